@@ -1,0 +1,41 @@
+# Zelk: `make run` starts the editor, `make test` builds and runs every test.
+# Both install missing Debian packages first (scripts/install-deps.sh).
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+XVFB = xvfb-run -a -s '-screen 0 1280x1024x24'
+
+.PHONY: all deps build build-asan run test test-core test-asan clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+$(ASAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZELK_GUI=OFF -DZELK_SANITIZE=ON -DZELK_BENCH=OFF
+
+build-asan: deps $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target zelk_core_tests
+
+run: build
+	$(BUILD)/zelk $(FILE)
+
+# Every test of the normal build (GUI tests under Xvfb), then the headless
+# core tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: build build-asan
+	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+test-core: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L core
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

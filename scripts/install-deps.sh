@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs, only when missing, the Debian packages that building, testing and
+# running Zelk need. Needs root (or sudo) the first time on a fresh machine.
+set -e
+
+PACKAGES="build-essential cmake pkg-config
+libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
+libdevil-dev libassimp-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+xvfb xauth libx11-dev"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

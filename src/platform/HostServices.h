@@ -1,0 +1,93 @@
+#pragma once
+// What the headless core needs of the main frame and the desktop: message
+// boxes, status texts and progress, the wait cursor, redraws and panel
+// refreshes, the clipboard, file and colour choosers, the settings profile
+// and the clock. The wx application implements it; tests use
+// CRecordingHostServices, which records every call and plays back scripted
+// answers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CProfile;
+
+enum class EMsgIcon { None, Information, Warning, Error, Question };
+enum class EMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class EMsgAnswer { Ok, Cancel, Yes, No };
+
+// Which panels a refresh concerns; combined as bit flags.
+enum EPanel : unsigned {
+    PANEL_GROUPS = 1u << 0,
+    PANEL_SMOOTHING_GROUPS = 1u << 1,
+    PANEL_MATERIALS = 1u << 2,
+    PANEL_ANIMATIONS = 1u << 3,
+    PANEL_ALL = 0xFFu,
+};
+
+// One entry of a file dialog's filter, e.g. {"Zelk Files (*.zlm)", "*.zlm"}.
+struct SFileFilter {
+    std::string label;
+    std::string pattern;
+};
+
+struct SFileDialogRequest {
+    bool save = false;
+    std::string title;
+    std::vector<SFileFilter> filters;
+    std::string defaultExtension;  // without the dot; empty for none
+    std::string initialFolder;     // empty: the toolkit's choice
+    std::string initialName;
+    bool overwritePrompt = true;
+};
+
+class CHostServices {
+public:
+    virtual ~CHostServices() = default;
+
+    // A modal message box. An empty caption means the application title.
+    virtual EMsgAnswer MessageBox(const std::string& text, const std::string& caption,
+                                  EMsgIcon icon, EMsgButtons buttons) = 0;
+
+    // Status bar: pane 0 messages ("Ready"), 2 tool text, 3 cursor, ...
+    virtual void SetStatusText(const std::string& text, int pane) = 0;
+    virtual void ProgressBegin(int range) = 0;
+    virtual void ProgressStep() = 0;
+    virtual void ProgressReset() = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+
+    virtual void RedrawViews() = 0;
+    virtual void RefreshPanels(unsigned panels) = 0;
+    virtual void UpdateModelCounts() = 0;
+    // Undo, redo and file open cancel and re-activate the current tool.
+    virtual void CancelCurrentTool() = 0;
+    virtual void ActivateCurrentTool() = 0;
+
+    // The program's private clipboard format, as a byte block.
+    virtual bool SetClipboardBlock(const std::vector<uint8_t>& block) = 0;
+    virtual std::optional<std::vector<uint8_t>> GetClipboardBlock() = 0;
+
+    virtual std::optional<std::string> ChooseFile(const SFileDialogRequest& request) = 0;
+    virtual std::optional<uint32_t> ChooseColour(uint32_t initial) = 0;
+
+    virtual CProfile& Profile() = 0;
+    // Seconds on a steady clock.
+    virtual double Now() = 0;
+};
+
+// The host the core talks to. Until one is installed, a silent host answers
+// every question with its default button and keeps settings in memory.
+CHostServices& Host();
+// Installs host (not owned); null restores the silent default.
+void SetHost(CHostServices* host);
+
+// Scoped wait cursor through the host.
+class CWaitCursor {
+public:
+    CWaitCursor() { Host().BeginWaitCursor(); }
+    ~CWaitCursor() { Host().EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};

@@ -1,0 +1,126 @@
+#include "platform/wx/WxHostServices.h"
+
+#include <chrono>
+
+#include <wx/clipbrd.h>
+#include <wx/colordlg.h>
+#include <wx/dataobj.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "platform/wx/WxProfile.h"
+
+namespace {
+// The private clipboard format of copied geometry.
+const wxDataFormat& GeometryFormat() {
+    static const wxDataFormat format("application/x-zelk-geometry");
+    return format;
+}
+
+long StyleOf(EMsgIcon icon, EMsgButtons buttons) {
+    long style = 0;
+    switch (buttons) {
+        case EMsgButtons::Ok: style |= wxOK; break;
+        case EMsgButtons::OkCancel: style |= wxOK | wxCANCEL; break;
+        case EMsgButtons::YesNo: style |= wxYES_NO; break;
+        case EMsgButtons::YesNoCancel: style |= wxYES_NO | wxCANCEL; break;
+    }
+    switch (icon) {
+        case EMsgIcon::None: style |= wxICON_NONE; break;
+        case EMsgIcon::Information: style |= wxICON_INFORMATION; break;
+        case EMsgIcon::Warning: style |= wxICON_WARNING; break;
+        case EMsgIcon::Error: style |= wxICON_ERROR; break;
+        case EMsgIcon::Question: style |= wxICON_QUESTION; break;
+    }
+    return style;
+}
+}  // namespace
+
+CWxHostServices::CWxHostServices() : m_hooks(&m_noHooks), m_profile(std::make_unique<CWxProfile>()) {}
+
+CWxHostServices::~CWxHostServices() = default;
+
+void CWxHostServices::SetFrame(wxFrame* frame, CFrameHooks* hooks) {
+    m_frame = frame;
+    m_hooks = hooks != nullptr ? hooks : &m_noHooks;
+}
+
+EMsgAnswer CWxHostServices::MessageBox(const std::string& text, const std::string& caption,
+                                       EMsgIcon icon, EMsgButtons buttons) {
+    wxString title = caption.empty() ? wxString("Zelk") : wxString::FromUTF8(caption);
+    int result = wxMessageBox(wxString::FromUTF8(text), title, StyleOf(icon, buttons), m_frame);
+    switch (result) {
+        case wxYES: return EMsgAnswer::Yes;
+        case wxNO: return EMsgAnswer::No;
+        case wxCANCEL: return EMsgAnswer::Cancel;
+        default: return EMsgAnswer::Ok;
+    }
+}
+
+void CWxHostServices::SetStatusText(const std::string& text, int pane) { m_hooks->SetStatusText(text, pane); }
+void CWxHostServices::ProgressBegin(int range) { m_hooks->ProgressBegin(range); }
+void CWxHostServices::ProgressStep() { m_hooks->ProgressStep(); }
+void CWxHostServices::ProgressReset() { m_hooks->ProgressReset(); }
+void CWxHostServices::BeginWaitCursor() { wxBeginBusyCursor(); }
+void CWxHostServices::EndWaitCursor() {
+    if (wxIsBusy()) wxEndBusyCursor();
+}
+void CWxHostServices::RedrawViews() { m_hooks->RedrawViews(); }
+void CWxHostServices::RefreshPanels(unsigned panels) { m_hooks->RefreshPanels(panels); }
+void CWxHostServices::UpdateModelCounts() { m_hooks->UpdateModelCounts(); }
+void CWxHostServices::CancelCurrentTool() { m_hooks->CancelCurrentTool(); }
+void CWxHostServices::ActivateCurrentTool() { m_hooks->ActivateCurrentTool(); }
+
+bool CWxHostServices::SetClipboardBlock(const std::vector<uint8_t>& block) {
+    wxClipboardLocker lock;
+    if (!lock) return false;
+    auto* data = new wxCustomDataObject(GeometryFormat());
+    data->SetData(block.size(), block.data());
+    return wxTheClipboard->SetData(data);
+}
+
+std::optional<std::vector<uint8_t>> CWxHostServices::GetClipboardBlock() {
+    wxClipboardLocker lock;
+    if (!lock || !wxTheClipboard->IsSupported(GeometryFormat())) return std::nullopt;
+    wxCustomDataObject data(GeometryFormat());
+    if (!wxTheClipboard->GetData(data)) return std::nullopt;
+    const auto* bytes = static_cast<const uint8_t*>(data.GetData());
+    return std::vector<uint8_t>(bytes, bytes + data.GetSize());
+}
+
+std::optional<std::string> CWxHostServices::ChooseFile(const SFileDialogRequest& request) {
+    wxString wildcard;
+    for (const SFileFilter& filter : request.filters) {
+        if (!wildcard.empty()) wildcard += "|";
+        wildcard += wxString::FromUTF8(filter.label) + "|" + wxString::FromUTF8(filter.pattern);
+    }
+    long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (request.save && request.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
+    wxFileDialog dialog(m_frame, wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialFolder),
+                        wxString::FromUTF8(request.initialName), wildcard, style);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    wxString path = dialog.GetPath();
+    if (request.save && !request.defaultExtension.empty() && !path.Contains(".")) {
+        path += "." + wxString::FromUTF8(request.defaultExtension);
+    }
+    return path.utf8_string();
+}
+
+std::optional<uint32_t> CWxHostServices::ChooseColour(uint32_t initial) {
+    wxColourData data;
+    data.SetColour(wxColour(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF));
+    wxColourDialog dialog(m_frame, &data);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    wxColour c = dialog.GetColourData().GetColour();
+    return static_cast<uint32_t>(c.Red()) | (static_cast<uint32_t>(c.Green()) << 8) |
+           (static_cast<uint32_t>(c.Blue()) << 16);
+}
+
+CProfile& CWxHostServices::Profile() { return *m_profile; }
+
+double CWxHostServices::Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}

@@ -1,0 +1,55 @@
+#include "platform/wx/WxProfile.h"
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+namespace {
+wxString KeyPath(const std::string& section, const std::string& key) {
+    return "/" + wxString::FromUTF8(section) + "/" + wxString::FromUTF8(key);
+}
+}  // namespace
+
+CWxProfile::CWxProfile() {
+    wxString path;
+    if (wxGetEnv("ZELK_CONFIG", &path) && !path.empty()) {
+        m_config = std::make_unique<wxFileConfig>("Zelk", wxEmptyString, path, wxEmptyString,
+                                                  wxCONFIG_USE_LOCAL_FILE);
+    } else {
+        m_config = std::make_unique<wxFileConfig>("Zelk", wxEmptyString, wxEmptyString,
+                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    }
+}
+
+CWxProfile::~CWxProfile() {
+    if (m_config) m_config->Flush();
+}
+
+int CWxProfile::GetInt(const std::string& section, const std::string& key, int defaultValue) {
+    long value = defaultValue;
+    if (!m_config->Read(KeyPath(section, key), &value)) return defaultValue;
+    if (value < INT32_MIN || value > INT32_MAX) return defaultValue;
+    return static_cast<int>(value);
+}
+
+void CWxProfile::WriteInt(const std::string& section, const std::string& key, int value) {
+    m_config->Write(KeyPath(section, key), static_cast<long>(value));
+}
+
+std::string CWxProfile::GetString(const std::string& section, const std::string& key,
+                                  const std::string& defaultValue) {
+    wxString value;
+    if (!m_config->Read(KeyPath(section, key), &value)) return defaultValue;
+    return value.utf8_string();
+}
+
+void CWxProfile::WriteString(const std::string& section, const std::string& key,
+                             const std::string& value) {
+    m_config->Write(KeyPath(section, key), wxString::FromUTF8(value));
+}
+
+bool CWxProfile::HasKey(const std::string& section, const std::string& key) {
+    return m_config->HasEntry(KeyPath(section, key));
+}
+
+void CWxProfile::Flush() { m_config->Flush(); }
