@@ -40,7 +40,7 @@ public:
     }
     // Removes count pointers starting at index; the objects are not deleted.
     void RemoveAt(int index, int count = 1) {
-        if (count < 0 || index < 0 || index + count > GetSize()) throw CInvalidArgException();
+        if (count < 0 || index < 0 || count > GetSize() - index) throw CInvalidArgException();
         m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
     }
     void RemoveAll() { m_items.clear(); }

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "model/Vector3.h"
+
+#include <type_traits>
+
+// A growable array of values with a fixed growth policy: a block of 64 elements at
+// construction and 64 more each time the block is full (linear, never doubling).
+// Every slot of the block is a constructed element; slots past the count hold default
+// values or stale copies. Indices are not checked: callers keep them in range.
+template <typename T>
+class CGrowArray
+{
+public:
+    static constexpr int kGrowStep = 64;
+
+    CGrowArray() : count(0), data(new T[kGrowStep]), capacity(kGrowStep) {}
+
+    CGrowArray(const CGrowArray& other)
+        : count(other.count), data(new T[other.capacity]), capacity(other.capacity)
+    {
+        CopyElements(data, other.data, count);
+    }
+
+    CGrowArray& operator=(const CGrowArray& other)
+    {
+        // A fresh block is made before the old one goes, so assigning an array to itself is safe.
+        T* block = new T[other.capacity];
+        CopyElements(block, other.data, other.count);
+        delete[] data;
+        data = block;
+        count = other.count;
+        capacity = other.capacity;
+        return *this;
+    }
+
+    ~CGrowArray() { delete[] data; }
+
+    void Add(const T& element)
+    {
+        if (capacity < count + 1)
+        {
+            // Copy first: the element may live in the block that growing releases.
+            T copy = element;
+            Grow();
+            data[count++] = copy;
+            return;
+        }
+        data[count++] = element;
+    }
+
+    T& GetAt(int index) { return data[index]; }
+    const T& GetAt(int index) const { return data[index]; }
+    T GetCopyAt(int index) const { return data[index]; }
+    T* GetLast() { return data + count - 1; }
+    const T* GetLast() const { return data + count - 1; }
+
+    int GetCount() const { return count; }
+    int GetCapacity() const { return capacity; }
+    T* GetData() { return data; }
+    const T* GetData() const { return data; }
+    T* GetEnd() { return data + count; }
+    const T* GetEnd() const { return data + count; }
+
+    // Forgets the elements but keeps the block and its capacity.
+    void Clear() { count = 0; }
+
+    void InsertAt(int index, const T& element)
+    {
+        T copy = element;
+        if (capacity < count + 1)
+            Grow();
+        T* block = new T[capacity];
+        CopyElements(block, data, index);
+        block[index] = copy;
+        CopyElements(block + index + 1, data + index, count - index);
+        Replace(block);
+        ++count;
+    }
+
+    // Removes n elements starting at index, copying the rest into a new block of the same capacity.
+    void RemoveAt(int index, int n = 1)
+    {
+        T* block = new T[capacity];
+        CopyElements(block, data, index);
+        CopyElements(block + index, data + index + n, count - index - n);
+        Replace(block);
+        count -= n;
+    }
+
+    // Removes the last element; an empty array stays empty.
+    void RemoveLast()
+    {
+        if (count == 0)
+            return;
+        RemoveAt(count - 1, 1);
+    }
+
+    // Appends the other's elements; the capacity becomes the new count rounded up to a multiple of 64.
+    void Append(const CGrowArray& other)
+    {
+        const int newCount = count + other.count;
+        const int newCapacity = ((newCount + kGrowStep - 1) / kGrowStep) * kGrowStep;
+        T* block = new T[newCapacity];
+        CopyElements(block, data, count);
+        CopyElements(block + count, other.data, other.count);
+        Replace(block);
+        count = newCount;
+        capacity = newCapacity;
+    }
+
+    // Index of the first element equal to the given one, -1 when there is none.
+    int Find(const T& element) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (data[i] == element)
+                return i;
+        return -1;
+    }
+
+    // Removes every vector exactly equal to an earlier one, keeping first occurrences in order.
+    void RemoveDuplicates()
+        requires std::is_same_v<T, CVector3>
+    {
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            bool seen = false;
+            for (int j = 0; j < kept && !seen; ++j)
+                seen = data[j] == data[i];
+            if (!seen)
+                data[kept++] = data[i];
+        }
+        count = kept;
+    }
+
+private:
+    static void CopyElements(T* target, const T* source, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            target[i] = source[i];
+    }
+
+    // Raises the capacity by exactly 64 and moves the elements into a fresh block.
+    void Grow()
+    {
+        T* block = new T[capacity + kGrowStep];
+        CopyElements(block, data, count);
+        Replace(block);
+        capacity += kGrowStep;
+    }
+
+    void Replace(T* block)
+    {
+        delete[] data;
+        data = block;
+    }
+
+    int count;
+    T* data;
+    int capacity;
+};

@@ -1,0 +1,87 @@
+#include "model/ImageUtil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+namespace
+{
+constexpr int kFileHeaderSize = 14;
+constexpr int kInfoHeaderSize = 40;
+
+uint16_t ReadLittle16(const unsigned char* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+uint32_t ReadLittle32(const unsigned char* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// Whole-pixel index of an accumulated sampling position, kept inside [0, limit - 1] since the
+// float sum can creep past the last pixel on large enlargements.
+int SampleIndex(float position, int limit)
+{
+    const int index = static_cast<int>(std::floor(position));
+    return std::clamp(index, 0, limit - 1);
+}
+} // namespace
+
+int RoundUpTextureSize(int size)
+{
+    int texture = 64;
+    while (texture < size && texture < 2048)
+        texture *= 2;
+    return texture;
+}
+
+void ResampleNearest(const unsigned char* source, int sourceBytesPerPixel, int sourceWidth, int sourceHeight,
+                     unsigned char* destination, int bytesCopied, int destinationWidth, int destinationHeight)
+{
+    if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0)
+        return;
+    const float rowStep = static_cast<float>(sourceHeight) / static_cast<float>(destinationHeight);
+    const float columnStep = static_cast<float>(sourceWidth) / static_cast<float>(destinationWidth);
+    float row = 0.0f;
+    for (int y = 0; y < destinationHeight; ++y)
+    {
+        const int sourceRow = SampleIndex(row, sourceHeight);
+        float column = 0.0f;
+        for (int x = 0; x < destinationWidth; ++x)
+        {
+            const int sourceColumn = SampleIndex(column, sourceWidth);
+            const size_t offset = static_cast<size_t>(sourceBytesPerPixel) *
+                                  (static_cast<size_t>(sourceRow) * sourceWidth + sourceColumn);
+            std::memcpy(destination, source + offset, bytesCopied);
+            destination += bytesCopied;
+            column += columnStep;
+        }
+        row += rowStep;
+    }
+}
+
+bool IsPaletted8BitBmp(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+
+    unsigned char fileHeader[kFileHeaderSize];
+    if (!file.read(reinterpret_cast<char*>(fileHeader), kFileHeaderSize))
+        return false;
+    if (ReadLittle16(fileHeader + 6) != 0 || ReadLittle16(fileHeader + 8) != 0)
+        return false;
+
+    unsigned char infoHeader[kInfoHeaderSize];
+    if (!file.read(reinterpret_cast<char*>(infoHeader), kInfoHeaderSize))
+        return false;
+    const uint32_t headerSize = ReadLittle32(infoHeader);
+    const uint16_t planes = ReadLittle16(infoHeader + 12);
+    const uint16_t bitCount = ReadLittle16(infoHeader + 14);
+    const uint32_t compression = ReadLittle32(infoHeader + 16);
+    return headerSize == kInfoHeaderSize && planes == 1 && bitCount == 8 && compression == 0;
+}

@@ -1,0 +1,200 @@
+#include "model/GrowArray.h"
+#include "model/Matrix4.h"
+#include "model/Quaternion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+CGrowArray<int> MakeSequence(int n, int first = 0)
+{
+    CGrowArray<int> array;
+    for (int i = 0; i < n; ++i)
+        array.Add(first + i);
+    return array;
+}
+
+void ExpectSequence(const CGrowArray<int>& array, int n, int first = 0)
+{
+    ASSERT_EQ(array.GetCount(), n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(array.GetAt(i), first + i) << "index " << i;
+}
+} // namespace
+
+TEST(GrowArrayTest, GrowsLinearlyBy64AndKeepsElements)
+{
+    CGrowArray<int> array;
+    EXPECT_EQ(array.GetCount(), 0);
+    EXPECT_EQ(array.GetCapacity(), 64);
+
+    struct Step { int adds; int capacity; };
+    const Step steps[] = {{64, 64}, {65, 128}, {128, 128}, {129, 192}, {192, 192}, {193, 256}};
+    int added = 0;
+    for (const Step& step : steps)
+    {
+        while (added < step.adds)
+            array.Add(added++);
+        EXPECT_EQ(array.GetCapacity(), step.capacity) << "after " << step.adds << " adds";
+        ExpectSequence(array, added);
+    }
+}
+
+TEST(GrowArrayTest, FreshSlotsHoldTheElementDefault)
+{
+    CGrowArray<CMatrix4> matrices;
+    EXPECT_EQ(matrices.GetData()[63], CMatrix4());
+    CGrowArray<CQuaternion> rotations;
+    EXPECT_EQ(rotations.GetData()[10], CQuaternion(0, 0, 0, 1));
+    CGrowArray<CVector3> points;
+    EXPECT_EQ(points.GetData()[0], CVector3());
+    CGrowArray<CGrowArray<int>> nested;
+    EXPECT_EQ(nested.GetData()[5].GetCapacity(), 64);
+}
+
+TEST(GrowArrayTest, ClearKeepsTheBlock)
+{
+    CGrowArray<int> array = MakeSequence(130);
+    ASSERT_EQ(array.GetCapacity(), 192);
+    array.Clear();
+    EXPECT_EQ(array.GetCount(), 0);
+    array.Add(7);
+    EXPECT_EQ(array.GetCapacity(), 192);
+    EXPECT_EQ(array.GetAt(0), 7);
+}
+
+TEST(GrowArrayTest, AppendRoundsCapacityUpToMultipleOf64)
+{
+    struct Case { int count; int appended; int expectedCapacity; };
+    const Case cases[] = {
+        {60, 10, 128}, {60, 4, 64}, {0, 0, 0}, {0, 1, 64}, {64, 64, 128}, {130, 0, 192}, {100, 100, 256},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " + " << c.appended);
+        CGrowArray<int> array = MakeSequence(c.count);
+        array.Append(MakeSequence(c.appended, c.count));
+        EXPECT_EQ(array.GetCapacity(), c.expectedCapacity);
+        ExpectSequence(array, c.count + c.appended);
+    }
+}
+
+TEST(GrowArrayTest, EmptyAppendResultStillGrowsOnAdd)
+{
+    CGrowArray<int> array;
+    array.Append(CGrowArray<int>());
+    ASSERT_EQ(array.GetCapacity(), 0);
+    array.Add(5);
+    EXPECT_EQ(array.GetCapacity(), 64);
+    ExpectSequence(array, 1, 5);
+}
+
+TEST(GrowArrayTest, AppendToItselfDoublesTheContent)
+{
+    CGrowArray<int> array = MakeSequence(40);
+    array.Append(array);
+    ASSERT_EQ(array.GetCount(), 80);
+    EXPECT_EQ(array.GetCapacity(), 128);
+    EXPECT_EQ(array.GetAt(40), 0);
+    EXPECT_EQ(array.GetAt(79), 39);
+}
+
+TEST(GrowArrayTest, InsertAndRemoveKeepOrderAndCapacity)
+{
+    CGrowArray<int> array = MakeSequence(5);
+    array.InsertAt(2, 100);
+    array.InsertAt(0, 200);
+    array.InsertAt(7, 300);
+    const int expected[] = {200, 0, 1, 100, 2, 3, 4, 300};
+    ASSERT_EQ(array.GetCount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(array.GetAt(i), expected[i]);
+
+    array.RemoveAt(1, 3);
+    const int afterRemove[] = {200, 2, 3, 4, 300};
+    ASSERT_EQ(array.GetCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(array.GetAt(i), afterRemove[i]);
+
+    array.RemoveLast();
+    EXPECT_EQ(array.GetCount(), 4);
+    EXPECT_EQ(*array.GetLast(), 4);
+    EXPECT_EQ(array.GetEnd() - array.GetData(), 4);
+
+    array.RemoveAt(0, array.GetCount());
+    EXPECT_EQ(array.GetCount(), 0);
+    EXPECT_EQ(array.GetCapacity(), 64);
+    array.RemoveLast();
+    EXPECT_EQ(array.GetCount(), 0) << "removing from an empty array leaves it empty";
+}
+
+TEST(GrowArrayTest, InsertIntoFullArrayGrows)
+{
+    CGrowArray<int> array = MakeSequence(64);
+    array.InsertAt(0, -1);
+    EXPECT_EQ(array.GetCapacity(), 128);
+    ExpectSequence(array, 65, -1);
+}
+
+TEST(GrowArrayTest, AddOfOwnElementSurvivesGrowth)
+{
+    CGrowArray<std::string> array;
+    for (int i = 0; i < 64; ++i)
+        array.Add(std::to_string(i));
+    array.Add(array.GetAt(3));
+    EXPECT_EQ(array.GetAt(64), "3");
+}
+
+TEST(GrowArrayTest, CopiesAreIndependent)
+{
+    CGrowArray<std::string> original;
+    for (int i = 0; i < 70; ++i)
+        original.Add(std::to_string(i));
+    CGrowArray<std::string> copy(original);
+    EXPECT_EQ(copy.GetCapacity(), 128);
+    EXPECT_EQ(copy.GetCount(), 70);
+    copy.GetAt(0) = "changed";
+    EXPECT_EQ(original.GetAt(0), "0");
+
+    CGrowArray<std::string> assigned;
+    assigned.Add("old");
+    assigned = original;
+    EXPECT_EQ(assigned.GetCount(), 70);
+    EXPECT_EQ(assigned.GetAt(69), "69");
+
+    CGrowArray<std::string>& self = assigned;
+    assigned = self;
+    EXPECT_EQ(assigned.GetCount(), 70);
+    EXPECT_EQ(assigned.GetAt(5), "5");
+}
+
+TEST(GrowArrayTest, FindReturnsFirstMatchOrMinusOne)
+{
+    CGrowArray<CVector3> points;
+    points.Add(CVector3(1, 2, 3));
+    points.Add(CVector3(4, 5, 6));
+    points.Add(CVector3(4, 5, 6));
+    EXPECT_EQ(points.Find(CVector3(4, 5, 6)), 1);
+    EXPECT_EQ(points.Find(CVector3(4, 5, 6.0001f)), -1);
+
+    int a = 0, b = 0;
+    CGrowArray<int*> pointers;
+    pointers.Add(&a);
+    EXPECT_EQ(pointers.Find(&a), 0);
+    EXPECT_EQ(pointers.Find(&b), -1);
+}
+
+TEST(GrowArrayTest, RemoveDuplicatesKeepsFirstOccurrences)
+{
+    CGrowArray<CVector3> points;
+    for (const CVector3& p : {CVector3(1, 2, 3), CVector3(4, 5, 6), CVector3(1, 2, 3), CVector3(1, 2, 3),
+                              CVector3(7, 8, 9), CVector3(4, 5, 6)})
+        points.Add(p);
+    points.RemoveDuplicates();
+    ASSERT_EQ(points.GetCount(), 3);
+    EXPECT_EQ(points.GetAt(0), CVector3(1, 2, 3));
+    EXPECT_EQ(points.GetAt(1), CVector3(4, 5, 6));
+    EXPECT_EQ(points.GetAt(2), CVector3(7, 8, 9));
+}
