@@ -1,0 +1,187 @@
+#include "model/Group.h"
+
+#include <algorithm>
+
+#include "model/ModelArchiveContext.h"
+#include "model/SmoothingGroup.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "platform/Archive.h"
+
+// Versionable schema 3: schema 1 lacks resource and milestone, schema 2 the milestone.
+ZELK_IMPLEMENT_SERIAL(CGroup, 3, true)
+
+namespace {
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool HasCoincidentCorners(const CTriangle* triangle) {
+    const CVector3 p0 = triangle->CornerPosition(0);
+    const CVector3 p1 = triangle->CornerPosition(1);
+    const CVector3 p2 = triangle->CornerPosition(2);
+    return p0 == p1 || p0 == p2 || p2 == p1;
+}
+
+// Far end of the inside probe along an axis; the small side offsets keep the
+// probe off edges and vertices lying in the axis planes through the point.
+bool ProbeOffset(int axis, CVector3& offset) {
+    switch (axis) {
+        case 0: offset = CVector3(9999.0f, 0.1f, 0.1f); return true;
+        case 1: offset = CVector3(0.1f, 9999.0f, 0.1f); return true;
+        case 2: offset = CVector3(0.1f, 0.1f, 9999.0f); return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+CGroup::~CGroup() { DeleteAllTriangles(); }
+
+bool CGroup::IsOverlayGroup() const { return EndsWith(name, "_occupied") || EndsWith(name, "_empty"); }
+
+void CGroup::AddTriangle(CTriangle* triangle) {
+    triangles.Add(triangle);
+    triangle->group = this;
+}
+
+void CGroup::RemoveTriangle(CTriangle* triangle) { triangles.Remove(triangle); }
+
+int CGroup::IndexOfTriangle(const CTriangle* triangle) const { return triangles.Find(triangle); }
+
+CTriangle* CGroup::GetTriangle(int index) const { return triangles.GetAt(index); }
+
+void CGroup::DeleteTriangle(CTriangle* triangle) { delete triangle; }
+
+void CGroup::DeleteAllTriangles() {
+    // Take each triangle out before deleting it, so the loop ends even for a
+    // triangle whose group link does not point here (as while loading).
+    while (!triangles.IsEmpty()) {
+        CTriangle* triangle = triangles.GetAt(0);
+        triangles.RemoveAt(0);
+        delete triangle;
+    }
+}
+
+void CGroup::ComputeFaceNormals() {
+    for (CTriangle* triangle : triangles) triangle->ComputeFaceNormal();
+}
+
+void CGroup::RemoveDegenerateTriangles() {
+    for (;;) {
+        auto it = std::find_if(triangles.begin(), triangles.end(), HasCoincidentCorners);
+        if (it == triangles.end()) return;
+        CTriangle* degenerate = *it;
+        triangles.RemoveAt(static_cast<int>(it - triangles.begin()));
+        delete degenerate;
+    }
+}
+
+void CGroup::FlipAllTriangles() {
+    for (CTriangle* triangle : triangles) triangle->FlipWinding();
+}
+
+void CGroup::AddTrianglesToSmoothingGroup(CSmoothingGroup* smoothingGroup) {
+    for (CTriangle* triangle : triangles) smoothingGroup->AddTriangle(triangle);
+}
+
+int CGroup::SelectAll(bool select) {
+    for (CTriangle* triangle : triangles) triangle->SetSelected(select, true);
+    return triangles.GetSize();
+}
+
+void CGroup::SelectTrianglesIfVisible(bool select) {
+    if (!visible) return;
+    for (CTriangle* triangle : triangles) triangle->SetSelected(select, false);
+}
+
+void CGroup::SetVisible(bool show) {
+    visible = show;
+    if (show) {
+        for (CTriangle* triangle : triangles) triangle->SetVisible(true, true);
+        return;
+    }
+    SelectAll(false);
+    // A vertex stays visible while some visible group still uses it.
+    for (CTriangle* triangle : triangles) {
+        for (CVertex* corner : triangle->vertices) {
+            if (corner == nullptr || !corner->visible) continue;
+            bool usedByVisibleGroup = false;
+            for (const CTriangle* user : corner->triangles)
+                if (user->group != nullptr && user->group->visible) {
+                    usedByVisibleGroup = true;
+                    break;
+                }
+            if (!usedByVisibleGroup) corner->visible = false;
+        }
+    }
+}
+
+void CGroup::SetTrianglesVisible(bool show) {
+    if (show) visible = true;
+    for (CTriangle* triangle : triangles) triangle->SetVisible(show, false);
+}
+
+CVector3 CGroup::GetBounds(bool onlyTagged, bool maximum) const {
+    CVector3 bounds;
+    bool any = false;
+    for (const CTriangle* triangle : triangles) {
+        if (onlyTagged && triangle->tag == 0) continue;
+        for (int corner = 0; corner < 3; ++corner) {
+            const CVector3 p = triangle->CornerPosition(corner);
+            if (!any) {
+                bounds = p;
+                any = true;
+                continue;
+            }
+            for (int axis = 0; axis < 3; ++axis)
+                bounds[axis] = maximum ? std::max(bounds[axis], p[axis]) : std::min(bounds[axis], p[axis]);
+        }
+    }
+    return bounds;
+}
+
+CVector3 CGroup::GetBoundsMax(bool onlyTagged) const { return GetBounds(onlyTagged, true); }
+
+CVector3 CGroup::GetBoundsMin(bool onlyTagged) const { return GetBounds(onlyTagged, false); }
+
+bool CGroup::IsPointInside(const CVector3& point, int axis) const {
+    CVector3 offset;
+    if (!ProbeOffset(axis, offset)) return false;
+    const CVector3 end = point + offset;
+    int crossings = 0;
+    float distance = 0.0f;
+    for (const CTriangle* triangle : triangles)
+        if (triangle->SegmentIntersect(point, end, distance, true, nullptr)) ++crossings;
+    return crossings % 2 == 1;
+}
+
+bool CGroup::IsBehindAllFaces(const CVector3& point) const {
+    for (const CTriangle* triangle : triangles)
+        if (triangle->IsPointInFront(point, 0.0f)) return false;
+    return true;
+}
+
+void CGroup::Serialize(CArchive& ar) {
+    const CModelArchiveContext* context = CModelArchiveContext::For(ar);
+    if (ar.IsStoring()) {
+        ar.WriteObjectList(triangles);
+        ar << name;
+        int32_t index = 0;
+        if (context != nullptr && context->materialIndexOf && material != nullptr)
+            index = context->materialIndexOf(material);
+        ar << index << resource;
+        ar.WriteBool(milestone);
+        return;
+    }
+
+    const uint16_t schema = ar.GetObjectSchema();
+    ar.ReadObjectList(triangles);
+    visible = true;
+    for (CTriangle* triangle : triangles) triangle->group = this;
+    ar >> name;
+    int32_t index = 0;
+    ar >> index;
+    if (schema != 1) ar >> resource;
+    if (schema != 1 && schema != 2) milestone = ar.ReadBool();
+    material = context != nullptr && context->materialAt ? context->materialAt(index) : nullptr;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// A named set of triangles whose shared vertices get one averaged normal.
+// Independent of groups; a triangle belongs to at most one smoothing group.
+// T is in the list exactly when T's smoothingGroup link is this group.
+
+#include <functional>
+#include <string>
+
+#include "platform/ObArray.h"
+#include "platform/Object.h"
+
+class CArchive;
+class CTriangle;
+
+class CSmoothingGroup : public CObject {
+    ZELK_DECLARE_SERIAL(CSmoothingGroup)
+
+public:
+    // Makes a new, empty smoothing group named as given and appends it to
+    // the working state, which owns it (the document's CreateSmoothingGroupEx).
+    using Creator = std::function<CSmoothingGroup*(const std::string& name)>;
+
+    std::string name;
+    CObjArray<CTriangle> triangles;  // members; not owned
+
+    CSmoothingGroup() = default;
+    // Releases the list only: the owner first clears the members' links or
+    // deletes the members.
+    ~CSmoothingGroup() override = default;
+    CSmoothingGroup(const CSmoothingGroup&) = delete;
+    CSmoothingGroup& operator=(const CSmoothingGroup&) = delete;
+
+    // Appends the triangle and links it here (not removed from a previous group).
+    void AddTriangle(CTriangle* triangle);
+    // Removes the triangle when listed and always clears its link.
+    void RemoveTriangle(CTriangle* triangle);
+    int IndexOfTriangle(const CTriangle* triangle) const;
+    void ComputeFaceNormals();
+    // Hard edges for every member, then an empty list; the object stays.
+    void Dissolve();
+    void SelectTriangles(bool select);
+    void SelectTrianglesOnly(bool select);
+
+    // Moves into this group every triangle of source reachable from seed
+    // across edges whose face normals differ by less than maxAngle radians,
+    // comparing each triangle with the neighbour it was reached from.
+    void GrowByAngle(CTriangle* seed, float maxAngle, CSmoothingGroup* source);
+    // Splits this group into new groups "Auto 1", "Auto 2", ... made by
+    // createGroup, by angle in degrees; empties this group and returns the
+    // next number.
+    int AutoSplit(float maxAngleDegrees, const Creator& createGroup);
+
+    void Serialize(CArchive& ar) override;
+};

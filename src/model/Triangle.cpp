@@ -1,0 +1,207 @@
+#include "model/Triangle.h"
+
+#include <utility>
+
+#include "model/Group.h"
+#include "model/ModelArchiveContext.h"
+#include "model/SmoothingGroup.h"
+#include "model/Vertex.h"
+#include "platform/Archive.h"
+
+ZELK_IMPLEMENT_SERIAL(CTriangle, 1, false)
+
+CTriangle::CTriangle(CVertex* a, CVertex* b, CVertex* c) : vertices{a, b, c} {
+    RegisterWithCorners();
+}
+
+CTriangle::CTriangle(CVertex* a, CVertex* b, CVertex* c, const CVector3& n0, const CVector3& n1,
+                     const CVector3& n2)
+    : cornerNormals{n0, n1, n2}, vertices{a, b, c} {
+    RegisterWithCorners();
+}
+
+CTriangle::CTriangle(CVertex* a, CVertex* b, CVertex* c, bool swap)
+    : vertices{a, swap ? c : b, swap ? b : c} {
+    RegisterWithCorners();
+}
+
+CTriangle::~CTriangle() {
+    for (CVertex* corner : vertices)
+        if (corner != nullptr) corner->RemoveTriangle(this);
+    if (smoothingGroup != nullptr) smoothingGroup->RemoveTriangle(this);
+    if (group != nullptr) group->RemoveTriangle(this);
+}
+
+void CTriangle::RegisterWithCorners() {
+    for (CVertex* corner : vertices)
+        if (corner != nullptr) corner->AddTriangle(this);
+}
+
+CVector3 CTriangle::CornerPosition(int corner) const { return vertices[corner]->GetPosition(); }
+
+int CTriangle::CornerOf(const CVertex* vertex) const {
+    for (int i = 0; i < 3; ++i)
+        if (vertices[i] == vertex) return i;
+    return -1;
+}
+
+// --- accessors and edits --------------------------------------------------------
+
+void CTriangle::ComputeFaceNormal() {
+    const CVector3 p0 = CornerPosition(0);
+    faceNormal = (p0 - CornerPosition(1)).Cross(p0 - CornerPosition(2)).Normalized();
+}
+
+bool CTriangle::HasVertex(const CVertex* vertex) const { return CornerOf(vertex) >= 0; }
+
+bool CTriangle::HasVertices(const CVertex* a, const CVertex* b) const {
+    return HasVertex(a) && HasVertex(b);
+}
+
+bool CTriangle::SharesEdgeWith(const CTriangle* other) const {
+    return other->HasVertices(vertices[0], vertices[1]) || other->HasVertices(vertices[1], vertices[2]) ||
+           other->HasVertices(vertices[2], vertices[0]);
+}
+
+bool CTriangle::HasTexCoord(const CTexCoord& coord) const {
+    for (const CTexCoord& own : texCoords)
+        if (own == coord) return true;
+    return false;
+}
+
+bool CTriangle::HasTexCoords(const CTexCoord& a, const CTexCoord& b) const {
+    return HasTexCoord(a) && HasTexCoord(b);
+}
+
+bool CTriangle::SharesTexCoordEdgeWith(const CTriangle* other) const {
+    return other->HasTexCoords(texCoords[0], texCoords[1]) ||
+           other->HasTexCoords(texCoords[1], texCoords[2]) ||
+           other->HasTexCoords(texCoords[2], texCoords[0]);
+}
+
+CTexCoord* CTriangle::GetTexCoord(const CVertex* vertex) {
+    const int corner = CornerOf(vertex);
+    return corner >= 0 ? &texCoords[corner] : nullptr;
+}
+
+const CTexCoord* CTriangle::GetTexCoord(const CVertex* vertex) const {
+    const int corner = CornerOf(vertex);
+    return corner >= 0 ? &texCoords[corner] : nullptr;
+}
+
+void CTriangle::SetTexCoord(const CVertex* vertex, const CTexCoord& coord) {
+    for (int i = 0; i < 3; ++i)
+        if (vertices[i] == vertex) {
+            texCoords[i].u = coord.u;
+            texCoords[i].v = coord.v;
+        }
+}
+
+void CTriangle::CopyTexCoordFrom(const CTriangle* other, const CVertex* ownVertex,
+                                 const CVertex* otherVertex) {
+    const int corner = CornerOf(ownVertex);
+    const CTexCoord* source = other->GetTexCoord(otherVertex);
+    if (corner < 0 || source == nullptr) return;
+    texCoords[corner].u = source->u;
+    texCoords[corner].v = source->v;
+}
+
+void CTriangle::SetCornerNormal(const CVertex* vertex, const CVector3& normal) {
+    const int corner = CornerOf(vertex);
+    if (corner >= 0) cornerNormals[corner] = normal;
+}
+
+void CTriangle::FlipWinding() {
+    std::swap(vertices[1], vertices[2]);
+    std::swap(texCoords[1], texCoords[2]);
+}
+
+void CTriangle::ReplaceVertex(CVertex* oldVertex, CVertex* newVertex) {
+    // Only a corner that really holds the old vertex changes: any other
+    // corner's registration is not the old vertex's to move.
+    const int corner = CornerOf(oldVertex);
+    if (corner < 0) return;
+    vertices[corner] = newVertex;
+    if (newVertex == nullptr) return;
+    oldVertex->RemoveTriangle(this);
+    newVertex->AddTriangle(this);
+}
+
+void CTriangle::SetSelected(bool select, bool withVertices) {
+    selected = select;
+    if (!withVertices) return;
+    for (CVertex* corner : vertices) {
+        if (corner == nullptr || !corner->visible) continue;
+        // A vertex shared with another selected triangle stays selected.
+        if (select)
+            corner->selected = true;
+        else if (!corner->AnyTriangleSelected())
+            corner->selected = false;
+    }
+}
+
+void CTriangle::SetVisible(bool show, bool withVertices) {
+    visible = show;
+    if (!withVertices) return;
+    for (CVertex* corner : vertices)
+        if (corner != nullptr) corner->visible = show;
+}
+
+// --- record -----------------------------------------------------------------------
+
+namespace {
+const CModelArchiveContext& RequireContext(const CArchive& ar) {
+    const CModelArchiveContext* context = CModelArchiveContext::For(ar);
+    if (context == nullptr || context->vertices == nullptr)
+        throw CArchiveException("triangle record outside a model");
+    return *context;
+}
+
+int32_t IndexOrNone(const CObjArray<CSmoothingGroup>* list, const CSmoothingGroup* item) {
+    if (list == nullptr || item == nullptr) return -1;
+    return list->Find(item);
+}
+}  // namespace
+
+void CTriangle::Serialize(CArchive& ar) {
+    const CModelArchiveContext& context = RequireContext(ar);
+    if (ar.IsStoring()) {
+        // A corner missing from the vertex list would write an index that
+        // fails every later load: refuse the save instead.
+        for (const CVertex* corner : vertices) {
+            const int index = corner != nullptr ? context.vertices->Find(corner) : -1;
+            if (index < 0) throw CArchiveException("triangle corner not in the vertex list");
+            ar << static_cast<int32_t>(index);
+        }
+        ar.WriteBool(selected);
+        ar << IndexOrNone(context.smoothingGroups, smoothingGroup);
+        for (CTexCoord& coord : texCoords) coord.Serialize(ar);
+        return;
+    }
+
+    visible = true;
+    int32_t indices[3] = {0, 0, 0};
+    ar >> indices[0] >> indices[1] >> indices[2];
+    selected = ar.ReadBool();
+    int32_t smoothingIndex = -1;
+    ar >> smoothingIndex;
+
+    // Resolve all three corners before registering with any, so a bad index
+    // leaves no half-registered triangle behind.
+    CVertex* corners[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        if (indices[i] < 0 || indices[i] >= context.vertices->GetSize())
+            throw CArchiveException("triangle corner index out of range");
+        corners[i] = context.vertices->GetAt(indices[i]);
+    }
+    for (int i = 0; i < 3; ++i) vertices[i] = corners[i];
+    RegisterWithCorners();
+
+    if (smoothingIndex >= 0) {
+        const CObjArray<CSmoothingGroup>* list = context.smoothingGroups;
+        if (list == nullptr || smoothingIndex >= list->GetSize())
+            throw CArchiveException("triangle smoothing-group index out of range");
+        list->GetAt(smoothingIndex)->AddTriangle(this);
+    }
+    for (CTexCoord& coord : texCoords) coord.Serialize(ar);
+}

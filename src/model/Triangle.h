@@ -1,0 +1,99 @@
+#pragma once
+// The only face type of the model. A triangle points at three vertices and
+// carries per-corner texture coordinates and normals, its face normal,
+// selection and visibility. Its group owns it; it may belong to one smoothing
+// group. The triangle keeps the links on both sides: its constructors register
+// it with its corners, ReplaceVertex moves a registration, and its destructor
+// unregisters it from its corners, its smoothing group and its group.
+
+#include <cstdint>
+
+#include "model/TexCoord.h"
+#include "model/Vector3.h"
+#include "platform/Object.h"
+
+class CArchive;
+class CGroup;
+class CSmoothingGroup;
+class CVertex;
+
+class CTriangle : public CObject {
+    ZELK_DECLARE_SERIAL(CTriangle)
+
+public:
+    uint8_t tag = 0;                 // scratch mark of visiting algorithms; never stored
+    CVector3 cornerNormals[3];
+    CVector3 faceNormal;
+    CVertex* vertices[3] = {nullptr, nullptr, nullptr};  // front face counter-clockwise
+    CTexCoord texCoords[3];
+    bool selected = false;
+    bool visible = true;
+    CGroup* group = nullptr;                   // owner; not owned here
+    CSmoothingGroup* smoothingGroup = nullptr;  // not owned
+    int32_t cornerIndices[3] = {0, 0, 0};      // scratch of snapshot copies and exports
+    int32_t smoothingGroupIndex = -1;          // scratch of snapshot copies
+
+    // The archive's factory: corners and links are filled by Serialize.
+    CTriangle() = default;
+    CTriangle(CVertex* a, CVertex* b, CVertex* c);
+    CTriangle(CVertex* a, CVertex* b, CVertex* c, const CVector3& n0, const CVector3& n1,
+              const CVector3& n2);
+    // With swap the corners are a, c, b.
+    CTriangle(CVertex* a, CVertex* b, CVertex* c, bool swap);
+    ~CTriangle() override;
+    CTriangle(const CTriangle&) = delete;
+    CTriangle& operator=(const CTriangle&) = delete;
+
+    // Position of corner 0, 1 or 2.
+    CVector3 CornerPosition(int corner) const;
+    // The first corner that is the vertex, -1 when it is none.
+    int CornerOf(const CVertex* vertex) const;
+
+    // --- accessors and edits
+    // Unit normal of the counter-clockwise front; (0, 0, 0) when degenerate.
+    void ComputeFaceNormal();
+    bool HasVertex(const CVertex* vertex) const;
+    bool HasVertices(const CVertex* a, const CVertex* b) const;
+    // The other triangle has both ends of one of this triangle's edges (true
+    // for the triangle itself).
+    bool SharesEdgeWith(const CTriangle* other) const;
+    bool HasTexCoord(const CTexCoord& coord) const;
+    bool HasTexCoords(const CTexCoord& a, const CTexCoord& b) const;
+    bool SharesTexCoordEdgeWith(const CTriangle* other) const;
+    // The texture coordinate of the corner that is the vertex, null when none.
+    CTexCoord* GetTexCoord(const CVertex* vertex);
+    const CTexCoord* GetTexCoord(const CVertex* vertex) const;
+    void SetTexCoord(const CVertex* vertex, const CTexCoord& coord);
+    void CopyTexCoordFrom(const CTriangle* other, const CVertex* ownVertex, const CVertex* otherVertex);
+    void SetCornerNormal(const CVertex* vertex, const CVector3& normal);
+    // Swaps corners 1 and 2 with their texture coordinates; normals stay.
+    void FlipWinding();
+    // The corner holding oldVertex gets newVertex and the registration moves
+    // with it. A null newVertex only clears the corner.
+    void ReplaceVertex(CVertex* oldVertex, CVertex* newVertex);
+    void SetSelected(bool select, bool withVertices);
+    void SetVisible(bool show, bool withVertices);
+
+    // --- geometry queries (TriangleQueries.cpp). Positions are the corners'
+    // current positions; faceNormal must be current where it is used.
+    // Where the segment S-E pierces the triangle's inside (edges excluded).
+    bool SegmentIntersect(const CVector3& start, const CVector3& end, float& distance,
+                          bool allowBackside, CVector3* hit) const;
+    // Where the plane through P, Q, R crosses the triangle's edges.
+    bool PlaneCut(const CVector3& p, const CVector3& q, const CVector3& r, CVector3* first,
+                  CVector3* second) const;
+    // Signed weights of corners 0, 1, 2 for a point; the triangle must not be degenerate.
+    CVector3 Barycentric(const CVector3& point) const;
+    float Area() const;
+    bool IsPointInPlane(const CVertex& vertex) const;
+    bool IsPointInFront(const CVertex& vertex, float threshold) const;
+    bool IsPointInFront(const CVector3& point, float threshold) const;
+    bool TurnsPositiveInAxisPlane(int axis) const;
+    void MakeCounterClockwise(int axis);
+    int GetBestProjectionAxis() const;
+
+    void Serialize(CArchive& ar) override;
+
+private:
+    void RegisterWithCorners();
+};

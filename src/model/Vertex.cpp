@@ -1,0 +1,292 @@
+#include "model/Vertex.h"
+
+#include <vector>
+
+#include "model/Group.h"
+#include "model/SmoothingGroup.h"
+#include "model/Triangle.h"
+#include "model/VertexArray.h"
+#include "platform/Archive.h"
+
+// Versionable schema 2: schema-1 records have no bone index.
+ZELK_IMPLEMENT_SERIAL(CVertex, 2, true)
+
+namespace {
+// Normals equal within this Manhattan distance count as one direction.
+constexpr float kSameNormalTolerance = 0.001f;
+
+template <class T>
+bool ContainsPointer(const std::vector<T*>& list, const T* item) {
+    for (const T* entry : list)
+        if (entry == item) return true;
+    return false;
+}
+}  // namespace
+
+CVertex::CVertex(float px, float py, float pz, bool isSelected)
+    : x(px), y(py), z(pz), selected(isSelected) {}
+
+int CVertex::BoneIndexIn(int boneCount) const {
+    return boneIndex >= 0 && boneIndex < boneCount ? boneIndex : -1;
+}
+
+// --- triangle list ------------------------------------------------------------
+
+void CVertex::AddTriangle(CTriangle* triangle) { triangles.Add(triangle); }
+
+void CVertex::RemoveTriangle(CTriangle* triangle) { triangles.Remove(triangle); }
+
+int CVertex::IndexOfTriangle(const CTriangle* triangle) const { return triangles.Find(triangle); }
+
+bool CVertex::HasTriangle(const CTriangle* triangle) const { return IndexOfTriangle(triangle) >= 0; }
+
+void CVertex::DeleteAllTriangles() {
+    while (!triangles.IsEmpty()) {
+        const int before = triangles.GetSize();
+        delete triangles.GetAt(0);
+        // A triangle that did not name this vertex could not unregister; drop
+        // its entry so the loop always ends.
+        if (triangles.GetSize() == before) triangles.RemoveAt(0);
+    }
+}
+
+void CVertex::MoveAllTrianglesTo(CVertex* other) {
+    // Moving onto itself or onto nothing would never empty the list.
+    if (other == this || other == nullptr) return;
+    while (!triangles.IsEmpty()) {
+        const int before = triangles.GetSize();
+        triangles.GetAt(0)->ReplaceVertex(this, other);
+        if (triangles.GetSize() == before) triangles.RemoveAt(0);
+    }
+}
+
+void CVertex::MoveTaggedTrianglesTo(CVertex* other, bool clearTags) {
+    if (other == this || other == nullptr) return;
+    std::vector<CTriangle*> tagged;
+    for (CTriangle* triangle : triangles)
+        if (triangle->tag != 0) tagged.push_back(triangle);
+    for (CTriangle* triangle : tagged) {
+        triangle->ReplaceVertex(this, other);
+        if (clearTags) triangle->tag = 0;
+    }
+}
+
+void CVertex::SetTagOfTriangles(uint8_t value) {
+    for (CTriangle* triangle : triangles) triangle->tag = value;
+}
+
+void CVertex::StoreIndexInTriangles(int index) {
+    for (CTriangle* triangle : triangles) {
+        const int corner = triangle->CornerOf(this);
+        if (corner >= 0) triangle->cornerIndices[corner] = index;
+    }
+}
+
+// --- neighbourhood ------------------------------------------------------------
+
+CTriangle* CVertex::OtherTriangleSharing(const CVertex* other, const CTriangle* excluded) const {
+    for (CTriangle* triangle : triangles)
+        if (triangle != excluded && other->HasTriangle(triangle)) return triangle;
+    return nullptr;
+}
+
+bool CVertex::SharesTriangleWith(const CVertex* other) const {
+    for (const CTriangle* triangle : triangles)
+        if (triangle->HasVertex(other)) return true;
+    return false;
+}
+
+bool CVertex::IsBorderEdgeTo(const CVertex* other) const {
+    if (other == this) return false;
+    int users = 0;
+    for (const CTriangle* triangle : triangles)
+        if (triangle->HasVertex(other) && ++users >= 2) return false;
+    return true;
+}
+
+CVertex* CVertex::FindBorderNeighbour(const CVertex* excluded) const {
+    CVertexArray corners;
+    for (const CTriangle* triangle : triangles)
+        for (CVertex* corner : triangle->vertices) corners.Add(corner);
+    for (CVertex* corner : corners)
+        if (corner != nullptr && corner != excluded && corner != this && IsBorderEdgeTo(corner))
+            return corner;
+    return nullptr;
+}
+
+bool CVertex::AnyTriangleSelected() const {
+    for (const CTriangle* triangle : triangles)
+        if (triangle->selected) return true;
+    return false;
+}
+
+bool CVertex::AnyTriangleUnselected() const {
+    for (const CTriangle* triangle : triangles)
+        if (!triangle->selected) return true;
+    return false;
+}
+
+bool CVertex::HasTriangleWithUnselectedCorner() const {
+    for (const CTriangle* triangle : triangles)
+        for (const CVertex* corner : triangle->vertices)
+            if (corner != nullptr && !corner->selected) return true;
+    return false;
+}
+
+// --- selection ------------------------------------------------------------------
+
+void CVertex::SetTrianglesSelected(bool select, bool withVertices) {
+    for (CTriangle* triangle : triangles) triangle->SetSelected(select, withVertices);
+}
+
+void CVertex::SelectGroupsOfTriangles(bool select, bool withVertices) {
+    std::vector<CGroup*> done;
+    for (CTriangle* triangle : triangles) {
+        CGroup* group = triangle->group;
+        if (group == nullptr || ContainsPointer(done, group)) continue;
+        done.push_back(group);
+        if (withVertices)
+            group->SelectAll(select);
+        else
+            group->SelectTrianglesIfVisible(select);
+    }
+}
+
+void CVertex::SelectSmoothingGroupsOfTriangles(bool select, bool withVertices) {
+    std::vector<CSmoothingGroup*> done;
+    for (CTriangle* triangle : triangles) {
+        CSmoothingGroup* smoothingGroup = triangle->smoothingGroup;
+        if (smoothingGroup == nullptr || ContainsPointer(done, smoothingGroup)) continue;
+        done.push_back(smoothingGroup);
+        if (withVertices)
+            smoothingGroup->SelectTriangles(select);
+        else
+            smoothingGroup->SelectTrianglesOnly(select);
+    }
+}
+
+// --- geometry and normals -------------------------------------------------------
+
+void CVertex::ComputeNormals() {
+    // One pass per distinct smoothing group of the list (no group counts as
+    // one value too): average the face normals of that group's triangles and
+    // give the average to their corner at this vertex.
+    CSmoothingGroup* current = triangles.GetAt(0)->smoothingGroup;
+    std::vector<CSmoothingGroup*> done;
+    for (;;) {
+        normal = CVector3();
+        bool more = false;
+        CSmoothingGroup* next = nullptr;
+        for (const CTriangle* triangle : triangles) {
+            if (triangle->smoothingGroup == current) {
+                normal += triangle->faceNormal;
+            } else if (!ContainsPointer(done, triangle->smoothingGroup)) {
+                next = triangle->smoothingGroup;
+                more = true;
+            }
+        }
+        normal.Normalize();
+        for (CTriangle* triangle : triangles)
+            if (triangle->smoothingGroup == current) triangle->SetCornerNormal(this, normal);
+        done.push_back(current);
+        if (!more) return;
+        current = next;
+    }
+}
+
+void CVertex::RecomputeNormalsAround() {
+    for (int i = 0; i < triangles.GetSize(); ++i) {
+        CTriangle* triangle = triangles.GetAt(i);
+        triangle->ComputeFaceNormal();
+        if (triangle->smoothingGroup != nullptr) {
+            for (CVertex* corner : triangle->vertices)
+                if (corner != nullptr && !corner->triangles.IsEmpty()) corner->ComputeNormals();
+        } else {
+            for (CVector3& cornerNormal : triangle->cornerNormals) cornerNormal = triangle->faceNormal;
+        }
+    }
+}
+
+void CVertex::MoveAlongSelectedNormals(float distance) {
+    // Sum the distinct normals of the selected triangles: the tag marks a
+    // direction already counted.
+    CVector3 sum;
+    for (CTriangle* triangle : triangles) {
+        if (!triangle->selected || triangle->tag != 0) continue;
+        for (CTriangle* other : triangles)
+            if (other != triangle && other->selected &&
+                other->faceNormal.IsNear(triangle->faceNormal, kSameNormalTolerance))
+                other->tag = 1;
+        sum += triangle->faceNormal;
+        triangle->tag = 1;
+    }
+    SetTagOfTriangles(0);
+    SetPosition(GetPosition() + sum.Normalized() * distance);
+}
+
+bool CVertex::SplitByTexCoords(CVertexArray& vertices) {
+    if (triangles.GetSize() < 2) return false;
+    const CTexCoord* first = triangles.GetAt(0)->GetTexCoord(this);
+    if (first == nullptr) return false;
+    const float u = first->u;
+    const float v = first->v;
+    bool anyTagged = false;
+    for (int i = 1; i < triangles.GetSize(); ++i) {
+        CTriangle* triangle = triangles.GetAt(i);
+        const CTexCoord* coord = triangle->GetTexCoord(this);
+        if (coord != nullptr && (coord->u != u || coord->v != v)) {
+            triangle->tag = 1;
+            anyTagged = true;
+        }
+    }
+    if (!anyTagged) return false;
+    auto* twin = new CVertex(x, y, z, false);
+    vertices.Add(twin);
+    MoveTaggedTrianglesTo(twin, true);
+    return true;
+}
+
+void CVertex::MakeFillTriangle(CGroup* group) {
+    if (group == nullptr) return;
+    // The first two border neighbours in list and corner order; B's triangle
+    // decides the winding.
+    CVertex* found[2] = {nullptr, nullptr};
+    int count = 0;
+    CTriangle* foundIn = nullptr;
+    for (CTriangle* triangle : triangles) {
+        for (CVertex* corner : triangle->vertices) {
+            if (corner == nullptr || !IsBorderEdgeTo(corner)) continue;
+            found[count++] = corner;
+            if (count == 2) {
+                foundIn = triangle;
+                break;
+            }
+        }
+        if (count == 2) break;
+    }
+    if (count < 2) return;
+
+    CVertex* a = found[0];
+    CVertex* b = found[1];
+    // Wind the new triangle opposite to foundIn along their shared border edge.
+    const int own = foundIn->CornerOf(this);
+    const int other = foundIn->CornerOf(b);
+    const bool bBeforeThis = own >= 0 && other == (own + 2) % 3;
+    auto* fill = bBeforeThis ? new CTriangle(this, b, a) : new CTriangle(this, a, b);
+    group->AddTriangle(fill);
+}
+
+void CVertex::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        // Always the 17-byte schema-2 layout.
+        ar << x << y << z;
+        ar.WriteBool(selected);
+        ar << boneIndex;
+        return;
+    }
+    visible = true;
+    const uint16_t schema = ar.GetObjectSchema();
+    ar >> x >> y >> z;
+    selected = ar.ReadBool();
+    if (schema != 1) ar >> boneIndex;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// One point of the mesh. Triangles hold no coordinates: each triangle points
+// at three vertices and each vertex lists the triangles that use it, so the
+// mesh can be walked both ways. The triangle keeps the two sides in step (its
+// constructors, ReplaceVertex and destructor); the vertex only reads its list.
+
+#include <cstdint>
+
+#include "model/Vector3.h"
+#include "platform/ObArray.h"
+#include "platform/Object.h"
+
+class CArchive;
+class CGroup;
+class CTriangle;
+class CVertexArray;
+
+class CVertex : public CObject {
+    ZELK_DECLARE_SERIAL(CVertex)
+
+public:
+    uint8_t tag = 0;          // scratch mark of visiting algorithms; never stored
+    int32_t boneIndex = -1;   // bone in the working state's bone list, -1 for none
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    CVector3 normal;          // scratch of ComputeNormals; never stored
+    bool selected = false;
+    bool visible = true;
+    CObjArray<CTriangle> triangles;  // triangles with this vertex as a corner; not owned
+
+    CVertex() = default;
+    CVertex(float px, float py, float pz, bool isSelected);
+    // Releases the list only: whoever deletes a vertex first deletes or
+    // detaches its triangles.
+    ~CVertex() override = default;
+    CVertex(const CVertex&) = delete;
+    CVertex& operator=(const CVertex&) = delete;
+
+    CVector3 GetPosition() const { return CVector3(x, y, z); }
+    void SetPosition(const CVector3& p) { x = p.x; y = p.y; z = p.z; }
+
+    // The bone index when it names one of boneCount bones, else -1. Files
+    // carry the index unchecked, so every reader of a binding goes through this.
+    int BoneIndexIn(int boneCount) const;
+
+    // --- triangle list
+    void AddTriangle(CTriangle* triangle);
+    void RemoveTriangle(CTriangle* triangle);
+    int IndexOfTriangle(const CTriangle* triangle) const;
+    bool HasTriangle(const CTriangle* triangle) const;
+    // Deletes every triangle of the list; each unregisters itself everywhere.
+    void DeleteAllTriangles();
+    // Every triangle takes the other vertex in this one's place.
+    void MoveAllTrianglesTo(CVertex* other);
+    // The same for the triangles whose tag is set, in list order.
+    void MoveTaggedTrianglesTo(CVertex* other, bool clearTags);
+    void SetTagOfTriangles(uint8_t value);
+    // Writes index into each triangle's cornerIndices slot of this vertex.
+    void StoreIndexInTriangles(int index);
+
+    // --- neighbourhood
+    // First triangle of this list also in the other's list, other than excluded.
+    CTriangle* OtherTriangleSharing(const CVertex* other, const CTriangle* excluded) const;
+    bool SharesTriangleWith(const CVertex* other) const;
+    // True when fewer than two of this vertex's triangles use the other vertex.
+    bool IsBorderEdgeTo(const CVertex* other) const;
+    CVertex* FindBorderNeighbour(const CVertex* excluded) const;
+    bool AnyTriangleSelected() const;
+    bool AnyTriangleUnselected() const;
+    bool HasTriangleWithUnselectedCorner() const;
+
+    // --- selection through the triangles
+    void SetTrianglesSelected(bool select, bool withVertices);
+    void SelectGroupsOfTriangles(bool select, bool withVertices);
+    void SelectSmoothingGroupsOfTriangles(bool select, bool withVertices);
+
+    // --- geometry and normals
+    // This vertex's corner normals, one average per smoothing group. The list
+    // must not be empty (raises CInvalidArgException).
+    void ComputeNormals();
+    // Face and corner normals of every triangle of the list.
+    void RecomputeNormalsAround();
+    void MoveAlongSelectedNormals(float distance);
+    // Moves the triangles that map this vertex differently from the first
+    // triangle onto one new vertex appended to the array; true when it split.
+    bool SplitByTexCoords(CVertexArray& vertices);
+    // Adds to the group one triangle closing the border corner at this vertex.
+    void MakeFillTriangle(CGroup* group);
+
+    void Serialize(CArchive& ar) override;
+};

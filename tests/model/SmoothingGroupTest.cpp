@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ClassRecordHelpers.h"
+#include "ModelFixtures.h"
+
+namespace {
+
+// A cube whose twelve triangles all sit in one smoothing group "Source".
+struct SmoothCube {
+    CModelFixture model;
+    CGroup* cube;
+    CSmoothingGroup* source;
+    SmoothCube() {
+        cube = BuildCube(model);
+        source = model.AddSmoothingGroup("Source");
+        cube->AddTrianglesToSmoothingGroup(source);
+    }
+};
+
+TEST(SmoothingGroupTest, AutoSplitOfACube) {
+    struct Case {
+        float degrees;
+        int groups;
+        int trianglesEach;
+        int returned;
+    };
+    // Neighbouring faces meet at exactly 90 degrees: only a limit above 90 joins them.
+    const Case cases[] = {{45, 6, 2, 7}, {90, 6, 2, 7}, {91, 1, 12, 2}};
+    for (const Case& c : cases) {
+        SmoothCube m;
+        EXPECT_EQ(m.source->AutoSplit(c.degrees, m.model.Creator()), c.returned) << c.degrees;
+        EXPECT_TRUE(m.source->triangles.IsEmpty());
+        ASSERT_EQ(m.model.smoothingGroups.GetSize(), 1 + c.groups) << c.degrees;
+        int listPosition = 0;
+        for (int i = 0; i < c.groups; ++i) {
+            const CSmoothingGroup* part = m.model.smoothingGroups[1 + i];
+            EXPECT_EQ(part->name, "Auto " + std::to_string(i + 1));
+            ASSERT_EQ(part->triangles.GetSize(), c.trianglesEach) << c.degrees;
+            // With two per group the groups follow the faces in source order.
+            if (c.trianglesEach == 2) {
+                EXPECT_EQ(part->triangles[0], m.cube->GetTriangle(listPosition));
+                EXPECT_EQ(part->triangles[1], m.cube->GetTriangle(listPosition + 1));
+                listPosition += 2;
+            }
+        }
+        ExpectLinksConsistent(m.model);
+    }
+}
+
+TEST(SmoothingGroupTest, AutoSplitNumbersFromOneOnEveryCall) {
+    SmoothCube m;
+    m.source->AutoSplit(45, m.model.Creator());
+    CSmoothingGroup* first = m.model.smoothingGroups[1];
+    EXPECT_EQ(first->AutoSplit(45, m.model.Creator()), 2);
+    EXPECT_EQ(m.model.smoothingGroups.Items().back()->name, "Auto 1");
+    ExpectLinksConsistent(m.model);
+}
+
+// The recursive flood the explicit stack replaces, as the order reference.
+void RecursiveGrow(CSmoothingGroup* into, CTriangle* seed, float maxAngle, CSmoothingGroup* source) {
+    for (int i = 0; i < source->triangles.GetSize(); ++i) {
+        CTriangle* t = source->triangles[i];
+        const float d = std::clamp(seed->faceNormal.Dot(t->faceNormal), -1.0f, 1.0f);
+        if (t->smoothingGroup == source && seed->SharesEdgeWith(t) && std::acos(d) < maxAngle) {
+            into->AddTriangle(t);
+            RecursiveGrow(into, t, maxAngle, source);
+        }
+    }
+}
+
+// A bumpy height field of 10 x 10 cells whose triangles are listed in a
+// shuffled order, all in one smoothing group.
+struct BumpyField {
+    CModelFixture model;
+    CGroup* group;
+    CSmoothingGroup* source;
+    BumpyField() {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> height(0.0f, 0.8f);
+        const int n = 11;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) model.AddVertex(float(i), float(j), height(random));
+        std::vector<std::vector<int>> corners;
+        for (int j = 0; j + 1 < n; ++j)
+            for (int i = 0; i + 1 < n; ++i) {
+                const int a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
+                corners.push_back({a, b, c});
+                corners.push_back({a, c, d});
+            }
+        std::shuffle(corners.begin(), corners.end(), random);
+        group = model.AddGroup();
+        source = model.AddSmoothingGroup("Source");
+        for (const auto& k : corners) source->AddTriangle(model.AddTriangle(group, k[0], k[1], k[2]));
+    }
+    std::vector<int> Positions(const CSmoothingGroup* part) const {
+        std::vector<int> positions;
+        for (const CTriangle* t : part->triangles) positions.push_back(group->IndexOfTriangle(t));
+        return positions;
+    }
+};
+
+TEST(SmoothingGroupTest, GrowByAngleVisitsInTheOrderOfTheRecursiveFlood) {
+    const float maxAngle = 0.5f;
+    for (int seedIndex : {0, 17, 150}) {
+        BumpyField iterative, recursive;
+        CSmoothingGroup* a = iterative.model.AddSmoothingGroup("A");
+        CSmoothingGroup* b = recursive.model.AddSmoothingGroup("B");
+        CTriangle* seedA = iterative.source->triangles[seedIndex];
+        CTriangle* seedB = recursive.source->triangles[seedIndex];
+        a->AddTriangle(seedA);
+        b->AddTriangle(seedB);
+        a->GrowByAngle(seedA, maxAngle, iterative.source);
+        RecursiveGrow(b, seedB, maxAngle, recursive.source);
+        EXPECT_GT(a->triangles.GetSize(), 3);
+        EXPECT_LT(a->triangles.GetSize(), 200);
+        EXPECT_EQ(iterative.Positions(a), recursive.Positions(b)) << "seed " << seedIndex;
+    }
+}
+
+// A flat strip of triangles, each joined to the next along an edge: one
+// chain as deep as the strip is long.
+struct Strip {
+    CModelFixture model;
+    CSmoothingGroup* source;
+    explicit Strip(int length) {
+        for (int i = 0; i <= length / 2 + 1; ++i) {
+            model.AddVertex(float(i), 0, 0);
+            model.AddVertex(float(i), 1, 0);
+        }
+        CGroup* g = model.AddGroup();
+        source = model.AddSmoothingGroup("Source");
+        for (int t = 0; t < length; ++t) {
+            const int i = t / 2;
+            CTriangle* tri = t % 2 == 0 ? model.AddTriangle(g, 2 * i, 2 * i + 2, 2 * i + 1)
+                                        : model.AddTriangle(g, 2 * i + 1, 2 * i + 2, 2 * i + 3);
+            source->AddTriangle(tri);
+        }
+    }
+};
+
+void* SplitOnSmallStack(void* strip) {
+    auto* s = static_cast<Strip*>(strip);
+    s->source->AutoSplit(10, s->model.Creator());
+    return nullptr;
+}
+
+TEST(SmoothingGroupTest, LongChainFloodsOnASmallStack) {
+    // One call per triangle would need far more than this stack.
+    const int length = 4000;
+    Strip strip(length);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 128 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, SplitOnSmallStack, &strip), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(strip.model.smoothingGroups.GetSize(), 2);
+    EXPECT_EQ(strip.model.smoothingGroups[1]->triangles.GetSize(), length);
+}
+
+TEST(SmoothingGroupTest, RemoveTriangleAlwaysClearsTheLink) {
+    CModelFixture model;
+    CGroup* square = BuildSquare(model);
+    CSmoothingGroup* a = model.AddSmoothingGroup("A");
+    CSmoothingGroup* b = model.AddSmoothingGroup("B");
+    CTriangle* t = square->GetTriangle(0);
+    a->AddTriangle(t);
+    b->RemoveTriangle(t);  // not b's member: a keeps its entry, the link goes
+    EXPECT_EQ(t->smoothingGroup, nullptr);
+    EXPECT_EQ(a->IndexOfTriangle(t), 0);
+    a->RemoveTriangle(t);
+    EXPECT_TRUE(a->triangles.IsEmpty());
+    ExpectLinksConsistent(model);
+}
+
+TEST(SmoothingGroupTest, ComputeNormalsAveragesWithinEachSmoothingGroup) {
+    // All in one group: every corner at a vertex gets the same average.
+    SmoothCube whole;
+    for (CVertex* v : whole.model.vertices) v->ComputeNormals();
+    for (CVertex* v : whole.model.vertices) {
+        CVector3 sum;
+        for (const CTriangle* t : v->triangles) sum += t->faceNormal;
+        for (const CTriangle* t : v->triangles)
+            EXPECT_TRUE(t->cornerNormals[t->CornerOf(v)].IsNear(sum.Normalized(), 1e-6f));
+    }
+
+    // Split per face: every corner normal is its face normal.
+    SmoothCube split;
+    split.source->AutoSplit(45, split.model.Creator());
+    for (CVertex* v : split.model.vertices) v->ComputeNormals();
+    for (const CTriangle* t : split.cube->triangles)
+        for (const CVector3& n : t->cornerNormals) EXPECT_EQ(n, t->faceNormal);
+}
+
+TEST(SmoothingGroupTest, DissolveLeavesHardEdges) {
+    SmoothCube m;
+    for (CVertex* v : m.model.vertices) v->ComputeNormals();
+    m.source->Dissolve();
+    EXPECT_TRUE(m.source->triangles.IsEmpty());
+    for (const CTriangle* t : m.cube->triangles) {
+        EXPECT_EQ(t->smoothingGroup, nullptr);
+        for (const CVector3& n : t->cornerNormals) EXPECT_EQ(n, t->faceNormal);
+    }
+    ExpectLinksConsistent(m.model);
+}
+
+TEST(SmoothingGroupTest, SelectionOfMembers) {
+    SmoothCube m;
+    m.source->SelectTrianglesOnly(true);
+    EXPECT_TRUE(m.cube->GetTriangle(5)->selected);
+    EXPECT_FALSE(m.model.vertices[0]->selected);
+    m.source->SelectTriangles(true);
+    EXPECT_TRUE(m.model.vertices[0]->selected);
+    m.source->SelectTriangles(false);
+    EXPECT_FALSE(m.model.vertices[7]->selected);
+}
+
+TEST(SmoothingGroupTest, RecordIsTheName) {
+    CSmoothingGroup s;
+    s.name = "Auto 3";
+    EXPECT_EQ(StoreRecord(s).size(), 7u);
+    EXPECT_EQ(RoundTrip(s)->name, "Auto 3");
+    EXPECT_EQ(CSmoothingGroup::classInfo.schema, 1);
+}
+
+}  // namespace
