@@ -1,5 +1,8 @@
 #include "model/Group.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include <algorithm>
 
 #include "model/ModelArchiveContext.h"
@@ -53,11 +56,22 @@ CTriangle* CGroup::GetTriangle(int index) const { return triangles.GetAt(index);
 void CGroup::DeleteTriangle(CTriangle* triangle) { delete triangle; }
 
 void CGroup::DeleteAllTriangles() {
-    // Take each triangle out before deleting it, so the loop ends even for a
-    // triangle whose group link does not point here (as while loading).
-    while (!triangles.IsEmpty()) {
-        CTriangle* triangle = triangles.GetAt(0);
-        triangles.RemoveAt(0);
+    // Take the whole list out first, so the loop ends even for a triangle
+    // whose group link does not point here (as while loading), and unlink
+    // the triangles from their smoothing groups in one pass per smoothing
+    // group: one by one, deleting a large group would take quadratic time.
+    std::vector<CTriangle*> doomed;
+    doomed.swap(triangles.Items());
+    std::unordered_set<const CTriangle*> doomedSet(doomed.begin(), doomed.end());
+    std::unordered_set<CSmoothingGroup*> smoothingGroups;
+    for (CTriangle* triangle : doomed)
+        if (triangle->smoothingGroup != nullptr) smoothingGroups.insert(triangle->smoothingGroup);
+    for (CSmoothingGroup* smoothingGroup : smoothingGroups)
+        std::erase_if(smoothingGroup->triangles.Items(),
+                      [&](const CTriangle* t) { return doomedSet.count(t) != 0 && t->smoothingGroup == smoothingGroup; });
+    for (CTriangle* triangle : doomed) {
+        triangle->smoothingGroup = nullptr;
+        triangle->group = nullptr;
         delete triangle;
     }
 }

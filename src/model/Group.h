@@ -13,8 +13,10 @@
 
 class CArchive;
 class CMaterial;
+class CQuaternion;
 class CSmoothingGroup;
 class CTriangle;
+class CVertexArray;
 
 class CGroup : public CObject {
     ZELK_DECLARE_SERIAL(CGroup)
@@ -71,6 +73,35 @@ public:
     // Ray parity along axis 0, 1 or 2; face normals must be current.
     bool IsPointInside(const CVector3& point, int axis) const;
     bool IsBehindAllFaces(const CVector3& point) const;
+
+    // --- texture mapping (GroupMapping.cpp). Projections write the corners'
+    // texture coordinates; a zero extent, height or span gives a finite
+    // coordinate instead of dividing by zero (see each one).
+    // Planar along the axis (0 gives (z, y), 1 (x, z), 2 (x, y)), u and v
+    // fitted separately to the bounds; with onlyTagged only tagged triangles,
+    // whose tags are then cleared. A side of zero extent maps to 0.
+    void MapPlanar(int axis, bool onlyTagged);
+    // Cylindrical about the axis through centre: u = angle / 360 with the
+    // seam and pole corrections, v = offset along the axis / height + 0.5
+    // (0.5 for a height of 0).
+    void MapCylindrical(const CVector3& centre, int axis, float height);
+    // Spherical: u as cylindrical, v = the angle in radians between the
+    // corner (from the origin) and the axis, divided by 180.
+    void MapSpherical(const CVector3& centre, int axis);
+    // Moves and scales all coordinates so their bounds start at (0, 0) and
+    // the longer side is 1. Coordinates all equal become (0, 0); an empty
+    // group is left alone.
+    void NormalizeUVs();
+    // Every face normal turned by q and normalized.
+    void RotateFaceNormals(const CQuaternion& q);
+    // Unwraps patch by patch, projecting each nearly flat patch (within
+    // maxAngle radians) along its mean normal. The triangles' selected flags
+    // are the done marks (start with none selected); the vertices (the
+    // caller's copies) end up turned.
+    void Flatten(CVertexArray& vertices, float maxAngle);
+    // Unwraps by unfolding flat patches about their shared edges, starting at
+    // the seed triangle and then at the first triangle not yet done.
+    void Unfold(CVertexArray& vertices, int seed);
 
     void Serialize(CArchive& ar) override;
 

@@ -6,6 +6,7 @@
 // the records look it up by their archive.
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ObArray.h"
@@ -27,6 +28,13 @@ public:
     // too large positions.
     std::function<CMaterial*(int)> materialAt;
 
+    // Position of a vertex in `vertices`, -1 when absent. Saving asks this
+    // for every triangle corner, so the positions are looked up in a map
+    // built on first use (the list must not change during the save).
+    int VertexIndexOf(const CVertex* vertex) const;
+    // Position of a smoothing group in `smoothingGroups`, -1 when absent or null.
+    int SmoothingGroupIndexOf(const CSmoothingGroup* smoothingGroup) const;
+
     // Binds a context to an archive while the scope lives. Scopes nest: the
     // innermost binding of an archive wins.
     class Scope {
@@ -42,4 +50,10 @@ public:
 
     // The context bound to the archive, or null.
     static const CModelArchiveContext* For(const CArchive& ar);
+
+private:
+    mutable std::unordered_map<const CVertex*, int> m_vertexIndex;
+    mutable bool m_vertexIndexBuilt = false;
+    mutable std::unordered_map<const CSmoothingGroup*, int> m_smoothingGroupIndex;
+    mutable bool m_smoothingGroupIndexBuilt = false;
 };

@@ -157,10 +157,6 @@ const CModelArchiveContext& RequireContext(const CArchive& ar) {
     return *context;
 }
 
-int32_t IndexOrNone(const CObjArray<CSmoothingGroup>* list, const CSmoothingGroup* item) {
-    if (list == nullptr || item == nullptr) return -1;
-    return list->Find(item);
-}
 }  // namespace
 
 void CTriangle::Serialize(CArchive& ar) {
@@ -169,12 +165,12 @@ void CTriangle::Serialize(CArchive& ar) {
         // A corner missing from the vertex list would write an index that
         // fails every later load: refuse the save instead.
         for (const CVertex* corner : vertices) {
-            const int index = corner != nullptr ? context.vertices->Find(corner) : -1;
+            const int index = corner != nullptr ? context.VertexIndexOf(corner) : -1;
             if (index < 0) throw CArchiveException("triangle corner not in the vertex list");
             ar << static_cast<int32_t>(index);
         }
         ar.WriteBool(selected);
-        ar << IndexOrNone(context.smoothingGroups, smoothingGroup);
+        ar << static_cast<int32_t>(context.SmoothingGroupIndexOf(smoothingGroup));
         for (CTexCoord& coord : texCoords) coord.Serialize(ar);
         return;
     }

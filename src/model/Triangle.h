@@ -7,15 +7,19 @@
 // unregisters it from its corners, its smoothing group and its group.
 
 #include <cstdint>
+#include <memory>
 
 #include "model/TexCoord.h"
 #include "model/Vector3.h"
 #include "platform/Object.h"
 
 class CArchive;
+class CEdge;
 class CGroup;
+class CPolygon;
 class CSmoothingGroup;
 class CVertex;
+class CVertexArray;
 
 class CTriangle : public CObject {
     ZELK_DECLARE_SERIAL(CTriangle)
@@ -91,6 +95,41 @@ public:
     bool TurnsPositiveInAxisPlane(int axis) const;
     void MakeCounterClockwise(int axis);
     int GetBestProjectionAxis() const;
+
+    // A new edge on corners 0-1 (index 0), 1-2 (index 1) or 2-0 (any other
+    // index); its copied positions are left (0, 0, 0).
+    std::unique_ptr<CEdge> GetEdge(int index) const;
+
+    // --- floods (TrianglePatches.cpp). Each appends the triangles it reaches
+    // to the patch and sets their tag to 1; a triangle with tag 1 is never
+    // entered, so the caller clears the group's tags beforehand.
+    // The edge-connected triangles of the group whose normal matches: with
+    // tolerance 0 within 0.001 (Manhattan) of the neighbour it is reached
+    // from, else within tolerance radians of reference. A triangle that fails
+    // the normal test is tagged and excluded for good.
+    void CollectCoplanarPatch(CPolygon& patch, float tolerance, const CVector3& reference);
+    // The edge-connected selected triangles of the group; unselected ones
+    // are tagged on the way.
+    void CollectSelectedPatch(CPolygon& patch);
+    // The triangles reached over edges whose two texture coordinates the
+    // neighbours share (any group): one UV element.
+    void CollectUVElement(CPolygon& patch);
+    // A new patch of the coplanar flood from this triangle with its own face
+    // normal as reference; with resetTags the group's tags are cleared after.
+    std::unique_ptr<CPolygon> NewCoplanarPolygon(bool resetTags, float tolerance);
+    // Selects or deselects the coplanar patch of a visible triangle (group
+    // tags must be clear; they are clear again afterwards).
+    void SelectCoplanarPatch(bool select);
+
+    // --- texture unwrapping steps (TriangleMapping.cpp). Both move every
+    // vertex of the array and select what they lay out.
+    // Projects the patch of triangles within maxAngle radians of this one
+    // along its mean normal, turning the vertices about centre and back.
+    void FlattenPatch(CVertexArray& vertices, float maxAngle, const CVector3& centre);
+    // Turns this triangle's flat patch about the hinge until it faces +x,
+    // projects it, and unfolds its not yet laid out neighbours about their
+    // shared edges, nearest to flat first; then turns everything back.
+    void UnfoldFrom(CVertexArray& vertices, const CVector3& hingeAxis, const CVector3& hingePoint);
 
     void Serialize(CArchive& ar) override;
 

@@ -74,6 +74,8 @@ public:
     void SetTrianglesSelected(bool select, bool withVertices);
     void SelectGroupsOfTriangles(bool select, bool withVertices);
     void SelectSmoothingGroupsOfTriangles(bool select, bool withVertices);
+    // CTriangle::SelectCoplanarPatch on every triangle of the list.
+    void SelectCoplanarPatches(bool select);
 
     // --- geometry and normals
     // This vertex's corner normals, one average per smoothing group. The list
