@@ -1,5 +1,6 @@
 #include "platform/HostServices.h"
 
+#include "platform/Profile.h"
 #include "platform/RecordingHostServices.h"
 
 namespace {
@@ -14,3 +15,11 @@ CHostServices& SilentHost() {
 CHostServices& Host() { return g_host != nullptr ? *g_host : SilentHost(); }
 
 void SetHost(CHostServices* host) { g_host = host; }
+
+std::string CHostServices::GetRememberedFolder(const std::string& key) {
+    return Profile().GetString("Settings", key, "");
+}
+
+void CHostServices::SetRememberedFolder(const std::string& key, const std::string& folder) {
+    Profile().WriteString("Settings", key, folder);
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CProfile;
+class CViewServices;
 
 enum class EMsgIcon { None, Information, Warning, Error, Question };
 enum class EMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -42,6 +43,14 @@ struct SFileDialogRequest {
     bool overwritePrompt = true;
 };
 
+// Background image of one viewport pane as the native file stores it: the
+// image's path and its corners in stored order (c00, c01, c10, c11, each an
+// x, y pair in the view's plane). An empty path means no image.
+struct SViewportBackground {
+    std::string path;
+    float corners[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
 class CHostServices {
 public:
     virtual ~CHostServices() = default;
@@ -64,15 +73,47 @@ public:
     // Undo, redo and file open cancel and re-activate the current tool.
     virtual void CancelCurrentTool() = 0;
     virtual void ActivateCurrentTool() = 0;
+    // The orbit viewports that rotate around the selection re-centre.
+    virtual void UpdateRotationPivots() {}
 
     // The program's private clipboard format, as a byte block.
     virtual bool SetClipboardBlock(const std::vector<uint8_t>& block) = 0;
     virtual std::optional<std::vector<uint8_t>> GetClipboardBlock() = 0;
+    // Empties the clipboard (Copy starts with this).
+    virtual void ClearClipboard() = 0;
 
     virtual std::optional<std::string> ChooseFile(const SFileDialogRequest& request) = 0;
     virtual std::optional<uint32_t> ChooseColour(uint32_t initial) = 0;
 
     virtual CProfile& Profile() = 0;
+    // Remembered folders ("DirOpenSave", "DirBgImage", ...), kept in the
+    // profile's "Settings" section unless the frame keeps them itself.
+    virtual std::string GetRememberedFolder(const std::string& key);
+    virtual void SetRememberedFolder(const std::string& key, const std::string& folder);
+    // The recent-file list of the File menu.
+    virtual void AddRecentFile(const std::string& path) { (void)path; }
+
+    // Background images of the four viewport panes (row 0 column 0, row 0
+    // column 1, row 1 column 0, row 1 column 1). Get returns false when the
+    // pane has no image.
+    virtual bool GetViewportBackground(int pane, SViewportBackground& out) { (void)pane; (void)out; return false; }
+    virtual void SetViewportBackground(int pane, const SViewportBackground& background) { (void)pane; (void)background; }
+    // Shows an image file behind the active view and makes the background
+    // image tool current; false when there is no active view.
+    virtual bool ShowImageInActiveView(const std::string& path) { (void)path; return false; }
+    // The document's path or modified flag changed (title bar).
+    virtual void DocumentTitleChanged() {}
+
+    // --- what tools ask of the main frame (silent without one) ---------------
+    // The viewport under the mouse, which tools work in; null without views.
+    virtual CViewServices* ActiveView() { return nullptr; }
+    // Status pane 3 from the active view's cursor point.
+    virtual void UpdateCursorStatus() {}
+    // The tools panel's vertex and triangle counters.
+    virtual void UpdateToolCounts() {}
+    // The main frame's grid snapping: on or off, and its step.
+    virtual bool IsSnapToGrid() { return false; }
+    virtual float GetSnapStep() { return 1.0f; }
     // Seconds on a steady clock.
     virtual double Now() = 0;
 };

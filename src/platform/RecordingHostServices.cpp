@@ -45,3 +45,19 @@ double CRecordingHostServices::Now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+bool CRecordingHostServices::GetViewportBackground(int pane, SViewportBackground& out) {
+    if (pane < 0 || pane >= 4 || backgrounds[pane].path.empty()) return false;
+    out = backgrounds[pane];
+    return true;
+}
+
+void CRecordingHostServices::SetViewportBackground(int pane, const SViewportBackground& background) {
+    if (pane >= 0 && pane < 4) backgrounds[pane] = background;
+}
+
+bool CRecordingHostServices::ShowImageInActiveView(const std::string& path) {
+    if (!hasActiveView) return false;
+    imagesShown.push_back(path);
+    return true;
+}

@@ -32,12 +32,18 @@ public:
     void UpdateModelCounts() override { ++countUpdates; }
     void CancelCurrentTool() override { ++toolCancels; }
     void ActivateCurrentTool() override { ++toolActivations; }
+    void UpdateRotationPivots() override { ++pivotUpdates; }
     bool SetClipboardBlock(const std::vector<uint8_t>& block) override;
     std::optional<std::vector<uint8_t>> GetClipboardBlock() override;
+    void ClearClipboard() override { clipboard.reset(); }
     std::optional<std::string> ChooseFile(const SFileDialogRequest& request) override;
     std::optional<uint32_t> ChooseColour(uint32_t initial) override;
     CProfile& Profile() override { return profile; }
     double Now() override;
+    void AddRecentFile(const std::string& path) override { recentFiles.push_back(path); }
+    bool GetViewportBackground(int pane, SViewportBackground& out) override;
+    void SetViewportBackground(int pane, const SViewportBackground& background) override;
+    bool ShowImageInActiveView(const std::string& path) override;
 
     // The default answer of a box: Ok, Yes (Yes/No) or Yes (Yes/No/Cancel)
     // unless answers were scripted, which are used first in order.
@@ -61,8 +67,13 @@ public:
     int countUpdates = 0;
     int toolCancels = 0;
     int toolActivations = 0;
+    int pivotUpdates = 0;
     std::optional<std::vector<uint8_t>> clipboard;
     std::optional<double> fixedClock;
+    std::vector<std::string> recentFiles;
+    SViewportBackground backgrounds[4];
+    bool hasActiveView = false;  // whether an image opened as a document has a view to go to
+    std::vector<std::string> imagesShown;
     CMemoryProfile profile;
 };
 

@@ -90,6 +90,12 @@ std::optional<std::vector<uint8_t>> CWxHostServices::GetClipboardBlock() {
     return std::vector<uint8_t>(bytes, bytes + data.GetSize());
 }
 
+void CWxHostServices::ClearClipboard() {
+    wxClipboardLocker lock;
+    if (!lock) return;
+    wxTheClipboard->Clear();
+}
+
 std::optional<std::string> CWxHostServices::ChooseFile(const SFileDialogRequest& request) {
     wxString wildcard;
     for (const SFileFilter& filter : request.filters) {
@@ -119,6 +125,32 @@ std::optional<uint32_t> CWxHostServices::ChooseColour(uint32_t initial) {
 }
 
 CProfile& CWxHostServices::Profile() { return *m_profile; }
+
+void CWxHostServices::UpdateRotationPivots() { m_hooks->UpdateRotationPivots(); }
+
+std::string CWxHostServices::GetRememberedFolder(const std::string& key) {
+    auto found = m_rememberedFolders.find(key);
+    return found == m_rememberedFolders.end() ? std::string() : found->second;
+}
+
+void CWxHostServices::SetRememberedFolder(const std::string& key, const std::string& folder) {
+    m_rememberedFolders[key] = folder;
+}
+
+void CWxHostServices::AddRecentFile(const std::string& path) { m_hooks->AddRecentFile(path); }
+bool CWxHostServices::GetViewportBackground(int pane, SViewportBackground& out) {
+    return m_hooks->GetViewportBackground(pane, out);
+}
+void CWxHostServices::SetViewportBackground(int pane, const SViewportBackground& background) {
+    m_hooks->SetViewportBackground(pane, background);
+}
+bool CWxHostServices::ShowImageInActiveView(const std::string& path) { return m_hooks->ShowImageInActiveView(path); }
+void CWxHostServices::DocumentTitleChanged() { m_hooks->DocumentTitleChanged(); }
+CViewServices* CWxHostServices::ActiveView() { return m_hooks->ActiveView(); }
+void CWxHostServices::UpdateCursorStatus() { m_hooks->UpdateCursorStatus(); }
+void CWxHostServices::UpdateToolCounts() { m_hooks->UpdateToolCounts(); }
+bool CWxHostServices::IsSnapToGrid() { return m_hooks->IsSnapToGrid(); }
+float CWxHostServices::GetSnapStep() { return m_hooks->GetSnapStep(); }
 
 double CWxHostServices::Now() {
     using namespace std::chrono;

@@ -1,6 +1,7 @@
 #pragma once
 // The host services of the running editor, on wxWidgets.
 
+#include <map>
 #include <memory>
 
 #include "platform/HostServices.h"
@@ -22,6 +23,17 @@ public:
     virtual void UpdateModelCounts() {}
     virtual void CancelCurrentTool() {}
     virtual void ActivateCurrentTool() {}
+    virtual void UpdateRotationPivots() {}
+    virtual void AddRecentFile(const std::string& path) { (void)path; }
+    virtual bool GetViewportBackground(int pane, SViewportBackground& out) { (void)pane; (void)out; return false; }
+    virtual void SetViewportBackground(int pane, const SViewportBackground& background) { (void)pane; (void)background; }
+    virtual bool ShowImageInActiveView(const std::string& path) { (void)path; return false; }
+    virtual void DocumentTitleChanged() {}
+    virtual CViewServices* ActiveView() { return nullptr; }
+    virtual void UpdateCursorStatus() {}
+    virtual void UpdateToolCounts() {}
+    virtual bool IsSnapToGrid() { return false; }
+    virtual float GetSnapStep() { return 1.0f; }
 };
 
 class CWxHostServices : public CHostServices {
@@ -47,14 +59,31 @@ public:
     void ActivateCurrentTool() override;
     bool SetClipboardBlock(const std::vector<uint8_t>& block) override;
     std::optional<std::vector<uint8_t>> GetClipboardBlock() override;
+    void ClearClipboard() override;
     std::optional<std::string> ChooseFile(const SFileDialogRequest& request) override;
     std::optional<uint32_t> ChooseColour(uint32_t initial) override;
     CProfile& Profile() override;
     double Now() override;
+    void UpdateRotationPivots() override;
+    // The six remembered folders live here while the program runs; the main
+    // frame reads them from the profile at start and writes them at close.
+    std::string GetRememberedFolder(const std::string& key) override;
+    void SetRememberedFolder(const std::string& key, const std::string& folder) override;
+    void AddRecentFile(const std::string& path) override;
+    bool GetViewportBackground(int pane, SViewportBackground& out) override;
+    void SetViewportBackground(int pane, const SViewportBackground& background) override;
+    bool ShowImageInActiveView(const std::string& path) override;
+    void DocumentTitleChanged() override;
+    CViewServices* ActiveView() override;
+    void UpdateCursorStatus() override;
+    void UpdateToolCounts() override;
+    bool IsSnapToGrid() override;
+    float GetSnapStep() override;
 
 private:
     wxFrame* m_frame = nullptr;
     CFrameHooks* m_hooks = nullptr;
     CFrameHooks m_noHooks;
     std::unique_ptr<CWxProfile> m_profile;
+    std::map<std::string, std::string> m_rememberedFolders;
 };

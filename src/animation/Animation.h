@@ -1,0 +1,134 @@
+#pragma once
+// An animation of the model's bone skeleton: a named sequence of keyframes,
+// each with one key per bone. Animations live in the animation list of a
+// model snapshot, are written into the native document, and are evaluated into
+// one matrix per bone by the pose code.
+//
+// Keys point at bones of the working state without owning them. The bones and
+// vertices an operation needs are passed in (or, while loading, bound to the
+// archive with CAnimation::ModelScope), so this file depends on no document.
+
+#include <memory>
+#include <string>
+
+#include "model/GrowArray.h"
+#include "model/Matrix4.h"
+#include "model/Quaternion.h"
+#include "model/Vector3.h"
+#include "platform/ObArray.h"
+#include "platform/Object.h"
+
+class CArchive;
+class CBone;
+class CVertex;
+
+class CAnimation : public CObject {
+    ZELK_DECLARE_SERIAL(CAnimation)
+
+public:
+    // One frame: key j belongs to bone j of the working state.
+    class Frame : public CObject {
+    public:
+        // One bone's pose at this frame.
+        class Key : public CObject {
+        public:
+            // Identity matrix and rotation, position (0, 0, 0). Whoever makes a
+            // key binds its bone; a fresh array slot has none.
+            Key() = default;
+            Key(const Key&) = default;
+            Key& operator=(const Key&) = default;
+
+            CMatrix4 Matrix;           // identity unless an importer stored a bone transform
+            CQuaternion Rotation;      // the bone's rotation at this frame
+            CBone* Bone = nullptr;     // the animated bone; not owned
+            CVector3 Position;         // the bone's rest position when the key was made
+        };
+
+        // No keys, offset (0, 0, 0), time 0 (every creator sets the time).
+        Frame() = default;
+        // A frame with copies of the other's keys, its time and offset.
+        Frame(const Frame& other);
+        // Appends copies of the other's keys to this frame's keys (which are
+        // not emptied first), then copies time and offset. The growable array
+        // assigns frames only into fresh slots or slots whose keys were
+        // emptied, so its copies come out exact.
+        Frame& operator=(const Frame& other);
+
+        // The first key of this frame animating the bone, null when none does.
+        Key* FindKey(const CBone* bone);
+        const Key* FindKey(const CBone* bone) const;
+
+        CGrowArray<Key> Keys;
+        float Time = 0.0f;   // normalized: frame i of N has time i / N
+        CVector3 Offset;     // moves the whole skeleton at this frame
+    };
+
+    // Empty name, no frames, no pose cache, no skin positions.
+    CAnimation() = default;
+    CAnimation(const CAnimation&) = delete;
+    CAnimation& operator=(const CAnimation&) = delete;
+
+    void SetName(const std::string& name) { Name = name; }
+
+    // Replaces the frames by count rest-pose frames (times i / count), each
+    // with one identity key per bone in bone order, then appends the position
+    // of every vertex to SkinPositions. The positions are appended even when
+    // count is below 1, and SkinPositions is not emptied first.
+    void CreateFrames(int count, const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);
+
+    // Frame i of N gets time (1 / N) x i.
+    void UpdateFrameTimes();
+
+    // Makes every key that animates bone i of fromBones animate bone i of
+    // toBones. A key whose bone is not in fromBones, or whose index toBones
+    // lacks, is left with no bone rather than a pointer into another state.
+    void RebindKeys(const CObjArray<CBone>& fromBones, const CObjArray<CBone>& toBones);
+
+    // The copy a model snapshot takes: name, frames with their keys and skin
+    // positions; the pose cache starts empty. The keys of the copy animate the
+    // copy's bones (copyBones) at the indices their bones have in sourceBones,
+    // so no key of the copy points into the source state.
+    std::unique_ptr<CAnimation> CreateStateCopy(const CObjArray<CBone>& sourceBones,
+                                                const CObjArray<CBone>& copyBones) const;
+
+    // Stores the record; loading needs a ModelScope bound to the archive
+    // (raises CArchiveException without one).
+    void Serialize(CArchive& ar) override;
+
+    // The record without a class tag.
+    void Store(CArchive& ar) const;
+    // Reads a record: key k of every frame is bound to bones[k], and the skin
+    // positions are rebuilt from frame 0 and the vertices. A malformed record
+    // raises CArchiveException; a key index past the bones raises
+    // CInvalidArgException. The animation is left empty after a failure.
+    void Load(CArchive& ar, const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);
+
+    // Binds the working state's bones and vertices to an archive for the
+    // animation records loaded from it while the scope lives. Scopes nest:
+    // the innermost binding of an archive wins.
+    class ModelScope {
+    public:
+        ModelScope(const CArchive& ar, const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);
+        ~ModelScope();
+        ModelScope(const ModelScope&) = delete;
+        ModelScope& operator=(const ModelScope&) = delete;
+
+    private:
+        const CArchive* m_archive;
+    };
+
+    std::string Name;
+    CGrowArray<Frame> Frames;
+    CGrowArray<CMatrix4> BoneMatrices;   // pose cache, one per bone; never stored or copied to snapshots
+    CGrowArray<CVector3> SkinPositions;  // one per vertex, in vertex order; never stored
+
+private:
+    // Empties every frame's keys, then the frame list. Stale slots keep no
+    // keys, so frames added later are exact copies (see Frame::operator=).
+    void ClearFrames();
+    void LoadFrames(CArchive& ar, const CObjArray<CBone>& bones);
+    void RebuildSkinPositions(const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);
+};
+
+// The index of the bone in the list, -1 when it is not there.
+int GetBoneIndex(const CObjArray<CBone>& bones, const CBone* bone);

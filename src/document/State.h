@@ -1,0 +1,39 @@
+#pragma once
+// One complete model: groups (owning their triangles), smoothing groups,
+// vertices, the game data and the animations. The document keeps one as
+// the working model and one per undo step; CZelkDoc::CreateState copies.
+
+#include <string>
+
+#include "animation/Animation.h"
+#include "model/Bone.h"
+#include "model/Group.h"
+#include "model/Node.h"
+#include "model/SmoothingGroup.h"
+#include "model/VertexArray.h"
+#include "model/Wall.h"
+#include "platform/ObArray.h"
+#include "platform/Object.h"
+
+class CState : public CObject {
+public:
+    CState() = default;
+    ~CState() override;
+    CState(const CState&) = delete;
+    CState& operator=(const CState&) = delete;
+
+    // Empties the nine lists without deleting anything (after their objects
+    // were moved into another state or document).
+    void RemoveAll();
+
+    COwnedObjArray<CGroup> groups;
+    COwnedObjArray<CSmoothingGroup> smoothingGroups;
+    CVertexArray vertices;  // owned: deleted by the destructor
+    COwnedObjArray<CNode> nodes;
+    COwnedObjArray<CWall> walls;
+    COwnedObjArray<CWall> fences;
+    COwnedObjArray<CBone> bones;
+    COwnedObjArray<CBone> doors;
+    COwnedObjArray<CAnimation> animations;
+    std::string name;  // the undo label of a history entry
+};

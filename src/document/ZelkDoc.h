@@ -1,0 +1,235 @@
+#pragma once
+// The document: the working model, the undo history of whole-model
+// snapshots, the material list, the selection, and the operations through
+// which commands, tools, panels, views and importers change the model. It
+// reaches the main frame only through the host services (platform/HostServices.h).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/State.h"
+#include "platform/HostServices.h"
+#include "model/Material.h"
+#include "model/VertexArray.h"
+#include "platform/ObArray.h"
+
+class CArchive;
+
+// What an update handler reports for a menu item or toolbar button.
+struct SCommandUI {
+    bool enabled = true;
+    bool checked = false;
+    bool hasText = false;
+    std::string text;
+    void Enable(bool on) { enabled = on; }
+    void SetCheck(bool on) { checked = on; }
+    void SetText(const std::string& newText) { text = newText; hasText = true; }
+};
+
+
+class CZelkDoc {
+public:
+    CZelkDoc();
+    virtual ~CZelkDoc();
+    CZelkDoc(const CZelkDoc&) = delete;
+    CZelkDoc& operator=(const CZelkDoc&) = delete;
+
+    // --- lifecycle (new document, crash restore) ---------------------------
+    bool OnNewDocument();
+    bool OnOpenDocument(const std::string& path);
+    bool OnSaveDocument(const std::string& path);
+
+    // --- commands ----------------------------------------------------------
+    // Runs the document's handler of a command number; false when the
+    // document has none.
+    bool OnCommand(int id);
+    // Fills the state of a command's menu item; false when not the document's.
+    bool OnUpdateCommand(int id, SCommandUI& ui);
+
+    // --- native file ---------------------------------------------------------
+    void Serialize(CArchive& ar);
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileMerge();
+    // Merges the native file at path into this document (the work of Merge
+    // after its file dialog); returns success.
+    bool MergeFile(const std::string& path);
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+    bool IsModified() const { return m_modified; }
+    const std::string& GetPathName() const { return m_pathName; }
+    void SetPathName(const std::string& path) { m_pathName = path; }
+    // The title shown in the main frame: the file name, or "Untitled".
+    std::string GetTitle() const;
+
+    // --- snapshots and undo --------------------------------------------------
+    // A deep copy of source (or of the working state when null).
+    CState* CreateState(CState* source = nullptr);
+    void SaveState(const std::string& label);
+    void RestoreState(CState* entry);
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnUpdateEditUndo(SCommandUI& ui) const;
+    void OnUpdateEditRedo(SCommandUI& ui) const;
+    // Writes the autosave file (temporary file renamed over it).
+    bool WriteAutosave();
+
+    // --- adding --------------------------------------------------------------
+    int AddVertex(CVertex* vertex);
+    int AddGroup(CGroup* group);
+    int CreateGroup(const std::string& name);
+    int CreateSmoothingGroup(const std::string& name);
+    void AddBone(CBone* bone);
+    int AddAnimation(CAnimation* animation);
+    CMaterial* CreateDefaultMaterial();
+
+    // --- removing ------------------------------------------------------------
+    void RemoveGroupAt(int index);
+    void RemoveGroup(CGroup* group);
+    void RemoveGroups(const int* indices, int count);
+    void RemoveSmoothingGroup(CSmoothingGroup* smoothingGroup);
+    void RemoveSmoothingGroups(const int* indices, int count);
+    void RemoveVertex(CVertex* vertex, bool keepTriangles);
+    void RemoveMaterial(int index);
+    void DeleteEmptyGroups();
+    void DeleteSelection();
+    void DetachContents();
+
+    // --- queries -------------------------------------------------------------
+    CGroup* GetGroup(int index) const;
+    int GetGroupIndex(const CGroup* group) const;
+    CGroup* FindGroupByName(const std::string& name) const;
+    CMaterial* GetMaterial(int index) const;
+    int GetMaterialIndex(const CMaterial* material) const;
+    CMaterial* FindMaterialByName(const std::string& name) const;
+    int GetSmoothingGroupIndex(const CSmoothingGroup* smoothingGroup) const;
+    CSmoothingGroup* FindSmoothingGroupByName(const std::string& name) const;
+    int GetVertexIndex(const CVertex* vertex) const;
+    int GetSelectedVertexIndex(const CVertex* vertex) const;
+    int GetVertexCount(bool visibleOnly) const;
+    int GetTriangleCount(bool visibleOnly) const;
+    int GetSelectedTriangleCount(int* groupCount = nullptr) const;
+    CVector3 GetBoundsMin(bool selectedOnly) const;
+    CVector3 GetBoundsMax(bool selectedOnly) const;
+    CVector3 GetSelectionBoundsCenter() const;
+    CVector3 GetSelectionCentroid() const;
+    float GetMaxExtent() const;
+    CVertex* PickVertex(const CVector3& point, float radius, int axis, float sign) const;
+
+    // --- selection -----------------------------------------------------------
+    bool IsSelectionEmpty(bool verticesOnly) const;
+    void SelectAll();
+    void InvertSelection();
+    void SelectNone();
+    void RebuildSelection();
+    void OnEditSelectAll();
+    void OnEditInvertSelection();
+    void OnEditInvertLocalSelection();
+    void OnEditSelectNone();
+
+    // --- normals and smoothing groups --------------------------------------
+    void CalculateNormals();
+    void AverageSmoothingGroupNormals(CSmoothingGroup* smoothingGroup);
+    void CalculateSmoothingGroupNormals(int n);
+    CSmoothingGroup* CreateSmoothingGroupEx(const std::string& name, bool noRefresh);
+    void AssignSelectionToNewSmoothingGroup();
+    void OnEditNewSmoothingGroup();
+    // Remove Smoothing: the selected triangles leave their smoothing groups
+    // and go flat; records "Remove Smoothing". Nothing when nothing is selected.
+    void RemoveSmoothingFromSelection();
+    // Auto Smooth after its dialog: the selection becomes a new smoothing
+    // group split at creases sharper than maxAngle degrees; records "Auto Smooth".
+    void AutoSmooth(float maxAngle);
+
+    // --- visibility, groups and clipboard (ZelkDocVisibility.cpp,
+    //     ZelkDocGroups.cpp, ZelkDocClipboard.cpp) ---------------------------
+    // View menu: hiding works on whole groups; a vertex is hidden only when
+    // no visible group uses it.
+    void OnViewHideSelection();
+    void OnViewHideAll();
+    void OnViewSwapHidden();
+    void OnViewUnhideAll();
+    // Display switches read by the drawing code; no undo step, not saved,
+    // kept through New and Open.
+    void OnViewGhostMode();
+    void OnViewFilterTextures();
+    void OnUpdateViewGhostMode(SCommandUI& ui) const;
+    void OnUpdateViewFilterTextures(SCommandUI& ui) const;
+
+    // Edit menu: group commands.
+    void OnEditDeleteSelected();
+    void OnEditRegroup();
+    void OnEditIsolate();
+    void OnEditRenameToOccupied();
+    void OnEditRenameToEmpty();
+    // Every group holding a selected triangle (visible or not) gets the name;
+    // records label.
+    void RenameSelectedGroups(const std::string& name, const std::string& label);
+    // Reorders the group list by name, byte-wise; equal names keep their order.
+    void SortGroupsByName();
+    // Moves the group at index one place up (towards 0) or down. Raises
+    // CInvalidArgException, changing nothing, when index or target is outside the list.
+    void MoveGroup(int index, bool down);
+    // Puts newMaterial in place of the material at index: every group using
+    // the old one is re-pointed and the old one is freed. The document owns
+    // newMaterial afterwards. An index outside the list raises
+    // CInvalidArgException before anything changes; newMaterial then stays the caller's.
+    void ReplaceMaterial(int index, CMaterial* newMaterial);
+
+    // Edit menu: clipboard and duplicate.
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditDuplicate();
+    // The copy block of the current selection (what Copy puts on the clipboard).
+    std::vector<uint8_t> BuildClipboardBlock() const;
+    // Pastes a clipboard block as new "Paste" groups, selected; records
+    // "Paste". A malformed block pastes nothing and returns false.
+    bool PasteClipboardBlock(const std::vector<uint8_t>& block);
+
+    // --- nodes ---------------------------------------------------------------
+    void RebuildNodeLinks();
+
+    // Recomputes isEmpty: no group and no vertex.
+    void UpdateIsEmpty();
+
+    // The fields of the document; public because commands, tools, panels and
+    // importers work on them directly.
+    CState* workingState = nullptr;
+    int autosaveCounter = 0;
+    CState* backupState = nullptr;
+    COwnedObjArray<CMaterial> materials;
+    CMaterial* axisLabelMaterial = nullptr;
+    bool ghostMode = false;
+    bool filterTextures = false;
+    COwnedObjArray<CState> history;
+    int historyIndex = 0;
+    CSmoothingGroup* lastSmoothingGroup = nullptr;
+    CVertexArray selectedVertices;
+    bool isEmpty = true;
+
+private:
+    // Opens the autosave file for the crash restore; reports a missing or
+    // unreadable file and returns false.
+    bool RestoreAutosave();
+    // Deletes the working state, the history and the materials (new/open).
+    void ResetContents();
+    // Marks vertices tagged by a group removal; see RemoveGroups.
+    void DeleteTaggedVertices();
+    bool SerializeToBytes(std::vector<uint8_t>& bytes);
+    // Reads a native file into this (emptied) document; false on a format error.
+    bool LoadFromBytes(const std::vector<uint8_t>& bytes);
+    // After a failed load: an empty document that works (default material,
+    // one history entry).
+    void ResetToEmptyModel();
+
+    bool m_modified = false;
+    std::string m_pathName;
+};
+
+// The current document.
+extern CZelkDoc* g_pDoc;
+// Set at start-up when the previous run did not end normally.
+extern bool g_bCrashed;
+
+// Reports a failed snapshot copy and ends the program.
+[[noreturn]] void ReportCreateStateFailure();

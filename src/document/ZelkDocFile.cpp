@@ -1,0 +1,388 @@
+// The native ".zlm" file: layout, open, save, save as and merge.
+#include <IL/il.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/ModelArchiveContext.h"
+#include "model/Triangle.h"
+#include "platform/Archive.h"
+#include "platform/HostServices.h"
+#include "platform/ProgramPaths.h"
+
+namespace {
+
+constexpr int32_t kVersionOldest = 0x0027E319;
+constexpr int32_t kVersionViewports = 0x018EDEFC;
+constexpr int32_t kVersionNodesAndWalls = 0x018EDEFD;
+constexpr int32_t kVersionFences = 0x018EDEFE;
+constexpr int32_t kVersionBones = 0x018EDEFF;
+constexpr int32_t kVersionDoors = 0x018EDF00;
+constexpr int32_t kVersionAnimations = 0x018EDF01;
+constexpr int32_t kVersionWritten = kVersionAnimations;
+
+const char* const kWrongVersion = "Wrong file version or file corrupted";
+
+bool IsAcceptedVersion(int32_t version) {
+    return version == kVersionOldest || (version >= kVersionViewports && version <= kVersionAnimations);
+}
+
+std::vector<SFileFilter> NativeFileFilters() {
+    return {{"Zelk Files (*.zlm)", "*.zlm"}, {"All files(*.*)", "*.*"}};
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+// Writes bytes beside path and renames the result over it, so a failed
+// write never destroys the file that was there.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string temporary = path + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0) written = false;
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+// True when the image library can read the file as a picture.
+bool LoadsAsImage(const std::string& path) {
+    ilInit();
+    ILuint image = ilGenImage();
+    ilBindImage(image);
+    bool loaded = ilLoadImage(path.c_str()) == IL_TRUE;
+    while (ilGetError() != IL_NO_ERROR) loaded = false;
+    ilDeleteImage(image);
+    ilShutDown();
+    return loaded;
+}
+
+// A rest-pose key for a bone that an animation had no key for.
+CAnimation::Frame::Key RestKey(CBone* bone) {
+    CAnimation::Frame::Key key;
+    key.Bone = bone;
+    key.Position = CVector3(bone->x, bone->y, bone->z);
+    return key;
+}
+
+// Key k of every frame animates bone k, and skin positions follow the vertex
+// list. After a merge appends bones and vertices, this document's animations
+// get rest keys and positions for the merged ones, and the merged animations
+// get them for this document's, in front, so every animation matches the
+// joined lists (in memory and after a save and reopen).
+void JoinAnimationsForMerge(CObjArray<CAnimation>& ownAnimations, CObjArray<CAnimation>& mergedAnimations,
+                            const CObjArray<CBone>& ownBones, const CObjArray<CBone>& mergedBones,
+                            const CObjArray<CVertex>& ownVertices, const CObjArray<CVertex>& mergedVertices) {
+    for (CAnimation* animation : ownAnimations) {
+        for (int f = 0; f < animation->Frames.GetCount(); ++f) {
+            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            if (keys.GetCount() > ownBones.GetSize()) continue;
+            while (keys.GetCount() < ownBones.GetSize()) keys.Add(RestKey(ownBones.GetAt(keys.GetCount())));
+            for (CBone* bone : mergedBones) keys.Add(RestKey(bone));
+        }
+        for (const CVertex* vertex : mergedVertices) animation->SkinPositions.Add(vertex->GetPosition());
+    }
+    for (CAnimation* animation : mergedAnimations) {
+        for (int f = 0; f < animation->Frames.GetCount(); ++f) {
+            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            CGrowArray<CAnimation::Frame::Key> joined;
+            for (CBone* bone : ownBones) joined.Add(RestKey(bone));
+            for (int k = 0; k < keys.GetCount(); ++k) joined.Add(keys.GetAt(k));
+            keys = joined;
+        }
+        CGrowArray<CVector3> positions;
+        for (const CVertex* vertex : ownVertices) positions.Add(vertex->GetPosition());
+        for (int i = 0; i < animation->SkinPositions.GetCount(); ++i) positions.Add(animation->SkinPositions.GetAt(i));
+        animation->SkinPositions = positions;
+    }
+}
+
+// Moves the objects of a freshly read list into the state's list.
+template <class T, class List>
+void MoveInto(COwnedObjArray<T>& from, List& to) {
+    for (T* item : from.Detach()) to.Add(item);
+}
+
+}  // namespace
+
+// --- layout ------------------------------------------------------------------
+
+void CZelkDoc::Serialize(CArchive& ar) {
+    CModelArchiveContext context;
+    context.vertices = &workingState->vertices;
+    context.smoothingGroups = &workingState->smoothingGroups;
+    context.materialIndexOf = [this](const CMaterial* material) { return GetMaterialIndex(material); };
+    context.materialAt = [this](int index) { return GetMaterial(index); };
+    CModelArchiveContext::Scope scope(ar, context);
+    CAnimation::ModelScope animationScope(ar, workingState->bones, workingState->vertices);
+
+    if (ar.IsStoring()) {
+        ar << kVersionWritten;
+        for (int pane = 0; pane < 4; ++pane) {
+            SViewportBackground background;
+            if (!Host().GetViewportBackground(pane, background)) background = SViewportBackground();
+            ar << background.path;
+            for (float corner : background.corners) ar << corner;
+        }
+        ar.WriteObjectList(workingState->vertices);
+        ar.WriteObjectList(workingState->smoothingGroups);
+        ar.WriteObjectList(materials);
+        ar.WriteObjectList(workingState->groups);
+        ar.WriteObjectList(workingState->nodes);
+        ar.WriteObjectList(workingState->walls);
+        ar.WriteObjectList(workingState->fences);
+        ar.WriteObjectList(workingState->bones);
+        ar.WriteObjectList(workingState->doors);
+        ar.WriteObjectList(workingState->animations);
+        return;
+    }
+
+    int32_t version = 0;
+    ar >> version;
+    if (!IsAcceptedVersion(version)) throw CArchiveException(kWrongVersion);
+    if (version >= kVersionViewports) {
+        for (int pane = 0; pane < 4; ++pane) {
+            SViewportBackground background;
+            ar >> background.path;
+            for (float& corner : background.corners) ar >> corner;
+            if (!background.path.empty()) Host().SetViewportBackground(pane, background);
+        }
+    }
+    COwnedObjArray<CVertex> vertices;
+    ar.ReadObjectList(vertices);
+    MoveInto(vertices, workingState->vertices);
+    ar.ReadObjectList(workingState->smoothingGroups);
+    ar.ReadObjectList(materials);
+    isEmpty = true;
+    ar.ReadObjectList(workingState->groups);
+    UpdateIsEmpty();
+    Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
+    if (version >= kVersionNodesAndWalls) {
+        ar.ReadObjectList(workingState->nodes);
+        ar.ReadObjectList(workingState->walls);
+    }
+    if (version >= kVersionFences) ar.ReadObjectList(workingState->fences);
+    if (version >= kVersionBones) ar.ReadObjectList(workingState->bones);
+    if (version >= kVersionDoors) ar.ReadObjectList(workingState->doors);
+    if (version >= kVersionAnimations) ar.ReadObjectList(workingState->animations);
+}
+
+bool CZelkDoc::SerializeToBytes(std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    try {
+        CArchive ar(bytes);
+        Serialize(ar);
+        return true;
+    } catch (const std::exception&) {
+        // A model the archive refuses to store (an object listed twice)
+        // is reported by the caller as a failed save.
+        bytes.clear();
+        return false;
+    }
+}
+
+bool CZelkDoc::LoadFromBytes(const std::vector<uint8_t>& bytes) {
+    try {
+        CArchive ar(bytes.data(), bytes.size());
+        Serialize(ar);
+        return true;
+    } catch (const std::exception&) {
+        // Format errors, bad indices and allocation failures alike: the
+        // caller drops whatever was read.
+        return false;
+    }
+}
+
+void CZelkDoc::ResetToEmptyModel() {
+    ResetContents();
+    workingState = new CState();
+    isEmpty = true;
+    historyIndex = 0;
+    g_pDoc = this;
+    history.Add(CreateState());
+    CreateDefaultMaterial();
+    RebuildSelection();
+    m_pathName.clear();
+    SetModifiedFlag(false);
+    Host().RefreshPanels(PANEL_ALL);
+    Host().UpdateModelCounts();
+    Host().DocumentTitleChanged();
+}
+
+// --- open and save ---------------------------------------------------------------
+
+bool CZelkDoc::OnOpenDocument(const std::string& path) {
+    if (LoadsAsImage(path) && Host().ShowImageInActiveView(path)) {
+        // The picture went behind the active view; the model stays as it was.
+        return false;
+    }
+    autosaveCounter = 0;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) return false;
+    int32_t version = 0;
+    if (bytes.size() < 4) version = 0;
+    else std::memcpy(&version, bytes.data(), 4);
+    if (!IsAcceptedVersion(version)) {
+        Host().MessageBox(kWrongVersion, "", EMsgIcon::Error, EMsgButtons::Ok);
+        return false;
+    }
+
+    Host().CancelCurrentTool();
+    Host().ActivateCurrentTool();
+    delete backupState;
+    backupState = nullptr;
+    ResetContents();
+    if (axisLabelMaterial == nullptr) {
+        axisLabelMaterial = new CMaterial();
+        axisLabelMaterial->CreateAxisLabelTexture();
+    }
+    g_pDoc = this;
+    historyIndex = 0;
+    workingState = new CState();
+
+    if (!LoadFromBytes(bytes)) {
+        // What was read so far is dropped; the user gets an empty model
+        // that works, and the message says which file failed.
+        Host().MessageBox(std::string(kWrongVersion) + "\n" + path, "", EMsgIcon::Error, EMsgButtons::Ok);
+        ResetToEmptyModel();
+        return false;
+    }
+
+    CalculateNormals();
+    RebuildSelection();
+    for (int i = 1; i < materials.GetSize(); ++i) materials.GetAt(i)->ReloadTexture();
+    CreateDefaultMaterial();
+    Host().RefreshPanels(PANEL_MATERIALS);
+    RebuildNodeLinks();
+    history.Add(CreateState());
+    Host().UpdateModelCounts();
+    m_pathName = path;
+    SetModifiedFlag(false);
+    Host().DocumentTitleChanged();
+    return true;
+}
+
+bool CZelkDoc::OnSaveDocument(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!SerializeToBytes(bytes) || !WriteWholeFile(path, bytes)) {
+        Host().MessageBox("Could not save file", "", EMsgIcon::Error, EMsgButtons::Ok);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CZelkDoc::OnFileSave() {
+    if (m_pathName.empty()) {
+        OnFileSaveAs();
+        return;
+    }
+    OnSaveDocument(m_pathName);
+    Host().DocumentTitleChanged();
+}
+
+namespace {
+SFileDialogRequest NativeFileRequest(bool save) {
+    SFileDialogRequest request;
+    request.save = save;
+    request.filters = NativeFileFilters();
+    request.defaultExtension = "zlm";
+    request.overwritePrompt = true;
+    if (g_settings.IsOn(REMEMBER_SEPARATE_DIRS)) request.initialFolder = Host().GetRememberedFolder("DirOpenSave");
+    return request;
+}
+}  // namespace
+
+void CZelkDoc::OnFileSaveAs() {
+    std::optional<std::string> path = Host().ChooseFile(NativeFileRequest(true));
+    if (!path) return;
+    if (OnSaveDocument(*path)) {
+        m_pathName = *path;
+        Host().AddRecentFile(*path);
+        Host().DocumentTitleChanged();
+    }
+    Host().SetRememberedFolder("DirOpenSave", FolderOfPath(*path));
+}
+
+// --- merge -------------------------------------------------------------------
+
+void CZelkDoc::OnFileMerge() {
+    std::optional<std::string> path = Host().ChooseFile(NativeFileRequest(false));
+    if (!path) return;
+    MergeFile(*path);
+}
+
+bool CZelkDoc::MergeFile(const std::string& path) {
+    {
+        std::ifstream probe(path, std::ios::binary);
+        if (!probe) {
+            Host().MessageBox("Could not open file " + path, "", EMsgIcon::None, EMsgButtons::Ok);
+            return false;
+        }
+    }
+    CWaitCursor wait;
+    auto other = std::make_unique<CZelkDoc>();
+    bool loaded = other->OnOpenDocument(path);
+    g_pDoc = this;
+    if (!loaded) {
+        // The failed load refreshed the panels from the temporary document.
+        Host().RefreshPanels(PANEL_ALL);
+        Host().UpdateModelCounts();
+        Host().DocumentTitleChanged();
+        return false;
+    }
+
+    CState& from = *other->workingState;
+    // Bone references inside the merged model are positions in its own bone
+    // list, which now follows this document's bones.
+    const int boneOffset = workingState->bones.GetSize();
+    for (CVertex* vertex : from.vertices)
+        if (vertex->boneIndex >= 0) vertex->boneIndex += boneOffset;
+    for (CBone* bone : from.bones)
+        if (bone->parentIndex >= 0) bone->parentIndex += boneOffset;
+
+    JoinAnimationsForMerge(workingState->animations, from.animations, workingState->bones, from.bones,
+                           workingState->vertices, from.vertices);
+
+    for (CVertex* vertex : from.vertices) workingState->vertices.Add(vertex);
+    for (CSmoothingGroup* smoothingGroup : from.smoothingGroups) workingState->smoothingGroups.Add(smoothingGroup);
+    CMaterial* mergedDefault = other->materials.GetAt(0);
+    for (CGroup* group : from.groups) {
+        if (group->material == mergedDefault || group->material == nullptr) group->material = materials.GetAt(0);
+        workingState->groups.Add(group);
+    }
+    for (CBone* bone : from.bones) workingState->bones.Add(bone);
+    for (CAnimation* animation : from.animations) workingState->animations.Add(animation);
+    for (int i = 1; i < other->materials.GetSize(); ++i) materials.Add(other->materials.GetAt(i));
+    // The merged file's default material goes with the temporary document.
+    other->materials.RemoveAll();
+    other->materials.Add(mergedDefault);
+    from.vertices.RemoveAll();
+    from.smoothingGroups.RemoveAll();
+    from.groups.RemoveAll();
+    from.bones.RemoveAll();
+    from.animations.RemoveAll();
+    other->selectedVertices.RemoveAll();
+
+    UpdateIsEmpty();
+    CalculateNormals();
+    RebuildSelection();
+    SaveState("Merge");
+    Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS | PANEL_MATERIALS);
+    Host().SetRememberedFolder("DirOpenSave", FolderOfPath(path));
+    other.reset();
+    g_pDoc = this;
+    Host().UpdateModelCounts();
+    Host().DocumentTitleChanged();
+    return true;
+}

@@ -1,0 +1,140 @@
+// Normals of the working model and the smoothing-group commands.
+#include <cstdio>
+#include <unordered_set>
+#include <vector>
+
+#include "document/ZelkDoc.h"
+#include "model/Triangle.h"
+#include "platform/HostServices.h"
+
+namespace {
+// Names "Smoothing group %i": starts at 1, never reset, not saved.
+int g_smoothingGroupCounter = 1;
+}  // namespace
+
+void CZelkDoc::CalculateNormals() {
+    for (CGroup* group : workingState->groups) {
+        for (CTriangle* triangle : group->triangles) {
+            triangle->ComputeFaceNormal();
+            if (triangle->smoothingGroup == nullptr)
+                for (CVector3& normal : triangle->cornerNormals) normal = triangle->faceNormal;
+        }
+    }
+    for (CSmoothingGroup* smoothingGroup : workingState->smoothingGroups)
+        AverageSmoothingGroupNormals(smoothingGroup);
+}
+
+void CZelkDoc::AverageSmoothingGroupNormals(CSmoothingGroup* smoothingGroup) {
+    // Distinct corner vertices in triangle order, corners 0, 1, 2. A local
+    // set, not the vertices' tags: callers may be holding tags of their own
+    // across a normals update.
+    std::vector<CVertex*> corners;
+    std::unordered_set<const CVertex*> collected;
+    for (CTriangle* triangle : smoothingGroup->triangles) {
+        for (CVertex* corner : triangle->vertices) {
+            if (corner == nullptr || !collected.insert(corner).second) continue;
+            corner->normal = CVector3();
+            corners.push_back(corner);
+        }
+    }
+    std::vector<CVector3> added;
+    for (CVertex* vertex : corners) {
+        added.clear();
+        for (CTriangle* triangle : vertex->triangles) {
+            if (triangle->smoothingGroup != smoothingGroup) continue;
+            bool seen = false;
+            for (const CVector3& normal : added)
+                if (normal.IsNear(triangle->faceNormal, 0.0001f)) { seen = true; break; }
+            if (seen) continue;
+            added.push_back(triangle->faceNormal);
+            vertex->normal = vertex->normal + triangle->faceNormal;
+        }
+        vertex->normal.Normalize();
+    }
+    for (CTriangle* triangle : smoothingGroup->triangles)
+        for (int c = 0; c < 3; ++c)
+            if (triangle->vertices[c] != nullptr) triangle->cornerNormals[c] = triangle->vertices[c]->normal;
+}
+
+void CZelkDoc::CalculateSmoothingGroupNormals(int n) {
+    int count = workingState->smoothingGroups.GetSize();
+    int first = n < count ? count - n : 0;
+    for (int i = first; i < count; ++i) AverageSmoothingGroupNormals(workingState->smoothingGroups.GetAt(i));
+}
+
+CSmoothingGroup* CZelkDoc::CreateSmoothingGroupEx(const std::string& name, bool noRefresh) {
+    auto* smoothingGroup = new CSmoothingGroup();
+    smoothingGroup->name = name;
+    workingState->smoothingGroups.Add(smoothingGroup);
+    if (!noRefresh) {
+        Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
+        Host().RedrawViews();
+    }
+    lastSmoothingGroup = smoothingGroup;
+    return smoothingGroup;
+}
+
+void CZelkDoc::AssignSelectionToNewSmoothingGroup() {
+    auto* smoothingGroup = new CSmoothingGroup();
+    for (CGroup* group : workingState->groups) {
+        if (!group->visible) continue;
+        for (CTriangle* triangle : group->triangles) {
+            if (!triangle->selected) continue;
+            if (triangle->smoothingGroup != nullptr) triangle->smoothingGroup->RemoveTriangle(triangle);
+            smoothingGroup->AddTriangle(triangle);
+        }
+    }
+    workingState->smoothingGroups.Add(smoothingGroup);
+    char name[64];
+    std::snprintf(name, sizeof(name), "Smoothing group %i", g_smoothingGroupCounter++);
+    smoothingGroup->name = name;
+    DeleteEmptyGroups();
+    Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
+    CalculateNormals();
+    Host().RedrawViews();
+}
+
+void CZelkDoc::OnEditNewSmoothingGroup() {
+    // Selected vertices alone make no smoothing group: nothing to record.
+    if (IsSelectionEmpty(false) || GetSelectedTriangleCount() == 0) return;
+    AssignSelectionToNewSmoothingGroup();
+    SaveState("New Smoothing Group");
+}
+
+void CZelkDoc::RemoveSmoothingFromSelection() {
+    if (IsSelectionEmpty(false)) return;
+    for (CGroup* group : workingState->groups) {
+        if (!group->visible) continue;
+        for (CTriangle* triangle : group->triangles) {
+            if (!triangle->selected) continue;
+            if (triangle->smoothingGroup != nullptr) triangle->smoothingGroup->RemoveTriangle(triangle);
+            for (CVertex* corner : triangle->vertices)
+                if (corner != nullptr) triangle->SetCornerNormal(corner, triangle->faceNormal);
+            triangle->smoothingGroup = nullptr;
+        }
+    }
+    DeleteEmptyGroups();
+    Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
+    Host().RedrawViews();
+    SaveState("Remove Smoothing");
+}
+
+void CZelkDoc::AutoSmooth(float maxAngle) {
+    if (IsSelectionEmpty(false)) return;
+    // With only vertices selected the new smoothing group comes out empty and
+    // is dropped again; the last group in the list would then be one the user
+    // did not select, so nothing is split.
+    const bool anyTriangleSelected = GetSelectedTriangleCount() > 0;
+    AssignSelectionToNewSmoothingGroup();
+    if (workingState->smoothingGroups.IsEmpty() || !anyTriangleSelected) return;
+    CWaitCursor wait;
+    Host().SetStatusText("Auto Smooth...", 0);
+    CSmoothingGroup* last = workingState->smoothingGroups.GetAt(workingState->smoothingGroups.GetSize() - 1);
+    last->AutoSplit(maxAngle, [this](const std::string& name) { return CreateSmoothingGroupEx(name, true); });
+    DeleteEmptyGroups();
+    Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
+    for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
+    Host().RedrawViews();
+    SaveState("Auto Smooth");
+    Host().SetStatusText("Ready", 0);
+}
