@@ -44,7 +44,7 @@ void CZelkDoc::ResetContents() {
 // --- new document and crash restore ------------------------------------------
 
 bool CZelkDoc::OnNewDocument() {
-    std::string folder = Host().Profile().GetString("Settings", "DirOpenSave", "");
+    std::string folder = Host().GetRememberedFolder("DirOpenSave");
     if (!folder.empty() && chdir(folder.c_str()) != 0) {
         // A remembered folder that is gone leaves the current directory as is.
     }

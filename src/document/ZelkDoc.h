@@ -46,6 +46,8 @@ public:
     bool OnCommand(int id);
     // Fills the state of a command's menu item; false when not the document's.
     bool OnUpdateCommand(int id, SCommandUI& ui);
+    // Cut (Ctrl+X, Shift+Delete): taken so that the keys cut nothing.
+    void OnEditCut();
 
     // --- native file ---------------------------------------------------------
     void Serialize(CArchive& ar);
@@ -185,6 +187,54 @@ public:
     // Pastes a clipboard block as new "Paste" groups, selected; records
     // "Paste". A malformed block pastes nothing and returns false.
     bool PasteClipboardBlock(const std::vector<uint8_t>& block);
+
+    // --- weld, edge edits, cap holes, convex hull (ZelkDocWeld.cpp,
+    //     ZelkDocEdgeEdits.cpp, ZelkDocCapHoles.cpp, ZelkDocConvexHull.cpp) --
+    // Edit menu: weld, unweld and snap. Each does nothing without a selected
+    // vertex.
+    void OnEditWeld();
+    void OnEditUnweld();
+    void OnEditSnapTogether();
+    // Weld By Distance after its dialog: selected vertices closer than
+    // distance (strictly) are pulled to their cluster's centre in list order,
+    // then welded; records "Weld By Distance".
+    void WeldByDistance(float distance);
+    // Merges candidates at exactly the same position into the first of them
+    // in vertex-list order. Candidates are the selected vertices, or with
+    // markedOnly the vertices whose tag is set; their tags end cleared.
+    void WeldCoincidentVertices(bool markedOnly);
+
+    // Edit menu: triangle and edge edits.
+    void OnEditSubdivide3();
+    void OnEditTurnEdge();
+    void OnEditBreakEdge();
+    void OnEditReverseVertexOrder();
+    void OnEditFlattenX();
+    void OnEditFlattenY();
+    void OnEditFlattenZ();
+    // Puts a new vertex on the edge a-b (at point, or the midpoint when null)
+    // and splits the first two triangles on the edge in two each; returns the
+    // new vertex, or null (nothing changed) when no triangle uses both.
+    CVertex* SplitEdge(CVertex* a, CVertex* b, const CVector3* point);
+    // Flips the winding of every selected triangle and recomputes normals.
+    void ReverseVertexOrder();
+
+    // Edit menu: cap holes; and the ear cutting the shape tools cap with.
+    void OnEditCapHoles();
+    // Triangulates the closed outline polygon (first entry repeated at the
+    // end) in the axis plane into group, corners in reverse order when
+    // reversed, each new triangle tagged with tag. Consumes the polygon.
+    void TriangulatePolygon(CVertexArray& polygon, int axis, CGroup* group, bool reversed, int tag);
+    // No edge between consecutive polygon entries crosses the segment a-b.
+    bool IsDiagonalClear(const CVector2& a, const CVector2& b, const CVertexArray& polygon, int axis) const;
+    // Some polygon entry lies inside the triangle a, b, c without being one
+    // of its corners.
+    bool IsPolygonVertexInTriangle(const CVertexArray& polygon, int axis, const CVector2& a,
+                                   const CVector2& b, const CVector2& c) const;
+
+    // Edit menu: convex hull and edge extrusion.
+    void OnEditConvexHull();
+    void OnEditExtrudeEdges();
 
     // --- nodes ---------------------------------------------------------------
     void RebuildNodeLinks();

@@ -1,0 +1,88 @@
+// Weld Vertices and Weld By Distance on 10,000 and 100,000 selected
+// vertices, half of them duplicates: a grid of quads in a checkerboard of two
+// sheets, each sheet with its own copy of every grid point. Weld Vertices
+// gets exact copies; Weld By Distance gets copies 0.001 off, welded at a
+// distance of 0.01. Each run times the whole command (undo step included) on
+// a freshly built model.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/Triangle.h"
+
+namespace {
+
+constexpr float kCopyOffset = 0.001f;
+constexpr float kWeldDistance = 0.01f;
+
+// A new document holding vertexCount selected vertices as described above.
+std::unique_ptr<CZelkDoc> BuildDoubledGrid(int vertexCount, float copyOffset) {
+    g_settings.SetInt(AUTO_RESTORE, 0);  // time the weld, not the autosave
+    auto doc = std::make_unique<CZelkDoc>();
+    doc->OnNewDocument();
+    const int points = vertexCount / 2;
+    const int columns = 100;
+    const int rows = points / columns;
+
+    std::vector<CVertex*> sheet[2];
+    for (int s = 0; s < 2; ++s)
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                const float offset = s == 0 ? 0.0f : copyOffset;
+                auto* v = new CVertex(static_cast<float>(c) + offset, static_cast<float>(r),
+                                      static_cast<float>((c + r) % 3) * 0.2f, true);
+                doc->AddVertex(v);
+                sheet[s].push_back(v);
+            }
+    CGroup* group = doc->GetGroup(doc->CreateGroup("Grid"));
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c) {
+            const std::vector<CVertex*>& own = sheet[(r + c) % 2];
+            auto at = [&](int rr, int cc) { return own[static_cast<size_t>(rr * columns + cc)]; };
+            group->AddTriangle(new CTriangle(at(r, c), at(r, c + 1), at(r + 1, c + 1)));
+            group->AddTriangle(new CTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c)));
+        }
+    doc->CalculateNormals();
+    doc->RebuildSelection();
+    return doc;
+}
+
+void BM_WeldVertices(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    int left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, 0.0f);
+        state.ResumeTiming();
+        doc->OnEditWeld();
+        state.PauseTiming();
+        left = doc->workingState->vertices.GetSize();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["vertices_left"] = left;
+}
+
+void BM_WeldByDistance(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    int left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, kCopyOffset);
+        state.ResumeTiming();
+        doc->WeldByDistance(kWeldDistance);
+        state.PauseTiming();
+        left = doc->workingState->vertices.GetSize();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["vertices_left"] = left;
+}
+
+}  // namespace
+
+BENCHMARK(BM_WeldVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeldByDistance)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

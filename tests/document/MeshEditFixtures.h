@@ -1,0 +1,38 @@
+#pragma once
+// Helpers of the mesh-editing command tests (weld, edge edits, cap holes,
+// convex hull): selecting vertices, reading the last undo label, and
+// comparing normals and positions.
+
+#include <string>
+#include <vector>
+
+#include "DocFixtures.h"
+
+namespace meshtest {
+
+// Selects exactly the given vertices (and no triangle), then rebuilds the list.
+inline void SelectOnly(CZelkDoc& doc, const std::vector<CVertex*>& vertices) {
+    doc.SelectNone();
+    for (CVertex* v : vertices) v->selected = true;
+    doc.RebuildSelection();
+}
+
+inline const std::string& LastLabel(const CZelkDoc& doc) { return doc.history.GetAt(doc.historyIndex)->name; }
+
+inline CVertex* VertexAt(const CZelkDoc& doc, int index) { return doc.workingState->vertices.GetAt(index); }
+
+inline CGroup* LastGroup(const CZelkDoc& doc) {
+    return doc.GetGroup(doc.workingState->groups.GetSize() - 1);
+}
+
+inline CVector3 Centroid(const CTriangle* t) {
+    return (t->CornerPosition(0) + t->CornerPosition(1) + t->CornerPosition(2)) / 3.0f;
+}
+
+// The unit normal of the triangle's corners as they stand.
+inline CVector3 FacingOf(const CTriangle* t) {
+    const CVector3 p0 = t->CornerPosition(0);
+    return (t->CornerPosition(1) - p0).Cross(t->CornerPosition(2) - p0).Normalized();
+}
+
+}  // namespace meshtest
