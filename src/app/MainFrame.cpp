@@ -1,3 +1,423 @@
+// The main frame's creation, its saved state and its closing.
 #include "app/MainFrame.h"
 
-CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, "Zelk", wxDefaultPosition, wxSize(1024, 768)) {}
+#include <algorithm>
+
+#include <wx/dnd.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/statusbr.h>
+
+#include "app/CommandMap.h"
+#include "app/MainMenu.h"
+#include "app/SplitterWndEx.h"
+#include "app/ToolBarEx.h"
+#include "app/ToolsPanel.h"
+#include "app/ZelkApp.h"
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "platform/HostServices.h"
+#include "platform/Profile.h"
+#include "platform/wx/WxHostServices.h"
+#include "resources/CommandIds.h"
+#include "tools/Tool.h"
+#include "view/OpenGLView.h"
+
+CMainFrame* g_pMainFrame = nullptr;
+
+namespace {
+const char* const kSection = "Settings";
+// The docking layout of the bars, as a wxAUI perspective.
+const char* const kBarStateSection = "BarState";
+const char* const kBarStateKey = "Perspective";
+const char* const kRememberedFolders[] = {"DirBgImage", "DirImport", "DirExport",
+                                          "DirOpenSave", "DirSaveUV", "DirTexture"};
+// The first run's view modes and shading modes of viewports 0-3.
+const int kFirstRunViewModes[4] = {0, 2, 4, 6};
+const int kFirstRunShadingModes[4] = {0, 0, 0, 2};
+
+std::string ViewportKey(int n, const char* what) { return "Viewport" + std::to_string(n) + what; }
+
+// The frame's side of the host services.
+class CMainFrameHooks : public CFrameHooks {
+public:
+    explicit CMainFrameHooks(CMainFrame& frame) : m_frame(frame) {}
+    void SetStatusText(const std::string& text, int pane) override {
+        if (pane == 2) m_frame.SetToolStatusText(text);
+        else if (pane >= 0 && pane < CMainFrame::STATUS_PANE_COUNT) m_frame.wxFrame::SetStatusText(wxString::FromUTF8(text), pane);
+    }
+    void ProgressBegin(int range) override { m_frame.ProgressBegin(range); }
+    void ProgressStep() override { m_frame.ProgressStep(1); }
+    void ProgressReset() override { m_frame.ProgressReset(); }
+    void RedrawViews() override { m_frame.RedrawViewports(); }
+    void UpdateModelCounts() override { m_frame.UpdateModelCounts(); }
+    void CancelCurrentTool() override {
+        if (CTool* tool = m_frame.GetCurrentTool()) tool->Cancel();
+    }
+    void ActivateCurrentTool() override {
+        if (CTool* tool = m_frame.GetCurrentTool()) tool->Activate();
+    }
+    void AddRecentFile(const std::string& path) override { m_frame.AddRecentFile(path); }
+    void DocumentTitleChanged() override { m_frame.UpdateTitle(); }
+    CViewServices* ActiveView() override { return m_frame.GetActiveView(); }
+    void UpdateCursorStatus() override { m_frame.UpdateCursorPosition(); }
+    void UpdateToolCounts() override { m_frame.UpdateToolCounts(); }
+    void UpdateRotationPivots() override {
+        for (int n = 0; n < 4; ++n) {
+            COpenGLView* view = m_frame.GetViewport(n / 2, n % 2);
+            if (view != nullptr && view->camera.IsOrbitView() && view->rotateAroundSelection)
+                view->UpdateRotationPivot();
+        }
+    }
+    bool GetViewportBackground(int pane, SViewportBackground& out) override {
+        COpenGLView* view = m_frame.GetViewport(pane / 2, pane % 2);
+        if (pane < 0 || pane > 3 || view == nullptr || !view->HasBackgroundImage()) return false;
+        const CViewBackground& image = view->GetBackground();
+        out.path = image.GetPath();
+        const CVector2 corners[4] = {image.c00, image.c01, image.c10, image.c11};
+        for (int k = 0; k < 4; ++k) {
+            out.corners[2 * k] = corners[k].x;
+            out.corners[2 * k + 1] = corners[k].y;
+        }
+        return true;
+    }
+    void SetViewportBackground(int pane, const SViewportBackground& background) override {
+        COpenGLView* view = m_frame.GetViewport(pane / 2, pane % 2);
+        if (pane < 0 || pane > 3 || view == nullptr) return;
+        if (background.path.empty()) {
+            view->RemoveBackgroundImage();
+            return;
+        }
+        const float* c = background.corners;
+        view->SetBackgroundImage(background.path, CVector2(c[0], c[1]), CVector2(c[2], c[3]), CVector2(c[4], c[5]),
+                                 CVector2(c[6], c[7]));
+    }
+    bool ShowImageInActiveView(const std::string& path) override {
+        COpenGLView* view = m_frame.GetActiveView();
+        if (view == nullptr) return false;
+        if (view->SetBackgroundImage(path, CVector2(), CVector2(), CVector2(), CVector2()) &&
+            m_frame.GetCurrentTool() != m_frame.GetTool(TOOL_BACKGROUND_IMAGE))
+            m_frame.OnToolSelect(ID_EDIT_BACKGROUND_IMAGE);
+        view->Redraw();
+        return true;
+    }
+    bool IsSnapToGrid() override { return m_frame.IsSnapToGrid(); }
+    float GetSnapStep() override { return m_frame.GetSnapStep(); }
+
+private:
+    CMainFrame& m_frame;
+};
+
+// Dropped files open one after the other, as if chosen with File > Open.
+class CFileDropTarget : public wxFileDropTarget {
+public:
+    explicit CFileDropTarget(CMainFrame& frame) : m_frame(frame) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override {
+        for (const wxString& file : files) m_frame.OpenDocumentFile(file.utf8_string());
+        return true;
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+CToolSwitch::SHooks SwitchHooks(CMainFrame& frame, const SToolFactory& factory) {
+    CToolSwitch::SHooks hooks;
+    hooks.showDialog = [&frame](CTool& tool, bool show) { frame.ShowToolDialog(tool, show); };
+    hooks.redrawViews = [&frame] { frame.RedrawViewports(); };
+    hooks.updateToolCounts = [&frame] { frame.UpdateToolCounts(); };
+    hooks.getSelectMode = factory.getSelectMode;
+    hooks.setSelectMode = factory.setSelectMode;
+    hooks.getMirrorMode = factory.getMirrorMode;
+    hooks.setMirrorMode = factory.setMirrorMode;
+    return hooks;
+}
+}  // namespace
+
+CMainFrame::CMainFrame(SToolFactory factory)
+    : wxFrame(nullptr, wxID_ANY, "Zelk 1.1.9", wxDefaultPosition, wxSize(1024, 768)),
+      m_factory(std::move(factory)),
+      m_hooks(std::make_unique<CMainFrameHooks>(*this)),
+      m_toolSwitch(SwitchHooks(*this, m_factory)) {
+    g_pMainFrame = this;
+    m_snapStep = g_settings.GetDefaultFloat(GRID_SNAP_1);
+    m_snapToGrid = false;
+    m_aui.SetManagedWindow(this);
+
+    SetMenuBar(BuildMainMenuBar());
+    SetAcceleratorTable(BuildHiddenAccelerators());
+    CreateViewports();
+    CreateMainToolBar();
+    CreateStatusPanes();
+    CreatePanels();
+
+    CProfile& profile = Host().Profile();
+    const bool firstRun = profile.GetInt(kSection, "FirstRun", 0) == 1;
+    LayOutBars(firstRun);
+    ReadRememberedFolders();
+    RestoreViewports(firstRun);
+    RestoreSnap(firstRun);
+    g_settings.Load();
+    m_toolsPanel->ApplyTooltips(g_settings.IsOn(SHOW_TOOLTIPS));
+    CreateTools();
+    SetToolStatusText("");
+    LoadRecentFiles();
+
+    Bind(wxEVT_MENU, &CMainFrame::OnMenuCommand, this);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnMenuUpdate, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+    SetDropTarget(new CFileDropTarget(*this));
+    UpdateTitle();
+}
+
+CMainFrame::~CMainFrame() {
+    // The host must not reach a frame that is gone.
+    if (auto* host = dynamic_cast<CWxHostServices*>(&Host())) host->SetFrame(nullptr, nullptr);
+    m_toolSwitch.ClearCurrentTool();
+    m_aui.UnInit();
+    m_plugins.clear();
+    // The tools go in reverse order of their declaration.
+    for (int slot = TOOL_COUNT - 1; slot >= 0; --slot) m_tools[slot].reset();
+    if (g_pMainFrame == this) g_pMainFrame = nullptr;
+}
+
+// --- creation --------------------------------------------------------------------
+
+void CMainFrame::CreateViewports() {
+    m_splitter = new CSplitterWndEx(this, wxID_ANY);
+    m_splitter->SetBarSize(CSplitterLayout::NORMAL_BAR_SIZE);
+    for (int n = 0; n < 4; ++n) {
+        auto* view = new COpenGLView(m_splitter, n);
+        m_views[n / 2][n % 2] = view;
+        m_splitter->SetPane(n / 2, n % 2, view);
+    }
+    m_activeView = m_views[0][0];
+    m_splitterReady = true;
+}
+
+void CMainFrame::CreateMainToolBar() { m_toolBar = new CToolBarEx(this); }
+
+void CMainFrame::CreateStatusPanes() {
+    m_statusBar = CreateStatusBar(STATUS_PANE_COUNT, wxSTB_DEFAULT_STYLE);
+    // Each fixed pane is as wide as its placeholder text; pane 1 (under the
+    // progress bar) takes the rest.
+    const char* placeholders[STATUS_PANE_COUNT] = {
+        "", "placeholder", "Long string. A place holder. Longer!*************",
+        "X: 000.000 Y:000.000 Z: 000.000", "Snap: 69.69", "3D Rotate"};
+    int widths[STATUS_PANE_COUNT];
+    widths[0] = std::max(wxGetDisplaySize().x / 4, 100);
+    widths[1] = -1;
+    for (int pane = 2; pane < STATUS_PANE_COUNT; ++pane)
+        widths[pane] = m_statusBar->GetTextExtent(placeholders[pane]).x + FromDIP(24);
+    widths[STATUS_PANE_COUNT - 1] += FromDIP(20);  // the size grip sits in the last pane
+    m_statusBar->SetStatusWidths(STATUS_PANE_COUNT, widths);
+    SetStatusBarPane(0);
+    wxFrame::SetStatusText("Ready", 0);
+
+    m_progress = new wxGauge(m_statusBar, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
+                             wxGA_HORIZONTAL | wxGA_SMOOTH);
+    m_progressReady = true;
+    PlaceProgress();
+    // The status bar lays its panes out at its own size changes: follow them.
+    m_statusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter(&CMainFrame::PlaceProgress);
+    });
+}
+
+void CMainFrame::PlaceProgress() {
+    wxRect rect;
+    if (m_progressReady && m_statusBar->GetFieldRect(1, rect) && rect.width > 0 && rect.height > 0) {
+        m_progress->SetSize(rect);
+        m_progress->Raise();
+    }
+}
+
+void CMainFrame::CreatePanels() {
+    m_toolsPanel = new CToolsPanel(this, *this);
+    // The three panels' contents come with their own classes; until then each is an empty pane.
+    m_groupsPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(180, 300)));
+    m_smoothingGroupsPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(180, 240)));
+    m_materialsPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(200, 320)));
+
+    m_aui.AddPane(m_splitter, wxAuiPaneInfo().Name("Viewports").CenterPane());
+    m_aui.AddPane(m_toolBar, wxAuiPaneInfo().Name("Main").Caption("Main").ToolbarPane().Top().Gripper());
+    m_aui.AddPane(m_toolsPanel, wxAuiPaneInfo().Name("Tools").Caption("Tools").Right().TopDockable(false)
+                                    .BottomDockable(false).CloseButton(true).BestSize(m_toolsPanel->GetBestSize()));
+    m_aui.AddPane(m_groupsPanel, wxAuiPaneInfo().Name("Groups").Caption("Groups").Left().TopDockable(false)
+                                     .BottomDockable(false).BestSize(m_groupsPanel->GetSize()));
+    m_aui.AddPane(m_smoothingGroupsPanel, wxAuiPaneInfo().Name("SmoothingGroups").Caption("Smoothing Groups").Left()
+                                              .TopDockable(false).BottomDockable(false)
+                                              .BestSize(m_smoothingGroupsPanel->GetSize()));
+    m_aui.AddPane(m_materialsPanel, wxAuiPaneInfo().Name("Materials").Caption("Materials").Dockable(false).Float()
+                                        .FloatingSize(m_materialsPanel->GetSize()));
+}
+
+void CMainFrame::LayOutBars(bool firstRun) {
+    CProfile& profile = Host().Profile();
+    std::string perspective = profile.GetString(kBarStateSection, kBarStateKey, "");
+    if (firstRun || perspective.empty() || !m_aui.LoadPerspective(wxString::FromUTF8(perspective), false)) {
+        m_aui.GetPane("Main").Top().Dock();
+        m_aui.GetPane("Tools").Right().Dock();
+        const wxPoint floatAt[3] = {wxPoint(100, 100), wxPoint(200, 100), wxPoint(30, 100)};
+        wxWindow* panels[3] = {m_groupsPanel, m_smoothingGroupsPanel, m_materialsPanel};
+        for (int i = 0; i < 3; ++i)
+            m_aui.GetPane(panels[i]).Hide().Float().FloatingPosition(floatAt[i]);
+    }
+    // A saved layout must not turn the materials panel into a docked one.
+    m_aui.GetPane(m_materialsPanel).Dockable(false).Float();
+    m_aui.Update();
+    if (firstRun) {
+        static const char* const flags[] = {"WireOverlay", "Backfaces", "RAS"};
+        for (int n = 0; n < 4; ++n) {
+            profile.WriteInt(kSection, ViewportKey(n, "Projection"), kFirstRunViewModes[n]);
+            profile.WriteInt(kSection, ViewportKey(n, "ViewMode"), kFirstRunShadingModes[n]);
+            for (const char* flag : flags) profile.WriteInt(kSection, ViewportKey(n, flag), 0);
+        }
+        profile.WriteInt(kSection, "SnapToGrid", 0);
+        profile.WriteString(kSection, "SnapToGridValue", FormatProfileFloat(m_snapStep));
+    }
+}
+
+void CMainFrame::ReadRememberedFolders() {
+    CProfile& profile = Host().Profile();
+    for (const char* name : kRememberedFolders)
+        Host().SetRememberedFolder(name, profile.GetString(kSection, name, Host().GetRememberedFolder(name)));
+}
+
+void CMainFrame::RestoreViewports(bool) {
+    CProfile& profile = Host().Profile();
+    for (int n = 0; n < 4; ++n) {
+        COpenGLView* view = GetViewport(n / 2, n % 2);
+        // Values from the profile are brought into range: a hand-edited
+        // file must not give a view a mode it cannot draw.
+        view->SetViewMode(std::clamp(profile.GetInt(kSection, ViewportKey(n, "Projection"), 0), 0,
+                                     COpenGLView::VIEW_MODE_COUNT - 1));
+        view->SetShadingMode(profile.GetInt(kSection, ViewportKey(n, "ViewMode"), 0));
+        view->wireOverlay = profile.GetInt(kSection, ViewportKey(n, "WireOverlay"), 0) != 0;
+        view->drawBackfaces = profile.GetInt(kSection, ViewportKey(n, "Backfaces"), 0) != 0;
+        view->rotateAroundSelection = profile.GetInt(kSection, ViewportKey(n, "RAS"), 0) != 0;
+        view->SetViewportIndex(n);
+    }
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            COpenGLView* view = GetViewport(row, column);
+            if (view->GetViewMode() == 6) view->pitch = view->yaw = 45.0f;
+            if (view->GetViewMode() == 8) view->pitch = view->yaw = 0.0f;
+        }
+    }
+}
+
+void CMainFrame::RestoreSnap(bool) {
+    CProfile& profile = Host().Profile();
+    m_snapToGrid = profile.GetInt(kSection, "SnapToGrid", 0) != 0;
+    float step = GetProfileFloat(kSection, "SnapToGridValue", g_settings.GetDefaultFloat(GRID_SNAP_1));
+    // A step that is not a positive finite number would divide the snapping by zero.
+    m_snapStep = step > 0.0f && step < 1e30f ? step : g_settings.GetDefaultFloat(GRID_SNAP_1);
+    UpdateSnapText();
+}
+
+void CMainFrame::CreateTools() {
+    for (int slot = 0; slot < TOOL_COUNT; ++slot) {
+        auto toolSlot = static_cast<EToolSlot>(slot);
+        m_tools[slot] = m_factory.makeTool ? m_factory.makeTool(toolSlot) : nullptr;
+        m_toolSwitch.SetTool(toolSlot, m_tools[slot].get());
+    }
+    const EToolSlot* order = ToolDialogCreationOrder();
+    for (int i = 0; i < TOOL_COUNT; ++i) {
+        EToolSlot slot = order[i];
+        if (!m_tools[slot] || !m_factory.makeDialog) continue;
+        m_toolDialogs[slot] = m_factory.makeDialog(slot, *m_tools[slot], m_toolsPanel->DialogArea());
+        if (m_toolDialogs[slot] != nullptr) {
+            m_toolDialogs[slot]->Hide();
+            m_toolsPanel->DialogArea()->GetSizer()->Add(m_toolDialogs[slot], 0, wxEXPAND);
+        }
+    }
+    m_toolSwitch.ClearCurrentTool();
+}
+
+// --- closing -----------------------------------------------------------------
+
+void CMainFrame::SaveWindowState() {
+    CProfile& profile = Host().Profile();
+    profile.WriteInt(kSection, "FirstRun", 2);
+    profile.WriteString(kBarStateSection, kBarStateKey, m_aui.SavePerspective().utf8_string());
+    for (int n = 0; n < 4; ++n) {
+        const COpenGLView* view = GetViewport(n / 2, n % 2);
+        profile.WriteInt(kSection, ViewportKey(n, "Projection"), view->GetViewMode());
+        profile.WriteInt(kSection, ViewportKey(n, "ViewMode"), view->GetShadingMode());
+        profile.WriteInt(kSection, ViewportKey(n, "WireOverlay"), view->wireOverlay ? 1 : 0);
+        profile.WriteInt(kSection, ViewportKey(n, "Backfaces"), view->drawBackfaces ? 1 : 0);
+        profile.WriteInt(kSection, ViewportKey(n, "RAS"), view->rotateAroundSelection ? 1 : 0);
+    }
+    profile.WriteInt(kSection, "SnapToGrid", m_snapToGrid ? 1 : 0);
+    WriteProfileFloat(kSection, "SnapToGridValue", m_snapStep);
+    for (const char* name : kRememberedFolders) profile.WriteString(kSection, name, Host().GetRememberedFolder(name));
+    SaveRecentFiles();
+    profile.Flush();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    // The state is written even when the user then cancels at the save prompt.
+    SaveWindowState();
+    if (event.CanVeto() && !SaveModified()) {
+        event.Veto();
+        return;
+    }
+    if (CTool* tool = GetCurrentTool()) tool->Cancel();
+    m_toolSwitch.ClearCurrentTool();
+    Destroy();
+}
+
+// --- recent files ----------------------------------------------------------------
+
+void CMainFrame::LoadRecentFiles() {
+    CProfile& profile = Host().Profile();
+    m_recentFiles.clear();
+    for (int i = 1; i <= MAX_RECENT_FILES; ++i) {
+        std::string path = profile.GetString("Recent File List", "File" + std::to_string(i), "");
+        if (!path.empty()) m_recentFiles.push_back(path);
+    }
+    RefreshRecentFilesMenu();
+}
+
+void CMainFrame::SaveRecentFiles() {
+    CProfile& profile = Host().Profile();
+    for (int i = 0; i < MAX_RECENT_FILES; ++i) {
+        std::string key = "File" + std::to_string(i + 1);
+        std::string value = i < static_cast<int>(m_recentFiles.size()) ? m_recentFiles[i] : std::string();
+        if (!value.empty() || profile.HasKey("Recent File List", key)) profile.WriteString("Recent File List", key, value);
+    }
+}
+
+void CMainFrame::AddRecentFile(const std::string& path) {
+    if (path.empty()) return;
+    m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), path), m_recentFiles.end());
+    m_recentFiles.insert(m_recentFiles.begin(), path);
+    if (m_recentFiles.size() > MAX_RECENT_FILES) m_recentFiles.resize(MAX_RECENT_FILES);
+    RefreshRecentFilesMenu();
+}
+
+void CMainFrame::RefreshRecentFilesMenu() {
+    wxMenu* file = FileMenuOf(GetMenuBar());
+    if (file == nullptr) return;
+    for (int i = 0; i < MAX_RECENT_FILES; ++i) {
+        int id = CommandToWxId(ID_FILE_MRU_FILE1 + i);
+        if (file->FindItem(id) != nullptr) file->Destroy(id);
+    }
+    if (m_recentSeparator != nullptr) {
+        file->Destroy(m_recentSeparator);
+        m_recentSeparator = nullptr;
+    }
+    if (m_recentFiles.empty()) return;
+    // The list sits between the Export submenu's separator and Exit, with a separator of its own.
+    size_t position = file->GetMenuItemCount() - 1;
+    for (size_t i = 0; i < m_recentFiles.size(); ++i) {
+        wxString label = wxString::Format("&%zu %s", i + 1, wxString::FromUTF8(m_recentFiles[i]));
+        file->Insert(position + i, CommandToWxId(ID_FILE_MRU_FILE1 + static_cast<int>(i)), label);
+    }
+    m_recentSeparator = file->InsertSeparator(position + m_recentFiles.size());
+}

@@ -1,9 +1,188 @@
 #pragma once
-// The main window of the editor.
+// The single top-level window: the main toolbar, the status bar with its
+// progress bar, the tools panel with every tool, the groups,
+// smoothing-groups and materials panels, the 2 x 2 viewport splitter, the
+// plug-in list and the grid-snap state. It restores the window layout and
+// the per-viewport state from the profile's "Settings" section when it is
+// created and writes them back when it is closed. Menu commands, toolbar
+// buttons and keys carry the program's command numbers; the frame routes
+// them to itself, the active view or the document.
 
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/aui/framemanager.h>
 #include <wx/frame.h>
+
+#include "app/PluginInfo.h"
+#include "app/ToolFactory.h"
+#include "tools/ToolSwitch.h"
+#include "tools/ToolTable.h"
+
+struct SCommandUI;
+class CSplitterWndEx;
+class CToolBarEx;
+class CToolsPanel;
+class COpenGLView;
+class CTool;
+class CZelkDoc;
+class wxGauge;
+class wxStatusBar;
+class wxMenuItem;
+class CFrameHooks;
 
 class CMainFrame : public wxFrame {
 public:
-    CMainFrame();
+    static constexpr int STATUS_PANE_COUNT = 6;
+    static constexpr int MAX_RECENT_FILES = 4;
+
+    explicit CMainFrame(SToolFactory factory = DefaultToolFactory());
+    ~CMainFrame() override;
+
+    // The hooks through which the host services reach this frame.
+    CFrameHooks& Hooks() { return *m_hooks; }
+
+    // --- views -----------------------------------------------------------------
+    // The view in a pane of the splitter (rows and columns 0 and 1).
+    COpenGLView* GetViewport(int row, int column) const;
+    COpenGLView* GetActiveView() const { return m_activeView; }
+    void SetActiveView(COpenGLView* view);
+    CSplitterWndEx* GetSplitter() const { return m_splitter; }
+    // Repaints the four views at once.
+    void RedrawViewports();
+    // A view's "Maximize" (Space): that pane fills the splitter, or all four come back.
+    void ToggleMaximizeViewport(COpenGLView* view);
+    void OnFitAll();
+    void OnFitSelection();
+    void OnResetAll();
+
+    // --- tools -----------------------------------------------------------------
+    CTool* GetCurrentTool() const { return m_toolSwitch.GetCurrentTool(); }
+    CTool* GetTool(EToolSlot slot) const { return m_toolSwitch.GetTool(slot); }
+    wxWindow* GetToolDialog(EToolSlot slot) const { return m_toolDialogs[slot]; }
+    // Chooses or leaves a tool: the tools-panel buttons, "Edit Background
+    // Image" and the Mirror commands.
+    void OnToolSelect(int command);
+    void SelectTool(int command) { OnToolSelect(command); }
+    CToolsPanel* GetToolsPanel() const { return m_toolsPanel; }
+    // Shows or hides a tool's dialog in the tools panel.
+    void ShowToolDialog(CTool& tool, bool show);
+    // Puts the progress bar over status pane 1.
+    void PlaceProgress();
+
+    // --- commands ----------------------------------------------------------------
+    // Runs a program command number: the frame's own, the application's,
+    // the active view's or the document's. False when nobody handles it.
+    bool RunCommand(int command);
+    // The state of a command's menu item or button; disabled when nobody handles it.
+    void UpdateCommandUI(int command, SCommandUI& ui);
+    void OnTogglePanel(int command);
+    void OnSnapValue(int command);
+    // Whether a panel (148 tools, 149 groups, 150 smoothing groups, 22837 materials) is shown.
+    bool IsPanelShown(int command) const;
+    // A key without modifiers that the frame dispatches itself; false when
+    // it is none of them or a text field has the focus.
+    bool DispatchPlainKey(const wxKeyEvent& event);
+
+    // --- snapping ---------------------------------------------------------------
+    bool IsSnapToGrid() const { return m_snapToGrid; }
+    float GetSnapStep() const { return m_snapStep; }
+
+    // --- status bar and counters ------------------------------------------------
+    void SetToolStatusText(const std::string& text);
+    void UpdateCursorPosition();
+    void UpdateSnapText();
+    void UpdateModelCounts();
+    void UpdateToolCounts();
+    // Idle update of the cursor and view-mode panes from the active view.
+    void OnUpdateStatusPanes();
+    void ProgressBegin(int range);
+    void ProgressStep(int steps = 1);
+    void ProgressReset();
+    wxString GetPaneText(int pane) const;
+    wxGauge* GetProgress() const { return m_progress; }
+    CToolBarEx* GetMainToolBar() const { return m_toolBar; }
+    // The text of the model counts for a kind of count (MODEL_STATS_TYPE).
+    static std::string FormatModelCounts(const CZelkDoc& doc, int statsType);
+
+    // --- document ---------------------------------------------------------------
+    // Asks to save a modified document: false when the user cancelled.
+    bool SaveModified();
+    // File > New, File > Open, a recent file, a dropped file, the command line.
+    bool OnFileNew();
+    void OnFileOpen();
+    bool OpenDocumentFile(const std::string& path);
+    void UpdateTitle();
+    void AddRecentFile(const std::string& path);
+    const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
+
+    // --- plug-ins ---------------------------------------------------------------
+    // Adds a found plug-in with the next command number and its menu item;
+    // false once the 300 plug-in commands are used up.
+    bool AddPlugin(const msPluginInfo& info);
+    const std::vector<std::unique_ptr<msPluginInfo>>& GetPlugins() const { return m_plugins; }
+    void OnPluginCommand(int command);
+
+    // Writes "FirstRun" 2, the bar state, the per-viewport values, the snap
+    // state and the remembered folders (the first step of closing).
+    void SaveWindowState();
+
+private:
+    // Creation, in this order.
+    void CreateViewports();
+    void CreateMainToolBar();
+    void CreateStatusPanes();
+    void CreatePanels();
+    void LayOutBars(bool firstRun);
+    void ReadRememberedFolders();
+    void RestoreViewports(bool firstRun);
+    void RestoreSnap(bool firstRun);
+    void CreateTools();
+    void LoadRecentFiles();
+
+    wxWindow* PanelOfCommand(int command) const;
+    bool AnyViewHasBackground() const;
+    bool UpdateFrameCommandUI(int command, SCommandUI& ui);
+    bool RunFrameCommand(int command);
+    void RefreshRecentFilesMenu();
+    void SaveRecentFiles();
+
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnMenuUpdate(wxUpdateUIEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnIdle(wxIdleEvent& event);
+
+    SToolFactory m_factory;
+    std::unique_ptr<CFrameHooks> m_hooks;
+    wxAuiManager m_aui;
+    CToolsPanel* m_toolsPanel = nullptr;
+    CToolBarEx* m_toolBar = nullptr;
+    wxStatusBar* m_statusBar = nullptr;
+    wxGauge* m_progress = nullptr;
+    bool m_progressReady = false;
+    int m_progressRange = 0;
+    int m_progressPosition = 0;
+    std::array<std::unique_ptr<CTool>, TOOL_COUNT> m_tools;
+    std::array<wxWindow*, TOOL_COUNT> m_toolDialogs{};
+    CToolSwitch m_toolSwitch;
+    wxWindow* m_groupsPanel = nullptr;
+    int m_groupsPanelShown = 0;
+    wxWindow* m_smoothingGroupsPanel = nullptr;
+    wxWindow* m_materialsPanel = nullptr;
+    CSplitterWndEx* m_splitter = nullptr;
+    bool m_splitterReady = false;
+    COpenGLView* m_views[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    COpenGLView* m_activeView = nullptr;
+    std::string m_viewModeText;
+    std::vector<std::unique_ptr<msPluginInfo>> m_plugins;
+    float m_snapStep = 1.0f;
+    bool m_snapToGrid = false;
+    std::vector<std::string> m_recentFiles;
+    wxMenuItem* m_recentSeparator = nullptr;
 };
+
+// The main frame; the program has exactly one.
+extern CMainFrame* g_pMainFrame;

@@ -1,30 +1,120 @@
 #include "app/ZelkApp.h"
 
-#include <wx/frame.h>
+#include <clocale>
+
+#include <wx/cmdline.h>
+#include <wx/dcscreen.h>
+#include <wx/display.h>
 
 #include "app/MainFrame.h"
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/Dpi.h"
 #include "platform/Profile.h"
 #include "platform/wx/WxHostServices.h"
+#include "tools/Tool.h"
+#include "view/GLTextureUploader.h"
+
+namespace {
+const char* const kSection = "Settings";
+}
+
+float GetProfileFloat(const std::string& section, const std::string& key, float defaultValue) {
+    return ParseProfileFloat(Host().Profile().GetString(section, key, FormatProfileFloat(defaultValue)));
+}
+
+void WriteProfileFloat(const std::string& section, const std::string& key, float value) {
+    Host().Profile().WriteString(section, key, FormatProfileFloat(value));
+}
+
+bool MarkRunStarted() {
+    CProfile& profile = Host().Profile();
+    if (profile.GetInt(kSection, "FirstRun", 0) == 0) profile.WriteInt(kSection, "FirstRun", 1);
+    bool crashed = profile.GetInt(kSection, "Crashed", 0) != 0;
+    profile.WriteInt(kSection, "Crashed", 1);
+    // On disk at once: a run that is killed must leave the mark behind.
+    profile.Flush();
+    return crashed;
+}
+
+void MarkRunEnded() {
+    Host().Profile().WriteInt(kSection, "Crashed", 0);
+    Host().Profile().Flush();
+}
 
 CZelkApp::CZelkApp() = default;
 CZelkApp::~CZelkApp() = default;
 
+void CZelkApp::OnInitCmdLine(wxCmdLineParser& parser) {
+    wxApp::OnInitCmdLine(parser);
+    parser.AddParam("file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+}
+
+bool CZelkApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+    if (parser.GetParamCount() > 0) m_fileToOpen = parser.GetParam(0).utf8_string();
+    return wxApp::OnCmdLineParsed(parser);
+}
+
 bool CZelkApp::OnInit() {
+    g_bZKeyDown = false;
     if (!wxApp::OnInit()) return false;
+    // Numbers in files, the profile and the status bar use the C locale.
+    std::setlocale(LC_NUMERIC, "C");
     SetAppName("Zelk");
+    SetScreenDpi(wxScreenDC().GetPPI().x);
+
     m_host = std::make_unique<CWxHostServices>();
     SetHost(m_host.get());
+    // Materials hand their pixels to the viewports' GL contexts from the first document on.
+    SetTextureUploader(&CGLTextureUploader::Instance());
+    g_bCrashed = MarkRunStarted();
 
+    m_doc = std::make_unique<CZelkDoc>();
     auto* frame = new CMainFrame();
-    m_host->SetFrame(frame, nullptr);
+    m_host->SetFrame(frame, &frame->Hooks());
     SetTopWindow(frame);
+
+    bool ready = false;
+    if (m_fileToOpen.empty()) {
+        ready = m_doc->OnNewDocument();
+        // A restore that could not be read leaves an empty document, not a closed program.
+        if (!ready) ready = m_doc->OnNewDocument();
+    } else {
+        // A file given at start-up is opened without the restore offer,
+        // which waits for the first File > New.
+        bool crashed = g_bCrashed;
+        g_bCrashed = false;
+        ready = m_doc->OnNewDocument();
+        g_bCrashed = crashed;
+        if (ready && frame->OpenDocumentFile(m_fileToOpen)) {
+            ready = true;
+        }
+    }
+    if (!ready) {
+        frame->Destroy();
+        ExitInstance();
+        return false;
+    }
+    frame->UpdateTitle();
+    frame->UpdateModelCounts();
+    // Without a window manager (a bare X server) maximizing does nothing:
+    // the frame then takes the display's work area itself.
+    frame->SetSize(wxGetClientDisplayRect());
+    frame->Maximize();
     frame->Show();
     return true;
 }
 
-int CZelkApp::OnExit() {
+void CZelkApp::ExitInstance() {
+    if (m_exited || !m_host) return;
+    m_exited = true;
+    MarkRunEnded();
     SetHost(nullptr);
-    if (m_host) m_host->Profile().Flush();
+}
+
+int CZelkApp::OnExit() {
+    ExitInstance();
+    m_doc.reset();
     m_host.reset();
     return wxApp::OnExit();
 }

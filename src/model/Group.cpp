@@ -81,12 +81,18 @@ void CGroup::ComputeFaceNormals() {
 }
 
 void CGroup::RemoveDegenerateTriangles() {
-    for (;;) {
-        auto it = std::find_if(triangles.begin(), triangles.end(), HasCoincidentCorners);
-        if (it == triangles.end()) return;
-        CTriangle* degenerate = *it;
-        triangles.RemoveAt(static_cast<int>(it - triangles.begin()));
-        delete degenerate;
+    // Deleting a triangle moves no corner, so one pass finds exactly the
+    // triangles that deleting the first one again and again would. The list
+    // is compacted once; the triangles no longer look for themselves in it.
+    std::vector<CTriangle*> degenerate;
+    std::erase_if(triangles.Items(), [&](CTriangle* triangle) {
+        if (!HasCoincidentCorners(triangle)) return false;
+        degenerate.push_back(triangle);
+        return true;
+    });
+    for (CTriangle* triangle : degenerate) {
+        triangle->group = nullptr;
+        delete triangle;
     }
 }
 

@@ -103,6 +103,19 @@ public:
     // the seed triangle and then at the first triangle not yet done.
     void Unfold(CVertexArray& vertices, int seed);
 
+    // --- drawing (GroupDraw.cpp, GUI build), with the view's GL context
+    // current and its projection, lights and polygon mode set.
+    void DrawFlat() const;
+    void DrawSmooth() const;
+    // Binds the material's texture of the viewport (the default material's
+    // when the group has none or its texture is not loaded).
+    void DrawTextured(int viewportIndex) const;
+    void DrawVertexColours(bool highlight, uint8_t alpha) const;
+    // filter 0 unselected, 1 selected, any other value all triangles.
+    void DrawWire(int filter, bool overlay, uint8_t alpha) const;
+    // The translucent overlay of an overlay group: mode 1 flat, else smooth.
+    void DrawVariantOverlay(int mode) const;
+
     void Serialize(CArchive& ar) override;
 
 private:

@@ -83,6 +83,11 @@ void CMaterial::BindTexture(int viewportIndex) const
     GetTextureUploader().BindTexture(m_textureNames[static_cast<size_t>(PaneForViewport(viewportIndex))]);
 }
 
+CMaterial::~CMaterial()
+{
+    ReleaseTextureNames();
+}
+
 void CMaterial::ReleaseTextureNames()
 {
     if (m_textureNames == PaneTextureNames{}) return;

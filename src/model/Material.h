@@ -17,6 +17,8 @@ class CMaterial : public CObject {
 public:
     // Empty name and path, image size 256 x 256, no pixels, not loaded.
     CMaterial() = default;
+    // Releases the pane textures, so no texture outlives its material.
+    ~CMaterial() override;
     CMaterial(const CMaterial&) = delete;
     CMaterial& operator=(const CMaterial&) = delete;
 

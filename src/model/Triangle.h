@@ -78,6 +78,18 @@ public:
     void SetSelected(bool select, bool withVertices);
     void SetVisible(bool show, bool withVertices);
 
+    // --- emitters (TriangleDraw.cpp, GUI build), inside the group drawing's
+    // glBegin(GL_TRIANGLES)/glEnd. Hidden triangles emit nothing, except
+    // DrawWire in Ghost Mode.
+    void DrawFlat() const;           // face normal, then the three corners
+    void DrawSmooth() const;         // corner normal and position per corner
+    void DrawTextured() const;       // corner normal, texture coordinate, position
+    void DrawPositions() const;      // positions only
+    void DrawVertexColours(bool highlight, uint8_t alpha) const;
+    // filter 0 unselected, 1 selected, any other value all; wire colours by
+    // selection and overlay.
+    void DrawWire(int filter, bool overlay, uint8_t alpha) const;
+
     // --- geometry queries (TriangleQueries.cpp). Positions are the corners'
     // current positions; faceNormal must be current where it is used.
     // Where the segment S-E pierces the triangle's inside (edges excluded).

@@ -90,5 +90,11 @@ public:
     // Adds to the group one triangle closing the border corner at this vertex.
     void MakeFillTriangle(CGroup* group);
 
+    // --- drawing (VertexDraw.cpp, GUI build)
+    // Inside the caller's glBegin/glEnd: a visible vertex in COLOR_VERTEX_SELECTED
+    // when selected, else COLOR_WIREFRAME_OVERLAY with highlight, else
+    // COLOR_VERTEX, with the alpha; a hidden vertex emits nothing.
+    void EmitColoured(bool highlight, uint8_t alpha) const;
+
     void Serialize(CArchive& ar) override;
 };

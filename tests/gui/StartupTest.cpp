@@ -17,11 +17,11 @@
 
 namespace {
 
-// Depth-first search for a window whose WM_NAME is title.
+// Depth-first search for a window whose WM_NAME contains title.
 Window FindWindowByTitle(Display* display, Window root, const std::string& title) {
     char* name = nullptr;
     if (XFetchName(display, root, &name) && name != nullptr) {
-        bool match = title == name;
+        bool match = std::string(name).find(title) != std::string::npos;
         XFree(name);
         if (match) return root;
     }
@@ -90,7 +90,7 @@ TEST(Startup, MainWindowOpensAndClosesCleanly) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         XCloseDisplay(display);
-        FAIL() << "the main window titled \"Zelk\" did not appear";
+        FAIL() << "no main window with \"Zelk\" in its title appeared";
     }
 
     SendCloseRequest(display, window);

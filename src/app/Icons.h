@@ -1,0 +1,10 @@
+#pragma once
+// The program's pictures as wx bitmaps (data in resources/IconData.cpp).
+
+#include <wx/bitmap.h>
+
+// A button icon by resource number (220-252) at 16 or 32 pixels; an empty
+// bitmap of that size when the program has no such picture.
+wxBitmap LoadIconBitmap(int resource, int size);
+// The main toolbar's picture of a command's button.
+wxBitmap LoadToolbarBitmap(int command, int size);

@@ -1,0 +1,30 @@
+#pragma once
+// The main toolbar "Main". A right click on its Snap To Grid button opens
+// the snap menu ("No Snap" and the GRID_SNAP values); the model counts sit
+// at its right end, where a click opens the model statistics (a GTK menu
+// bar cannot hold a right-aligned item of its own).
+
+#include <wx/aui/auibar.h>
+
+class wxStaticText;
+
+class CToolBarEx : public wxAuiToolBar {
+public:
+    explicit CToolBarEx(wxWindow* parent);
+
+    // The model counts' text ("Vertices: 0   Triangles: 0").
+    void SetModelCountText(const wxString& text);
+    wxString GetModelCountText() const;
+
+    // The snap menu: "No Snap", then one item per snap value.
+    static wxMenu* BuildSnapMenu();
+    // Shows the snap menu when the point (toolbar client pixels) lies on the
+    // Snap To Grid button; false when it does not.
+    bool ShowSnapMenuAt(const wxPoint& point);
+
+private:
+    void AddButtons();
+    void OnRightDown(wxMouseEvent& event);
+
+    wxStaticText* m_modelCounts = nullptr;
+};

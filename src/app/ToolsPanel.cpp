@@ -1,0 +1,156 @@
+#include "app/ToolsPanel.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/tglbtn.h>
+
+#include "app/CommandMap.h"
+#include "app/Icons.h"
+#include "app/MainFrame.h"
+#include "document/ZelkDoc.h"
+#include "resources/CommandIds.h"
+#include "tools/ToolTable.h"
+
+namespace {
+// The buttons in rows of four, as the panel shows them (0 ends a row early).
+struct SButtonPlace {
+    int command;
+    bool hidden;
+};
+
+const SButtonPlace kButtonRows[][4] = {
+    {{ID_TOOL_SELECT_VERTEX, false}, {ID_TOOL_SELECT_TRIANGLE, false}, {ID_TOOL_SELECT_POLYGON, false}, {ID_TOOL_SELECT_GROUP, false}},
+    {{ID_TOOL_MOVE, false}, {ID_TOOL_ROTATE, false}, {ID_TOOL_SCALE, false}, {ID_TOOL_EXTRUDE, false}},
+    {{ID_TOOL_TRIANGLE, false}, {ID_TOOL_PLANE, false}, {ID_TOOL_BOX, false}, {ID_TOOL_SPHERE, false}},
+    {{ID_TOOL_CYLINDER, false}, {ID_TOOL_TUBE, false}, {ID_TOOL_TORUS, false}, {ID_TOOL_LATHE, false}},
+    {{ID_TOOL_LOFT, false}, {ID_TOOL_MAPPING, false}, {ID_TOOL_VERT, true}, {ID_TOOL_CLIP, true}},
+    {{ID_TOOL_NODES, false}, {ID_TOOL_FENCES, false}, {ID_TOOL_SKELETON, false}, {ID_TOOL_DOORS, false}},
+};
+
+struct SButtonLook {
+    int icon = 0;
+    const char* tooltip = "";
+    const char* label = "";
+};
+
+SButtonLook LookOf(int command) {
+    SButtonLook look;
+    for (int mode = 0; mode < 4; ++mode) {
+        if (command == SELECT_MODE_COMMANDS[mode]) {
+            look.icon = SELECT_MODE_ICONS[mode];
+            look.tooltip = SELECT_MODE_TOOLTIPS[mode];
+            return look;
+        }
+    }
+    if (command == ID_TOOL_VERT) {
+        look.label = "vert";
+        return look;
+    }
+    EToolSlot slot = ToolSlotOfCommand(command);
+    if (slot != TOOL_COUNT) {
+        const SToolSlotInfo& info = ToolSlotInfo(slot);
+        look.icon = info.icon;
+        look.tooltip = info.tooltip;
+        look.label = info.label;
+    }
+    return look;
+}
+}  // namespace
+
+CToolsPanel::CToolsPanel(wxWindow* parent, CMainFrame& frame) : wxPanel(parent, wxID_ANY), m_frame(frame) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxGridSizer(4, 2, 2);
+    for (const auto& row : kButtonRows) {
+        for (const SButtonPlace& place : row) {
+            SButtonLook look = LookOf(place.command);
+            AddButton(grid, place.command, look.icon, look.tooltip, look.label);
+            if (place.hidden) m_buttons[place.command]->Hide();
+        }
+    }
+    column->Add(grid, 0, wxALL, 4);
+
+    m_vertexCounter = new wxStaticText(this, ID_VERTEX_COUNTER, "Vertices:");
+    m_triangleCounter = new wxStaticText(this, ID_TRIANGLE_COUNTER, "Triangles:");
+    column->Add(m_vertexCounter, 0, wxLEFT | wxRIGHT, 6);
+    column->Add(m_triangleCounter, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    m_vertexCounter->Hide();
+    m_triangleCounter->Hide();
+
+    m_dialogArea = new wxPanel(this, wxID_ANY);
+    m_dialogArea->SetSizer(new wxBoxSizer(wxVERTICAL));
+    column->Add(m_dialogArea, 1, wxEXPAND);
+    SetSizerAndFit(column);
+
+    Bind(wxEVT_TOGGLEBUTTON, &CToolsPanel::OnButton, this);
+    Bind(wxEVT_UPDATE_UI, &CToolsPanel::OnUpdateButton, this);
+}
+
+void CToolsPanel::AddButton(wxSizer* sizer, int command, int icon, const char* tooltip, const char* label) {
+    const wxSize size = FromDIP(wxSize(28, 28));
+    wxAnyButton* button = nullptr;
+    if (icon != 0) {
+        button = new wxBitmapToggleButton(this, CommandToWxId(command), LoadIconBitmap(icon, 16), wxDefaultPosition, size);
+    } else {
+        button = new wxToggleButton(this, CommandToWxId(command), wxString::FromUTF8(label), wxDefaultPosition,
+                                    wxSize(-1, size.y), wxBU_EXACTFIT);
+    }
+    if (tooltip[0] != '\0') m_tooltips[button] = wxString::FromUTF8(tooltip);
+    m_buttons[command] = button;
+    sizer->Add(button, 0, wxEXPAND);
+}
+
+void CToolsPanel::ApplyTooltips(bool show) {
+    for (const auto& [button, text] : m_tooltips) button->SetToolTip(show ? text : wxString());
+}
+
+void CToolsPanel::ShowDialog(wxWindow* dialog, bool show) {
+    if (dialog == nullptr) return;
+    dialog->Show(show);
+    m_dialogArea->Layout();
+    Layout();
+}
+
+void CToolsPanel::ShowCounters(bool show, int vertices, int triangles) {
+    if (show) {
+        m_vertexCounter->SetLabel(wxString::Format("Vertices: %i", vertices));
+        m_triangleCounter->SetLabel(wxString::Format("Triangles: %i", triangles));
+    }
+    m_vertexCounter->Show(show);
+    m_triangleCounter->Show(show);
+    Layout();
+}
+
+bool CToolsPanel::AreCountersShown() const { return m_vertexCounter->IsShown() && m_triangleCounter->IsShown(); }
+
+wxString CToolsPanel::GetCounterText(int counter) const {
+    return counter == ID_VERTEX_COUNTER ? m_vertexCounter->GetLabel() : m_triangleCounter->GetLabel();
+}
+
+wxAnyButton* CToolsPanel::GetButton(int command) const {
+    auto found = m_buttons.find(command);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+void CToolsPanel::OnButton(wxCommandEvent& event) {
+    int command = WxIdToCommand(event.GetId());
+    if (command == 0) {
+        event.Skip();
+        return;
+    }
+    m_frame.RunCommand(command);
+    // The button toggled itself; show the state the switch decided.
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CToolsPanel::OnUpdateButton(wxUpdateUIEvent& event) {
+    int command = WxIdToCommand(event.GetId());
+    if (command == 0 || m_buttons.count(command) == 0) {
+        event.Skip();
+        return;
+    }
+    SCommandUI ui;
+    m_frame.UpdateCommandUI(command, ui);
+    event.Enable(ui.enabled);
+    event.Check(ui.checked);
+}

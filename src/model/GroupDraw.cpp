@@ -1,0 +1,168 @@
+// GL drawing of a group in the viewports' shading modes. The view sets the
+// projection, the lights and the polygon mode; a group makes at most two
+// GL_TRIANGLES batches per pass (unselected, then selected) and switches
+// from light 0 to the selection light 1 between them.
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/GLDraw.h"
+#include "model/Group.h"
+#include "model/Material.h"
+#include "model/Triangle.h"
+
+namespace {
+bool GhostMode() { return g_pDoc != nullptr && g_pDoc->ghostMode; }
+uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+
+// Emits the triangles of one selection state in one batch.
+template <class Emit>
+void Batch(const CGroup& group, bool selected, Emit emit) {
+    glBegin(GL_TRIANGLES);
+    for (const CTriangle* triangle : group.triangles)
+        if (triangle->selected == selected) emit(*triangle);
+    glEnd();
+}
+
+// A group the tools are still dragging out: plain lines in COLOR_NEW. The
+// state it changes is restored, so groups drawn after it keep their look.
+void DrawUnderConstruction(const CGroup& group) {
+    glPushAttrib(GL_POLYGON_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    SetGLColor(Colour(COLOR_NEW));
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_TRIANGLES);
+    for (const CTriangle* triangle : group.triangles) triangle->DrawPositions();
+    glEnd();
+    glPopAttrib();
+}
+
+// A hidden group in Ghost Mode: translucent wire lines, unlit.
+void DrawGhost(const CGroup& group) {
+    glPushAttrib(GL_CURRENT_BIT | GL_POLYGON_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const bool lighting = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+    glDisable(GL_LIGHTING);
+    glBegin(GL_TRIANGLES);
+    for (const CTriangle* triangle : group.triangles) triangle->DrawWire(2, false, 128);
+    glEnd();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (lighting) glEnable(GL_LIGHTING);
+    glPopAttrib();
+}
+
+// The visible group's two lit batches. withAlpha: the back-face colours
+// are left current with alpha 64 (flat) or opaque (smooth, textured).
+template <class Emit>
+void DrawLitBatches(const CGroup& group, bool withAlpha, Emit emit) {
+    const bool overlay = group.IsOverlayGroup();
+    auto maybeEmit = [&](const CTriangle& t) { if (!overlay) emit(t); };
+    Batch(group, false, maybeEmit);
+    glDisable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    if (withAlpha) SetGLColor4(Colour(COLOR_BACKFACE_SELECTED), 64);
+    else SetGLColor(Colour(COLOR_BACKFACE_SELECTED));
+    Batch(group, true, maybeEmit);
+    glDisable(GL_LIGHT1);
+    glEnable(GL_LIGHT0);
+    if (withAlpha) SetGLColor4(Colour(COLOR_BACKFACE), 64);
+    else SetGLColor(Colour(COLOR_BACKFACE));
+}
+
+// The shared start of the flat and smooth drawing; true when it drew the
+// group already (under construction or ghost) or nothing is to be drawn.
+bool DrawSpecialStates(const CGroup& group) {
+    if (!group.visible && !GhostMode()) return true;
+    if (group.underConstruction) {
+        DrawUnderConstruction(group);
+        return true;
+    }
+    if (!group.visible) {
+        DrawGhost(group);
+        return true;
+    }
+    return false;
+}
+
+const CMaterial* TextureMaterial(const CGroup& group) {
+    if (group.material != nullptr && group.material->IsLoaded()) return group.material;
+    if (g_pDoc == nullptr || g_pDoc->materials.IsEmpty()) return nullptr;
+    return g_pDoc->GetMaterial(0);
+}
+
+void SetTextureFilter() {
+    const bool filter = g_pDoc != nullptr && g_pDoc->filterTextures;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+}
+}  // namespace
+
+void CGroup::DrawFlat() const {
+    if (!visible && !GhostMode()) return;
+    glShadeModel(GL_FLAT);
+    if (DrawSpecialStates(*this)) return;
+    DrawLitBatches(*this, true, [](const CTriangle& t) { t.DrawFlat(); });
+}
+
+void CGroup::DrawSmooth() const {
+    if (DrawSpecialStates(*this)) return;
+    glShadeModel(GL_SMOOTH);
+    DrawLitBatches(*this, false, [](const CTriangle& t) { t.DrawSmooth(); });
+}
+
+void CGroup::DrawTextured(int viewportIndex) const {
+    if (!visible) return;
+    if (underConstruction) {
+        DrawUnderConstruction(*this);
+        return;
+    }
+    if (const CMaterial* material = TextureMaterial(*this)) material->BindTexture(viewportIndex);
+    SetTextureFilter();
+    glShadeModel(GL_SMOOTH);
+    DrawLitBatches(*this, false, [](const CTriangle& t) { t.DrawTextured(); });
+}
+
+void CGroup::DrawVertexColours(bool highlight, uint8_t alpha) const {
+    if (!visible) return;
+    glBegin(GL_TRIANGLES);
+    for (const CTriangle* triangle : triangles) triangle->DrawVertexColours(highlight, alpha);
+    glEnd();
+}
+
+void CGroup::DrawWire(int filter, bool overlay, uint8_t alpha) const {
+    if (!visible && !GhostMode()) return;
+    if (underConstruction) {
+        DrawUnderConstruction(*this);
+        return;
+    }
+    const uint8_t a = visible ? alpha : static_cast<uint8_t>(std::floor(alpha * 0.5));
+    glBegin(GL_TRIANGLES);
+    for (const CTriangle* triangle : triangles) triangle->DrawWire(filter, overlay, a);
+    glEnd();
+}
+
+void CGroup::DrawVariantOverlay(int mode) const {
+    // A hidden overlay group stays hidden like any other group.
+    if (!visible) return;
+    glShadeModel(mode == 1 ? GL_FLAT : GL_SMOOTH);
+    const bool occupied = name.size() >= 9 && name.compare(name.size() - 9, 9, "_occupied") == 0;
+    const bool empty = name.size() >= 6 && name.compare(name.size() - 6, 6, "_empty") == 0;
+    auto setBase = [&] {
+        if (occupied) SetGLColor4(0x0084F2EF, 128);
+        else if (empty) SetGLColor4(0x00A6C94E, 128);
+    };
+    setBase();
+    glBegin(GL_TRIANGLES);
+    for (const CTriangle* triangle : triangles) {
+        if (triangle->selected) SetGLColor4(Colour(COLOR_FILL_SELECTED), 128);
+        if (mode == 1) triangle->DrawFlat();
+        else triangle->DrawSmooth();
+        if (triangle->selected) setBase();
+    }
+    glEnd();
+}

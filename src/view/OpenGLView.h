@@ -1,0 +1,170 @@
+#pragma once
+// One of the four viewports: a thin GL canvas in a pane of the viewport
+// splitter over the pure camera (CViewCamera), navigation rules
+// (CViewNavigation) and frame drawing (CViewRenderer). It owns its GL
+// context, its camera and its background image, offers every mouse and key
+// event to the current tool first and navigates with what the tool leaves,
+// and gives the tools the cursor point and the view-plane helpers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/glcanvas.h>
+#include <wx/timer.h>
+
+#include "model/Vector2.h"
+#include "model/Vector3.h"
+#include "tools/ViewServices.h"
+#include "view/ViewBackground.h"
+#include "view/ViewCamera.h"
+#include "view/ViewGLContext.h"
+#include "view/ViewNavigation.h"
+
+struct SCommandUI;
+class CTool;
+
+class COpenGLView : public wxGLCanvas, public CViewServices {
+public:
+    static constexpr int VIEW_MODE_COUNT = 9;
+    static constexpr int SHADING_MODE_COUNT = 4;  // wireframe, flat, smooth, textured
+
+    COpenGLView(wxWindow* parent, int viewportIndex);
+    ~COpenGLView() override;
+
+    // The names of the view modes, as the status bar shows them.
+    static const char* ViewModeName(int mode);
+
+    // --- camera and per-view state ----------------------------------------------
+    CViewCamera camera;
+    // Modes outside 0-8 do nothing.
+    void SetViewMode(int mode) { camera.SetViewMode(mode); }
+    int GetViewMode() const override { return camera.GetViewMode(); }
+    void SetShadingMode(int mode);
+    int GetShadingMode() const { return m_shadingMode; }
+    bool wireOverlay = false;
+    bool drawBackfaces = false;
+    bool maximized = false;   // set by the main frame
+    bool highlight = false;   // a frame round the view; set by the outline tools
+    // The camera's fields under the names the frame and its tests use.
+    float& pitch = camera.pitch;
+    float& yaw = camera.yaw;
+    float& zoom = camera.zoom;
+    float& panX = camera.panX;
+    float& panY = camera.panY;
+    bool& rotateAroundSelection = camera.rotateAroundSelection;
+    void SetViewportIndex(int index) { m_viewportIndex = index; }
+    int GetViewportIndex() const override { return m_viewportIndex; }
+
+    // --- background image ---------------------------------------------------------
+    bool HasBackgroundImage() const { return m_background.HasImage(); }
+    // Loads an image behind the view; equal c00 and c01 centre it at one unit
+    // per pixel. A file that does not load is reported and leaves no image.
+    bool SetBackgroundImage(const std::string& path, CVector2 c00, CVector2 c01, CVector2 c10, CVector2 c11);
+    void RemoveBackgroundImage();
+    std::string GetBackgroundImagePath() const { return m_background.GetPath(); }
+    const CViewBackground& GetBackground() const { return m_background; }
+
+    // --- frame commands --------------------------------------------------------------
+    // Fits the model (or the selection, when asked and something is selected) into an axis view.
+    void FitView(bool selectionOnly);
+    // Reset View: zoom 5 in axis views, 45 degrees in orbit views, level in 3D Look.
+    void ResetView();
+    static float ComputeFitZoom(float dx, float dy, int width, int height, float currentZoom) {
+        return CViewCamera::FitZoom(dx, dy, width, height, currentZoom);
+    }
+    // The orbit pivot: the centre of the selection's box, or of the model's without a selection.
+    void UpdateRotationPivot();
+    void OnRotateAroundSelection();
+
+    // The view's own commands (its context menu and keys): false when not the view's.
+    bool OnViewCommand(int command);
+    bool OnUpdateViewCommand(int command, SCommandUI& ui) const;
+
+    // --- drawing ------------------------------------------------------------------------
+    // Paints the frame now, reads it back from the back buffer and swaps:
+    // RGB rows bottom-up, width x height. Empty while the view has no context.
+    std::vector<uint8_t> ReadFramePixels(int& width, int& height);
+    // Paints the frame and saves it as an image file; false when it could not be written.
+    bool SaveScreenshot(const std::string& path);
+
+    // --- CViewServices ----------------------------------------------------------------
+    int GetViewAxis() const override { return camera.GetViewAxis(); }
+    int GetViewAxisSign() const override { return camera.GetViewAxisSign(); }
+    // Snapped to the frame's snap step while Snap To Grid is on; zero outside axis views.
+    CVector3 GetCursorPoint() const override;
+    CVector3 GetOrthoCursor() const override { return camera.IsAxisView() ? m_cursor : CVector3(); }
+    CVector2 GetCursorPlanePoint() const { return camera.ToPlanePoint(GetOrthoCursor()); }
+    CVector2 GetSnappedCursorPlanePoint() const { return camera.ToPlanePoint(GetCursorPoint()); }
+    float GetZoom() const override { return camera.zoom; }
+    // The ray through a client pixel: from the near plane, unit direction.
+    void GetPickRay(int x, int y, CVector3& origin, CVector3& direction) const override;
+    CVector3 ToViewPlane(const CVector3& local) const override { return camera.ToViewPlane(local); }
+    void CaptureMouse() override;
+    void ReleaseMouse() override;
+    bool HasMouseCapture() const override { return HasCapture(); }
+    void Redraw() override;
+
+    // The cursor point from a client pixel (axis views only).
+    void UpdateCursorFromMouse(int x, int y);
+    int GetHoveredButton() const { return m_hoveredButton; }
+    bool IsCursorHidden() const { return m_cursorHidden; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnButtonDown(wxMouseEvent& event);
+    void OnButtonUp(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnSetCursor(wxSetCursorEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+
+    // Left (or middle) press and release as one handler each.
+    void LeftButtonDown(unsigned flags, const wxPoint& point);
+    void LeftButtonUp(unsigned flags, const wxPoint& point);
+    void PressCameraButton(int button);
+    void UpdateHover(const wxPoint& point);
+    void MakeActiveView();
+    // One step of the arrow keys in 3D Look; redraws unless told not to.
+    void StepLookKeys(bool redraw);
+    void StopArrowKeys();
+    // Hides the pointer during an endless drag, once; shows it again.
+    void HideCursorForDrag();
+    void ShowCursorAgain();
+    void ShowContextMenu(const wxPoint& point);
+    void ToggleBackgroundImage();
+    void TakeScreenshot();
+    // Draws the frame into the back buffer (context current); false without a context.
+    bool DrawFrame();
+    wxSize ClientPixels() const;
+
+    CViewGLContext m_gl;
+    CViewBackground m_background;
+    int m_viewportIndex = 0;
+    int m_shadingMode = 0;
+    CVector3 m_cursor;
+    wxPoint m_lastMouse;
+    SArrowKeys m_arrows;
+    uint32_t m_arrowPressTime = 0;
+    wxTimer m_arrowTimer;
+    unsigned m_middleCapture = 0;
+    bool m_clickPending = false;
+    int m_hoveredButton = CAMERA_BUTTON_NONE;
+    bool m_cursorHidden = false;
+};
+
+// Converts a wx key code to the key codes the tools receive (EViewKey); the
+// keypad gives VK_NUMPAD0..9 with NumLock on or off.
+unsigned ToViewKey(int wxKeyCode);
+
+// The picking ray through a window point of a view, unprojected with the
+// view's projection and model-view at window depths 0 and 1; false for a
+// degenerate view.
+bool ScreenToWorldRay(const COpenGLView& view, int x, int y, CVector3& nearPoint, CVector3& farPoint);

@@ -1,0 +1,66 @@
+// DevIL comes before anything that could pull in wx, which redefines the
+// character type DevIL's headers were built with.
+#include <IL/il.h>
+#define ILUT_USE_OPENGL
+#include <IL/ilut.h>
+
+#include "view/Screenshot.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+const char* const kExtensions[7] = {".bmp", ".jpg", ".tga", ".png", ".psd", ".dds", ".vtf"};
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+}  // namespace
+
+CScreenshot::CScreenshot() {
+    ilInit();
+    ilutRenderer(ILUT_OPENGL);
+    ilGenImages(1, &m_image);
+    ilBindImage(m_image);
+    m_captured = ilutGLScreen() == IL_TRUE;
+    if (m_captured) {
+        m_width = ilGetInteger(IL_IMAGE_WIDTH);
+        m_height = ilGetInteger(IL_IMAGE_HEIGHT);
+    }
+}
+
+CScreenshot::~CScreenshot() {
+    if (m_image != 0) ilDeleteImages(1, &m_image);
+    ilShutDown();
+}
+
+bool CScreenshot::Save(const std::string& path) {
+    if (!m_captured || path.empty()) return false;
+    ilBindImage(m_image);
+    ilEnable(IL_FILE_OVERWRITE);
+    return ilSaveImage(path.c_str()) == IL_TRUE;
+}
+
+const std::vector<std::pair<std::string, std::string>>& CScreenshot::Filters() {
+    static const std::vector<std::pair<std::string, std::string>> filters = {
+        {"Bitmap files (*.bmp)", "*.bmp"},
+        {"JPEG files (*.jpg;*.jpeg)", "*.jpg;*.jpeg"},
+        {"TGA files (*.tga)", "*.tga"},
+        {"Portable Network Graphics (*.png)", "*.png"},
+        {"Adobe Photoshop (*.psd)", "*.psd"},
+        {"DirectDraw Surface (*.dds)", "*.dds"},
+        {"Valve Texture Format(*.vtf)", "*.vtf"},
+        {"All files(*.*)", "*.*"},
+    };
+    return filters;
+}
+
+std::string CScreenshot::FileNameForFilter(const std::string& chosen, int filterIndex) {
+    std::string lower = chosen;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* extension : kExtensions)
+        if (EndsWith(lower, extension)) return chosen;
+    if (EndsWith(lower, ".jpeg")) return chosen;
+    if (filterIndex >= 1 && filterIndex <= 7) return chosen + kExtensions[filterIndex - 1];
+    return chosen;
+}

@@ -1,0 +1,487 @@
+#include "view/ViewRenderer.h"
+
+#include <GL/gl.h>
+
+#include <utility>
+
+#include "document/Settings.h"
+#include "document/State.h"
+#include "document/ZelkDoc.h"
+#include "model/Dpi.h"
+#include "model/GLDraw.h"
+#include "model/Material.h"
+#include "tools/Tool.h"
+#include "view/BitmapFont.h"
+#include "view/ViewBackground.h"
+#include "view/ViewGrid.h"
+#include "view/ViewNavigation.h"
+
+namespace {
+std::function<void()> g_selectedGroupBoxesDrawer;
+
+uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+bool On(ESettingKey key) { return g_settings.IsOn(key); }
+
+// Red, green and blue of a colour value divided by 256, as the lights take them.
+void Channels(uint32_t colour, float& r, float& g, float& b) {
+    r = static_cast<float>(colour & 0xFF) / 256.0f;
+    g = static_cast<float>((colour >> 8) & 0xFF) / 256.0f;
+    b = static_cast<float>((colour >> 16) & 0xFF) / 256.0f;
+}
+
+// Calls f on every group of the working state, in list order.
+template <class F>
+void ForAllGroups(F f) {
+    if (g_pDoc == nullptr || g_pDoc->workingState == nullptr) return;
+    for (const CGroup* group : g_pDoc->workingState->groups) f(*group);
+}
+
+void BindAxisLabels(int viewportIndex) {
+    if (g_pDoc != nullptr && g_pDoc->axisLabelMaterial != nullptr) g_pDoc->axisLabelMaterial->BindTexture(viewportIndex);
+}
+
+void Line(const SGridLine& line) {
+    SetGLColor4(line.colour, line.alpha);
+    glVertex3f(line.from.x, line.from.y, line.from.z);
+    glVertex3f(line.to.x, line.to.y, line.to.z);
+}
+
+void EnableSmoothLines() {
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+}  // namespace
+
+void CViewRenderer::SetSelectedGroupBoxesDrawer(std::function<void()> drawer) {
+    g_selectedGroupBoxesDrawer = std::move(drawer);
+}
+
+void CViewRenderer::Draw(const SViewDrawState& s) {
+    // The configured background colour exactly (channels over 255).
+    const uint32_t background = Colour(COLOR_BACKGROUND);
+    glClearColor(static_cast<float>(background & 0xFF) / 255.0f, static_cast<float>((background >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>((background >> 16) & 0xFF) / 255.0f, 0.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(0, 0, s.width, s.height);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    if (s.highlight) DrawHighlightFrame();
+
+    glMatrixMode(GL_PROJECTION);
+    const GLMatrix projection = s.camera->ProjectionMatrix(s.width, s.height);
+    glLoadMatrixd(projection.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glCullFace(GL_BACK);
+    SetUpLights();
+    ApplyCamera(s);
+
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    if (s.camera->IsAxisView() && On(GRID_ORTHO)) DrawOrthoGrid(s);
+    DrawModel(s);
+    DrawWireOverlay(s);
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+
+    if (!s.camera->IsAxisView()) {
+        if (On(GRID_PERSPECTIVE_AXES)) DrawAxes(s, 20.0f, true);
+        DrawPerspectiveGrid(s);
+    }
+    if (On(ANTI_ALIAS_LINES)) glEnable(GL_BLEND);
+    if (g_selectedGroupBoxesDrawer) g_selectedGroupBoxesDrawer();
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+
+    DrawToolsAndCrosshair(s);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    DrawCaption(s);
+    DrawAxisHelper(s);
+    DrawCameraButtons(s);
+    glViewport(0, 0, s.width, s.height);
+}
+
+void CViewRenderer::DrawHighlightFrame() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 1, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glLineWidth(3.0f);
+    SetGLColor(Colour(COLOR_VIEWPORT_HIGHLIGHT));
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(0, 0);
+    glVertex2f(0, 1);
+    glVertex2f(1, 1);
+    glVertex2f(1, 0);
+    glEnd();
+    glLineWidth(1.0f);
+}
+
+void CViewRenderer::SetUpLights() {
+    const GLfloat position[4] = {64.0f, 64.0f, 128.0f, 1.0f};
+    float r, g, b;
+    Channels(Colour(COLOR_FILL), r, g, b);
+    const GLfloat ambient0[4] = {0.7f * r, 0.7f * g, 0.7f * b, 0.7f};
+    const GLfloat diffuse0[4] = {r, g, b, 1.0f};
+    const GLfloat specular0[4] = {0.8f * r, 0.8f * g, 0.8f * b, 0.0f};
+    // The material's specular follows COLOR_FILL, opaque.
+    const GLfloat materialSpecular[4] = {0.8f * r, 0.8f * g, 0.8f * b, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient0);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular0);
+
+    Channels(Colour(COLOR_FILL_SELECTED), r, g, b);
+    const GLfloat ambient1[4] = {1.8f * r, 1.8f * g, 1.8f * b, 1.0f};
+    const GLfloat diffuse1[4] = {r, g, b, 1.0f};
+    const GLfloat specular1[4] = {0.8f * r, 0.8f * g, 0.8f * b, 0.0f};
+    glLightfv(GL_LIGHT1, GL_POSITION, position);
+    glLightfv(GL_LIGHT1, GL_AMBIENT, ambient1);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse1);
+    glLightfv(GL_LIGHT1, GL_SPECULAR, specular1);
+
+    const GLfloat ambient2[4] = {0.0f, 1.8f, 0.0f, 1.0f};
+    const GLfloat diffuse2[4] = {0.0f, 0.8f, 0.0f, 1.0f};
+    const GLfloat specular2[4] = {0.0f, 0.8f, 0.0f, 0.0f};
+    glLightfv(GL_LIGHT2, GL_POSITION, position);
+    glLightfv(GL_LIGHT2, GL_AMBIENT, ambient2);
+    glLightfv(GL_LIGHT2, GL_DIFFUSE, diffuse2);
+    glLightfv(GL_LIGHT2, GL_SPECULAR, specular2);
+
+    glMaterialfv(GL_FRONT, GL_SPECULAR, materialSpecular);
+    glMaterialf(GL_FRONT, GL_SHININESS, 20.0f);
+}
+
+void CViewRenderer::ApplyCamera(const SViewDrawState& s) {
+    const CViewCamera& c = *s.camera;
+    if (c.IsLookView()) {
+        glRotatef(c.pitch, 1, 0, 0);
+        glRotatef(c.yaw, 0, 1, 0);
+        glTranslatef(c.panX, c.panY, c.distance);
+        return;
+    }
+    // Axis views draw with distance 0.
+    glTranslatef(c.panX, c.panY, c.IsAxisView() ? 0.0f : c.distance);
+    if (c.IsAxisView() && s.background != nullptr && s.background->HasImage()) DrawBackgroundImage(s);
+    glRotatef(c.pitch, 1, 0, 0);
+    glRotatef(c.yaw, 0, 1, 0);
+    glTranslatef(-c.pivot.x, -c.pivot.y, -c.pivot.z);
+}
+
+void CViewRenderer::DrawBackgroundImage(const SViewDrawState& s) {
+    const CViewBackground& image = *s.background;
+    glDepthMask(GL_FALSE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColor3ub(255, 255, 255);
+    glEnable(GL_TEXTURE_2D);
+    image.GetMaterial()->BindTexture(s.viewportIndex);
+    const bool filter = g_pDoc != nullptr && g_pDoc->filterTextures;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(image.c00.x, image.c00.y);
+    glTexCoord2f(1, 0);
+    glVertex2f(image.c10.x, image.c10.y);
+    glTexCoord2f(1, 1);
+    glVertex2f(image.c11.x, image.c11.y);
+    glTexCoord2f(0, 1);
+    glVertex2f(image.c01.x, image.c01.y);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glDepthMask(GL_TRUE);
+}
+
+void CViewRenderer::DrawOrthoGrid(const SViewDrawState& s) {
+    const CViewCamera& c = *s.camera;
+    SOrthoGridSettings settings;
+    settings.interval = g_settings.GetInt(GRID_ORTHO_INTERVAL);
+    settings.centerLines = On(GRID_ORTHO_CENTER_LINES);
+    settings.gridColour = Colour(COLOR_GRID);
+    settings.mainColour = Colour(COLOR_GRID_MAIN);
+    const SOrthoGrid grid = BuildOrthoGrid(settings, c.zoom, c.panX, c.panY, s.width, s.height);
+
+    glEnable(GL_BLEND);
+    glPushMatrix();
+    // Cancel the axis view's rotation: the grid lies in the view plane.
+    glRotatef(-c.pitch, 1, 0, 0);
+    glRotatef(-c.yaw, 0, 1, 0);
+    glBegin(GL_LINES);
+    for (const SGridLine& line : grid.blended) Line(line);
+    glEnd();
+    glDisable(GL_BLEND);
+    glBegin(GL_LINES);
+    Line(grid.centreRow);
+    glEnd();
+    // The grid never hides the model.
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glPopMatrix();
+}
+
+void CViewRenderer::DrawPerspectiveGrid(const SViewDrawState& s) {
+    if (s.camera->IsAxisView() || !On(GRID_PERSPECTIVE)) return;
+    SPerspectiveGridSettings settings;
+    settings.size = g_settings.GetInt(GRID_PERSPECTIVE_SIZE);
+    settings.divisions = g_settings.GetInt(GRID_PERSPECTIVE_DIVS);
+    settings.axes = On(GRID_PERSPECTIVE_AXES);
+    settings.centerLines = On(GRID_PERSPECTIVE_CENTER_LINES);
+    settings.gridColour = Colour(COLOR_GRID);
+    settings.mainColour = Colour(COLOR_GRID_MAIN);
+    const float a = static_cast<float>(settings.size);
+    glPushMatrix();
+    glTranslatef(-a / 2.0f, 0.0f, -a / 2.0f);
+    if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
+    glBegin(GL_LINES);
+    for (const SGridLine& line : BuildPerspectiveGrid(settings)) Line(line);
+    glEnd();
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+    glPopMatrix();
+}
+
+void CViewRenderer::DrawAxes(const SViewDrawState& s, float length, bool linesOnly) {
+    const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
+    glBegin(GL_LINES);
+    for (int axis = 0; axis < 3; ++axis) {
+        const uint32_t colour = Colour(keys[axis]);
+        const GLubyte grey = static_cast<GLubyte>((colour & 0xFF) / 4);
+        glColor4ub(grey, grey, grey, 255);
+        glVertex3f(0, 0, 0);
+        SetGLColor4(colour, 0);
+        CVector3 end;
+        end[axis] = length;
+        glVertex3f(end.x, end.y, end.z);
+    }
+    glEnd();
+    if (linesOnly) return;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_TEXTURE_2D);
+    BindAxisLabels(s.viewportIndex);
+    static const float kU[3][2] = {{0.0f, 0.34f}, {0.34f, 0.66f}, {0.67f, 1.0f}};
+    for (int axis = 0; axis < 3; ++axis) {
+        glPushMatrix();
+        CVector3 end;
+        end[axis] = length;
+        GLTranslate(end);
+        glRotatef(-s.camera->yaw, 0, 1, 0);
+        glRotatef(-s.camera->pitch, 1, 0, 0);
+        SetGLColor4(Colour(keys[axis]), 200);
+        glBegin(GL_QUADS);
+        glTexCoord2f(kU[axis][0], 0.5f);
+        glVertex2f(0, 0);
+        glTexCoord2f(kU[axis][1], 0.5f);
+        glVertex2f(16, 0);
+        glTexCoord2f(kU[axis][1], 1.0f);
+        glVertex2f(16, 16);
+        glTexCoord2f(kU[axis][0], 1.0f);
+        glVertex2f(0, 16);
+        glEnd();
+        glPopMatrix();
+    }
+    glDisable(GL_TEXTURE_2D);
+}
+
+void CViewRenderer::DrawModel(const SViewDrawState& s) {
+    glColor4ub(255, 255, 255, 32);
+    if (s.shadingMode == 0) DrawWireframeMode();
+    else DrawShadedMode(s);
+}
+
+void CViewRenderer::DrawWireframeMode() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (On(ANTI_ALIAS_LINES)) {
+        glEnable(GL_LINE_SMOOTH);
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    }
+    glEnable(GL_CULL_FACE);
+    glPointSize(3.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+    glCullFace(GL_BACK);
+    ForAllGroups([](const CGroup& g) { g.DrawVertexColours(false, 255); });
+    glCullFace(GL_FRONT);
+    ForAllGroups([](const CGroup& g) { g.DrawVertexColours(false, 100); });
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    SetGLColor(Colour(COLOR_WIREFRAME));
+    for (const auto& [face, alpha] : {std::pair<GLenum, uint8_t>{GL_BACK, 255}, {GL_FRONT, 100}}) {
+        glCullFace(face);
+        const uint8_t a = alpha;
+        ForAllGroups([a](const CGroup& g) { g.DrawWire(1, false, a); });
+        ForAllGroups([a](const CGroup& g) { g.DrawWire(0, false, a); });
+    }
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+}
+
+void CViewRenderer::DrawShadedMode(const SViewDrawState& s) {
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    if (s.shadingMode == 1) {
+        ForAllGroups([](const CGroup& g) { g.DrawFlat(); });
+    } else if (s.shadingMode == 2) {
+        ForAllGroups([](const CGroup& g) { g.DrawSmooth(); });
+    } else {
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        const int index = s.viewportIndex;
+        ForAllGroups([index](const CGroup& g) { g.DrawTextured(index); });
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+
+    if (s.drawBackfaces) {
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glCullFace(GL_FRONT);
+        glPolygonMode(GL_BACK, GL_FILL);
+        SetGLColor4(Colour(COLOR_BACKFACE), 64);
+        ForAllGroups([](const CGroup& g) { g.DrawFlat(); });
+        glCullFace(GL_BACK);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+
+    glEnable(GL_BLEND);
+    glPolygonMode(s.shadingMode == 3 ? GL_FRONT : GL_FRONT_AND_BACK, GL_FILL);
+    const int overlayMode = s.shadingMode == 1 ? 1 : 2;
+    ForAllGroups([overlayMode](const CGroup& g) {
+        if (g.IsOverlayGroup()) g.DrawVariantOverlay(overlayMode);
+    });
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void CViewRenderer::DrawWireOverlay(const SViewDrawState& s) {
+    if (!s.wireOverlay || s.shadingMode == 0) return;
+    if (s.drawBackfaces) glDisable(GL_CULL_FACE);
+    else glEnable(GL_CULL_FACE);
+    glPointSize(3.0f);
+    SetGLColor(Colour(COLOR_VERTEX));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+    glShadeModel(GL_SMOOTH);
+    ForAllGroups([](const CGroup& g) { g.DrawVertexColours(true, 255); });
+    if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
+    glColor3ub(255, 255, 255);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    ForAllGroups([](const CGroup& g) { g.DrawWire(2, true, 255); });
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+}
+
+void CViewRenderer::DrawToolsAndCrosshair(const SViewDrawState& s) {
+    if (s.tool != nullptr && s.services != nullptr) {
+        glPushMatrix();
+        s.tool->DrawInScene(*s.services);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        s.tool->DrawOverlay(*s.services);
+        if (s.companionTool != nullptr) s.companionTool->DrawOverlay(*s.services);
+        glPopMatrix();
+    }
+    if (!s.showSnapCrosshair || s.camera->zoom <= 0.0f) return;
+    const float h = 20.0f / s.camera->zoom;
+    const CVector3& c = s.snappedCursor;
+    SetGLColor(Colour(COLOR_SNAP_CROSSHAIR));
+    glBegin(GL_LINES);
+    glVertex3f(c.x - h, c.y, c.z);
+    glVertex3f(c.x + h, c.y, c.z);
+    glVertex3f(c.x, c.y - h, c.z);
+    glVertex3f(c.x, c.y + h, c.z);
+    glVertex3f(c.x, c.y, c.z - h);
+    glVertex3f(c.x, c.y, c.z + h);
+    glEnd();
+}
+
+void CViewRenderer::DrawCaption(const SViewDrawState& s) {
+    static const char* const kCaptions[6] = {"Front", "Back", "Left", "Right", "Top", "Bottom"};
+    const int mode = s.camera->GetViewMode();
+    if (!On(SHOW_VIEWPORT_CAPTION) || mode > VIEW_BOTTOM || s.font == nullptr) return;
+    const float zoom = s.camera->zoom > 0.0f ? s.camera->zoom : 1.0f;
+    glPushMatrix();
+    glLoadIdentity();
+    SetGLColor(Colour(COLOR_BUTTON_ACTIVE));
+    glRasterPos2f(-static_cast<float>(s.width) / 2.0f / zoom,
+                  (static_cast<float>(s.height) / 2.0f - static_cast<float>(ScaleForDpi(12))) / zoom);
+    s.font->Print(kCaptions[mode]);
+    glPopMatrix();
+}
+
+void CViewRenderer::DrawAxisHelper(const SViewDrawState& s) {
+    if (!On(SHOW_AXIS_HELPER)) return;
+    const bool axisView = s.camera->IsAxisView();
+    const int size = (axisView ? 50 : 30) + (s.maximized ? 20 : 0);
+    const double extent = size + 16;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const int side = axisView ? size : size + 10;
+    glViewport(0, 0, side, side);
+    glOrtho(-extent, extent, -extent, extent, -80, 80);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRotatef(s.camera->pitch, 1, 0, 0);
+    glRotatef(s.camera->yaw, 0, 1, 0);
+    glEnable(GL_BLEND);
+    DrawAxes(s, static_cast<float>(size), false);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_BLEND);
+}
+
+void CViewRenderer::DrawCameraButtons(const SViewDrawState& s) {
+    if (s.camera->IsAxisView()) return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(s.width - 74, s.height - 20, 70, 16);
+    glOrtho(0, 70, 0, 16, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    BindAxisLabels(s.viewportIndex);
+    glEnable(GL_BLEND);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    const int current = CViewNavigation::CurrentCameraButton(*s.camera);
+    struct SButton {
+        float x, u0, u1;
+        int hover, current;
+    };
+    static const SButton kButtons[4] = {{0, 0.0f, 0.34f, CAMERA_BUTTON_ORTHO, 3},
+                                        {18, 0.0f, 0.34f, CAMERA_BUTTON_ORIGIN, 0},
+                                        {36, 0.34f, 0.66f, CAMERA_BUTTON_SELECTION, 1},
+                                        {54, 0.67f, 1.01f, CAMERA_BUTTON_LOOK, 2}};
+    for (const SButton& b : kButtons) {
+        if (b.hover == s.hoveredButton) SetGLColor(Colour(COLOR_BUTTON_ACTIVE));
+        else if (b.current == current) SetGLColor(Colour(COLOR_BUTTON_CURRENT));
+        else SetGLColor(Colour(COLOR_BUTTON));
+        glBegin(GL_QUADS);
+        glTexCoord2f(b.u0, 0.0f);
+        glVertex2f(b.x, 0);
+        glTexCoord2f(b.u1, 0.0f);
+        glVertex2f(b.x + 16, 0);
+        glTexCoord2f(b.u1, 0.5f);
+        glVertex2f(b.x + 16, 16);
+        glTexCoord2f(b.u0, 0.5f);
+        glVertex2f(b.x, 16);
+        glEnd();
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}

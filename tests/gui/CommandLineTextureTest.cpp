@@ -1,0 +1,183 @@
+// Starts the real editor with a textured model on its command line and a
+// profile that shows the first viewport textured, reads the window's pixels
+// back from the X server and finds the texture's stripes; the editor must
+// then close cleanly.
+#include <gtest/gtest.h>
+
+#include "../document/DocFixtures.h"
+#include "document/ZelkDoc.h"
+#include "model/Material.h"
+#include "platform/RecordingHostServices.h"
+
+// X11 after the program's headers: its macros (None, Status) clash with their names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Depth-first search for a mapped window whose name contains the text.
+Window FindWindowNamed(Display* display, Window root, const std::string& text) {
+    char* name = nullptr;
+    if (XFetchName(display, root, &name) && name != nullptr) {
+        const bool match = std::strstr(name, text.c_str()) != nullptr;
+        XFree(name);
+        XWindowAttributes attributes;
+        if (match && XGetWindowAttributes(display, root, &attributes) && attributes.map_state == IsViewable) return root;
+    }
+    Window parent = 0, rootReturn = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) found = FindWindowNamed(display, children[i], text);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+void WriteStripes(const std::string& path) {
+    const int w = 64, h = 64, rowBytes = w * 3;
+    std::vector<uint8_t> data(54 + static_cast<size_t>(rowBytes * h), 0);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
+    data[0] = 'B';
+    data[1] = 'M';
+    put32(2, static_cast<uint32_t>(data.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    data[26] = 1;
+    data[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = 54 + static_cast<size_t>(y * rowBytes + x * 3);
+            const bool red = (x / 8) % 2 == 0;
+            data[at] = red ? 0 : 255;
+            data[at + 2] = red ? 255 : 0;
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// A 40 x 40 square facing the Front view, mapped once with the stripes.
+void WriteTexturedModel(const std::string& model, const std::string& image) {
+    CScopedRecordingHost host;
+    CZelkDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    CGroup* square = doctest::AddSquare(doc, "Square");
+    for (CVertex* v : doc.workingState->vertices) {
+        v->x = (v->x - 0.5f) * 40.0f;
+        v->y = (v->y - 0.5f) * 40.0f;
+    }
+    auto* material = new CMaterial();
+    material->SetName("Stripes");
+    ASSERT_TRUE(material->LoadTexture(image));
+    doc.materials.Add(material);
+    square->material = material;
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 3; ++k) {
+            square->triangles[t]->texCoords[k].u = uv[corners[t][k]][0];
+            square->triangles[t]->texCoords[k].v = uv[corners[t][k]][1];
+        }
+    doc.CalculateNormals();
+    ASSERT_TRUE(doc.OnSaveDocument(model));
+}
+
+// Counts reddish and bluish pixels of the window as the X server shows it.
+void CountStripes(Display* display, Window window, int& reddish, int& bluish) {
+    reddish = bluish = 0;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return;
+    for (int y = 0; y < attributes.height; y += 2)
+        for (int x = 0; x < attributes.width; x += 2) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const int r = static_cast<int>((pixel >> 16) & 0xFF), b = static_cast<int>(pixel & 0xFF);
+            reddish += r > 2 * b + 60 ? 1 : 0;
+            bluish += b > 2 * r + 60 ? 1 : 0;
+        }
+    XDestroyImage(image);
+}
+
+}  // namespace
+
+TEST(CommandLineTexture, AModelOpenedFromTheCommandLineDrawsTextured) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X display";
+    const std::string dir = testing::TempDir();
+    const std::string image = dir + "zelk-cmdline-stripes.bmp";
+    const std::string model = dir + "zelk-cmdline-textured.zlm";
+    const std::string profile = dir + "zelk-cmdline-profile.ini";
+    WriteStripes(image);
+    WriteTexturedModel(model, image);
+    // Not a first run; the first viewport is a textured Front view.
+    std::ofstream(profile) << "[Settings]\nFirstRun=2\nCrashed=0\nViewport0Projection=0\nViewport0ViewMode=3\n"
+                              "Viewport1ViewMode=0\nViewport2ViewMode=0\nViewport3ViewMode=0\n";
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("ZELK_CONFIG", profile.c_str(), 1);
+        execl(ZELK_EXECUTABLE, ZELK_EXECUTABLE, model.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    Window window = 0;
+    int reddish = 0, bluish = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (window == 0) window = FindWindowNamed(display, DefaultRootWindow(display), "Zelk");
+        if (window != 0) {
+            CountStripes(display, window, reddish, bluish);
+            if (reddish > 100 && bluish > 100) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    int status = -1;
+    if (window != 0) {
+        XEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        const auto exitDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < exitDeadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            status = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    if (status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    XCloseDisplay(display);
+    std::remove(image.c_str());
+    std::remove(model.c_str());
+    std::remove(profile.c_str());
+
+    ASSERT_NE(window, 0u) << "no main window appeared";
+    EXPECT_GT(reddish, 100);
+    EXPECT_GT(bluish, 100);
+    ASSERT_NE(status, -1) << "the editor did not exit after its window was closed";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

@@ -1,0 +1,292 @@
+// The main frame in process: its first-run layout and profile keys, closing
+// and restoring the window state, tool switching through its buttons and
+// commands, and the status bar and counters.
+#include <wx/aui/framemanager.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/tglbtn.h>
+
+#include "app/CommandMap.h"
+#include "app/SplitterWndEx.h"
+#include "app/ToolBarEx.h"
+#include "app/ToolsPanel.h"
+#include "app/ZelkApp.h"
+#include "resources/CommandIds.h"
+#include "view/OpenGLView.h"
+#include "ShellFixture.h"
+
+namespace {
+
+using MainFrameFirstRun = ShellFixture;
+
+TEST_F(MainFrameFirstRun, LaysOutBarsViewportsAndSnapAsOnAFirstStart) {
+    wxAuiManager* aui = wxAuiManager::GetManager(frame->GetMainToolBar());
+    ASSERT_NE(aui, nullptr);
+    wxAuiPaneInfo& toolbar = aui->GetPane("Main");
+    EXPECT_TRUE(toolbar.IsToolbar());
+    EXPECT_TRUE(toolbar.IsDocked());
+    EXPECT_EQ(toolbar.dock_direction, wxAUI_DOCK_TOP);
+    wxAuiPaneInfo& tools = aui->GetPane("Tools");
+    EXPECT_TRUE(tools.IsShown());
+    EXPECT_TRUE(tools.IsDocked());
+    EXPECT_EQ(tools.dock_direction, wxAUI_DOCK_RIGHT);
+    for (const char* name : {"Groups", "SmoothingGroups", "Materials"}) {
+        EXPECT_TRUE(aui->GetPane(name).IsFloating()) << name;
+        EXPECT_FALSE(aui->GetPane(name).IsShown()) << name;
+    }
+    EXPECT_FALSE(aui->GetPane("Materials").IsDockable());
+
+    const int modes[4] = {0, 2, 4, 6};
+    const int shading[4] = {0, 0, 0, 2};
+    for (int n = 0; n < 4; ++n) {
+        COpenGLView* view = frame->GetViewport(n / 2, n % 2);
+        EXPECT_EQ(view->GetViewMode(), modes[n]) << n;
+        EXPECT_EQ(view->GetShadingMode(), shading[n]) << n;
+        EXPECT_EQ(view->GetViewportIndex(), n);
+    }
+    EXPECT_FLOAT_EQ(frame->GetViewport(1, 1)->pitch, 45.0f);
+    EXPECT_FLOAT_EQ(frame->GetViewport(1, 1)->yaw, 45.0f);
+    EXPECT_FALSE(frame->IsSnapToGrid());
+    EXPECT_FLOAT_EQ(frame->GetSnapStep(), 1.0f);
+    EXPECT_EQ(Profile().GetInt("Settings", "Viewport3ViewMode", -1), 2);
+    EXPECT_EQ(Profile().GetInt("Settings", "Viewport2Projection", -1), 4);
+    EXPECT_EQ(Profile().GetString("Settings", "SnapToGridValue", ""), "1.000000");
+}
+
+TEST_F(MainFrameFirstRun, CancelledSavePromptKeepsTheFrameButWritesTheState) {
+    doc->SaveState("Move");  // the document is now modified
+    host->answers.push_back(EMsgAnswer::Cancel);
+    EXPECT_FALSE(CloseFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0], "|Save changes to Untitled?");
+    EXPECT_EQ(Profile().GetInt("Settings", "FirstRun", 0), 2);
+    EXPECT_TRUE(Profile().HasKey("Settings", "Viewport0RAS"));
+
+    host->answers.push_back(EMsgAnswer::No);
+    EXPECT_TRUE(CloseFrame());
+}
+
+TEST_F(MainFrameFirstRun, NormalCloseWritesEveryKeyAndARestartRestoresThem) {
+    frame->GetViewport(0, 1)->SetViewMode(8);
+    frame->GetViewport(1, 0)->SetShadingMode(3);
+    frame->GetViewport(1, 0)->wireOverlay = true;
+    frame->GetViewport(0, 0)->drawBackfaces = true;
+    frame->GetViewport(1, 1)->rotateAroundSelection = true;
+    g_settings.SetFloat(GRID_SNAP_2, 2.5f);
+    frame->RunCommand(ID_SNAP_VALUE_0 + 2);
+    host->SetRememberedFolder("DirImport", "/tmp/imports");
+    host->SetRememberedFolder("DirSaveUV", "/tmp/uv");
+    ASSERT_TRUE(CloseFrame());
+
+    EXPECT_EQ(Profile().GetInt("Settings", "FirstRun", 0), 2);
+    EXPECT_EQ(Profile().GetInt("Settings", "Viewport1Projection", -1), 8);
+    EXPECT_EQ(Profile().GetInt("Settings", "Viewport2ViewMode", -1), 3);
+    EXPECT_EQ(Profile().GetInt("Settings", "Viewport2WireOverlay", -1), 1);
+    EXPECT_EQ(Profile().GetInt("Settings", "Viewport0Backfaces", -1), 1);
+    EXPECT_EQ(Profile().GetInt("Settings", "Viewport3RAS", -1), 1);
+    EXPECT_EQ(Profile().GetInt("Settings", "SnapToGrid", -1), 1);
+    EXPECT_EQ(Profile().GetString("Settings", "SnapToGridValue", ""), "2.500000");
+    EXPECT_EQ(Profile().GetString("Settings", "DirImport", ""), "/tmp/imports");
+    for (const char* key : {"DirBgImage", "DirExport", "DirOpenSave", "DirTexture"})
+        EXPECT_TRUE(Profile().HasKey("Settings", key)) << key;
+    EXPECT_FALSE(Profile().GetString("BarState", "Perspective", "").empty());
+
+    StopProgram();
+    StartProgram(false);
+    EXPECT_EQ(frame->GetViewport(0, 1)->GetViewMode(), 8);
+    EXPECT_FLOAT_EQ(frame->GetViewport(0, 1)->pitch, 0.0f);  // a 3D Look view comes back level
+    EXPECT_EQ(frame->GetViewport(1, 0)->GetShadingMode(), 3);
+    EXPECT_TRUE(frame->GetViewport(1, 0)->wireOverlay);
+    EXPECT_TRUE(frame->GetViewport(0, 0)->drawBackfaces);
+    EXPECT_TRUE(frame->GetViewport(1, 1)->rotateAroundSelection);
+    EXPECT_TRUE(frame->IsSnapToGrid());
+    EXPECT_FLOAT_EQ(frame->GetSnapStep(), 2.5f);
+    EXPECT_EQ(host->GetRememberedFolder("DirImport"), "/tmp/imports");
+    EXPECT_EQ(host->GetRememberedFolder("DirSaveUV"), "/tmp/uv");
+}
+
+TEST_F(MainFrameFirstRun, OutOfRangeProfileValuesAreClamped) {
+    StopProgram();
+    host = std::make_unique<CScriptedWxHost>();
+    CProfile& profile = host->Profile();
+    profile.WriteInt("Settings", "FirstRun", 2);
+    profile.WriteInt("Settings", "Viewport0Projection", 42);
+    profile.WriteInt("Settings", "Viewport1Projection", -3);
+    profile.WriteInt("Settings", "Viewport2ViewMode", 99);
+    profile.WriteString("Settings", "SnapToGridValue", "0.000000");
+    profile.Flush();
+    host.reset();
+    StartProgram(false);
+    EXPECT_EQ(frame->GetViewport(0, 0)->GetViewMode(), 8);
+    EXPECT_EQ(frame->GetViewport(0, 1)->GetViewMode(), 0);
+    EXPECT_EQ(frame->GetViewport(1, 0)->GetShadingMode(), 3);
+    EXPECT_FLOAT_EQ(frame->GetSnapStep(), 1.0f);
+}
+
+// --- tools --------------------------------------------------------------------
+
+using MainFrameTools = ShellFixture;
+
+TEST_F(MainFrameTools, ButtonsSwitchToolsShowTheirDialogsAndCheckThemselves) {
+    CToolsPanel* panel = frame->GetToolsPanel();
+    auto* box = dynamic_cast<wxToggleButton*>(panel->GetButton(ID_TOOL_BOX));
+    ASSERT_NE(box, nullptr);
+    frame->RunCommand(ID_TOOL_BOX);
+    panel->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_EQ(frame->GetCurrentTool(), Tool(TOOL_BOX));
+    EXPECT_TRUE(frame->GetToolDialog(TOOL_BOX)->IsShown());
+    EXPECT_TRUE(box->GetValue());
+    EXPECT_TRUE(box->IsEnabled());
+    EXPECT_EQ(log, (std::vector<std::string>{"CToolBox.Activate"}));
+
+    frame->RunCommand(ID_TOOL_BOX);
+    panel->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_EQ(frame->GetCurrentTool(), nullptr);
+    EXPECT_FALSE(frame->GetToolDialog(TOOL_BOX)->IsShown());
+    EXPECT_FALSE(box->GetValue());
+    EXPECT_FALSE(panel->AreCountersShown());
+}
+
+TEST_F(MainFrameTools, UndoAndRedoCancelThenActivateTheCurrentTool) {
+    doc->SaveState("Move");
+    frame->RunCommand(ID_TOOL_MOVE);
+    log.clear();
+    frame->RunCommand(ID_EDIT_UNDO);
+    frame->RunCommand(ID_EDIT_REDO);
+    EXPECT_EQ(log, (std::vector<std::string>{"CToolMove.Cancel", "CToolMove.Activate", "CToolMove.Cancel",
+                                             "CToolMove.Activate"}));
+}
+
+TEST_F(MainFrameTools, CountersShowThePreviewOnlyWhenItHasVertices) {
+    Tool(TOOL_BOX)->previewVertices = 8;
+    Tool(TOOL_BOX)->previewTriangles = 12;
+    frame->RunCommand(ID_TOOL_BOX);
+    EXPECT_TRUE(frame->GetToolsPanel()->AreCountersShown());
+    EXPECT_EQ(frame->GetToolsPanel()->GetCounterText(CToolsPanel::ID_VERTEX_COUNTER), "Vertices: 8");
+    EXPECT_EQ(frame->GetToolsPanel()->GetCounterText(CToolsPanel::ID_TRIANGLE_COUNTER), "Triangles: 12");
+    Tool(TOOL_BOX)->previewVertices = 0;
+    frame->UpdateToolCounts();
+    EXPECT_FALSE(frame->GetToolsPanel()->AreCountersShown());
+}
+
+TEST_F(MainFrameTools, BackgroundImageCommandIsGreyedWithoutABackground) {
+    SCommandUI ui;
+    frame->UpdateCommandUI(ID_EDIT_BACKGROUND_IMAGE, ui);
+    EXPECT_FALSE(ui.enabled);
+}
+
+class MainFrameWithoutTools : public ShellFixture {
+protected:
+    void SetUp() override { StartProgram(true, false); }
+};
+
+TEST_F(MainFrameWithoutTools, ButtonsOfToolsNotBuiltAreGreyedAndChooseNothing) {
+    CToolsPanel* panel = frame->GetToolsPanel();
+    panel->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (int command : {ID_TOOL_SELECT_VERTEX, ID_TOOL_MOVE, ID_TOOL_BOX, ID_TOOL_DOORS})
+        EXPECT_FALSE(panel->GetButton(command)->IsEnabled()) << command;
+    frame->RunCommand(ID_TOOL_BOX);
+    EXPECT_EQ(frame->GetCurrentTool(), nullptr);
+}
+
+TEST_F(MainFrameTools, PluginCommandsStopAtThreeHundred) {
+    msPluginInfo info;
+    info.title = "Some Format";
+    info.type = 1;
+    for (int i = 0; i < PLUGIN_COMMAND_COUNT; ++i) ASSERT_TRUE(frame->AddPlugin(info)) << i;
+    EXPECT_FALSE(frame->AddPlugin(info));
+    ASSERT_EQ(frame->GetPlugins().size(), 300u);
+    EXPECT_EQ(frame->GetPlugins().front()->command, ID_PLUGIN_FIRST);
+    EXPECT_EQ(frame->GetPlugins().back()->command, ID_PLUGIN_LAST);
+}
+
+// --- status bar and counts --------------------------------------------------------
+
+using MainFrameStatus = ShellFixture;
+
+TEST_F(MainFrameStatus, PanesShowReadySnapCursorAndViewMode) {
+    EXPECT_EQ(frame->GetPaneText(0), "Ready");
+    EXPECT_EQ(frame->GetPaneText(4), "Snap: NO");
+    frame->RunCommand(ID_SNAP_TO_GRID);
+    EXPECT_EQ(frame->GetPaneText(4), "Snap: 1.000");
+    frame->RunCommand(ID_SNAP_NONE);
+    EXPECT_EQ(frame->GetPaneText(4), "Snap: NO");
+    frame->RunCommand(ID_SNAP_TO_GRID);  // the step survived "No Snap"
+    EXPECT_EQ(frame->GetPaneText(4), "Snap: 1.000");
+
+    frame->SetActiveView(frame->GetViewport(1, 0));
+    frame->OnUpdateStatusPanes();
+    EXPECT_EQ(frame->GetPaneText(5), "Top");
+    EXPECT_EQ(frame->GetPaneText(3), "X: 0.000 Y: 0.000 Z: 0.000");
+    frame->SetActiveView(frame->GetViewport(1, 1));
+    frame->OnUpdateStatusPanes();
+    EXPECT_EQ(frame->GetPaneText(5), "3D Rotate");
+
+    CTool::SetStatusText("Radius: 2.5");
+    EXPECT_EQ(frame->GetPaneText(2), "Radius: 2.5");
+}
+
+TEST_F(MainFrameStatus, SnapMenuChecksTheStepThatEqualsAValue) {
+    g_settings.SetInt(GRID_SNAP_COUNT, 2);
+    g_settings.SetFloat(GRID_SNAP_0, 0.1f);
+    g_settings.SetFloat(GRID_SNAP_1, 2.5f);
+    std::unique_ptr<wxMenu> menu(CToolBarEx::BuildSnapMenu());
+    ASSERT_EQ(menu->GetMenuItemCount(), 3u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "No Snap");
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetItemLabelText(), "0.1");
+    EXPECT_EQ(menu->FindItemByPosition(2)->GetItemLabelText(), "2.5");
+
+    frame->RunCommand(ID_SNAP_VALUE_0 + 1);
+    SCommandUI none, first, second;
+    frame->UpdateCommandUI(ID_SNAP_NONE, none);
+    frame->UpdateCommandUI(ID_SNAP_VALUE_0, first);
+    frame->UpdateCommandUI(ID_SNAP_VALUE_0 + 1, second);
+    EXPECT_FALSE(none.checked);
+    EXPECT_FALSE(first.checked);
+    EXPECT_TRUE(second.checked);
+    EXPECT_EQ(frame->GetPaneText(4), "Snap: 2.500");
+
+    g_settings.SetInt(GRID_SNAP_COUNT, 0);
+    menu.reset(CToolBarEx::BuildSnapMenu());
+    EXPECT_EQ(menu->GetMenuItemCount(), 1u);
+}
+
+TEST_F(MainFrameStatus, ProgressBarCoversPaneOneAndCountsSteps) {
+    frame->SetSize(1280, 900);
+    Pump();
+    wxRect field;
+    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(1, field));
+    EXPECT_EQ(frame->GetProgress()->GetRect(), field);
+    Host().ProgressBegin(70000);  // more than 16 bits of steps still fill the bar once
+    for (int i = 0; i < 35000; ++i) Host().ProgressStep();
+    EXPECT_EQ(frame->GetProgress()->GetRange(), 70000);
+    EXPECT_EQ(frame->GetProgress()->GetValue(), 35000);
+    Host().ProgressReset();
+    EXPECT_EQ(frame->GetProgress()->GetValue(), 0);
+}
+
+TEST_F(MainFrameStatus, ModelCountsFollowTheStatisticsKind) {
+    frame->UpdateModelCounts();
+    EXPECT_EQ(frame->GetMainToolBar()->GetModelCountText(), "Vertices: 0   Triangles: 0");
+    g_settings.SetInt(MODEL_STATS_TYPE, 3);
+    frame->UpdateModelCounts();
+    EXPECT_EQ(frame->GetMainToolBar()->GetModelCountText(), "Vertices: 0/0   Triangles: 0/0");
+}
+
+TEST_F(MainFrameStatus, PanelTogglesShowAndHideThePanels) {
+    for (int command : {ID_VIEW_GROUPS_PANEL, ID_VIEW_SMOOTHING_GROUPS_PANEL, ID_VIEW_MATERIALS_PANEL,
+                        ID_VIEW_TOOLS_PANEL}) {
+        bool before = frame->IsPanelShown(command);
+        frame->RunCommand(command);
+        EXPECT_NE(frame->IsPanelShown(command), before) << command;
+        SCommandUI ui;
+        frame->UpdateCommandUI(command, ui);
+        EXPECT_EQ(ui.checked, !before);
+        frame->RunCommand(command);
+        EXPECT_EQ(frame->IsPanelShown(command), before) << command;
+    }
+}
+
+}  // namespace

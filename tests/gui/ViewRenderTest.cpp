@@ -1,0 +1,302 @@
+// Pixels of viewport frames drawn by CViewRenderer on a bare GL canvas and
+// read back before the swap: background, grid, shading modes, captions,
+// camera buttons, the highlight frame, the background image and screenshots.
+#include <IL/il.h>
+
+#include "GLTestCanvas.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "../document/DocFixtures.h"
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/Group.h"
+#include "model/Vertex.h"
+#include "platform/RecordingHostServices.h"
+#include "view/GLTextureUploader.h"
+#include "view/Screenshot.h"
+#include "view/ViewBackground.h"
+
+namespace {
+
+constexpr int kWidth = 401;  // odd sizes put the view centre inside a pixel
+constexpr int kHeight = 301;
+const SRGB kBackground{172, 189, 189};
+
+// Writes a solid-colour 24-bit bitmap.
+void WriteBmp(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const uint32_t imageSize = static_cast<uint32_t>(rowBytes * height);
+    std::vector<uint8_t> data(54 + imageSize, 0);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
+    data[0] = 'B';
+    data[1] = 'M';
+    put32(2, static_cast<uint32_t>(data.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    data[26] = 1;
+    data[28] = 24;
+    put32(34, imageSize);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = 54 + static_cast<size_t>(y * rowBytes + x * 3);
+            data[at] = b;
+            data[at + 1] = g;
+            data[at + 2] = r;
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// A cube of half size h around the origin with texture coordinates 0..1 on every face.
+CGroup* AddTexturedCube(CZelkDoc& doc, float h) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("Box"));
+    CVertex* v[8];
+    for (int i = 0; i < 8; ++i)
+        v[i] = doctest::AddVertexAt(doc, (i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h);
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& f : faces) {
+        CTriangle* a = doctest::AddTriangle(group, v[f[0]], v[f[1]], v[f[2]]);
+        CTriangle* b = doctest::AddTriangle(group, v[f[0]], v[f[2]], v[f[3]]);
+        const int ca[3] = {0, 1, 2}, cb[3] = {0, 2, 3};
+        for (int k = 0; k < 3; ++k) {
+            a->texCoords[k].u = uv[ca[k]][0];
+            a->texCoords[k].v = uv[ca[k]][1];
+            b->texCoords[k].u = uv[cb[k]][0];
+            b->texCoords[k].v = uv[cb[k]][1];
+        }
+    }
+    doc.CalculateNormals();
+    return group;
+}
+
+int MaxNeighbourStep(const SPixels& p, int x0, int y0, int x1, int y1) {
+    int step = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const SRGB a = p.At(x, y), b = p.At(x + 1, y);
+            step = std::max({step, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    return step;
+}
+
+int CountColour(const SPixels& p, int x0, int y0, int x1, int y1, const SRGB& colour) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) count += p.At(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+class ViewRenderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        savedSettings = g_settings;
+        g_settings = CSettings();
+        SetTextureUploader(&CGLTextureUploader::Instance());
+        ASSERT_TRUE(doc.OnNewDocument());
+        window = std::make_unique<CGLTestWindow>(kWidth, kHeight);
+        canvas = window->canvas;
+    }
+    void TearDown() override {
+        window.reset();
+        g_settings = savedSettings;
+    }
+    SPixels RenderMode(int viewMode, int shading = 0) {
+        canvas->camera.SetViewMode(viewMode);
+        SViewDrawState state;
+        state.shadingMode = shading;
+        return canvas->Render(state);
+    }
+
+    CSettings savedSettings;
+    CScopedRecordingHost host;
+    CZelkDoc doc;
+    std::unique_ptr<CGLTestWindow> window;
+    CGLTestCanvas* canvas = nullptr;
+};
+
+TEST_F(ViewRenderTest, ClearsToTheBackgroundColour) {
+    const SPixels p = RenderMode(VIEW_3D_ROTATE);
+    ASSERT_EQ(p.width, kWidth);
+    EXPECT_EQ(p.At(20, 60), kBackground);
+    EXPECT_EQ(p.At(kWidth - 30, kHeight - 30), kBackground);
+}
+
+TEST_F(ViewRenderTest, FrontGridHasABlackCentreColumnAndLinesEvery50Pixels) {
+    const SPixels p = RenderMode(VIEW_FRONT);
+    const int cx = kWidth / 2;
+    for (int y : {40, 100, 200}) EXPECT_EQ(p.At(cx, y), (SRGB{0, 0, 0})) << y;
+    // Zoom 5, interval 10: a line every 50 pixels, background between them.
+    for (int k : {-3, -2, -1, 1, 2, 3}) {
+        EXPECT_NE(p.At(cx + 50 * k, 40), kBackground) << k;
+        EXPECT_EQ(p.At(cx + 50 * k + 25, 40), kBackground) << k;
+    }
+    // The major line every 100 units (500 pixels) is out of view; minor
+    // lines all look alike.
+    EXPECT_EQ(p.At(cx + 50, 40), p.At(cx - 100, 40));
+}
+
+TEST_F(ViewRenderTest, BoxInteriorByShadingMode) {
+    AddTexturedCube(doc, 20.0f);
+    // Model (-13, 7) on the Front face, away from grid lines and the diagonal.
+    const int x = kWidth / 2 - 65, y = kHeight / 2 - 35;
+    const SPixels wire = RenderMode(VIEW_FRONT, 0);
+    EXPECT_EQ(wire.At(x, y), kBackground);
+    // The box's outline is drawn in COLOR_WIREFRAME (white).
+    EXPECT_EQ(wire.At(kWidth / 2 - 30, kHeight / 2 - 100), (SRGB{255, 255, 255}));
+
+    const SPixels flat = RenderMode(VIEW_FRONT, 1);
+    EXPECT_NE(flat.At(x, y), kBackground);
+    EXPECT_EQ(MaxNeighbourStep(flat, x - 10, y - 10, x + 10, y + 10), 0);
+
+    const SPixels smooth = RenderMode(VIEW_FRONT, 2);
+    EXPECT_NE(smooth.At(x, y), kBackground);
+    EXPECT_LE(MaxNeighbourStep(smooth, x - 10, y - 10, x + 10, y + 10), 2);
+
+    // Textured: the default material's checkerboard shows through.
+    const SPixels textured = RenderMode(VIEW_FRONT, 3);
+    EXPECT_NE(textured.At(x, y), kBackground);
+    EXPECT_GT(MaxNeighbourStep(textured, x - 10, y - 10, x + 10, y + 10), 20);
+}
+
+TEST_F(ViewRenderTest, SelectedTrianglesAreLitBySelectionLight) {
+    CGroup* box = AddTexturedCube(doc, 20.0f);
+    const int x = kWidth / 2 - 65, y = kHeight / 2 - 35;
+    const SRGB plain = RenderMode(VIEW_FRONT, 1).At(x, y);
+    box->SelectAll(true);
+    const SRGB selected = RenderMode(VIEW_FRONT, 1).At(x, y);
+    EXPECT_NE(plain, selected);
+    EXPECT_GT(selected.r, selected.b);  // COLOR_FILL_SELECTED is red
+}
+
+TEST_F(ViewRenderTest, CaptionsOnlyInAxisViewsButtonsOnlyInPerspectiveViews) {
+    g_settings.SetInt(GRID_ORTHO, 0);
+    g_settings.SetInt(GRID_PERSPECTIVE, 0);
+    const SRGB black{0, 0, 0};
+    for (int mode = 0; mode < VIEW_MODE_COUNT; ++mode) {
+        canvas->camera = CViewCamera();
+        const SPixels p = RenderMode(mode);
+        const bool axis = mode <= VIEW_BOTTOM;
+        // The caption: black text in the top-left corner.
+        EXPECT_EQ(CountColour(p, 0, 0, 60, 16, black) > 0, axis) << mode;
+        // The camera buttons: four textured squares in the top-right corner.
+        const int drawn = kWidth * 0 + (16 * 70) - CountColour(p, kWidth - 74, 4, kWidth - 4, 20, kBackground);
+        EXPECT_EQ(drawn > 100, !axis) << mode;
+    }
+}
+
+TEST_F(ViewRenderTest, HighlightFrameOnTheActiveView) {
+    const SRGB highlight{255, 200, 0};
+    SViewDrawState state;
+    state.highlight = true;
+    canvas->camera.SetViewMode(VIEW_3D_ROTATE);
+    const SPixels p = canvas->Render(state);
+    // A 3-pixel line on the window's edge: the inner part shows.
+    EXPECT_EQ(p.At(0, kHeight / 3), highlight);
+    EXPECT_EQ(p.At(kWidth - 1, kHeight / 3), highlight);
+    EXPECT_EQ(p.At(kWidth / 3, 0), highlight);
+    EXPECT_EQ(p.At(kWidth / 3, kHeight - 1), highlight);
+    EXPECT_EQ(p.At(5, kHeight / 3), kBackground);
+    const SPixels plain = RenderMode(VIEW_3D_ROTATE);
+    EXPECT_EQ(plain.At(0, kHeight / 3), kBackground);
+}
+
+TEST_F(ViewRenderTest, BackgroundImageIsCentredAtOneUnitPerPixel) {
+    const std::string path = testing::TempDir() + "zelk-bg-300x201.bmp";
+    WriteBmp(path, 300, 201, 255, 0, 0);
+    CViewBackground background;
+    ASSERT_TRUE(background.Load(path, CVector2(), CVector2(), CVector2(), CVector2()));
+    EXPECT_EQ(background.GetWidth(), 300);
+    EXPECT_EQ(background.GetHeight(), 201);
+    EXPECT_EQ(background.c00.x, -150.0f);
+    EXPECT_EQ(background.c00.y, -100.0f);
+    EXPECT_EQ(background.c11.x, 150.0f);
+    EXPECT_EQ(background.c11.y, 100.0f);
+    EXPECT_EQ(background.GetPath(), path);
+
+    g_settings.SetInt(GRID_ORTHO, 0);
+    canvas->camera.SetViewMode(VIEW_FRONT);
+    canvas->camera.zoom = 1.0f;
+    SViewDrawState state;
+    state.background = &background;
+    const SPixels p = canvas->Render(state);
+    const SRGB red{255, 0, 0};
+    // Columns 50..349 and rows 51..250 (from the top) of a 401 x 301 view:
+    // x -150..150, y -100..100.
+    EXPECT_EQ(p.At(50, 150), red);
+    EXPECT_EQ(p.At(49, 150), kBackground);
+    EXPECT_EQ(p.At(349, 150), red);
+    EXPECT_EQ(p.At(350, 150), kBackground);
+    EXPECT_EQ(p.At(200, 51), red);
+    EXPECT_EQ(p.At(200, 50), kBackground);
+    EXPECT_EQ(p.At(200, 250), red);
+    EXPECT_EQ(p.At(200, 251), kBackground);
+    // Perspective views never draw it.
+    canvas->camera.SetViewMode(VIEW_3D_ROTATE);
+    EXPECT_EQ(canvas->Render(state).At(200, 60), kBackground);
+
+    // Given corners are kept; a file that does not load leaves no image.
+    ASSERT_TRUE(background.Load(path, CVector2(0, 0), CVector2(0, 10), CVector2(10, 0), CVector2(10, 10)));
+    EXPECT_EQ(background.c11.x, 10.0f);
+    EXPECT_FALSE(background.Load(path + ".missing", CVector2(), CVector2(), CVector2(), CVector2()));
+    EXPECT_FALSE(background.HasImage());
+    std::remove(path.c_str());
+}
+
+TEST_F(ViewRenderTest, ScreenshotFileEqualsTheReadBack) {
+    AddTexturedCube(doc, 20.0f);
+    canvas->camera.SetViewMode(VIEW_3D_ROTATE);
+    canvas->camera.Reset();
+    ASSERT_TRUE(canvas->context.MakeCurrent(*canvas));
+    SViewDrawState state;
+    state.camera = &canvas->camera;
+    state.width = kWidth;
+    state.height = kHeight;
+    state.shadingMode = 2;
+    state.font = &canvas->context.Font();
+    CViewRenderer::Draw(state);
+    const SPixels expected = ReadBackBuffer(kWidth, kHeight);
+    const std::string path = testing::TempDir() + "zelk-screenshot.png";
+    {
+        CScreenshot shot;
+        ASSERT_TRUE(shot.IsCaptured());
+        EXPECT_EQ(shot.GetWidth(), kWidth);
+        EXPECT_EQ(shot.GetHeight(), kHeight);
+        ASSERT_TRUE(shot.Save(path));
+    }
+    canvas->SwapBuffers();
+
+    ilInit();
+    ilEnable(IL_ORIGIN_SET);
+    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ASSERT_TRUE(ilLoadImage(path.c_str()));
+    ASSERT_EQ(ilGetInteger(IL_IMAGE_WIDTH), kWidth);
+    ASSERT_EQ(ilGetInteger(IL_IMAGE_HEIGHT), kHeight);
+    std::vector<uint8_t> saved(expected.rgb.size());
+    ilCopyPixels(0, 0, 0, kWidth, kHeight, 1, IL_RGB, IL_UNSIGNED_BYTE, saved.data());
+    ilDeleteImages(1, &image);
+    ilShutDown();
+    EXPECT_TRUE(saved == expected.rgb);
+    std::remove(path.c_str());
+}
+
+TEST(Screenshot, FileNameGetsTheFilterExtensionUnlessItHasOne) {
+    struct SCase { const char* chosen; int filter; const char* result; };
+    const SCase cases[] = {
+        {"shot.PNG", 1, "shot.PNG"},     {"shot", 4, "shot.png"},      {"shot", 8, "shot"},
+        {"shot.Jpeg", 4, "shot.Jpeg"},   {"shot.txt", 1, "shot.txt.bmp"}, {"shot", 7, "shot.vtf"},
+        {"a.b/shot", 2, "a.b/shot.jpg"}, {"shot.dds", 3, "shot.dds"},
+    };
+    for (const SCase& c : cases) EXPECT_EQ(CScreenshot::FileNameForFilter(c.chosen, c.filter), c.result) << c.chosen;
+    ASSERT_EQ(CScreenshot::Filters().size(), 8u);
+    EXPECT_EQ(CScreenshot::Filters()[1].first, "JPEG files (*.jpg;*.jpeg)");
+}
