@@ -13,6 +13,9 @@
 
 namespace {
 constexpr size_t kFormatBuffer = 256;
+// Glyphs are drawn antialiased; thin strokes of small text stay lighter
+// than half intensity, so a pixel counts as ink from a quarter on.
+constexpr int kInkThreshold = 64;
 
 // The glyph as rows of bits, bottom row first, each row padded to whole
 // bytes: what glBitmap takes with an unpack alignment of 1.
@@ -23,7 +26,7 @@ std::vector<GLubyte> GlyphBits(const wxImage& image) {
     for (int y = 0; y < h; ++y) {
         const int row = h - 1 - y;  // glBitmap rows run upwards
         for (int x = 0; x < w; ++x)
-            if (image.GetRed(x, y) >= 128) bits[static_cast<size_t>(row * rowBytes + x / 8)] |= static_cast<GLubyte>(0x80 >> (x % 8));
+            if (image.GetRed(x, y) >= kInkThreshold) bits[static_cast<size_t>(row * rowBytes + x / 8)] |= static_cast<GLubyte>(0x80 >> (x % 8));
     }
     return bits;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
@@ -138,9 +139,7 @@ COpenGLView::COpenGLView(wxWindow* parent, int viewportIndex)
     Bind(wxEVT_SIZE, &COpenGLView::OnSize, this);
     Bind(wxEVT_MOTION, &COpenGLView::OnMouseMove, this);
     Bind(wxEVT_LEFT_DOWN, &COpenGLView::OnButtonDown, this);
-    Bind(wxEVT_LEFT_DCLICK, &COpenGLView::OnButtonDown, this);
     Bind(wxEVT_MIDDLE_DOWN, &COpenGLView::OnButtonDown, this);
-    Bind(wxEVT_MIDDLE_DCLICK, &COpenGLView::OnButtonDown, this);
     Bind(wxEVT_LEFT_UP, &COpenGLView::OnButtonUp, this);
     Bind(wxEVT_MIDDLE_UP, &COpenGLView::OnButtonUp, this);
     Bind(wxEVT_RIGHT_DOWN, &COpenGLView::OnRightDown, this);
@@ -380,6 +379,15 @@ std::vector<uint8_t> COpenGLView::ReadFramePixels(int& width, int& height) {
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     SwapBuffers();
     return pixels;
+}
+
+void COpenGLView::PrintText(const char* format, ...) {
+    if (format == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = CBitmapFont::FormatBounded(format, args);
+    va_end(args);
+    m_gl.Font().Print(text);
 }
 
 void COpenGLView::OnPaint(wxPaintEvent&) {

@@ -87,6 +87,10 @@ public:
     std::vector<uint8_t> ReadFramePixels(int& width, int& height);
     // Paints the frame and saves it as an image file; false when it could not be written.
     bool SaveScreenshot(const std::string& path);
+    // printf-style text in the view's bitmap font at the current raster
+    // position (the context must be current), bounded to 255 characters;
+    // nothing for a null format.
+    void PrintText(const char* format, ...);
 
     // --- CViewServices ----------------------------------------------------------------
     int GetViewAxis() const override { return camera.GetViewAxis(); }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -95,22 +96,44 @@ void WriteTexturedModel(const std::string& model, const std::string& image) {
     ASSERT_TRUE(doc.OnSaveDocument(model));
 }
 
-// Counts reddish and bluish pixels of the window as the X server shows it.
-void CountStripes(Display* display, Window window, int& reddish, int& bluish) {
-    reddish = bluish = 0;
+// The most alternations between red and blue runs of at least 8 pixels
+// in one row of the window as the X server shows it: the texture's stripes,
+// which nothing else in the window draws.
+int MostStripeAlternations(Display* display, Window window) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return;
+    if (!XGetWindowAttributes(display, window, &attributes)) return 0;
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return;
-    for (int y = 0; y < attributes.height; y += 2)
-        for (int x = 0; x < attributes.width; x += 2) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            const int r = static_cast<int>((pixel >> 16) & 0xFF), b = static_cast<int>(pixel & 0xFF);
-            reddish += r > 2 * b + 60 ? 1 : 0;
-            bluish += b > 2 * r + 60 ? 1 : 0;
+    if (image == nullptr) return 0;
+    int best = 0;
+    for (int y = 0; y < attributes.height; ++y) {
+        int alternations = 0, runColour = 0, runLength = 0, lastLongColour = 0;
+        for (int x = 0; x <= attributes.width; ++x) {
+            int colour = 0;  // 1 red, 2 blue
+            if (x < attributes.width) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
+                          b = static_cast<int>(pixel & 0xFF);
+                if (r > 2 * b + 60 && r > 2 * g + 60) colour = 1;
+                else if (b > 2 * r + 60 && b > 2 * g + 60) colour = 2;
+            }
+            if (colour == runColour) {
+                ++runLength;
+                continue;
+            }
+            if (runColour != 0 && runLength >= 8) {
+                if (lastLongColour != 0 && lastLongColour != runColour) ++alternations;
+                lastLongColour = runColour;
+            } else if (runLength > 2) {
+                lastLongColour = 0;  // anything else between the runs breaks the pattern
+            }
+            runColour = colour;
+            runLength = 1;
         }
+        best = std::max(best, alternations);
+    }
     XDestroyImage(image);
+    return best;
 }
 
 }  // namespace
@@ -137,13 +160,13 @@ TEST(CommandLineTexture, AModelOpenedFromTheCommandLineDrawsTextured) {
     }
 
     Window window = 0;
-    int reddish = 0, bluish = 0;
+    int alternations = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         if (window == 0) window = FindWindowNamed(display, DefaultRootWindow(display), "Zelk");
         if (window != 0) {
-            CountStripes(display, window, reddish, bluish);
-            if (reddish > 100 && bluish > 100) break;
+            alternations = MostStripeAlternations(display, window);
+            if (alternations >= 4) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -175,8 +198,7 @@ TEST(CommandLineTexture, AModelOpenedFromTheCommandLineDrawsTextured) {
     std::remove(profile.c_str());
 
     ASSERT_NE(window, 0u) << "no main window appeared";
-    EXPECT_GT(reddish, 100);
-    EXPECT_GT(bluish, 100);
+    EXPECT_GE(alternations, 4) << "no stripes of the texture in the window";
     ASSERT_NE(status, -1) << "the editor did not exit after its window was closed";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -198,8 +198,11 @@ TEST(ViewCamera, CursorAgreesWithTheDrawnTransform) {
                                            300, cursor));
         const int axis = camera.GetViewAxis();
         for (int k = 0; k < 3; ++k) {
-            if (k == axis) EXPECT_EQ(cursor[k], 0.0f) << mode;
-            else EXPECT_NEAR(cursor[k], point[k], 1e-3f) << mode << " axis " << k;
+            if (k == axis) {
+                EXPECT_EQ(cursor[k], 0.0f) << mode;
+            } else {
+                EXPECT_NEAR(cursor[k], point[k], 1e-3f) << mode << " axis " << k;
+            }
         }
     }
 }
@@ -229,7 +232,9 @@ TEST(ViewCamera, FitCentresTheBoxInEveryAxisView) {
         camera.CursorFromMouse(200, 150, 400, 300, cursor);
         const int axis = camera.GetViewAxis();
         for (int k = 0; k < 3; ++k)
-            if (k != axis) EXPECT_NEAR(cursor[k], centre[k], 1e-4f) << mode << " axis " << k;
+            if (k != axis) {
+                EXPECT_NEAR(cursor[k], centre[k], 1e-4f) << mode << " axis " << k;
+            }
     }
 }
 

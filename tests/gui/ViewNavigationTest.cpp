@@ -111,7 +111,9 @@ TEST(ViewNavigation, ArrowKeysRampUpThenJumpToFullSpeed) {
         const float before = camera.distance;
         CViewNavigation::StepLookKeys(camera, keys, CViewNavigation::ArrowKeySpeed(now - pressTime));
         travelled += camera.distance - before;
-        if (now - pressTime >= 600) EXPECT_FLOAT_EQ(camera.distance - before, 5.0f);
+        if (now - pressTime >= 600) {
+            EXPECT_FLOAT_EQ(camera.distance - before, 5.0f);
+        }
     }
     EXPECT_GT(travelled, 0.0f);
     // Left and right move sideways; outside 3D Look nothing moves.
@@ -193,7 +195,9 @@ TEST(ViewGrid, OrthoGridEdgeCases) {
     s.centerLines = false;
     const SOrthoGrid plain = BuildOrthoGrid(s, 5.0f, 0.0f, 0.0f, 100, 100);
     for (const SGridLine& line : plain.blended)
-        if (line.from.x == 0.0f && line.to.x == 0.0f) EXPECT_EQ(line.colour, 0x111111u);
+        if (line.from.x == 0.0f && line.to.x == 0.0f) {
+            EXPECT_EQ(line.colour, 0x111111u);
+        }
     EXPECT_EQ(plain.centreRow.colour, 0x111111u);
     // An interval of 0 (a damaged profile) draws a step-1 grid instead of dividing by zero.
     s.interval = 0;

@@ -12,6 +12,7 @@
 #include "../document/DocFixtures.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
+#include "model/GLDraw.h"
 #include "model/Group.h"
 #include "model/Vertex.h"
 #include "platform/RecordingHostServices.h"
@@ -299,4 +300,66 @@ TEST(Screenshot, FileNameGetsTheFilterExtensionUnlessItHasOne) {
     for (const SCase& c : cases) EXPECT_EQ(CScreenshot::FileNameForFilter(c.chosen, c.filter), c.result) << c.chosen;
     ASSERT_EQ(CScreenshot::Filters().size(), 8u);
     EXPECT_EQ(CScreenshot::Filters()[1].first, "JPEG files (*.jpg;*.jpeg)");
+}
+
+TEST_F(ViewRenderTest, OverlayGroupsAreDrawnOnlyByTheTranslucentPass) {
+    CGroup* room = AddTexturedCube(doc, 20.0f);
+    room->SetName("Room_occupied");
+    const int x = kWidth / 2 - 65, y = kHeight / 2 - 35;
+    // Pale yellow (239, 242, 132) at alpha 128 over the background.
+    const SRGB c = RenderMode(VIEW_FRONT, 1).At(x, y);
+    EXPECT_NEAR(c.r, (239 * 128 + 172 * 127) / 255, 2);
+    EXPECT_NEAR(c.g, (242 * 128 + 189 * 127) / 255, 2);
+    EXPECT_NEAR(c.b, (132 * 128 + 189 * 127) / 255, 2);
+    // Another case of the suffix makes an ordinary, lit group.
+    room->SetName("Room_Occupied");
+    EXPECT_NE(RenderMode(VIEW_FRONT, 1).At(x, y), c);
+    // Hidden, it stays hidden.
+    room->SetName("Room_occupied");
+    room->visible = false;
+    EXPECT_EQ(RenderMode(VIEW_FRONT, 1).At(x, y), kBackground);
+}
+
+TEST_F(ViewRenderTest, WireframeLinesOnlyInWireframeModeOrWithTheOverlay) {
+    AddTexturedCube(doc, 20.0f);
+    // A point on the front face's bottom edge, away from grid lines.
+    const int x = kWidth / 2 - 65, y = kHeight / 2 + 100;
+    canvas->camera.SetViewMode(VIEW_FRONT);
+    SViewDrawState state;
+    state.shadingMode = 3;
+    const SRGB plain = canvas->Render(state).At(x, y);
+    state.wireOverlay = true;
+    const SRGB overlaid = canvas->Render(state).At(x, y);
+    EXPECT_NE(plain, overlaid);
+    EXPECT_EQ(overlaid, (SRGB{0, 0, 0}));  // COLOR_WIREFRAME_OVERLAY
+}
+
+TEST_F(ViewRenderTest, GizmoDrawings) {
+    ASSERT_TRUE(canvas->context.MakeCurrent(*canvas));
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kWidth, 0, kHeight, -500, 500);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    SetGLColor(0x000000FF);  // pure red
+    DrawBoxWire(CVector3(20.5f, 20.5f, -10), CVector3(100.5f, 100.5f, 10), 6);  // edges only
+    SetGLColor4(0x0000FF00, 255);  // pure green
+    DrawBoxWire(CVector3(200.5f, 20.5f, -10), CVector3(280.5f, 100.5f, 10), 2);  // +z face filled
+    SetGLColor(0x00FF0000);  // pure blue
+    DrawDisc(CVector3(340, 200, 0), 20.0f);
+    DrawCircle(CVector3(60.5f, 200.5f, 0), 20.0f);
+    const SPixels p = ReadBackBuffer(kWidth, kHeight);
+    canvas->SwapBuffers();
+    auto at = [&](int x, int yUp) { return p.At(x, kHeight - 1 - yUp); };
+    EXPECT_EQ(at(20, 60), (SRGB{255, 0, 0}));     // left edge
+    EXPECT_EQ(at(60, 60), (SRGB{0, 0, 0}));       // no face filled
+    EXPECT_EQ(at(240, 60), (SRGB{0, 255, 0}));    // filled face
+    EXPECT_EQ(at(340, 200), (SRGB{0, 0, 255}));   // disc centre
+    EXPECT_EQ(at(60, 200), (SRGB{0, 0, 0}));      // circle centre stays empty
+    EXPECT_EQ(at(80, 201), (SRGB{0, 0, 255}));    // on the circle just above +x
 }
