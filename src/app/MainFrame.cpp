@@ -10,7 +10,10 @@
 #include <wx/statusbr.h>
 
 #include "app/CommandMap.h"
+#include "app/GroupsPanel.h"
 #include "app/MainMenu.h"
+#include "app/MaterialsPanel.h"
+#include "app/SmoothingGroupsPanel.h"
 #include "app/SplitterWndEx.h"
 #include "app/ToolBarEx.h"
 #include "app/ToolsPanel.h"
@@ -51,6 +54,7 @@ public:
     void ProgressStep() override { m_frame.ProgressStep(1); }
     void ProgressReset() override { m_frame.ProgressReset(); }
     void RedrawViews() override { m_frame.RedrawViewports(); }
+    void RefreshPanels(unsigned panels) override { m_frame.RefreshPanels(panels); }
     void UpdateModelCounts() override { m_frame.UpdateModelCounts(); }
     void CancelCurrentTool() override {
         if (CTool* tool = m_frame.GetCurrentTool()) tool->Cancel();
@@ -160,6 +164,9 @@ CMainFrame::CMainFrame(SToolFactory factory)
     RestoreSnap(firstRun);
     g_settings.Load();
     m_toolsPanel->ApplyTooltips(g_settings.IsOn(SHOW_TOOLTIPS));
+    m_groupsPanel->ApplyTooltips(g_settings.IsOn(SHOW_TOOLTIPS));
+    m_smoothingGroupsPanel->ApplyTooltips(g_settings.IsOn(SHOW_TOOLTIPS));
+    m_materialsPanel->ApplyTooltips(g_settings.IsOn(SHOW_TOOLTIPS));
     CreateTools();
     SetToolStatusText("");
     LoadRecentFiles();
@@ -238,10 +245,9 @@ void CMainFrame::PlaceProgress() {
 
 void CMainFrame::CreatePanels() {
     m_toolsPanel = new CToolsPanel(this, *this);
-    // The three panels' contents come with their own classes; until then each is an empty pane.
-    m_groupsPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(180, 300)));
-    m_smoothingGroupsPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(180, 240)));
-    m_materialsPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(200, 320)));
+    m_groupsPanel = new CGroupsPanel(this);
+    m_smoothingGroupsPanel = new CSmoothingGroupsPanel(this);
+    m_materialsPanel = new CMaterialsPanel(this);
 
     m_aui.AddPane(m_splitter, wxAuiPaneInfo().Name("Viewports").CenterPane());
     m_aui.AddPane(m_toolBar, wxAuiPaneInfo().Name("Main").Caption("Main").ToolbarPane().Top().Gripper());

@@ -25,6 +25,9 @@ struct SCommandUI;
 class CSplitterWndEx;
 class CToolBarEx;
 class CToolsPanel;
+class CGroupsPanel;
+class CSmoothingGroupsPanel;
+class CMaterialsPanel;
 class COpenGLView;
 class CTool;
 class CZelkDoc;
@@ -67,6 +70,11 @@ public:
     void OnToolSelect(int command);
     void SelectTool(int command) { OnToolSelect(command); }
     CToolsPanel* GetToolsPanel() const { return m_toolsPanel; }
+    CGroupsPanel* GetGroupsPanel() const { return m_groupsPanel; }
+    CSmoothingGroupsPanel* GetSmoothingGroupsPanel() const { return m_smoothingGroupsPanel; }
+    CMaterialsPanel* GetMaterialsPanel() const { return m_materialsPanel; }
+    // Rebuilds the lists of the panels named by the PANEL_... bits.
+    void RefreshPanels(unsigned panels);
     // Shows or hides a tool's dialog in the tools panel.
     void ShowToolDialog(CTool& tool, bool show);
     // Puts the progress bar over status pane 1.
@@ -89,6 +97,11 @@ public:
     // --- snapping ---------------------------------------------------------------
     bool IsSnapToGrid() const { return m_snapToGrid; }
     float GetSnapStep() const { return m_snapStep; }
+    // The Options' Grid page sets the step to its smallest custom value.
+    void SetSnapStep(float step);
+    // Switches the tooltips of the main toolbar and the panels on or off as
+    // SHOW_TOOLTIPS says (the Options' Apply).
+    void ApplyTooltipSetting();
 
     // --- status bar and counters ------------------------------------------------
     void SetToolStatusText(const std::string& text);
@@ -168,10 +181,10 @@ private:
     std::array<std::unique_ptr<CTool>, TOOL_COUNT> m_tools;
     std::array<wxWindow*, TOOL_COUNT> m_toolDialogs{};
     CToolSwitch m_toolSwitch;
-    wxWindow* m_groupsPanel = nullptr;
+    CGroupsPanel* m_groupsPanel = nullptr;
     int m_groupsPanelShown = 0;
-    wxWindow* m_smoothingGroupsPanel = nullptr;
-    wxWindow* m_materialsPanel = nullptr;
+    CSmoothingGroupsPanel* m_smoothingGroupsPanel = nullptr;
+    CMaterialsPanel* m_materialsPanel = nullptr;
     CSplitterWndEx* m_splitter = nullptr;
     bool m_splitterReady = false;
     COpenGLView* m_views[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};

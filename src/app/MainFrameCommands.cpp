@@ -6,8 +6,13 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandMap.h"
+#include "app/DialogModelStatistics.h"
+#include "app/GroupsPanel.h"
 #include "app/MainFrame.h"
 #include "app/MainMenu.h"
+#include "app/MaterialsPanel.h"
+#include "app/OptionsSheet.h"
+#include "app/SmoothingGroupsPanel.h"
 #include "app/SplitterWndEx.h"
 #include "app/ToolBarEx.h"
 #include "app/ToolsPanel.h"
@@ -129,6 +134,10 @@ bool CMainFrame::RunFrameCommand(int command) {
         if (g_pDoc != nullptr) RunAutoSmoothCommand(*g_pDoc, this);
     } else if (command == ID_EDIT_WELD_BY_DISTANCE) {
         if (g_pDoc != nullptr) RunWeldByDistanceCommand(*g_pDoc, this);
+    } else if (command == ID_VIEW_OPTIONS) {
+        RunOptionsSheet(this);
+    } else if (command == ID_VIEW_MODEL_STATISTICS) {
+        if (g_pDoc != nullptr && g_pDoc->workingState != nullptr) ShowModelStatistics(*g_pDoc, this);
     } else if (command == ID_APP_ABOUT) {
         CAboutDlg about(this);
         about.ShowModal();
@@ -175,10 +184,12 @@ bool CMainFrame::UpdateFrameCommandUI(int command, SCommandUI& ui) {
         else ui.SetCheck(m_snapToGrid && m_snapStep == g_settings.GetSnapValue(command - ID_SNAP_VALUE_0));
     } else if (InRange(command, ID_PLUGIN_FIRST, ID_PLUGIN_LAST)) {
         ui.Enable(command - ID_PLUGIN_FIRST < static_cast<int>(m_plugins.size()));
-    } else if (command == ID_EDIT_AUTO_SMOOTH || command == ID_EDIT_WELD_BY_DISTANCE) {
+    } else if (command == ID_EDIT_AUTO_SMOOTH || command == ID_EDIT_WELD_BY_DISTANCE ||
+               command == ID_VIEW_MODEL_STATISTICS) {
         // Commands that ask in a dialog before the document changes the model.
         ui.Enable(g_pDoc != nullptr);
-    } else if (IsAppCommand(command) || IsPanelButton(command) || command == ID_VIEW_FIT_SELECTION ||
+    } else if (IsAppCommand(command) || IsPanelButton(command) || command == ID_VIEW_OPTIONS ||
+               command == ID_VIEW_FIT_SELECTION ||
                command == ID_VIEW_FIT_ALL || command == ID_VIEW_RESET_ALL) {
         ui.Enable(true);
     } else {
@@ -240,6 +251,12 @@ bool CMainFrame::IsPanelShown(int command) const {
     return pane.IsOk() && pane.IsShown();
 }
 
+void CMainFrame::RefreshPanels(unsigned panels) {
+    if ((panels & PANEL_GROUPS) && m_groupsPanel != nullptr) m_groupsPanel->RefreshList();
+    if ((panels & PANEL_SMOOTHING_GROUPS) && m_smoothingGroupsPanel != nullptr) m_smoothingGroupsPanel->RefreshList();
+    if ((panels & PANEL_MATERIALS) && m_materialsPanel != nullptr) m_materialsPanel->RefreshList();
+}
+
 void CMainFrame::OnTogglePanel(int command) {
     if (wxWindow* panel = PanelOfCommand(command)) {
         wxAuiPaneInfo& pane = m_aui.GetPane(panel);
@@ -253,6 +270,20 @@ void CMainFrame::OnTogglePanel(int command) {
         if (wasOn) RedrawViewports();
         UpdateSnapText();
     }
+}
+
+void CMainFrame::SetSnapStep(float step) {
+    m_snapStep = step;
+    UpdateSnapText();
+}
+
+void CMainFrame::ApplyTooltipSetting() {
+    const bool show = g_settings.IsOn(SHOW_TOOLTIPS);
+    if (m_toolBar != nullptr) m_toolBar->ApplyTooltips(show);
+    if (m_toolsPanel != nullptr) m_toolsPanel->ApplyTooltips(show);
+    if (m_groupsPanel != nullptr) m_groupsPanel->ApplyTooltips(show);
+    if (m_smoothingGroupsPanel != nullptr) m_smoothingGroupsPanel->ApplyTooltips(show);
+    if (m_materialsPanel != nullptr) m_materialsPanel->ApplyTooltips(show);
 }
 
 void CMainFrame::OnSnapValue(int command) {

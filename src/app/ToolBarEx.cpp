@@ -82,6 +82,14 @@ void CToolBarEx::AddButtons() {
     Realize();
 }
 
+void CToolBarEx::ApplyTooltips(bool show) {
+    // The toolbar shows a button's short help as its tooltip; without one it shows none.
+    m_tooltipsShown = show;
+    for (const SToolButton& button : kButtons)
+        if (button.command != 0) SetToolShortHelp(CommandToWxId(button.command), show ? button.tooltip : "");
+    if (!show) UnsetToolTip();
+}
+
 void CToolBarEx::SetModelCountText(const wxString& text) {
     if (m_modelCounts->GetLabel() == text) return;
     m_modelCounts->SetLabel(text);

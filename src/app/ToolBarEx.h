@@ -21,10 +21,14 @@ public:
     // Shows the snap menu when the point (toolbar client pixels) lies on the
     // Snap To Grid button; false when it does not.
     bool ShowSnapMenuAt(const wxPoint& point);
+    // The buttons' tooltips on or off (the Options' Apply of SHOW_TOOLTIPS).
+    void ApplyTooltips(bool show);
+    bool AreTooltipsShown() const { return m_tooltipsShown; }
 
 private:
     void AddButtons();
     void OnRightDown(wxMouseEvent& event);
 
     wxStaticText* m_modelCounts = nullptr;
+    bool m_tooltipsShown = true;
 };

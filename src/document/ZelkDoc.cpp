@@ -41,6 +41,20 @@ void CZelkDoc::ResetContents() {
     lastSmoothingGroup = nullptr;
 }
 
+void CZelkDoc::StartEmptyModel() {
+    delete backupState;
+    backupState = nullptr;
+    ResetContents();
+    // The axis-label texture is made once and kept across new documents.
+    if (axisLabelMaterial == nullptr) {
+        axisLabelMaterial = new CMaterial();
+        axisLabelMaterial->CreateAxisLabelTexture();
+    }
+    g_pDoc = this;
+    historyIndex = 0;
+    workingState = new CState();
+}
+
 // --- new document and crash restore ------------------------------------------
 
 bool CZelkDoc::OnNewDocument() {
@@ -67,16 +81,7 @@ bool CZelkDoc::OnNewDocument() {
     SetModifiedFlag(false);
     isEmpty = true;
     lastSmoothingGroup = nullptr;
-    delete backupState;
-    backupState = nullptr;
-    ResetContents();
-    if (axisLabelMaterial == nullptr) {
-        axisLabelMaterial = new CMaterial();
-        axisLabelMaterial->CreateAxisLabelTexture();
-    }
-    g_pDoc = this;
-    historyIndex = 0;
-    workingState = new CState();
+    StartEmptyModel();
     history.Add(CreateState());
     CreateDefaultMaterial();
     RebuildSelection();

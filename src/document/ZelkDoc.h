@@ -263,6 +263,9 @@ private:
     bool RestoreAutosave();
     // Deletes the working state, the history and the materials (new/open).
     void ResetContents();
+    // Drops the backup and the whole model and starts an empty working state
+    // with no history entry yet; makes this the current document.
+    void StartEmptyModel();
     // Marks vertices tagged by a group removal; see RemoveGroups.
     void DeleteTaggedVertices();
     bool SerializeToBytes(std::vector<uint8_t>& bytes);

@@ -204,11 +204,8 @@ bool CZelkDoc::LoadFromBytes(const std::vector<uint8_t>& bytes) {
 }
 
 void CZelkDoc::ResetToEmptyModel() {
-    ResetContents();
-    workingState = new CState();
+    StartEmptyModel();
     isEmpty = true;
-    historyIndex = 0;
-    g_pDoc = this;
     history.Add(CreateState());
     CreateDefaultMaterial();
     RebuildSelection();
@@ -239,16 +236,7 @@ bool CZelkDoc::OnOpenDocument(const std::string& path) {
 
     Host().CancelCurrentTool();
     Host().ActivateCurrentTool();
-    delete backupState;
-    backupState = nullptr;
-    ResetContents();
-    if (axisLabelMaterial == nullptr) {
-        axisLabelMaterial = new CMaterial();
-        axisLabelMaterial->CreateAxisLabelTexture();
-    }
-    g_pDoc = this;
-    historyIndex = 0;
-    workingState = new CState();
+    StartEmptyModel();
 
     if (!LoadFromBytes(bytes)) {
         // What was read so far is dropped; the user gets an empty model

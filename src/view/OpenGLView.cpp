@@ -20,6 +20,7 @@
 #include "platform/HostServices.h"
 #include "resources/CommandIds.h"
 #include "tools/Tool.h"
+#include "view/DialogViewportOptions.h"
 #include "view/Screenshot.h"
 #include "view/ViewRenderer.h"
 
@@ -214,6 +215,9 @@ bool COpenGLView::OnViewCommand(int command) {
     } else if (command == ID_VIEWPORT_RESET_VIEW) {
         ResetView();
         return true;
+    } else if (command == ID_VIEWPORT_OPTIONS) {
+        RunViewportOptions(this);
+        return true;
     } else if (command == ID_VIEWPORT_MAXIMIZE) {
         if (g_pMainFrame != nullptr) g_pMainFrame->ToggleMaximizeViewport(this);
         return true;
@@ -247,7 +251,7 @@ bool COpenGLView::OnUpdateViewCommand(int command, SCommandUI& ui) const {
     } else if (command == ID_VIEWPORT_BACKGROUND_IMAGE) {
         ui.SetText(HasBackgroundImage() ? "Remove Background Image" : "Background Image...");
         ui.Enable(camera.IsAxisView());
-    } else if (command != ID_VIEWPORT_RESET_VIEW && command != ID_VIEWPORT_SCREENSHOT &&
+    } else if (command != ID_VIEWPORT_RESET_VIEW && command != ID_VIEWPORT_SCREENSHOT && command != ID_VIEWPORT_OPTIONS &&
                command != ID_VIEWPORT_ROTATE_AROUND_SELECTION) {
         return false;
     }

@@ -26,26 +26,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "EditorRun.h"
 
-// Depth-first search for a mapped window whose name contains the text.
-Window FindWindowNamed(Display* display, Window root, const std::string& text) {
-    char* name = nullptr;
-    if (XFetchName(display, root, &name) && name != nullptr) {
-        const bool match = std::strstr(name, text.c_str()) != nullptr;
-        XFree(name);
-        XWindowAttributes attributes;
-        if (match && XGetWindowAttributes(display, root, &attributes) && attributes.map_state == IsViewable) return root;
-    }
-    Window parent = 0, rootReturn = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) found = FindWindowNamed(display, children[i], text);
-    if (children != nullptr) XFree(children);
-    return found;
-}
+using namespace editor_run;
+
+namespace {
 
 void WriteStripes(const std::string& path) {
     const int w = 64, h = 64, rowBytes = w * 3;
@@ -138,67 +123,31 @@ int MostStripeAlternations(Display* display, Window window) {
 
 }  // namespace
 
-TEST(CommandLineTexture, AModelOpenedFromTheCommandLineDrawsTextured) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X display";
-    const std::string dir = testing::TempDir();
-    const std::string image = dir + "zelk-cmdline-stripes.bmp";
-    const std::string model = dir + "zelk-cmdline-textured.zlm";
-    const std::string profile = dir + "zelk-cmdline-profile.ini";
+TEST_F(EditorRun, AModelOpenedFromTheCommandLineDrawsTextured) {
+    const std::string image = (folder / "stripes.bmp").string();
+    const std::string model = (folder / "textured.zlm").string();
     WriteStripes(image);
     WriteTexturedModel(model, image);
     // Not a first run; the first viewport is a textured Front view.
-    std::ofstream(profile) << "[Settings]\nFirstRun=2\nCrashed=0\nViewport0Projection=0\nViewport0ViewMode=3\n"
-                              "Viewport1ViewMode=0\nViewport2ViewMode=0\nViewport3ViewMode=0\n";
-
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("ZELK_CONFIG", profile.c_str(), 1);
-        execl(ZELK_EXECUTABLE, ZELK_EXECUTABLE, model.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    std::ofstream(config) << "[Settings]\nFirstRun=2\nCrashed=0\nViewport0Projection=0\nViewport0ViewMode=3\n"
+                             "Viewport1ViewMode=0\nViewport2ViewMode=0\nViewport3ViewMode=0\n";
+    Start({model});
 
     Window window = 0;
     int alternations = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (window == 0) window = FindWindowNamed(display, DefaultRootWindow(display), "Zelk");
+        if (window == 0) window = FindMappedWindow(display, DefaultRootWindow(display), "Zelk", false);
         if (window != 0) {
             alternations = MostStripeAlternations(display, window);
             if (alternations >= 4) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    int status = -1;
-    if (window != 0) {
-        XEvent event;
-        std::memset(&event, 0, sizeof(event));
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
-        const auto exitDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < exitDeadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid) break;
-            status = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    if (status == -1) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    XCloseDisplay(display);
-    std::remove(image.c_str());
-    std::remove(model.c_str());
-    std::remove(profile.c_str());
-
     ASSERT_NE(window, 0u) << "no main window appeared";
     EXPECT_GE(alternations, 4) << "no stripes of the texture in the window";
+    Close(window);
+    int status = WaitForExit();
     ASSERT_NE(status, -1) << "the editor did not exit after its window was closed";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

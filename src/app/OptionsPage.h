@@ -1,0 +1,40 @@
+#pragma once
+// A page of the "Options" sheet. Its values are copied from the settings
+// record when the page is first shown; OK and Apply write only the page's own
+// part back, and a page never shown takes no part in them. Any change of a
+// control reads the page's controls back at once, with the edits' validation
+// messages, and marks the page modified, which enables the sheet's Apply.
+
+#include <wx/panel.h>
+
+class COptionsPage : public wxPanel {
+public:
+    COptionsPage(wxWindow* parent, const wxString& title);
+
+    const wxString& GetTitle() const { return m_title; }
+
+    // Copies the values and fills the controls, the first time only.
+    void ShowFirstTime();
+    bool WasShown() const { return m_shown; }
+
+    bool IsModified() const { return m_modified; }
+    void SetModified(bool modified = true) { m_modified = modified; }
+
+    // Reads the controls into the copy; false, after showing the message of
+    // the first refused edit, when one is refused.
+    virtual bool ReadControls() { return true; }
+    // The page's OK and Apply step: reads the controls and writes the copy
+    // back; false (nothing written) when an edit is refused. Does nothing
+    // for a page never shown.
+    bool Apply();
+
+protected:
+    virtual void OnFirstShow() = 0;
+    // Writes the copy (the controls are read already).
+    virtual void WriteBack() = 0;
+
+private:
+    wxString m_title;
+    bool m_shown = false;
+    bool m_modified = false;
+};

@@ -1,0 +1,140 @@
+#pragma once
+// Runs the real editor program under the test display with a profile and a
+// data folder of its own, finds its windows by title, asks them to close
+// the way a window manager does, and collects the exit status.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/fileconf.h>
+
+namespace editor_run {
+
+namespace fs = std::filesystem;
+
+// Depth-first search for a mapped window whose WM_NAME is title (or, unless
+// exact, contains it).
+inline Window FindMappedWindow(Display* display, Window window, const std::string& title, bool exact = true) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        bool match = exact ? title == name : std::strstr(name, title.c_str()) != nullptr;
+        XFree(name);
+        XWindowAttributes attributes;
+        if (match && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            return window;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) found = FindMappedWindow(display, children[i], title, exact);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+class EditorRun : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("zelk-exe-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        config = (folder / "zelk.ini").string();
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display";
+    }
+
+    void TearDown() override {
+        if (pid > 0) Kill();
+        if (display != nullptr) XCloseDisplay(display);
+        fs::remove_all(folder);
+    }
+
+    void Start(const std::vector<std::string>& arguments = {}) {
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("ZELK_CONFIG", config.c_str(), 1);
+            setenv("XDG_DATA_HOME", folder.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(ZELK_EXECUTABLE)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(ZELK_EXECUTABLE, argv.data());
+            _exit(127);
+        }
+    }
+
+    // Waits for a mapped window with this title; 0 after the timeout.
+    Window WaitForWindow(const std::string& title, double seconds = 30, bool exact = true) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Window window = FindMappedWindow(display, DefaultRootWindow(display), title, exact)) return window;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 0;
+    }
+
+    void Close(Window window) {
+        XEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+
+    // The exit status once the program has ended, or -1 after the timeout.
+    int WaitForExit(double seconds = 20) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+    void Kill() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    long ReadSetting(const char* key, long missing = -1) {
+        wxFileConfig profile("Zelk", wxEmptyString, config, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        long value = missing;
+        profile.Read(wxString("/Settings/") + key, &value);
+        return value;
+    }
+
+    void WriteSettings(const std::vector<std::pair<const char*, long>>& values) {
+        wxFileConfig profile("Zelk", wxEmptyString, config, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        for (const auto& [key, value] : values) profile.Write(wxString("/Settings/") + key, value);
+        profile.Flush();
+    }
+
+    fs::path folder;
+    std::string config;
+    Display* display = nullptr;
+    pid_t pid = -1;
+};
+
+}  // namespace editor_run
