@@ -136,6 +136,8 @@ public:
     CSmoothingGroup* CreateSmoothingGroupEx(const std::string& name, bool noRefresh);
     void AssignSelectionToNewSmoothingGroup();
     void OnEditNewSmoothingGroup();
+    // Remove Smoothing (command 32823): as the smoothing-groups panel's button.
+    void OnEditRemoveSmoothing();
     // Remove Smoothing: the selected triangles leave their smoothing groups
     // and go flat; records "Remove Smoothing". Nothing when nothing is selected.
     void RemoveSmoothingFromSelection();

@@ -22,7 +22,7 @@ const std::unordered_map<int, Handler>& CommandTable() {
         {ID_EDIT_INVERT_LOCAL_SELECTION, &CZelkDoc::OnEditInvertLocalSelection},
         {ID_EDIT_SELECT_NONE, &CZelkDoc::OnEditSelectNone},
         {ID_EDIT_NEW_SMOOTHING_GROUP, &CZelkDoc::OnEditNewSmoothingGroup},
-        {ID_EDIT_REMOVE_SMOOTHING, &CZelkDoc::RemoveSmoothingFromSelection},
+        {ID_EDIT_REMOVE_SMOOTHING, &CZelkDoc::OnEditRemoveSmoothing},
         // visibility, groups and clipboard
         {ID_VIEW_HIDE_SELECTION, &CZelkDoc::OnViewHideSelection},
         {ID_VIEW_HIDE_ALL, &CZelkDoc::OnViewHideAll},

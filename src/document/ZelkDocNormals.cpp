@@ -101,6 +101,8 @@ void CZelkDoc::OnEditNewSmoothingGroup() {
     SaveState("New Smoothing Group");
 }
 
+void CZelkDoc::OnEditRemoveSmoothing() { RemoveSmoothingFromSelection(); }
+
 void CZelkDoc::RemoveSmoothingFromSelection() {
     if (IsSelectionEmpty(false)) return;
     for (CGroup* group : workingState->groups) {

@@ -253,6 +253,21 @@ TEST_F(MainFrameStatus, SnapMenuChecksTheStepThatEqualsAValue) {
     EXPECT_EQ(menu->GetMenuItemCount(), 1u);
 }
 
+TEST_F(MainFrameStatus, RightClicksAwayFromTheSnapButtonOpenNoMenu) {
+    CToolBarEx* toolBar = frame->GetMainToolBar();
+    ASSERT_NE(toolBar, nullptr);
+    const wxRect snap = toolBar->GetToolRect(CommandToWxId(ID_SNAP_TO_GRID));
+    ASSERT_FALSE(snap.IsEmpty());
+    // Other buttons and the empty end of the bar: no menu, nothing changes.
+    for (int command : {ID_FILE_NEW, ID_VIEW_GROUPS_PANEL, ID_MIRROR_HORIZONTAL, ID_VIEW_ANIMATION_EDITOR}) {
+        const wxRect rect = toolBar->GetToolRect(CommandToWxId(command));
+        ASSERT_FALSE(rect.IsEmpty()) << command;
+        EXPECT_FALSE(toolBar->ShowSnapMenuAt(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2))) << command;
+    }
+    EXPECT_FALSE(toolBar->ShowSnapMenuAt(wxPoint(snap.GetRight() + 2, snap.GetBottom() + 40)));
+    EXPECT_FALSE(frame->IsSnapToGrid());
+}
+
 TEST_F(MainFrameStatus, ProgressBarCoversPaneOneAndCountsSteps) {
     frame->SetSize(1280, 900);
     Pump();

@@ -37,9 +37,13 @@ public:
     }
     std::optional<std::string> ChooseFile(const SFileDialogRequest& request) override {
         fileRequests.push_back(request);
-        return std::nullopt;
+        if (chosenFiles.empty()) return std::nullopt;
+        std::string chosen = chosenFiles.front();
+        chosenFiles.pop_front();
+        return chosen;
     }
     std::deque<EMsgAnswer> answers;
+    std::deque<std::string> chosenFiles;  // file dialogs answer these in turn, then Cancel
     std::vector<std::string> messages;
     std::vector<SFileDialogRequest> fileRequests;
 };
