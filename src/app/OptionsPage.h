@@ -5,7 +5,16 @@
 // control reads the page's controls back at once, with the edits' validation
 // messages, and marks the page modified, which enables the sheet's Apply.
 
+#include <functional>
+#include <map>
+#include <span>
+
 #include <wx/panel.h>
+
+#include "document/OptionsBlock.h"
+
+class wxCheckBox;
+class wxSizer;
 
 class COptionsPage : public wxPanel {
 public:
@@ -28,7 +37,25 @@ public:
     // for a page never shown.
     bool Apply();
 
+    // A check box that shows one switch of the settings record.
+    struct SSwitchCheck {
+        int control;
+        ESettingKey key;
+        const char* text;
+    };
+
+    // A switch's check box, by the control number of the page's template.
+    wxCheckBox* GetCheck(int control) const;
+
 protected:
+    // Makes the check box of a switch and adds it to sizer; onChange runs on every click.
+    void AddSwitchCheck(wxSizer* sizer, const SSwitchCheck& check, const std::function<void()>& onChange);
+    // Sets the check boxes from the copy / reads them into it.
+    void ShowSwitches(std::span<const SSwitchCheck> checks, const COptionsBlock& copy);
+    void ReadSwitches(std::span<const SSwitchCheck> checks, COptionsBlock& copy) const;
+
+    std::map<int, wxCheckBox*> m_checks;
+
     virtual void OnFirstShow() = 0;
     // Writes the copy (the controls are read already).
     virtual void WriteBack() = 0;

@@ -34,13 +34,8 @@ enum {
     IDC_STATS_TOTAL = 1181,
 };
 
-struct SCheck {
-    int control;
-    ESettingKey key;
-    const char* text;
-};
 // In the order of the template's tab stops, which is the order the page reads them.
-const SCheck kChecks[] = {
+const COptionsPage::SSwitchCheck kChecks[] = {
     {IDC_AUTO_RESTORE, AUTO_RESTORE, "Enable Automatic Restore"},
     {IDC_SEPARATE_DIRS, REMEMBER_SEPARATE_DIRS, "Remember directory for each action separately"},
     {IDC_CLIP_ROTATION, CLIP_ROTATION, "Clip rotation in 3D"},
@@ -69,11 +64,8 @@ const char* const kStatsTypes[5] = {"Total", "Total Visible", "Selected", "Total
 
 COptionsPageGeneral::COptionsPageGeneral(wxWindow* parent) : COptionsPage(parent, "General") {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto addCheck = [this](wxSizer* sizer, const SCheck& check) {
-        auto* box = new wxCheckBox(this, check.control, check.text);
-        m_checks[check.control] = box;
-        sizer->Add(box, 0, wxALL, 3);
-        box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
+    auto addCheck = [this](wxSizer* sizer, const SSwitchCheck& check) {
+        AddSwitchCheck(sizer, check, [this] { OnControlChanged(); });
     };
     auto addEdit = [this](wxSizer* sizer, int control) {
         auto* edit = new wxTextCtrl(this, control, "", wxDefaultPosition, wxSize(60, -1));
@@ -111,11 +103,6 @@ COptionsPageGeneral::COptionsPageGeneral(wxWindow* parent) : COptionsPage(parent
     SetSizer(top);
 }
 
-wxCheckBox* COptionsPageGeneral::GetCheck(int control) const {
-    auto found = m_checks.find(control);
-    return found != m_checks.end() ? found->second : nullptr;
-}
-
 wxTextCtrl* COptionsPageGeneral::GetEdit(int control) const {
     auto found = m_edits.find(control);
     return found != m_edits.end() ? found->second : nullptr;
@@ -135,7 +122,7 @@ void COptionsPageGeneral::OnFirstShow() {
 
 void COptionsPageGeneral::WriteControls() {
     m_writing = true;
-    for (const SCheck& check : kChecks) m_checks[check.control]->SetValue(m_copy.GetInt(check.key) != 0);
+    ShowSwitches(kChecks, m_copy);
     for (const SEdit& edit : kEdits) m_edits[edit.control]->ChangeValue(std::to_string(m_copy.GetInt(edit.key)));
     const int type = m_copy.GetInt(MODEL_STATS_TYPE);
     if (type >= 0 && type < 5) m_statsTypes[type]->SetValue(true);
@@ -143,7 +130,7 @@ void COptionsPageGeneral::WriteControls() {
 }
 
 bool COptionsPageGeneral::ReadControls() {
-    for (const SCheck& check : kChecks) m_copy.SetInt(check.key, m_checks[check.control]->GetValue() ? 1 : 0);
+    ReadSwitches(kChecks, m_copy);
     for (const SEdit& edit : kEdits) {
         options::SIntegerField field = options::ExchangeInteger(m_edits[edit.control]->GetValue().ToStdString());
         if (!field.value) {

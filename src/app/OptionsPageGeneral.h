@@ -21,7 +21,6 @@ public:
     // The page's working copy of settings 66-79.
     const COptionsBlock& GetCopy() const { return m_copy; }
     // The controls, by the numbers of the page's template.
-    wxCheckBox* GetCheck(int control) const;
     wxTextCtrl* GetEdit(int control) const;
     wxRadioButton* GetRadio(int statsType) const;
 
@@ -38,7 +37,6 @@ private:
     void OnControlChanged();
 
     COptionsBlock m_copy = COptionsBlock::General();
-    std::map<int, wxCheckBox*> m_checks;
     std::map<int, wxTextCtrl*> m_edits;
     wxStaticText* m_autosaveBefore = nullptr;
     wxStaticText* m_autosaveAfter = nullptr;

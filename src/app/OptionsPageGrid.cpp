@@ -34,12 +34,7 @@ enum {
     IDC_SNAP_DELETE = 1162,
 };
 
-struct SCheck {
-    int control;
-    ESettingKey key;
-    const char* text;
-};
-const SCheck kChecks[] = {
+const COptionsPage::SSwitchCheck kChecks[] = {
     {IDC_GRID_ORTHO, GRID_ORTHO, "Show grid in orthographic views"},
     {IDC_GRID_ORTHO_CENTER_LINES, GRID_ORTHO_CENTER_LINES, "Show center lines"},
     {IDC_GRID_PERSPECTIVE, GRID_PERSPECTIVE, "Show grid in perspective views"},
@@ -62,11 +57,8 @@ const SEdit kEdits[] = {
 }  // namespace
 
 COptionsPageGrid::COptionsPageGrid(wxWindow* parent) : COptionsPage(parent, "Grid") {
-    auto addCheck = [this](wxSizer* sizer, const SCheck& check) {
-        auto* box = new wxCheckBox(this, check.control, check.text);
-        m_checks[check.control] = box;
-        sizer->Add(box, 0, wxALL, 3);
-        box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnControlChanged(); });
+    auto addCheck = [this](wxSizer* sizer, const SSwitchCheck& check) {
+        AddSwitchCheck(sizer, check, [this] { OnControlChanged(); });
     };
     auto addEdit = [this](wxSizer* sizer, const SEdit& edit) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -108,11 +100,6 @@ COptionsPageGrid::COptionsPageGrid(wxWindow* parent) : COptionsPage(parent, "Gri
     m_delete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); });
 }
 
-wxCheckBox* COptionsPageGrid::GetCheck(int control) const {
-    auto found = m_checks.find(control);
-    return found != m_checks.end() ? found->second : nullptr;
-}
-
 wxTextCtrl* COptionsPageGrid::GetEdit(int control) const {
     auto found = m_edits.find(control);
     return found != m_edits.end() ? found->second : nullptr;
@@ -127,14 +114,14 @@ void COptionsPageGrid::OnFirstShow() {
 
 void COptionsPageGrid::WriteControls() {
     m_writing = true;
-    for (const SCheck& check : kChecks) m_checks[check.control]->SetValue(m_copy.GetInt(check.key) != 0);
+    ShowSwitches(kChecks, m_copy);
     for (const SEdit& edit : kEdits) m_edits[edit.control]->ChangeValue(std::to_string(m_copy.GetInt(edit.key)));
     m_writing = false;
     UpdateEnabledStates();
 }
 
 bool COptionsPageGrid::ReadControls() {
-    for (const SCheck& check : kChecks) m_copy.SetInt(check.key, m_checks[check.control]->GetValue() ? 1 : 0);
+    ReadSwitches(kChecks, m_copy);
     for (const SEdit& edit : kEdits) {
         options::SIntegerField field = options::ExchangeInteger(m_edits[edit.control]->GetValue().ToStdString());
         if (!field.value) {

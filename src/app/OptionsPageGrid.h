@@ -21,7 +21,6 @@ public:
     explicit COptionsPageGrid(wxWindow* parent);
 
     const COptionsBlock& GetCopy() const { return m_copy; }
-    wxCheckBox* GetCheck(int control) const;
     wxTextCtrl* GetEdit(int control) const;
     wxListBox* GetSnapList() const { return m_snapList; }
     wxButton* GetAddButton() const { return m_add; }
@@ -52,7 +51,6 @@ private:
 
     COptionsBlock m_copy = COptionsBlock::Grid();
     CSnapValueList m_snapValues{m_copy};
-    std::map<int, wxCheckBox*> m_checks;
     std::map<int, wxTextCtrl*> m_edits;
     std::map<int, wxStaticText*> m_labels;
     wxListBox* m_snapList = nullptr;

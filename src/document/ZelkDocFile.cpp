@@ -11,6 +11,7 @@
 #include "model/ModelArchiveContext.h"
 #include "model/Triangle.h"
 #include "platform/Archive.h"
+#include "platform/FileBytes.h"
 #include "platform/HostServices.h"
 #include "platform/ProgramPaths.h"
 
@@ -33,26 +34,6 @@ bool IsAcceptedVersion(int32_t version) {
 
 std::vector<SFileFilter> NativeFileFilters() {
     return {{"Zelk Files (*.zlm)", "*.zlm"}, {"All files(*.*)", "*.*"}};
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
-
-// Writes bytes beside path and renames the result over it, so a failed
-// write never destroys the file that was there.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0) written = false;
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
 }
 
 // True when the image library can read the file as a picture.
@@ -225,7 +206,7 @@ bool CZelkDoc::OnOpenDocument(const std::string& path) {
     }
     autosaveCounter = 0;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return false;
+    if (!ReadFileBytes(path, bytes)) return false;
     int32_t version = 0;
     if (bytes.size() < 4) version = 0;
     else std::memcpy(&version, bytes.data(), 4);
@@ -262,7 +243,7 @@ bool CZelkDoc::OnOpenDocument(const std::string& path) {
 
 bool CZelkDoc::OnSaveDocument(const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (!SerializeToBytes(bytes) || !WriteWholeFile(path, bytes)) {
+    if (!SerializeToBytes(bytes) || !WriteFileReplacing(path, bytes)) {
         Host().MessageBox("Could not save file", "", EMsgIcon::Error, EMsgButtons::Ok);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
+#include "platform/FileBytes.h"
 #include "platform/HostServices.h"
 #include "platform/ProgramPaths.h"
 
@@ -70,39 +71,34 @@ void CopyGroups(CState& source, CState& copy) {
     }
 }
 
+// A wall or fence with the same two end points; its build part stays -1.
+CWall* CopyWallEnds(const CWall& from) {
+    auto* wall = new CWall();
+    wall->x1 = from.x1; wall->y1 = from.y1; wall->z1 = from.z1;
+    wall->x2 = from.x2; wall->y2 = from.y2; wall->z2 = from.z2;
+    return wall;
+}
+
+// A bone with the same position, parent index and selection.
+CBone* CopyBone(const CBone& from) {
+    auto* bone = new CBone();
+    bone->x = from.x; bone->y = from.y; bone->z = from.z;
+    bone->parentIndex = from.parentIndex;
+    bone->selected = from.selected;
+    return bone;
+}
+
 void CopyGameData(CState& source, CState& copy) {
-    for (CNode* from : source.nodes) {
-        auto* node = new CNode();
-        node->x = from->x;
-        node->y = from->y;
-        node->z = from->z;
-        copy.nodes.Add(node);
-    }
+    for (CNode* from : source.nodes) copy.nodes.Add(new CNode(*from));
     for (CWall* from : source.walls) {
-        auto* wall = new CWall();
-        wall->x1 = from->x1; wall->y1 = from->y1; wall->z1 = from->z1;
-        wall->x2 = from->x2; wall->y2 = from->y2; wall->z2 = from->z2;
-        wall->buildPart = from->buildPart;
+        CWall* wall = CopyWallEnds(*from);
+        wall->buildPart = from->buildPart;  // only walls carry build parts
         copy.walls.Add(wall);
     }
-    for (CWall* from : source.fences) {
-        auto* fence = new CWall();
-        fence->x1 = from->x1; fence->y1 = from->y1; fence->z1 = from->z1;
-        fence->x2 = from->x2; fence->y2 = from->y2; fence->z2 = from->z2;
-        copy.fences.Add(fence);
-    }
-    for (CBone* from : source.bones) {
-        auto* bone = new CBone();
-        bone->x = from->x; bone->y = from->y; bone->z = from->z;
-        bone->parentIndex = from->parentIndex;
-        bone->selected = from->selected;
-        copy.bones.Add(bone);
-    }
+    for (CWall* from : source.fences) copy.fences.Add(CopyWallEnds(*from));
+    for (CBone* from : source.bones) copy.bones.Add(CopyBone(*from));
     for (CBone* from : source.doors) {
-        auto* door = new CBone();
-        door->x = from->x; door->y = from->y; door->z = from->z;
-        door->parentIndex = from->parentIndex;
-        door->selected = from->selected;
+        CBone* door = CopyBone(*from);
         door->angle = from->angle;
         door->reversed = from->reversed;
         door->paired = from->paired;
@@ -163,16 +159,8 @@ bool CZelkDoc::WriteAutosave() {
     std::string path = GetAutosavePath();
     std::vector<uint8_t> bytes;
     // No data folder to write into is reported like a failed write.
-    if (!path.empty() && SerializeToBytes(bytes)) {
-        // Write beside the old file and rename over it, so a crash while
-        // writing keeps the previous autosave.
-        std::string temporary = path + ".tmp";
-        FILE* file = std::fopen(temporary.c_str(), "wb");
-        bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (file != nullptr && std::fclose(file) != 0) written = false;
-        if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-        std::remove(temporary.c_str());
-    }
+    // The previous autosave survives a crash while the new one is written.
+    if (!path.empty() && SerializeToBytes(bytes) && WriteFileReplacing(path, bytes)) return true;
     Host().MessageBox("Could not save file", "", EMsgIcon::Error, EMsgButtons::Ok);
     return false;
 }

@@ -27,33 +27,11 @@
 #include <vector>
 
 #include "EditorRun.h"
+#include "TestImages.h"
 
 using namespace editor_run;
 
 namespace {
-
-void WriteStripes(const std::string& path) {
-    const int w = 64, h = 64, rowBytes = w * 3;
-    std::vector<uint8_t> data(54 + static_cast<size_t>(rowBytes * h), 0);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
-    data[0] = 'B';
-    data[1] = 'M';
-    put32(2, static_cast<uint32_t>(data.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    data[26] = 1;
-    data[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t at = 54 + static_cast<size_t>(y * rowBytes + x * 3);
-            const bool red = (x / 8) % 2 == 0;
-            data[at] = red ? 0 : 255;
-            data[at + 2] = red ? 255 : 0;
-        }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
 
 // A 40 x 40 square facing the Front view, mapped once with the stripes.
 void WriteTexturedModel(const std::string& model, const std::string& image) {
@@ -65,18 +43,7 @@ void WriteTexturedModel(const std::string& model, const std::string& image) {
         v->x = (v->x - 0.5f) * 40.0f;
         v->y = (v->y - 0.5f) * 40.0f;
     }
-    auto* material = new CMaterial();
-    material->SetName("Stripes");
-    ASSERT_TRUE(material->LoadTexture(image));
-    doc.materials.Add(material);
-    square->material = material;
-    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (int t = 0; t < 2; ++t)
-        for (int k = 0; k < 3; ++k) {
-            square->triangles[t]->texCoords[k].u = uv[corners[t][k]][0];
-            square->triangles[t]->texCoords[k].v = uv[corners[t][k]][1];
-        }
+    ASSERT_TRUE(MapSquareWithTexture(doc, square, image));
     doc.CalculateNormals();
     ASSERT_TRUE(doc.OnSaveDocument(model));
 }
@@ -126,7 +93,7 @@ int MostStripeAlternations(Display* display, Window window) {
 TEST_F(EditorRun, AModelOpenedFromTheCommandLineDrawsTextured) {
     const std::string image = (folder / "stripes.bmp").string();
     const std::string model = (folder / "textured.zlm").string();
-    WriteStripes(image);
+    WriteStripesBmp(image);
     WriteTexturedModel(model, image);
     // Not a first run; the first viewport is a textured Front view.
     std::ofstream(config) << "[Settings]\nFirstRun=2\nCrashed=0\nViewport0Projection=0\nViewport0ViewMode=3\n"

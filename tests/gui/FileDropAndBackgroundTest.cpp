@@ -23,17 +23,6 @@ namespace fs = std::filesystem;
 
 class FileDropAndBackgroundTest : public ShellFixture {
 protected:
-    void SetUp() override {
-        ShellFixture::SetUp();
-        char pattern[] = "/tmp/zelk-drop-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tempDir = pattern;
-    }
-    void TearDown() override {
-        ShellFixture::TearDown();
-        std::error_code error;
-        fs::remove_all(tempDir, error);
-    }
 
     // Saves a model of one triangle in a group of the given name.
     std::string SaveModel(const std::string& file, const std::string& groupName) {
@@ -74,8 +63,6 @@ protected:
     bool BackgroundToolCurrent() const {
         return frame->GetCurrentTool() != nullptr && frame->GetCurrentTool() == frame->GetTool(TOOL_BACKGROUND_IMAGE);
     }
-
-    std::string tempDir;
 };
 
 TEST_F(FileDropAndBackgroundTest, TwoDroppedModelsOpenInTurnAndTheSecondStays) {

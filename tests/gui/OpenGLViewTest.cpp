@@ -3,6 +3,7 @@
 // frames read back from each canvas, screenshots, background images and a
 // textured model opened from a file.
 #include "GLTestCanvas.h"
+#include "TestImages.h"
 
 #include <wx/fileconf.h>
 #include <wx/uiaction.h>
@@ -330,37 +331,11 @@ TEST_F(OpenGLViewTest, ATexturedModelOpenedFromAFileDrawsTextured) {
     // A model whose material is a red and blue striped bitmap, saved and reopened.
     const std::string dir = testing::TempDir();
     const std::string image = dir + "zelk-stripes.bmp";
-    {
-        const int w = 64, h = 64, rowBytes = w * 3;
-        std::vector<uint8_t> data(54 + static_cast<size_t>(rowBytes * h), 0);
-        auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
-        data[0] = 'B'; data[1] = 'M';
-        put32(2, static_cast<uint32_t>(data.size())); put32(10, 54); put32(14, 40); put32(18, w); put32(22, h);
-        data[26] = 1; data[28] = 24;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const size_t at = 54 + static_cast<size_t>(y * rowBytes + x * 3);
-                const bool red = (x / 8) % 2 == 0;
-                data[at] = red ? 0 : 255;      // blue
-                data[at + 2] = red ? 255 : 0;  // red
-            }
-        std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    }
+    WriteStripesBmp(image);
     const std::string model = dir + "zelk-textured.zlm";
     {
         CGroup* square = doctest::AddSquare(*doc, "Square", -0.5f, -0.5f);
-        auto* material = new CMaterial();
-        material->SetName("Stripes");
-        ASSERT_TRUE(material->LoadTexture(image));
-        doc->materials.Add(material);
-        square->material = material;
-        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
-        for (int t = 0; t < 2; ++t)
-            for (int k = 0; k < 3; ++k) {
-                square->triangles[t]->texCoords[k].u = uv[corners[t][k]][0];
-                square->triangles[t]->texCoords[k].v = uv[corners[t][k]][1];
-            }
+        ASSERT_TRUE(MapSquareWithTexture(*doc, square, image));
         ASSERT_TRUE(doc->OnSaveDocument(model));
     }
     ASSERT_TRUE(frame->OpenDocumentFile(model));

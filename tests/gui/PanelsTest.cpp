@@ -30,41 +30,11 @@
 #include "resources/CommandIds.h"
 #include "ShellFixture.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ScreenCapture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The folder of the test program (the build folder), with a trailing '/'.
-std::string BuildFolder() {
-    char path[4096] = {0};
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    std::string text(path, length > 0 ? static_cast<size_t>(length) : 0);
-    return text.substr(0, text.find_last_of('/') + 1);
-}
-
-// What the X server shows of a window, read from the root window.
-wxImage Screenshot(wxWindow* window) {
-    wxRect rect = window->GetScreenRect();
-    wxImage image(rect.width, rect.height);
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return image;
-    XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
-                             static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
-    if (shot != nullptr) {
-        for (int y = 0; y < rect.height; ++y) {
-            for (int x = 0; x < rect.width; ++x) {
-                unsigned long pixel = XGetPixel(shot, x, y);
-                image.SetRGB(x, y, (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-            }
-        }
-        XDestroyImage(shot);
-    }
-    XCloseDisplay(display);
-    return image;
-}
 
 // A 64 x 64 true-colour TGA: left half red, right half blue.
 void WriteRedBlueTga(const std::string& path) {
@@ -83,17 +53,6 @@ void WriteRedBlueTga(const std::string& path) {
 
 class PanelsTest : public ShellFixture {
 protected:
-    void SetUp() override {
-        ShellFixture::SetUp();
-        char pattern[] = "/tmp/zelk-panels-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tempDir = pattern;
-    }
-    void TearDown() override {
-        ShellFixture::TearDown();
-        std::error_code error;
-        fs::remove_all(tempDir, error);
-    }
 
     wxAuiManager& Aui() { return *wxAuiManager::GetManager(frame->GetGroupsPanel()); }
     wxAuiPaneInfo& Pane(wxWindow* panel) { return Aui().GetPane(panel); }
@@ -152,8 +111,6 @@ protected:
         for (int row = 0; row < list->GetItemCount(); ++row) lines.push_back(list->GetItemText(row).utf8_string());
         return lines;
     }
-
-    std::string tempDir;
 };
 
 TEST_F(PanelsTest, PanelsStartFloatingHiddenAndFollowTheirToggles) {

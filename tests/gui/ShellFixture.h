@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,14 +79,23 @@ inline SToolFactory RecordingToolFactory(std::vector<std::string>& log) {
 
 class ShellFixture : public testing::Test {
 protected:
-    void SetUp() override { StartProgram(true); }
+    void SetUp() override {
+        char pattern[] = "/tmp/zelk-gui-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        tempDir = pattern;
+        StartProgram(true);
+    }
 
     // Errors go to the test output: a modal log window would stop the run.
     static void SetUpTestSuite() {
         delete wxLog::SetActiveTarget(new wxLogStderr());
         if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler());
     }
-    void TearDown() override { StopProgram(); }
+    void TearDown() override {
+        StopProgram();
+        std::error_code error;
+        std::filesystem::remove_all(tempDir, error);
+    }
 
     // What start-up does: the profile marks, the settings, a document and the frame.
     void StartProgram(bool clearProfile, bool withTools = true) {
@@ -128,4 +140,5 @@ protected:
     std::unique_ptr<CScriptedWxHost> host;
     std::unique_ptr<CZelkDoc> doc;
     CMainFrame* frame = nullptr;
+    std::string tempDir;  // a private scratch folder, removed after the test
 };

@@ -4,6 +4,7 @@
 #include <IL/il.h>
 
 #include "GLTestCanvas.h"
+#include "TestImages.h"
 
 #include <cstdio>
 #include <fstream>
@@ -25,32 +26,6 @@ namespace {
 constexpr int kWidth = 401;  // odd sizes put the view centre inside a pixel
 constexpr int kHeight = 301;
 const SRGB kBackground{172, 189, 189};
-
-// Writes a solid-colour 24-bit bitmap.
-void WriteBmp(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    const uint32_t imageSize = static_cast<uint32_t>(rowBytes * height);
-    std::vector<uint8_t> data(54 + imageSize, 0);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
-    data[0] = 'B';
-    data[1] = 'M';
-    put32(2, static_cast<uint32_t>(data.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    data[26] = 1;
-    data[28] = 24;
-    put32(34, imageSize);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const size_t at = 54 + static_cast<size_t>(y * rowBytes + x * 3);
-            data[at] = b;
-            data[at + 1] = g;
-            data[at + 2] = r;
-        }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
 
 // A cube of half size h around the origin with texture coordinates 0..1 on every face.
 CGroup* AddTexturedCube(CZelkDoc& doc, float h) {
@@ -210,7 +185,7 @@ TEST_F(ViewRenderTest, HighlightFrameOnTheActiveView) {
 
 TEST_F(ViewRenderTest, BackgroundImageIsCentredAtOneUnitPerPixel) {
     const std::string path = testing::TempDir() + "zelk-bg-300x201.bmp";
-    WriteBmp(path, 300, 201, 255, 0, 0);
+    WriteBmp24(path, 300, 201, [](int, int) { return SBmpColour{255, 0, 0}; });
     CViewBackground background;
     ASSERT_TRUE(background.Load(path, CVector2(), CVector2(), CVector2(), CVector2()));
     EXPECT_EQ(background.GetWidth(), 300);
