@@ -385,7 +385,7 @@ void CMainFrame::OnFileOpen() {
 
 bool CMainFrame::OpenDocumentFile(const std::string& path) {
     if (g_pDoc == nullptr || !SaveModified()) return false;
-    bool opened = g_pDoc->OnOpenDocument(path);
+    bool opened = g_pDoc->OpenDocumentFile(path);
     if (opened) AddRecentFile(path);
     UpdateTitle();
     RedrawViewports();

@@ -13,6 +13,14 @@
 
 namespace {
 
+// Some corner of the triangle holds the vertex with exactly this normal (a
+// triangle can hold one vertex at two corners).
+bool HasCornerWithNormal(const CTriangle* triangle, const CVertex* vertex, const CVector3& normal) {
+    for (int c = 0; c < 3; ++c)
+        if (triangle->vertices[c] == vertex && triangle->cornerNormals[c] == normal) return true;
+    return false;
+}
+
 // One pass of the splitter over a group: the triangles not yet given a
 // smoothing group, and the flood that fills the current one.
 class CSplitPass {
@@ -44,8 +52,7 @@ public:
             const std::vector<CTriangle*> around(vertex->triangles.begin(), vertex->triangles.end());
             for (CTriangle* triangle : around) {
                 if (m_unassigned.count(triangle) == 0) continue;
-                const int corner = triangle->CornerOf(vertex);
-                if (corner < 0 || !(triangle->cornerNormals[corner] == normal)) continue;
+                if (!HasCornerWithNormal(triangle, vertex, normal)) continue;
                 Take(triangle, vertex, target);
             }
         }

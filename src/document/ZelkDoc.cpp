@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "document/Settings.h"
 #include "model/Triangle.h"
@@ -92,14 +91,7 @@ bool CZelkDoc::OnNewDocument() {
 
 bool CZelkDoc::RestoreAutosave() {
     const std::string path = GetAutosavePath();
-    {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) {
-            Host().MessageBox("Could not open file " + path, "", EMsgIcon::None, EMsgButtons::Ok);
-            return false;
-        }
-    }
-    if (!OnOpenDocument(path)) return false;
+    if (!OpenDocumentFile(path)) return false;
     // A restored model has no file of its own, so Save asks for one; it is
     // marked modified so that closing asks before the restored work is lost.
     m_pathName.clear();
@@ -220,6 +212,7 @@ void CZelkDoc::RemoveGroups(const int* indices, int count) {
     DeleteTaggedVertices();
     for (int n = 0; n < count; ++n) workingState->groups.RemoveAt(indices[n] - n);
     Host().RefreshPanels(PANEL_GROUPS);
+    UpdateVertexVisibility();
     RebuildSelection();
     UpdateIsEmpty();
     CalculateNormals();
@@ -304,6 +297,9 @@ void CZelkDoc::DeleteSelection() {
     }
 
     DeleteEmptyGroups();
+    // A vertex whose visible triangles went may now serve hidden groups only.
+    UpdateVertexVisibility();
+    RebuildSelection();
     CalculateNormals();
     UpdateIsEmpty();
     Host().RedrawViews();

@@ -38,6 +38,11 @@ public:
     // --- lifecycle (new document, crash restore) ---------------------------
     bool OnNewDocument();
     bool OnOpenDocument(const std::string& path);
+    // Opens a file the user named (File > Open, a recent file, a drop, the
+    // command line): OnOpenDocument, and a path that cannot be read as a file
+    // at all (a folder, a FIFO, no permission, gone) is reported with
+    // "Could not open file <path>" instead of doing nothing silently.
+    bool OpenDocumentFile(const std::string& path);
     bool OnSaveDocument(const std::string& path);
 
     // --- commands ----------------------------------------------------------
@@ -153,6 +158,11 @@ public:
     void OnViewHideAll();
     void OnViewSwapHidden();
     void OnViewUnhideAll();
+    // Restores the rule after a command changed which groups use a vertex:
+    // a vertex with triangles is visible exactly when a visible group uses
+    // it (one that turns hidden is deselected); loose vertices keep their
+    // flag. Call RebuildSelection afterwards.
+    void UpdateVertexVisibility();
     // Display switches read by the drawing code; no undo step, not saved,
     // kept through New and Open.
     void OnViewGhostMode();
@@ -260,6 +270,11 @@ public:
     bool isEmpty = true;
 
 private:
+    // How an open ended: only Unreadable has not been reported to the user.
+    enum class EOpenResult { Opened, Unreadable, Image, Refused };
+    EOpenResult OpenDocument(const std::string& path);
+    // Reports a path that cannot be read as a file.
+    static void ReportUnreadable(const std::string& path);
     // Opens the autosave file for the crash restore; reports a missing or
     // unreadable file and returns false.
     bool RestoreAutosave();

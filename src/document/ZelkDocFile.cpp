@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -199,20 +197,35 @@ void CZelkDoc::ResetToEmptyModel() {
 
 // --- open and save ---------------------------------------------------------------
 
-bool CZelkDoc::OnOpenDocument(const std::string& path) {
+bool CZelkDoc::OnOpenDocument(const std::string& path) { return OpenDocument(path) == EOpenResult::Opened; }
+
+bool CZelkDoc::OpenDocumentFile(const std::string& path) {
+    const EOpenResult result = OpenDocument(path);
+    if (result == EOpenResult::Unreadable) ReportUnreadable(path);
+    return result == EOpenResult::Opened;
+}
+
+void CZelkDoc::ReportUnreadable(const std::string& path) {
+    Host().MessageBox("Could not open file " + path, "", EMsgIcon::None, EMsgButtons::Ok);
+}
+
+CZelkDoc::EOpenResult CZelkDoc::OpenDocument(const std::string& path) {
+    // Read first: a path that is no readable file (a folder, a FIFO, no
+    // permission, gone) leaves everything as it was, and the image library
+    // never gets to block on a FIFO or trip over a folder.
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes)) return EOpenResult::Unreadable;
     if (LoadsAsImage(path) && Host().ShowImageInActiveView(path)) {
         // The picture went behind the active view; the model stays as it was.
-        return false;
+        return EOpenResult::Image;
     }
     autosaveCounter = 0;
-    std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes)) return false;
     int32_t version = 0;
     if (bytes.size() < 4) version = 0;
     else std::memcpy(&version, bytes.data(), 4);
     if (!IsAcceptedVersion(version)) {
         Host().MessageBox(kWrongVersion, "", EMsgIcon::Error, EMsgButtons::Ok);
-        return false;
+        return EOpenResult::Refused;
     }
 
     Host().CancelCurrentTool();
@@ -224,7 +237,7 @@ bool CZelkDoc::OnOpenDocument(const std::string& path) {
         // that works, and the message says which file failed.
         Host().MessageBox(std::string(kWrongVersion) + "\n" + path, "", EMsgIcon::Error, EMsgButtons::Ok);
         ResetToEmptyModel();
-        return false;
+        return EOpenResult::Refused;
     }
 
     CalculateNormals();
@@ -238,7 +251,7 @@ bool CZelkDoc::OnOpenDocument(const std::string& path) {
     m_pathName = path;
     SetModifiedFlag(false);
     Host().DocumentTitleChanged();
-    return true;
+    return EOpenResult::Opened;
 }
 
 bool CZelkDoc::OnSaveDocument(const std::string& path) {
@@ -292,19 +305,13 @@ void CZelkDoc::OnFileMerge() {
 }
 
 bool CZelkDoc::MergeFile(const std::string& path) {
-    {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) {
-            Host().MessageBox("Could not open file " + path, "", EMsgIcon::None, EMsgButtons::Ok);
-            return false;
-        }
-    }
     CWaitCursor wait;
     auto other = std::make_unique<CZelkDoc>();
-    bool loaded = other->OnOpenDocument(path);
+    const EOpenResult result = other->OpenDocument(path);
     g_pDoc = this;
-    if (!loaded) {
-        // The failed load refreshed the panels from the temporary document.
+    if (result != EOpenResult::Opened) {
+        if (result == EOpenResult::Unreadable) ReportUnreadable(path);
+        // A failed load refreshed the panels from the temporary document.
         Host().RefreshPanels(PANEL_ALL);
         Host().UpdateModelCounts();
         Host().DocumentTitleChanged();

@@ -59,6 +59,8 @@ void SplitSharedVertices(CZelkDoc& doc, CGroup& isolated) {
                                        [&](const CTriangle* t) { return t->group != &isolated; });
         if (!usedOutside) continue;
         auto* copy = new CVertex(vertex->x, vertex->y, vertex->z, true);
+        // The copy is the same point of the skin: it stays bound to the bone.
+        copy->boneIndex = vertex->boneIndex;
         doc.AddVertex(copy);
         std::vector<CTriangle*> users(vertex->triangles.begin(), vertex->triangles.end());
         for (CTriangle* triangle : users)
@@ -99,6 +101,7 @@ void CZelkDoc::OnEditIsolate() {
     group->name = NextGroupName(g_isolateCounter);
     DeleteEmptyGroups();
     Host().RefreshPanels(PANEL_GROUPS);
+    UpdateVertexVisibility();
     RebuildSelection();
     Host().RedrawViews();
     SaveState("Isolate");

@@ -1,6 +1,7 @@
 // The View menu's commands that hide and show whole groups, and the two
 // display switches (ghost mode, texture filtering) the drawing code reads.
 #include "document/ZelkDoc.h"
+#include "model/Group.h"
 #include "model/Triangle.h"
 #include "platform/HostServices.h"
 
@@ -48,6 +49,20 @@ void CZelkDoc::OnViewUnhideAll() {
     RebuildSelection();
     Host().RedrawViews();
     SaveState("Unhide All");
+}
+
+void CZelkDoc::UpdateVertexVisibility() {
+    for (CVertex* vertex : workingState->vertices) {
+        if (vertex->triangles.IsEmpty()) continue;
+        bool usedByVisibleGroup = false;
+        for (const CTriangle* triangle : vertex->triangles)
+            if (triangle->group != nullptr && triangle->group->visible) {
+                usedByVisibleGroup = true;
+                break;
+            }
+        if (vertex->visible && !usedByVisibleGroup) vertex->selected = false;
+        vertex->visible = usedByVisibleGroup;
+    }
 }
 
 void CZelkDoc::OnViewGhostMode() {

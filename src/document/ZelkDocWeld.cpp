@@ -244,6 +244,13 @@ namespace {
 void RemoveDegenerateTrianglesEverywhere(CState& state) {
     for (CGroup* group : state.groups) group->RemoveDegenerateTriangles();
 }
+
+// Welding and dropping collapsed triangles change which groups use a
+// vertex: the vertex visibility and the selection list follow.
+void FinishVertexEdit(CZelkDoc& doc) {
+    doc.UpdateVertexVisibility();
+    doc.RebuildSelection();
+}
 }  // namespace
 
 void CZelkDoc::OnEditWeld() {
@@ -251,6 +258,7 @@ void CZelkDoc::OnEditWeld() {
     WeldCoincidentVertices(false);
     for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
     RemoveDegenerateTrianglesEverywhere(*workingState);
+    FinishVertexEdit(*this);
     Host().RedrawViews();
     SaveState("Weld Vertices");
 }
@@ -261,6 +269,7 @@ void CZelkDoc::WeldByDistance(float distance) {
     WeldCoincidentVertices(false);
     for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
     RemoveDegenerateTrianglesEverywhere(*workingState);
+    FinishVertexEdit(*this);
     Host().RedrawViews();
     SaveState("Weld By Distance");
 }
@@ -273,6 +282,7 @@ void CZelkDoc::OnEditSnapTogether() {
     for (CVertex* vertex : selectedVertices) vertex->SetPosition(centre);
     for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
     RemoveDegenerateTrianglesEverywhere(*workingState);
+    FinishVertexEdit(*this);
     Host().RedrawViews();
     SaveState("Snap Together");
 }
@@ -299,6 +309,7 @@ void CZelkDoc::OnEditUnweld() {
     selectedVertices.RemoveAll();
     for (CVertex* vertex : unwelded) delete vertex;  // no triangle uses it any more
 
+    UpdateVertexVisibility();
     RebuildSelection();
     for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
     Host().RedrawViews();

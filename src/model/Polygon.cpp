@@ -174,21 +174,21 @@ void CPolygon::PushBorderOutward(float distance) {
 
 void CPolygon::ScaleUVs(float factor) {
     float uMax = -99999.0f, vMax = -99999.0f, uMin = 99999.0f, vMin = 99999.0f;
+    // Corner by corner, not through the vertex: a triangle holding one
+    // vertex at two corners has two coordinates to scale.
     for (CTriangle* triangle : triangles)
-        for (const CVertex* corner : triangle->vertices) {
-            const CTexCoord* coord = triangle->GetTexCoord(corner);
-            uMax = std::max(uMax, coord->u);
-            vMax = std::max(vMax, coord->v);
-            uMin = std::min(uMin, coord->u);
-            vMin = std::min(vMin, coord->v);
+        for (const CTexCoord& coord : triangle->texCoords) {
+            uMax = std::max(uMax, coord.u);
+            vMax = std::max(vMax, coord.v);
+            uMin = std::min(uMin, coord.u);
+            vMin = std::min(vMin, coord.v);
         }
     const float cu = (uMax + uMin) / 2.0f;
     const float cv = (vMax + vMin) / 2.0f;
     for (CTriangle* triangle : triangles)
-        for (const CVertex* corner : triangle->vertices) {
-            CTexCoord* coord = triangle->GetTexCoord(corner);
-            coord->u = (coord->u - cu) * factor + cu;
-            coord->v = (coord->v - cv) * factor + cv;
+        for (CTexCoord& coord : triangle->texCoords) {
+            coord.u = (coord.u - cu) * factor + cu;
+            coord.v = (coord.v - cv) * factor + cv;
         }
 }
 

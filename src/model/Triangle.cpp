@@ -99,16 +99,14 @@ void CTriangle::SetTexCoord(const CVertex* vertex, const CTexCoord& coord) {
 
 void CTriangle::CopyTexCoordFrom(const CTriangle* other, const CVertex* ownVertex,
                                  const CVertex* otherVertex) {
-    const int corner = CornerOf(ownVertex);
     const CTexCoord* source = other->GetTexCoord(otherVertex);
-    if (corner < 0 || source == nullptr) return;
-    texCoords[corner].u = source->u;
-    texCoords[corner].v = source->v;
+    if (source != nullptr) SetTexCoord(ownVertex, *source);
 }
 
 void CTriangle::SetCornerNormal(const CVertex* vertex, const CVector3& normal) {
-    const int corner = CornerOf(vertex);
-    if (corner >= 0) cornerNormals[corner] = normal;
+    // Every corner that holds the vertex: it can hold it twice.
+    for (int i = 0; i < 3; ++i)
+        if (vertices[i] == vertex) cornerNormals[i] = normal;
 }
 
 void CTriangle::FlipWinding() {

@@ -76,10 +76,12 @@ void CVertex::SetTagOfTriangles(uint8_t value) {
 }
 
 void CVertex::StoreIndexInTriangles(int index) {
-    for (CTriangle* triangle : triangles) {
-        const int corner = triangle->CornerOf(this);
-        if (corner >= 0) triangle->cornerIndices[corner] = index;
-    }
+    // A triangle can hold this vertex at two corners (a collapsed edge):
+    // every such corner gets the index, or a snapshot copy would read a
+    // stale one there.
+    for (CTriangle* triangle : triangles)
+        for (int corner = 0; corner < 3; ++corner)
+            if (triangle->vertices[corner] == this) triangle->cornerIndices[corner] = index;
 }
 
 // --- neighbourhood ------------------------------------------------------------

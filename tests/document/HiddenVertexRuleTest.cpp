@@ -1,0 +1,223 @@
+// The visibility rule: a vertex used by triangles is hidden exactly when no
+// visible group uses it (a loose vertex keeps its flag). Every command that
+// changes which groups use a vertex must leave the rule standing, or hidden
+// triangles become reachable through a vertex left visible.
+#include <map>
+#include <random>
+#include <set>
+
+#include "MeshEditFixtures.h"
+
+using namespace doctest;
+using namespace meshtest;
+
+namespace {
+
+// The first vertex breaking the rule, as text; "" when none does.
+std::string RuleBreach(const CZelkDoc& doc) {
+    const CVertexArray& vertices = doc.workingState->vertices;
+    for (int i = 0; i < vertices.GetSize(); ++i) {
+        const CVertex* vertex = vertices.GetAt(i);
+        if (vertex->triangles.IsEmpty()) continue;
+        bool used = false;
+        for (const CTriangle* t : vertex->triangles) used = used || t->group->visible;
+        if (vertex->visible != used)
+            return "vertex " + std::to_string(i) + (used ? " hidden but used by a visible group"
+                                                          : " visible but used by hidden groups only");
+    }
+    for (const CVertex* vertex : doc.selectedVertices)
+        if (!vertex->visible) return "a hidden vertex in the selection list";
+    return "";
+}
+
+// A strip of 2 x 6 unit quads in three groups of two columns; neighbouring
+// groups share the vertices of their common column line.
+void AddStrip(CZelkDoc& doc, float z) {
+    CVertex* grid[7][3];
+    for (int x = 0; x < 7; ++x)
+        for (int y = 0; y < 3; ++y) grid[x][y] = AddVertexAt(doc, static_cast<float>(x), static_cast<float>(y), z);
+    CGroup* groups[3];
+    for (int g = 0; g < 3; ++g) {
+        groups[g] = doc.GetGroup(doc.CreateGroup("G" + std::to_string(g)));
+        groups[g]->material = doc.GetMaterial(0);
+    }
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 2; ++y) {
+            CGroup* group = groups[x / 2];
+            AddTriangle(group, grid[x][y], grid[x + 1][y], grid[x + 1][y + 1]);
+            AddTriangle(group, grid[x][y], grid[x + 1][y + 1], grid[x][y + 1]);
+        }
+    doc.CalculateNormals();
+}
+
+// Selects some visible triangles (with their corners) of some of the
+// groups, so hiding them leaves other groups shown, and some more visible
+// vertices.
+void SelectSomething(CZelkDoc& doc, std::mt19937& random) {
+    doc.SelectNone();
+    for (CGroup* group : doc.workingState->groups) {
+        if (!group->visible || random() % 2 == 0) continue;
+        for (CTriangle* t : group->triangles)
+            if (random() % 3 == 0) t->SetSelected(true, true);
+    }
+    for (CVertex* vertex : doc.workingState->vertices)
+        if (vertex->visible && random() % 6 == 0) vertex->selected = true;
+    doc.RebuildSelection();
+}
+
+// The triangles of every hidden group.
+std::map<CGroup*, std::set<CTriangle*>> HiddenTriangles(const CZelkDoc& doc) {
+    std::map<CGroup*, std::set<CTriangle*>> hidden;
+    for (CGroup* group : doc.workingState->groups)
+        if (!group->visible) hidden[group] = std::set<CTriangle*>(group->triangles.begin(), group->triangles.end());
+    return hidden;
+}
+
+int TriangleCount(const CZelkDoc& doc) { return doc.GetTriangleCount(false); }
+
+using RuleTest = DocTest;
+
+TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHiddenGroups) {
+    const char* const names[] = {"select", "delete", "unweld", "isolate", "snap", "weld",
+                                 "weld by distance", "hide", "unhide", "select all", "select all + delete"};
+    int hiddenSparedChecks = 0;
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        std::mt19937 random(seed);
+        AddStrip(doc, 0.0f);
+        for (int step = 0; step < 60; ++step) {
+            if (TriangleCount(doc) < 6) AddStrip(doc, static_cast<float>(step));
+            const unsigned op = random() % 11;
+            SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + names[op]);
+            switch (op) {
+                case 0: SelectSomething(doc, random); break;
+                case 1: doc.OnEditDeleteSelected(); break;
+                case 2: doc.OnEditUnweld(); break;
+                case 3: doc.OnEditIsolate(); break;
+                case 4: doc.OnEditSnapTogether(); break;
+                case 5: doc.OnEditWeld(); break;
+                case 6: doc.WeldByDistance(0.6f); break;
+                case 7: doc.OnViewHideSelection(); break;
+                case 8: doc.OnViewUnhideAll(); break;
+                case 9: doc.OnEditSelectAll(); break;
+                case 10: {
+                    const auto hidden = HiddenTriangles(doc);
+                    doc.OnEditSelectAll();
+                    doc.OnEditDeleteSelected();
+                    for (const auto& [group, triangles] : hidden) {
+                        ASSERT_GE(doc.GetGroupIndex(group), 0) << "a hidden group was deleted";
+                        EXPECT_EQ(std::set<CTriangle*>(group->triangles.begin(), group->triangles.end()), triangles);
+                        ++hiddenSparedChecks;
+                    }
+                    break;
+                }
+            }
+            ASSERT_EQ(RuleBreach(doc), "");
+        }
+    }
+    // The sequences did reach hidden groups when everything visible went.
+    EXPECT_GT(hiddenSparedChecks, 20);
+}
+
+// The single cases behind the rule, one command each, on two squares
+// sharing an edge: "Left" stays visible, "Right" is hidden.
+class RuleCaseTest : public DocTest {
+protected:
+    void SetUp() override {
+        DocTest::SetUp();
+        left = doc.GetGroup(doc.CreateGroup("Left"));
+        right = doc.GetGroup(doc.CreateGroup("Right"));
+        for (int i = 0; i < 6; ++i) v[i] = AddVertexAt(doc, static_cast<float>(i % 3), static_cast<float>(i / 3), 0);
+        // 0 1 2 along y = 0, 3 4 5 along y = 1; the edge 1-4 is shared.
+        AddTriangle(left, v[0], v[1], v[4]);
+        AddTriangle(left, v[0], v[4], v[3]);
+        AddTriangle(right, v[1], v[2], v[5]);
+        AddTriangle(right, v[1], v[5], v[4]);
+        doc.CalculateNormals();
+        right->SetVisible(false);
+        doc.RebuildSelection();
+        ASSERT_TRUE(v[1]->visible);
+        ASSERT_FALSE(v[2]->visible);
+    }
+
+    CGroup* left = nullptr;
+    CGroup* right = nullptr;
+    CVertex* v[6] = {};
+};
+
+TEST_F(RuleCaseTest, DeletingTheVisibleSideHidesTheSharedVerticesAndSelectAllDeleteSparesThem) {
+    left->SelectAll(true);
+    doc.RebuildSelection();
+    doc.OnEditDeleteSelected();
+    EXPECT_FALSE(v[1]->visible);
+    EXPECT_FALSE(v[4]->visible);
+    EXPECT_EQ(RuleBreach(doc), "");
+    doc.OnEditSelectAll();
+    doc.OnEditDeleteSelected();
+    EXPECT_EQ(right->triangles.GetSize(), 2);
+}
+
+TEST_F(RuleCaseTest, UnweldGivesTheHiddenSideHiddenCopies) {
+    doc.SelectNone();
+    v[1]->selected = true;
+    doc.RebuildSelection();
+    doc.OnEditUnweld();
+    EXPECT_EQ(RuleBreach(doc), "");
+    // The copies of vertex 1 that the hidden triangles got are hidden.
+    int hiddenCopies = 0;
+    for (CTriangle* t : right->triangles)
+        for (CVertex* corner : t->vertices)
+            if (corner->GetPosition() == CVector3(1, 0, 0)) {
+                EXPECT_NE(corner, v[1]);
+                EXPECT_FALSE(corner->visible);
+                ++hiddenCopies;
+            }
+    EXPECT_EQ(hiddenCopies, 2);
+}
+
+TEST_F(RuleCaseTest, IsolateLeavesTheOriginalsToTheHiddenGroupHidden) {
+    left->SelectAll(true);
+    doc.RebuildSelection();
+    doc.OnEditIsolate();
+    EXPECT_EQ(RuleBreach(doc), "");
+    EXPECT_FALSE(v[1]->visible);
+    EXPECT_FALSE(v[4]->visible);
+}
+
+TEST_F(RuleCaseTest, SnapTogetherThatCollapsesTheVisibleSideHidesWhatOnlyTheHiddenSideUses) {
+    doc.SelectNone();
+    for (int i : {0, 3, 4}) v[i]->selected = true;
+    doc.RebuildSelection();
+    doc.OnEditSnapTogether();  // the left triangle (0, 4, 3) collapses and goes
+    EXPECT_EQ(RuleBreach(doc), "");
+}
+
+TEST_F(RuleCaseTest, ALooseVertexKeepsItsFlag) {
+    CVertex* loose = AddVertexAt(doc, 9, 9, 9);
+    loose->visible = false;
+    doc.UpdateVertexVisibility();
+    EXPECT_FALSE(loose->visible);
+    loose->visible = true;
+    doc.UpdateVertexVisibility();
+    EXPECT_TRUE(loose->visible);
+}
+
+TEST_F(RuleCaseTest, IsolateKeepsTheBoneOfTheVerticesItCopies) {
+    right->SetVisible(true);
+    for (int i = 0; i < 6; ++i) v[i]->boneIndex = 10 + i;
+    left->SelectAll(true);
+    doc.RebuildSelection();
+    doc.OnEditIsolate();
+    CGroup* isolated = LastGroup(doc);
+    ASSERT_NE(isolated, left);
+    ASSERT_NE(isolated, right);
+    for (CTriangle* t : isolated->triangles)
+        for (CVertex* corner : t->vertices) {
+            // Copies stand where an original of the same bone stood.
+            const int original = static_cast<int>(corner->x) + 3 * static_cast<int>(corner->y);
+            EXPECT_EQ(corner->boneIndex, 10 + original);
+        }
+    EXPECT_NE(isolated->GetTriangle(0)->vertices[1], v[1]) << "the shared vertex was not copied";
+}
+
+}  // namespace
