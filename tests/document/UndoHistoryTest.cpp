@@ -203,11 +203,11 @@ TEST_F(DocTest, AutosaveStillFiresAfterTheIntervalIsLowered) {
 
 TEST_F(DocTest, FailedAutosaveIsReportedAndTheStepStays) {
     g_settings.SetInt(AUTOSAVE_INTERVAL, 0);
-    // A folder where the temporary file must go makes the write fail, even
-    // for root.
-    std::filesystem::create_directories(AutosavePath() + ".tmp");
+    // A folder in the autosave file's place makes the write fail, even for root.
+    std::filesystem::create_directories(AutosavePath());
     doc.SaveState("Step");
-    std::filesystem::remove_all(AutosavePath() + ".tmp");
+    EXPECT_TRUE(std::filesystem::is_directory(AutosavePath()));
+    std::filesystem::remove_all(AutosavePath());
     ASSERT_EQ(host->messages.size(), 1u);
     EXPECT_EQ(host->messages[0].text, "Could not save file");
     EXPECT_EQ(doc.autosaveCounter, 0);
