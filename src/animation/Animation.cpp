@@ -54,14 +54,13 @@ int32_t LoadCount(CArchive& ar, size_t recordBytes, size_t trailingBytes, const 
     return count;
 }
 
-// m x p with translation, m column-major.
+}  // namespace
+
 CVector3 TransformPoint(const CMatrix4& m, const CVector3& p) {
     return CVector3(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
                     m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
                     m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
 }
-
-}  // namespace
 
 // --- frames ------------------------------------------------------------------
 

@@ -91,6 +91,22 @@ public:
     std::unique_ptr<CAnimation> CreateStateCopy(const CObjArray<CBone>& sourceBones,
                                                 const CObjArray<CBone>& copyBones) const;
 
+    // --- pose evaluation (AnimationPose.cpp) --------------------------------
+    // The bone's rotation at normalized time t, slerped between the frames
+    // around t (looping from the last frame back to frame 0), with zero
+    // translation. Identity when frame 0 has no key for the bone or there
+    // are no frames; a bracketing frame without the bone's key counts as the
+    // identity rotation.
+    CMatrix4 GetBoneRotation(const CBone* bone, float t) const;
+    // The frame offset at t, interpolated linearly between the frames around
+    // t; (0, 0, 0) without frames.
+    CVector3 GetFrameOffset(float t) const;
+    // Recomputes BoneMatrices, one per bone, at time t with the joint
+    // positions of frame currentFrame (clamped into the frames). Empty
+    // without frames. A frame lacking key i takes bone i's rest position; a
+    // bone whose parent is out of range or not listed before it is a root.
+    void UpdatePose(float t, int currentFrame, const CObjArray<CBone>& bones);
+
     // Stores the record; loading needs a ModelScope bound to the archive
     // (raises CArchiveException without one).
     void Serialize(CArchive& ar) override;
@@ -129,6 +145,14 @@ private:
     void LoadFrames(CArchive& ar, const CObjArray<CBone>& bones);
     void RebuildSkinPositions(const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);
 };
+
+// Slerp from a to b by u along the shorter arc (b negated on a negative dot
+// product). The dot product is clamped to 0.9999, so nearly equal rotations
+// still take the sine formula; the result is not normalized.
+CQuaternion SlerpRotation(const CQuaternion& a, CQuaternion b, float u);
+
+// m x p with translation, m column-major.
+CVector3 TransformPoint(const CMatrix4& m, const CVector3& p);
 
 // The index of the bone in the list, -1 when it is not there.
 int GetBoneIndex(const CObjArray<CBone>& bones, const CBone* bone);

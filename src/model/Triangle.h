@@ -36,6 +36,7 @@ public:
     CSmoothingGroup* smoothingGroup = nullptr;  // not owned
     int32_t cornerIndices[3] = {0, 0, 0};      // scratch of snapshot copies and exports
     int32_t smoothingGroupIndex = -1;          // scratch of snapshot copies
+    int32_t materialIndex = 0;                 // the editors' copies: index of the group's material
 
     // The archive's factory: corners and links are filled by Serialize.
     CTriangle() = default;
