@@ -7,7 +7,8 @@ PACKAGES="build-essential cmake pkg-config
 libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
 libdevil-dev libassimp-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth libx11-dev libgl1-mesa-dri"
+xvfb xauth libx11-dev libgl1-mesa-dri
+assimp-testmodels locales"
 
 missing=""
 for p in $PACKAGES; do
@@ -16,14 +17,21 @@ for p in $PACKAGES; do
   fi
 done
 
-[ -z "$missing" ] && exit 0
-
-echo "Installing:$missing"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-# shellcheck disable=SC2086
-$SUDO apt-get install -y -qq --no-install-recommends $missing
+
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi
+
+# The exchange tests read and write numbers under a German locale (decimal
+# comma): build that locale when the system has none.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "Could not build the de_DE.UTF-8 locale"
+fi

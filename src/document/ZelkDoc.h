@@ -59,6 +59,8 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
     void OnFileMerge();
+    // File > Import and File > Export (src/exchange/).
+    void OnImportObj();
     // Merges the native file at path into this document (the work of Merge
     // after its file dialog); returns success.
     bool MergeFile(const std::string& path);

@@ -56,7 +56,7 @@ public:
     // The same for the triangles whose tag is set, in list order.
     void MoveTaggedTrianglesTo(CVertex* other, bool clearTags);
     void SetTagOfTriangles(uint8_t value);
-    // Writes index into each triangle's cornerIndices slot of this vertex.
+    // Writes index into every cornerIndices slot where a triangle uses this vertex.
     void StoreIndexInTriangles(int index);
 
     // --- neighbourhood

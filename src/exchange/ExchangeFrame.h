@@ -1,0 +1,100 @@
+#pragma once
+// The frame every File > Import and File > Export command runs in.
+//
+// Import, step by step (RunImportCommand):
+//   1. the document's backupState is replaced by a copy of the working state
+//      (before the dialog, so a cancelled dialog has replaced it too);
+//   2. the open dialog: the format's filter, then "All files(*.*)"; it starts
+//      in "DirImport" when that is set and REMEMBER_SEPARATE_DIRS is on;
+//      Cancel ends the command;
+//   3. the chosen file's folder becomes "DirImport" (whatever happens next);
+//   4. the file is read into memory ("Could not open file <path>" when it
+//      cannot be, model unchanged) and, under the wait cursor, handed to the
+//      reader, which adds what it reads to the working model;
+//   5. success: normals recomputed, empty groups deleted, the groups,
+//      smoothing-groups and materials panels refreshed, undo step "Import";
+//   6. any exception from the reader: the format's read error with the stop
+//      icon, the backup put back, the materials the reader appended removed,
+//      the tool re-activated, panels and views refreshed; no undo step.
+//
+// Export (ChooseExportPath, then the format's writer): the save dialog with
+// the format's filter and default extension, starting in "DirExport" under
+// the same rule; the chosen folder becomes "DirExport". A writer that cannot
+// create or finish its file reports "Could not save file" (ReportSaveFailure).
+//
+// Readers are plain functions of (document, source) that throw on malformed
+// input (CExchangeError, or anything else: every exception counts as a
+// failed read), so tests and fuzz targets call them without any dialog.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class CZelkDoc;
+
+// What a reader throws for malformed input; the frame shows the format's
+// read error, not this text (which is for tests and logs).
+class CExchangeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A format as the frame needs it.
+struct SExchangeFormat {
+    std::string filterLabel;    // "Wavefront Object files(*.obj)"
+    std::string filterPattern;  // "*.obj"
+    std::string extension;      // "obj": default extension of the save dialog
+    std::string readError;      // "Error reading OBJ file."
+};
+
+// The file a reader reads: its full path, its folder (what names inside the
+// file are resolved against; the current directory is never used) and its
+// bytes.
+struct SImportSource {
+    std::string path;
+    std::string folder;
+    std::vector<uint8_t> bytes;
+};
+
+// Reads source into the document's working model (and material list);
+// throws on malformed input. It may leave a half-read model behind: the
+// frame puts the backup back.
+using ImportReader = std::function<void(CZelkDoc& doc, const SImportSource& source)>;
+
+enum class EImportResult { Cancelled, CouldNotOpen, Failed, Imported };
+
+// The whole import command: backup, dialog, remembered folder, read, and the
+// closing steps of success or failure.
+EImportResult RunImportCommand(CZelkDoc& doc, const SExchangeFormat& format, const ImportReader& reader);
+
+// Steps 1 and 3 to 6 for a path chosen elsewhere (a dropped file, a test).
+EImportResult ImportFromPath(CZelkDoc& doc, const SExchangeFormat& format, const std::string& path,
+                             const ImportReader& reader);
+
+// The export dialog and the remembered folder; nullopt when cancelled.
+// initialName proposes a file name (empty for none).
+std::optional<std::string> ChooseExportPath(const SExchangeFormat& format, const std::string& initialName = "");
+
+// Reads the regular file at path into bytes; false when it cannot be opened
+// or read, or is no regular file (a device or a folder named in a file
+// could otherwise be read without end).
+bool ReadImportFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// "Could not save file" in a message box with the default buttons.
+void ReportSaveFailure();
+
+// The path of a file named inside an imported file, for reading it from
+// folder: a path starting with '/' or with a drive letter ("X:") is kept,
+// any other is joined to the folder with '/' (an empty folder joins
+// nothing); '\' becomes '/'. When no file exists at the result, each part of
+// it is matched ignoring case (names written on Windows are case-blind); the
+// result is the path as joined when that finds nothing either.
+std::string ResolveTexturePath(const std::string& folder, const std::string& path);
+
+// The angle (radians) brought into (-pi, pi): lowered by 2 pi while at least
+// pi, then raised by 2 pi while at most -pi, each step computed in double and
+// rounded to float. A non-finite angle comes back unchanged.
+float WrapAngle(float angle);

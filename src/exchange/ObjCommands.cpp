@@ -1,0 +1,19 @@
+// File > Import > Wavefront Object and File > Export > Wavefront Object.
+#include <string_view>
+
+#include "document/ZelkDoc.h"
+#include "exchange/ExchangeFrame.h"
+#include "exchange/ObjReader.h"
+
+namespace {
+
+const SExchangeFormat kObjFormat = {"Wavefront Object files(*.obj)", "*.obj", "obj", "Error reading OBJ file."};
+
+}  // namespace
+
+void CZelkDoc::OnImportObj() {
+    RunImportCommand(*this, kObjFormat, [](CZelkDoc& doc, const SImportSource& source) {
+        ReadObj(doc, std::string_view(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()),
+                source.folder);
+    });
+}
