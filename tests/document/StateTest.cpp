@@ -289,3 +289,19 @@ TEST_F(DocTest, FailedCopyReportsAndExitsWithFailure) {
 }
 
 }  // namespace
+
+// A triangle that uses one vertex at two corners keeps both in the copy
+// (each corner gets the vertex's index, not only the first).
+TEST_F(DocTest, CopyKeepsATriangleThatUsesAVertexTwice) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("pinched"));
+    doctest::AddVertexAt(doc, 5, 5, 5);  // vertex 0, used by no triangle
+    CVertex* b = doctest::AddVertexAt(doc, 1, 0, 0);
+    CVertex* c = doctest::AddVertexAt(doc, 0, 1, 0);
+    doctest::AddTriangle(group, b, c, c);
+    std::unique_ptr<CState> copy(doc.CreateState());
+    const CTriangle* t = copy->groups.GetAt(0)->triangles.GetAt(0);
+    EXPECT_EQ(t->vertices[0], copy->vertices.GetAt(1));
+    EXPECT_EQ(t->vertices[1], copy->vertices.GetAt(2));
+    EXPECT_EQ(t->vertices[2], copy->vertices.GetAt(2));
+    EXPECT_TRUE(copy->vertices.GetAt(0)->triangles.IsEmpty());
+}

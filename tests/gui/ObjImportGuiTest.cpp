@@ -1,0 +1,103 @@
+// File > Import > Wavefront Object in the running main frame: the sample
+// spider with its textures on screen and an Undo "Import"; a malformed file
+// reported once and changing nothing.
+#include <filesystem>
+#include <string>
+
+#include <wx/image.h>
+
+#include "resources/CommandIds.h"
+#include "model/TextureUploader.h"
+#include "view/GLTextureUploader.h"
+#include "view/OpenGLView.h"
+#include "view/ViewCamera.h"
+#include "ShellFixture.h"
+
+#include "ScreenCapture.h"
+
+namespace {
+
+const std::string kSamples = "/usr/share/assimp/models/";
+
+// Pixels of a frame whose colour is far from grey (texture colours; lit
+// untextured surfaces and the background stay near grey).
+int ColouredPixels(const std::vector<uint8_t>& rgb) {
+    int count = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        if (std::max({std::abs(r - g), std::abs(g - b), std::abs(r - b)}) > 40) ++count;
+    }
+    return count;
+}
+
+class ObjImportGuiTest : public ShellFixture {
+protected:
+    // As the application does at start-up: textures become GL textures.
+    void SetUp() override {
+        SetTextureUploader(&CGLTextureUploader::Instance());
+        ShellFixture::SetUp();
+    }
+    void TearDown() override {
+        ShellFixture::TearDown();
+        SetTextureUploader(nullptr);
+    }
+
+    std::vector<uint8_t> RenderFront(int shading, int& width, int& height) {
+        COpenGLView* view = frame->GetViewport(0, 0);
+        view->SetViewMode(VIEW_FRONT);
+        view->SetShadingMode(shading);
+        view->FitView(false);
+        Pump();
+        return view->ReadFramePixels(width, height);
+    }
+};
+
+TEST_F(ObjImportGuiTest, SpiderShowsTexturedAndUndoOffersImport) {
+    const std::string spider = kSamples + "OBJ/spider.obj";
+    ASSERT_TRUE(std::filesystem::exists(spider)) << "scripts/install-deps.sh installs assimp-testmodels";
+    SCommandUI ui;
+    frame->UpdateCommandUI(ID_IMPORT_OBJ, ui);
+    EXPECT_TRUE(ui.enabled);
+
+    int width = 0, height = 0;
+    const int colouredBefore = ColouredPixels(RenderFront(3, width, height));
+    host->chosenFiles.push_back(spider);
+    frame->RunCommand(ID_IMPORT_OBJ);
+    Pump();
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(doc->GetTriangleCount(false), 1368);
+
+    const std::vector<uint8_t> textured = RenderFront(3, width, height);
+    const std::vector<uint8_t> smooth = RenderFront(2, width, height);
+    ASSERT_FALSE(textured.empty());
+    // The textures' colours show in the textured view only.
+    EXPECT_GT(ColouredPixels(textured), 500 + colouredBefore);
+    EXPECT_LT(ColouredPixels(smooth), ColouredPixels(textured) / 10);
+    wxImage picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &textured[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
+            picture.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    picture.SaveFile(BuildFolder() + "zelk-obj-import.png", wxBITMAP_TYPE_PNG);
+
+    SCommandUI undo;
+    frame->UpdateCommandUI(ID_EDIT_UNDO, undo);
+    EXPECT_TRUE(undo.enabled);
+    EXPECT_EQ(undo.text, "Undo \"Import\"\tCtrl+Z");
+}
+
+TEST_F(ObjImportGuiTest, MalformedFileGivesOneMessageAndNoChange) {
+    const int steps = doc->history.GetSize();
+    host->chosenFiles.push_back(kSamples + "invalid/malformed.obj");
+    frame->RunCommand(ID_IMPORT_OBJ);
+    Pump();
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0], "|Error reading OBJ file.");
+    EXPECT_EQ(doc->workingState->vertices.GetSize(), 0);
+    EXPECT_EQ(doc->workingState->groups.GetSize(), 0);
+    EXPECT_EQ(doc->materials.GetSize(), 1);
+    EXPECT_EQ(doc->history.GetSize(), steps);
+}
+
+}  // namespace
