@@ -387,6 +387,7 @@ ICONS = {
     228: polygon, 229: rotate, 230: scale, 231: select_group, 232: select_polygon, 233: select_triangle,
     234: select_vertex, 235: sphere, 236: torus, 237: tube, 242: rename, 243: assign, 244: delete,
     245: new, 246: reload, 247: deselect, 248: hide, 249: unhide, 250: isolate, 251: regroup, 252: select_by,
+    255: redo, 256: undo,
 }
 TOOLBAR = {
     57600: doc_new, 57601: doc_open, 57603: doc_save, 57643: undo, 57644: redo, 149: groups_panel,

@@ -1,6 +1,7 @@
 #include "animation/AnimationEditor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "document/Settings.h"
@@ -8,6 +9,7 @@
 #include "model/Bone.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
+#include "platform/HostServices.h"
 
 CAnimationEditor* g_pAnimationEditor = nullptr;
 
@@ -107,7 +109,7 @@ void CAnimationEditor::OpenCopy() {
     for (CAnimation* animation : m_doc.workingState->animations)
         WorkingState->Animations.Add(CopyAnimation(*animation, false));
 
-    OnAnimationListChanged();
+    RefreshPanel(false);
     RebuildSkeletonCache();
     UndoStates.Add(CreateState());
     UpdateUndoButtons();
@@ -177,7 +179,8 @@ bool CAnimationEditor::OnUndo() {
     RestoreState(*UndoStates.GetAt(UndoIndex - 1));
     --UndoIndex;
     UpdateUndoButtons();
-    OnStateRestored();
+    RefreshPanel(true);
+    RedrawPreview();
     return true;
 }
 
@@ -186,7 +189,8 @@ bool CAnimationEditor::OnRedo() {
     RestoreState(*UndoStates.GetAt(UndoIndex + 1));
     ++UndoIndex;
     UpdateUndoButtons();
-    OnStateRestored();
+    RefreshPanel(true);
+    RedrawPreview();
     return true;
 }
 
@@ -199,7 +203,7 @@ void CAnimationEditor::ClampCurrentFrame() {
 
 int CAnimationEditor::AddAnimation(CAnimation* animation) {
     const int index = WorkingState->Animations.Add(animation);
-    OnAnimationListChanged();
+    RefreshPanel(false);
     return index;
 }
 
@@ -215,7 +219,7 @@ void CAnimationEditor::DeleteAnimation(int index) {
     // The panel picks the next current animation; until then none is.
     if (CurrentAnimation == animation) CurrentAnimation = nullptr;
     WorkingState->Animations.DeleteAt(index);
-    OnAnimationListChanged();
+    RefreshPanel(false);
 }
 
 int CAnimationEditor::GetAnimationIndex(const CAnimation* animation) const {
@@ -272,4 +276,45 @@ void CAnimationEditor::UpdatePreview() {
         UpdatePose();
     }
     RedrawPreview();
+}
+
+// --- panel and playback ------------------------------------------------------------------
+
+void CAnimationEditor::RefreshPanel(bool keepFrame) {
+    AnimationsPanel.FillList(keepFrame);
+    AnimationsPanel.UpdateControls();
+    PanelChanged();
+}
+
+int64_t CAnimationEditor::NowNanoseconds() const {
+    const double seconds = Clock ? Clock() : Host().Now();
+    return static_cast<int64_t>(std::llround(seconds * 1e9));
+}
+
+void CAnimationEditor::SetPlaying(bool on) {
+    LastTickTime = LastFrameTime = NowNanoseconds();
+    Playing = on;
+    EnablePlayback(on);
+}
+
+void CAnimationEditor::PlaybackTick() {
+    CAnimation* animation = CurrentAnimation;
+    if (animation == nullptr) return;
+    const int n = animation->Frames.GetCount();
+    TickTime = NowNanoseconds();
+    FrameClockTime = TickTime;
+    // Without frames or speed there is nothing to step.
+    if (n > 0 && FramesPerSecond > 0) {
+        const float seconds = static_cast<float>(TickTime - LastTickTime) / 1e9f;
+        CurrentTime += (static_cast<float>(FramesPerSecond) / static_cast<float>(n)) * seconds;
+        if (CurrentTime > 1.0f) CurrentTime = std::fmod(CurrentTime, 1.0f);
+        const float frameSeconds = 1.0f / static_cast<float>(FramesPerSecond);
+        if (static_cast<float>(FrameClockTime - LastFrameTime) / 1e9f > frameSeconds) {
+            LastFrameTime += static_cast<int64_t>(static_cast<int>(1000.0f * frameSeconds)) * 1000000;
+            if (++CurrentFrame > n - 1) CurrentFrame = 0;
+        }
+    }
+    UpdatePose();
+    RedrawPreview();
+    LastTickTime = TickTime;
 }

@@ -11,11 +11,13 @@
 // hooks: panel refreshes, undo buttons and preview redraws.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "animation/Animation.h"
+#include "animation/AnimationsPanelLogic.h"
 #include "model/Group.h"
 #include "model/VertexArray.h"
 #include "platform/ObArray.h"
@@ -111,14 +113,32 @@ public:
     const CObjArray<CBone>& Bones() const;
     CZelkDoc& Doc() const { return m_doc; }
 
+    // --- playback ------------------------------------------------------------------
+    // Starts or stops playback from now.
+    void SetPlaying(bool on);
+    // One tick of the playback timer: time and frame advance with the clock.
+    void PlaybackTick();
+    // The steady clock in nanoseconds (Clock, else the host's clock).
+    int64_t NowNanoseconds() const;
+
+    // Refills the panel from the animations and lets the window mirror it.
+    void RefreshPanel(bool keepFrame);
+
     // --- what the window answers ------------------------------------------------
-    // The animation list changed: refill the panel (keeping no frame).
-    virtual void OnAnimationListChanged() {}
-    // Undo or redo replaced the working state: refill the panel keeping the
-    // frame, refresh its fields and redraw.
-    virtual void OnStateRestored() {}
+    // The panel's fields changed: mirror them into the controls.
+    virtual void PanelChanged() {}
     virtual void UpdateUndoButtons() {}
     virtual void RedrawPreview() {}
+    virtual void ScrollFilmstrip(int kind) { (void)kind; }
+    // Starts or stops the playback timer; the undo buttons wait meanwhile.
+    virtual void EnablePlayback(bool on) { (void)on; }
+
+    CAnimationsPanelLogic AnimationsPanel{*this};
+    // Seconds on a steady clock; null reads the host's clock. Tests set it.
+    std::function<double()> Clock;
+    // Asks for an animation's name (caption, current text); null shows the
+    // rename dialog. Tests set it.
+    CAnimationsPanelLogic::NameAsker AskName;
 
     CAnimation* CurrentAnimation = nullptr;  // one of the working state's; null when none
     int CurrentAnimationIndex = -1;

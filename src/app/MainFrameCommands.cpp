@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 #include <wx/textentry.h>
 
+#include "animation/AnimationEditorFrame.h"
 #include "app/AboutDlg.h"
 #include "app/CommandMap.h"
 #include "app/DialogModelStatistics.h"
@@ -132,6 +133,8 @@ bool CMainFrame::RunFrameCommand(int command) {
         }
     } else if (command == ID_EDIT_AUTO_SMOOTH) {
         if (g_pDoc != nullptr) RunAutoSmoothCommand(*g_pDoc, this);
+    } else if (command == ID_VIEW_ANIMATION_EDITOR) {
+        if (g_pDoc != nullptr) RunAnimationEditorCommand(*g_pDoc, this, [this](int id) { RunCommand(id); });
     } else if (command == ID_EDIT_WELD_BY_DISTANCE) {
         if (g_pDoc != nullptr) RunWeldByDistanceCommand(*g_pDoc, this);
     } else if (command == ID_VIEW_OPTIONS) {
@@ -185,7 +188,7 @@ bool CMainFrame::UpdateFrameCommandUI(int command, SCommandUI& ui) {
     } else if (InRange(command, ID_PLUGIN_FIRST, ID_PLUGIN_LAST)) {
         ui.Enable(command - ID_PLUGIN_FIRST < static_cast<int>(m_plugins.size()));
     } else if (command == ID_EDIT_AUTO_SMOOTH || command == ID_EDIT_WELD_BY_DISTANCE ||
-               command == ID_VIEW_MODEL_STATISTICS) {
+               command == ID_VIEW_MODEL_STATISTICS || command == ID_VIEW_ANIMATION_EDITOR) {
         // Commands that ask in a dialog before the document changes the model.
         ui.Enable(g_pDoc != nullptr);
     } else if (IsAppCommand(command) || IsPanelButton(command) || command == ID_VIEW_OPTIONS ||

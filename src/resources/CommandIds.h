@@ -112,6 +112,9 @@ enum ECommandId : int {
     ID_VIEW_MODEL_STATISTICS = 32954,
     ID_VIEW_UV_EDITOR = 32895,
     ID_VIEW_ANIMATION_EDITOR = 33371,
+    // The animation editor's File > Import and Export, handled by the document
+    ID_ANIMATION_IMPORT = 33412,
+    ID_ANIMATION_EXPORT = 33413,
     ID_VIEW_OPTIONS = 32945,
 
     // Main frame: views, panels and snapping

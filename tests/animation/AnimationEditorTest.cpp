@@ -13,12 +13,10 @@ using doctest::AddSquare;
 class CountingEditor : public CAnimationEditor {
 public:
     using CAnimationEditor::CAnimationEditor;
-    void OnAnimationListChanged() override { ++listChanges; }
-    void OnStateRestored() override { ++restores; }
+    void PanelChanged() override { ++listChanges; }
     void UpdateUndoButtons() override { ++undoButtonUpdates; }
     void RedrawPreview() override { ++redraws; }
     int listChanges = 0;
-    int restores = 0;
     int undoButtonUpdates = 0;
     int redraws = 0;
 };
@@ -155,7 +153,6 @@ TEST_F(AnimationEditorTest, UndoListIsCappedAtMaxUndoLevels) {
     const float edited = editor.CurrentAnimation->Frames.GetAt(0).Keys.GetAt(1).Rotation.x;
     ASSERT_TRUE(editor.OnUndo());
     EXPECT_NEAR(editor.CurrentAnimation->Frames.GetAt(0).Keys.GetAt(1).Rotation.x, edited - 0.1f, 1e-5f);
-    EXPECT_EQ(editor.restores, 1);
     ASSERT_TRUE(editor.OnRedo());
     EXPECT_FLOAT_EQ(editor.CurrentAnimation->Frames.GetAt(0).Keys.GetAt(1).Rotation.x, edited);
     EXPECT_FALSE(editor.OnRedo());
@@ -187,7 +184,7 @@ TEST_F(AnimationEditorTest, UndoFindsTheCurrentAnimationByName) {
     editor.NewAnimation("a1");
     editor.PushState(true);  // state 1: a0, a1
     editor.NewAnimation("a2");
-    editor.CurrentAnimation = editor.GetAnimation(2);
+    editor.AnimationsPanel.OnSelectionChange(2);
     editor.PushState(true);  // state 2: a0, a1, a2 with a2 current
 
     ASSERT_TRUE(editor.OnUndo());
@@ -198,10 +195,11 @@ TEST_F(AnimationEditorTest, UndoFindsTheCurrentAnimationByName) {
     ASSERT_TRUE(editor.OnUndo());
     EXPECT_EQ(editor.CurrentAnimation, nullptr);
     EXPECT_EQ(editor.VertexPositions.GetCount(), 8);
-    // Redo goes back to the index last found.
+    // Redo from the empty list: the list starts at its first entry again.
     ASSERT_TRUE(editor.OnRedo());
     ASSERT_NE(editor.CurrentAnimation, nullptr);
-    EXPECT_EQ(editor.CurrentAnimation->Name, "a1");
+    EXPECT_EQ(editor.CurrentAnimation->Name, "a0");
+    EXPECT_EQ(editor.AnimationsPanel.selection, 0);
 }
 
 TEST_F(AnimationEditorTest, UndoToFewerFramesKeepsTheCurrentFrameInside) {
@@ -285,7 +283,8 @@ TEST_F(AnimationEditorTest, ListOperations) {
     EXPECT_EQ(editor.GetAnimationIndex(nullptr), -1);
     editor.CurrentAnimation = walk;
     editor.DeleteAnimation(0);
-    EXPECT_EQ(editor.CurrentAnimation, nullptr);
+    // The panel makes the remaining animation current.
+    EXPECT_EQ(editor.CurrentAnimation, editor.GetAnimation(0));
     EXPECT_EQ(editor.GetAnimationCount(), 1);
     EXPECT_THROW(editor.DeleteAnimation(5), CInvalidArgException);
     EXPECT_EQ(editor.listChanges, 1 + 3);

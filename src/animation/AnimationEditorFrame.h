@@ -1,0 +1,90 @@
+#pragma once
+// The animation editor's window (GUI build): eight view buttons with undo
+// and redo, the preview with its filmstrip, the animations panel, the File
+// and View menus, the context menu of the preview and the playback timer.
+// It runs modally over the main frame and writes the animations back into
+// the document whenever it closes.
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <functional>
+
+#include "animation/AnimationEditor.h"
+#include "animation/AnimationPreview.h"
+
+class CAnimationsPanelWindow;
+class wxButton;
+class wxGLCanvas;
+class wxGUIEventLoop;
+class wxToggleButton;
+
+class CAnimationEditorFrame : public wxFrame, public CAnimationEditor {
+public:
+    // sendCommand runs a command the editor does not handle (Import and
+    // Export) in the main frame.
+    CAnimationEditorFrame(CZelkDoc& doc, wxWindow* mainFrame, std::function<void(int)> sendCommand);
+    ~CAnimationEditorFrame() override;
+
+    // Shows the editor over its disabled main frame and returns once it closed.
+    void RunModal();
+    // What opening does before the window shows: places it over the main
+    // frame and copies the document.
+    void Open();
+
+    // --- view modes -------------------------------------------------------------
+    // F1-F8: the mode's camera and angles, without a redraw.
+    void RunViewCommand(int mode);
+    // The radio buttons: the mode's camera and angles, then a redraw.
+    void OnViewRadio(int mode);
+    // The View menu's items (33381-33388) and the shading items (158-161).
+    void OnViewCommandRange(int id);
+    // What the View menu's items would show: the check mark of each mode.
+    bool IsViewChecked(int menuCommand) const;
+    // The context menu of the preview with its check marks, or null outside
+    // the main view (the caller owns it).
+    wxMenu* MakeContextMenu(const wxPoint& canvasPoint) const;
+
+    // --- hooks of the core editor ------------------------------------------------
+    void PanelChanged() override;
+    void UpdateUndoButtons() override;
+    void RedrawPreview() override;
+    void ScrollFilmstrip(int kind) override;
+    void EnablePlayback(bool on) override;
+
+    CAnimationPreview Preview;
+    wxGLCanvas* Canvas = nullptr;
+    CAnimationsPanelWindow* Panel = nullptr;
+    wxButton* UndoButton = nullptr;
+    wxButton* RedoButton = nullptr;
+    wxToggleButton* ViewButtons[8] = {};
+    wxTimer PlaybackTimer;
+
+    // Runs once the window is shown inside its modal loop (tests drive the
+    // editor from here).
+    static std::function<void(CAnimationEditorFrame&)> s_onShown;
+
+private:
+    void BuildMenus();
+    void BuildControls();
+    void Layout(bool maximized);
+    void OnPaintCanvas();
+    void OnKey(wxKeyEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnCanvasLeftDown(wxMouseEvent& event);
+    void OnCanvasMotion(wxMouseEvent& event);
+    void OnCanvasLeftUp(wxMouseEvent& event);
+    void ShowContextMenu(const wxPoint& canvasPoint);
+    void MirrorViewButtons();
+
+    wxWindow* m_mainFrame;
+    std::function<void(int)> m_sendCommand;
+    wxGUIEventLoop* m_loop = nullptr;
+    bool m_closed = false;
+    wxMenu* m_contextMenu = nullptr;
+};
+
+// The document command "Animations Editor..." (A): "Nothing to animate."
+// without bones; otherwise the editor runs modally and "Edit Animations" is
+// recorded when it changed the animations.
+void RunAnimationEditorCommand(CZelkDoc& doc, wxWindow* mainFrame, std::function<void(int)> sendCommand);

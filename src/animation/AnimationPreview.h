@@ -1,0 +1,76 @@
+#pragma once
+// The animation editor's GL area: the top 80 % shows the model skinned by
+// the current pose with grid, axes and skeleton through one of eight
+// cameras; the bottom 20 % is a filmstrip with one picture of the pose of
+// every frame. The cameras and the filmstrip's geometry are headless
+// (PreviewCameras, Filmstrip); this class draws them (GUI build).
+
+#include <cstdint>
+#include <vector>
+
+#include "animation/Filmstrip.h"
+#include "animation/PreviewCameras.h"
+#include "view/OpenGLPreview.h"
+
+class CAnimationEditor;
+class CBone;
+
+class CAnimationPreview : public COpenGLPreview {
+public:
+    CAnimationPreview();
+    ~CAnimationPreview() override;
+
+    void SetEditor(CAnimationEditor* editor) { Editor = editor; }
+
+    // Makes the context current, draws the main view and the filmstrip and
+    // swaps. The main view's matrices and viewport stay current afterwards
+    // and are kept in MainView.
+    void Draw() override;
+    // Preview width and height in pixels.
+    void Size(int& width, int& height) const { TargetSize(width, height); }
+    void ScrollFilmstrip(int kind);
+
+    // One GL texture per used document material, made in this context.
+    void MakeMaterialTextures();
+
+    // Posed positions (rest positions from the caches without an animation).
+    CVector3 PosedVertex(int index) const;
+    CVector3 PosedBone(int index) const;
+
+    CAnimationEditor* Editor = nullptr;
+    CPreviewCameras Cameras;
+    CFilmstrip Filmstrip;
+    bool WireframeOverlay = false;
+    int ShadingMode = 0;  // 0 wireframe, 1 flat, 2 smooth, 3 textured
+    bool ShowSkeleton = true;
+    int SelectedBone = -1;
+    int HoveredBoneIndex = -1;
+    CBone* HoveredBone = nullptr;
+    SViewTransform MainView = IdentityViewTransform();
+    // Passes over the mesh in the last Draw (for the benchmark).
+    int MeshPasses = 0;
+    // Off, Draw leaves its picture in the back buffer (tests read it there).
+    bool SwapAfterDraw = true;
+
+private:
+    void DrawScene(bool thumbnail, int width, int height);
+    // The corners' posed positions (and, shaded, their normals and texture
+    // coordinates) as vertex arrays for the passes of one scene.
+    void BuildMeshArrays(bool shaded);
+    void DrawMesh(bool overlayColours, uint8_t alpha);
+    void DrawAxes(float length);
+    void DrawOrthoGrid(int width, int height);
+    void DrawPerspectiveGrid();
+    void DrawSkeleton();
+    void DrawFilmstrip(int width, int height);
+    void DrawThumbnailFrame(bool outline, uint32_t colour, uint8_t alpha);
+    void SetLight();
+    void KeepMainView();
+
+    std::vector<unsigned> m_textures;  // GL names made in this context
+    std::vector<CVector3> m_posedVertices;  // of the scene drawn last
+    std::vector<float> m_positions;    // 3 per corner
+    std::vector<float> m_normals;      // 3 per corner: face normals (flat) or corner normals
+    std::vector<float> m_texCoords;    // 2 per corner
+    std::vector<unsigned> m_triangleTextures;  // per triangle: its material's texture
+};

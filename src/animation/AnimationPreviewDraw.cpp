@@ -1,0 +1,525 @@
+// The animation preview's GL drawing: the posed model, grid, axes and
+// skeleton in the main view, and the filmstrip of every frame's pose.
+#include "animation/AnimationPreview.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "animation/AnimationEditor.h"
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/Bone.h"
+#include "model/Dpi.h"
+#include "model/GLDraw.h"
+#include "model/Material.h"
+#include "model/Triangle.h"
+#include "view/ViewGrid.h"
+
+namespace {
+
+uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+bool On(ESettingKey key) { return g_settings.IsOn(key); }
+
+void EmitLine(const SGridLine& line) {
+    SetGLColor4(line.colour, line.alpha);
+    glVertex3f(line.from.x, line.from.y, line.from.z);
+    glVertex3f(line.to.x, line.to.y, line.to.z);
+}
+
+void EnableSmoothLines() {
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
+void Vertex(const CVector3& p) { glVertex3f(p.x, p.y, p.z); }
+
+// The channels of a 0x00BBGGRR colour as floats, divided by 256.
+void Channels(uint32_t colour, float out[3]) {
+    out[0] = static_cast<float>(colour & 0xFF) / 256.0f;
+    out[1] = static_cast<float>((colour >> 8) & 0xFF) / 256.0f;
+    out[2] = static_cast<float>((colour >> 16) & 0xFF) / 256.0f;
+}
+
+void ClearPreviewArea() {
+    float c[3];
+    Channels(Colour(COLOR_BACKGROUND), c);
+    glClearColor(c[0], c[1], c[2], 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace
+
+CAnimationPreview::CAnimationPreview() { Cameras.CreateViews(); }
+
+CAnimationPreview::~CAnimationPreview() {
+    if (!m_textures.empty() && MakeCurrent()) glDeleteTextures(static_cast<GLsizei>(m_textures.size()), m_textures.data());
+}
+
+// --- posed positions ------------------------------------------------------------------
+
+CVector3 CAnimationPreview::PosedVertex(int index) const {
+    const CAnimationEditor& editor = *Editor;
+    const CVertex* vertex = editor.WorkingState->Vertices.GetAt(index);
+    const CAnimation* animation = editor.CurrentAnimation;
+    if (animation == nullptr)
+        return index < editor.VertexPositions.GetCount() ? editor.VertexPositions.GetAt(index) : vertex->GetPosition();
+    // A vertex the skin positions do not reach is drawn where it is.
+    if (index >= animation->SkinPositions.GetCount()) return vertex->GetPosition();
+    const CVector3& skin = animation->SkinPositions.GetAt(index);
+    const int b = vertex->boneIndex;
+    if (b >= 0 && b < animation->BoneMatrices.GetCount()) return TransformPoint(animation->BoneMatrices.GetAt(b), skin);
+    return skin;
+}
+
+CVector3 CAnimationPreview::PosedBone(int index) const {
+    const CAnimationEditor& editor = *Editor;
+    const CAnimation* animation = editor.CurrentAnimation;
+    const CBone& bone = *editor.Bones().GetAt(index);
+    const CVector3 rest(bone.x, bone.y, bone.z);
+    if (animation == nullptr)
+        return index < editor.BonePositions.GetCount() ? editor.BonePositions.GetAt(index) : rest;
+    if (index >= animation->BoneMatrices.GetCount() || animation->Frames.GetCount() == 0) return rest;
+    const int frame = std::clamp(editor.CurrentFrame, 0, animation->Frames.GetCount() - 1);
+    const CAnimation::Frame& f = animation->Frames.GetAt(frame);
+    // A frame without the bone's key joints it at its rest position.
+    const CVector3 joint = index < f.Keys.GetCount() ? f.Keys.GetAt(index).Position : rest;
+    return TransformPoint(animation->BoneMatrices.GetAt(index), joint);
+}
+
+// --- textures -------------------------------------------------------------------------------
+
+void CAnimationPreview::MakeMaterialTextures() {
+    if (Editor == nullptr || !MakeCurrent()) return;
+    CZelkDoc& doc = Editor->Doc();
+    for (size_t i = 0; i < Editor->MaterialTextures.size(); ++i) {
+        if (Editor->MaterialTextures[i] == 0) continue;
+        const CMaterial* material = doc.GetMaterial(static_cast<int>(i));
+        if (!material->IsLoaded() || material->GetTexturePixels().empty()) material = doc.GetMaterial(0);
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        const int bytes = material->GetBytesPerPixel();
+        if (!material->GetTexturePixels().empty())
+            gluBuild2DMipmaps(GL_TEXTURE_2D, bytes, material->GetTextureWidth(), material->GetTextureHeight(),
+                              bytes == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, material->GetTexturePixels().data());
+        Editor->MaterialTextures[i] = name;
+        m_textures.push_back(name);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// --- drawing ----------------------------------------------------------------------------------
+
+void CAnimationPreview::Draw() {
+    if (Editor == nullptr || Cameras.CurrentView == nullptr || !MakeCurrent()) return;
+    int width = 1, height = 1;
+    TargetSize(width, height);
+    MeshPasses = 0;
+    const CViewInfo& view = *Cameras.CurrentView;
+
+    const int mainY = static_cast<int>(0.2 * height);
+    const int mainHeight = static_cast<int>(0.8 * height);
+    glViewport(0, mainY, width, mainHeight);
+    glScissor(0, mainY, width, mainHeight);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    ClearPreviewArea();
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (Cameras.Perspective)
+        gluPerspective(45.0, static_cast<double>(width) / (0.8 * height), 2.0,
+                       10.0 * std::max(std::fabs(view.Distance), 10.0f));
+    else
+        glOrtho(-0.5 * width / view.Zoom, 0.5 * width / view.Zoom, -0.4 * height / view.Zoom,
+                0.4 * height / view.Zoom, -8000, 8000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glCullFace(GL_BACK);
+    SetLight();
+    DrawScene(false, width, height);
+    KeepMainView();
+
+    glScissor(0, 0, width, static_cast<int>(ScaleForDpi(10) + 0.2 * height));
+    ClearPreviewArea();
+    if (Editor->CurrentAnimation != nullptr) DrawFilmstrip(width, height);
+
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, mainY, width, mainHeight);
+    glFinish();
+    if (SwapAfterDraw) SwapBuffers();
+}
+
+void CAnimationPreview::KeepMainView() {
+    glGetDoublev(GL_MODELVIEW_MATRIX, MainView.modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, MainView.projection);
+    glGetIntegerv(GL_VIEWPORT, MainView.viewport);
+}
+
+void CAnimationPreview::SetLight() {
+    float c[3];
+    Channels(Colour(COLOR_FILL), c);
+    const float ambient[4] = {0.7f * c[0], 0.7f * c[1], 0.7f * c[2], 0.7f};
+    const float diffuse[4] = {c[0], c[1], c[2], 1.0f};
+    const float specular[4] = {0.8f * c[0], 0.8f * c[1], 0.8f * c[2], 0.0f};
+    const float position[4] = {64, 64, 128, 1};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT, GL_SHININESS, 20.0f);
+}
+
+void CAnimationPreview::DrawFilmstrip(int width, int height) {
+    CAnimationEditor& editor = *Editor;
+    CViewInfo& view = *Cameras.CurrentView;
+    const CViewInfo remembered = view;
+    const float time = editor.CurrentTime;
+    const int side = CFilmstrip::PictureSize(height);
+    Cameras.FitThumbnails(view, editor, height, side, side);
+
+    const int n = editor.CurrentAnimation->Frames.GetCount();
+    const int bottom = ScaleForDpi(5);
+    for (int i = 0; i < n; ++i) {
+        const int x = Filmstrip.PictureX(i, height);
+        if (x + side < 0 || x > width) continue;  // off screen: nothing to see
+        glViewport(x, bottom, side, side);
+        glScissor(x, bottom, side, side);
+        ClearPreviewArea();
+        // The frame number in the picture's top left corner.
+        const double h = (height - static_cast<int>(0.8 * height)) / 2.0;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluOrtho2D(-h / view.ThumbZoom, h / view.ThumbZoom, -h / view.ThumbZoom, h / view.ThumbZoom);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        SetGLColor(Colour(COLOR_BUTTON_ACTIVE));
+        const double unit = 2.0 * h / view.ThumbZoom / side;  // model units per pixel
+        glRasterPos2d(-h / view.ThumbZoom + ScaleForDpi(7) * unit, h / view.ThumbZoom - ScaleForDpi(15) * unit);
+        PrintText("%i", i);
+
+        editor.CurrentTime = static_cast<float>(i) / static_cast<float>(n);
+        editor.UpdatePose();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (Cameras.Perspective)
+            gluPerspective(45.0, 1.0, 2.0, 10.0 * std::max(std::fabs(view.ThumbPanZ), 10.0f));
+        else
+            glOrtho(-0.1 * height / view.ThumbZoom, 0.1 * height / view.ThumbZoom, -0.1 * height / view.ThumbZoom,
+                    0.1 * height / view.ThumbZoom, -8000, 8000);
+        glMatrixMode(GL_MODELVIEW);
+        DrawScene(true, width, height);
+        if (i == editor.CurrentFrame) DrawThumbnailFrame(true, Colour(COLOR_ACTIVE), 80);
+        DrawThumbnailFrame(false, i == Filmstrip.Hovered ? Colour(COLOR_ACTIVE) : Colour(COLOR_GRID), 80);
+    }
+    editor.CurrentTime = time;
+    editor.UpdatePose();
+    view.Zoom = remembered.Zoom;
+    view.PanX = remembered.PanX;
+    view.PanY = remembered.PanY;
+    view.Distance = remembered.Distance;
+}
+
+void CAnimationPreview::DrawThumbnailFrame(bool outline, uint32_t colour, uint8_t alpha) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, 1, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, outline ? GL_LINE : GL_FILL);
+    if (outline) glLineWidth(8.0f);
+    SetGLColor4(colour, alpha);
+    glBegin(GL_QUADS);
+    glVertex2f(0, 0);
+    glVertex2f(1, 0);
+    glVertex2f(1, 1);
+    glVertex2f(0, 1);
+    glEnd();
+    glLineWidth(1.0f);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void CAnimationPreview::DrawScene(bool thumbnail, int width, int height) {
+    const CViewInfo& view = *Cameras.CurrentView;
+    glLoadIdentity();
+    if (thumbnail) glTranslatef(view.ThumbPanX, view.ThumbPanY, view.ThumbPanZ);
+    else glTranslatef(view.PanX, view.PanY, view.Distance);
+    glRotatef(Cameras.Pitch, 1, 0, 0);
+    glRotatef(Cameras.Yaw, 0, 1, 0);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    BuildMeshArrays(!thumbnail && ShadingMode != 0);
+
+    if (!thumbnail) {
+        if (Cameras.FreeRotation) DrawPerspectiveGrid();
+        else DrawOrthoGrid(width, height);
+        DrawAxes(20.0f);
+
+        if (ShadingMode == 0) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
+            glEnable(GL_CULL_FACE);
+            glPointSize(3.0f);
+            for (GLenum mode : {GL_POINT, GL_LINE}) {
+                glPolygonMode(GL_FRONT_AND_BACK, mode);
+                glCullFace(GL_BACK);
+                DrawMesh(false, 255);
+                glCullFace(GL_FRONT);
+                DrawMesh(false, 100);
+            }
+            glCullFace(GL_BACK);
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.0f, 1.0f);
+            glEnable(GL_LIGHTING);
+            glEnable(GL_LIGHT0);
+            glPolygonMode(GL_FRONT, GL_FILL);
+            if (ShadingMode == 1) {
+                glShadeModel(GL_FLAT);
+                DrawMesh(false, 255);
+            } else if (ShadingMode == 2) {
+                glShadeModel(GL_SMOOTH);
+                DrawMesh(false, 255);
+            } else {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glEnable(GL_TEXTURE_2D);
+                glShadeModel(GL_SMOOTH);
+                DrawMesh(false, 255);
+                glDisable(GL_TEXTURE_2D);
+                glDisable(GL_BLEND);
+            }
+            glDisable(GL_LIGHTING);
+            glDisable(GL_LIGHT0);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+    }
+    if ((WireframeOverlay && ShadingMode != 0) || thumbnail) {
+        glPointSize(3.0f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        glShadeModel(GL_SMOOTH);
+        DrawMesh(true, 255);
+        if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        DrawMesh(true, 255);
+    }
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    if (!thumbnail && ShowSkeleton) DrawSkeleton();
+    if (!thumbnail) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void CAnimationPreview::BuildMeshArrays(bool shaded) {
+    const CAnimationEditor& editor = *Editor;
+    const int vertexCount = editor.WorkingState->Vertices.GetSize();
+    std::vector<CVector3>& posed = m_posedVertices;
+    posed.resize(static_cast<size_t>(vertexCount));
+    for (int v = 0; v < vertexCount; ++v) posed[static_cast<size_t>(v)] = PosedVertex(v);
+
+    const auto& triangles = editor.WorkingState->Group->triangles;
+    const size_t corners = static_cast<size_t>(triangles.GetSize()) * 3;
+    m_positions.resize(corners * 3);
+    size_t k = 0;
+    for (const CTriangle* triangle : triangles)
+        for (int c = 0; c < 3; ++c, ++k) {
+            // A corner slot of -1 counts as vertex 0.
+            const int index = std::max(0, triangle->cornerIndices[c]);
+            const CVector3 p = index < vertexCount ? posed[static_cast<size_t>(index)] : CVector3();
+            m_positions[k * 3] = p.x;
+            m_positions[k * 3 + 1] = p.y;
+            m_positions[k * 3 + 2] = p.z;
+        }
+    if (!shaded) return;
+
+    // Rest-pose normals: the bone matrices do not turn them.
+    m_normals.resize(corners * 3);
+    m_texCoords.resize(corners * 2);
+    m_triangleTextures.resize(static_cast<size_t>(triangles.GetSize()));
+    k = 0;
+    size_t t = 0;
+    for (const CTriangle* triangle : triangles) {
+        const int m = triangle->materialIndex;
+        m_triangleTextures[t++] =
+            m >= 0 && m < static_cast<int>(editor.MaterialTextures.size()) ? editor.MaterialTextures[static_cast<size_t>(m)] : 0u;
+        for (int c = 0; c < 3; ++c, ++k) {
+            const CVector3& n = ShadingMode == 1 ? triangle->faceNormal : triangle->cornerNormals[c];
+            m_normals[k * 3] = n.x;
+            m_normals[k * 3 + 1] = n.y;
+            m_normals[k * 3 + 2] = n.z;
+            m_texCoords[k * 2] = triangle->texCoords[c].u;
+            m_texCoords[k * 2 + 1] = triangle->texCoords[c].v;
+        }
+    }
+}
+
+void CAnimationPreview::DrawMesh(bool overlayColours, uint8_t alpha) {
+    ++MeshPasses;
+    const int mode = overlayColours ? 0 : ShadingMode;
+    const GLsizei corners = static_cast<GLsizei>(m_positions.size() / 3);
+    SetGLColor4(Colour(overlayColours ? COLOR_WIREFRAME_OVERLAY : COLOR_VERTEX), alpha);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_positions.data());
+    if (mode >= 1) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, m_normals.data());
+    }
+    if (mode == 3) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.data());
+        // One batch per run of triangles with the same texture.
+        const GLsizei triangles = corners / 3;
+        GLsizei first = 0;
+        while (first < triangles) {
+            GLsizei last = first + 1;
+            while (last < triangles && m_triangleTextures[static_cast<size_t>(last)] == m_triangleTextures[static_cast<size_t>(first)]) ++last;
+            glBindTexture(GL_TEXTURE_2D, m_triangleTextures[static_cast<size_t>(first)]);
+            glDrawArrays(GL_TRIANGLES, first * 3, (last - first) * 3);
+            first = last;
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    } else {
+        glDrawArrays(GL_TRIANGLES, 0, corners);
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void CAnimationPreview::DrawAxes(float length) {
+    const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
+    glBegin(GL_LINES);
+    for (int axis = 0; axis < 3; ++axis) {
+        const uint32_t colour = Colour(keys[axis]);
+        const GLubyte grey = static_cast<GLubyte>((colour & 0xFF) / 4);
+        glColor4ub(grey, grey, grey, 255);
+        glVertex3f(0, 0, 0);
+        SetGLColor(colour);
+        CVector3 end;
+        end[axis] = length;
+        Vertex(end);
+    }
+    glEnd();
+}
+
+void CAnimationPreview::DrawOrthoGrid(int width, int height) {
+    const CViewInfo& view = *Cameras.CurrentView;
+    SOrthoGridSettings settings;
+    settings.interval = g_settings.GetInt(GRID_ORTHO_INTERVAL);
+    settings.centerLines = On(GRID_ORTHO_CENTER_LINES);
+    settings.gridColour = Colour(COLOR_GRID);
+    settings.mainColour = Colour(COLOR_GRID_MAIN);
+    const SOrthoGrid grid =
+        BuildOrthoGrid(settings, view.Zoom, view.PanX, view.PanY, width, static_cast<int>(0.8 * height));
+    glPushMatrix();
+    // The grid faces the viewer: cancel the scene's rotation.
+    glRotatef(-Cameras.Yaw, 0, 1, 0);
+    glRotatef(-Cameras.Pitch, 1, 0, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_LINES);
+    for (const SGridLine& line : grid.blended) EmitLine(line);
+    glEnd();
+    glDisable(GL_BLEND);
+    glBegin(GL_LINES);
+    EmitLine(grid.centreRow);
+    glEnd();
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glPopMatrix();
+}
+
+void CAnimationPreview::DrawPerspectiveGrid() {
+    SPerspectiveGridSettings settings;
+    settings.size = g_settings.GetInt(GRID_PERSPECTIVE_SIZE);
+    settings.divisions = g_settings.GetInt(GRID_PERSPECTIVE_DIVS);
+    settings.axes = On(GRID_PERSPECTIVE_AXES);
+    settings.centerLines = On(GRID_PERSPECTIVE_CENTER_LINES);
+    settings.gridColour = Colour(COLOR_GRID);
+    settings.mainColour = Colour(COLOR_GRID_MAIN);
+    const float a = static_cast<float>(settings.size);
+    glPushMatrix();
+    glTranslatef(-a / 2.0f, 0.0f, -a / 2.0f);
+    if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
+    glBegin(GL_LINES);
+    for (const SGridLine& line : BuildPerspectiveGrid(settings)) EmitLine(line);
+    glEnd();
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+    glPopMatrix();
+}
+
+void CAnimationPreview::DrawSkeleton() {
+    const CAnimationEditor& editor = *Editor;
+    const CObjArray<CBone>& bones = editor.Bones();
+    const int boneCount = bones.GetSize();
+    std::vector<CVector3> posedBones(static_cast<size_t>(boneCount));
+    for (int i = 0; i < boneCount; ++i) posedBones[static_cast<size_t>(i)] = PosedBone(i);
+    glPointSize(10.0f);
+    glBegin(GL_POINTS);
+    for (int i = 0; i < boneCount; ++i) {
+        if (bones.GetAt(i)->selected) glColor3ub(255, 60, 100);
+        else SetGLColor(Colour(COLOR_SNAP_CROSSHAIR));
+        Vertex(posedBones[static_cast<size_t>(i)]);
+    }
+    glEnd();
+    SetGLColor(Colour(COLOR_SNAP_CROSSHAIR));
+    glBegin(GL_LINES);
+    for (int i = 0; i < boneCount; ++i) {
+        const CBone& bone = *bones.GetAt(i);
+        if (!bone.HasParentIn(boneCount)) continue;
+        Vertex(posedBones[static_cast<size_t>(i)]);
+        Vertex(posedBones[static_cast<size_t>(bone.parentIndex)]);
+    }
+    glEnd();
+    if (HoveredBone != nullptr && HoveredBoneIndex >= 0 && HoveredBoneIndex < boneCount) {
+        glPointSize(14.0f);
+        SetGLColor(Colour(COLOR_OUTLINE_VERTEX));
+        glBegin(GL_POINTS);
+        Vertex(PosedBone(HoveredBoneIndex));
+        glEnd();
+    }
+    // Thin lines from every bound vertex to its bone.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4ub(255, 200, 100, 44);
+    glBegin(GL_LINES);
+    const CVertexArray& vertices = editor.WorkingState->Vertices;
+    const int posedCount = static_cast<int>(m_posedVertices.size());
+    for (int v = 0; v < vertices.GetSize() && v < posedCount; ++v) {
+        const int b = vertices.GetAt(v)->boneIndex;
+        if (b < 0 || b >= boneCount) continue;
+        Vertex(posedBones[static_cast<size_t>(b)]);
+        Vertex(m_posedVertices[static_cast<size_t>(v)]);
+    }
+    glEnd();
+    glDisable(GL_BLEND);
+    glPointSize(1.0f);
+}
+
+void CAnimationPreview::ScrollFilmstrip(int kind) {
+    if (Editor == nullptr || !IsInitialised() || Editor->GetAnimationCount() == 0) return;
+    int width = 1, height = 1;
+    TargetSize(width, height);
+    const int count = Editor->CurrentAnimation ? Editor->CurrentAnimation->Frames.GetCount() : 0;
+    Filmstrip.ScrollTo(kind, width, height, count, Editor->CurrentFrame);
+}
