@@ -9,6 +9,8 @@ libdevil-dev libassimp-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libx11-dev libxtst-dev libgl1-mesa-dri
 assimp-testmodels locales"
+# Extra packages a make target needs (make fuzz: clang and its runtimes).
+PACKAGES="$PACKAGES $*"
 
 missing=""
 for p in $PACKAGES; do
