@@ -5,8 +5,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 XVFB = xvfb-run -a -s '-screen 0 1280x1024x24'
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = native_open archive clipboard profile image_decode
 
-.PHONY: all deps build build-asan run test test-core test-asan clean
+.PHONY: all deps build build-asan run test test-core test-asan clean fuzz
 
 all: build
 
@@ -37,5 +40,20 @@ test: build build-asan
 test-core: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L core
 
+# libFuzzer programs (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in
+# their own build folder, each run FUZZ_SECONDS from its seeds in tests/fuzz/seeds;
+# findings land in $(FUZZ_BUILD)/findings/<target>/. Not part of `make test`,
+# which replays the seeds with the normal compiler.
+fuzz:
+	@scripts/install-deps.sh clang libclang-rt-14-dev
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_GUI=OFF -DZELK_BENCH=OFF -DZELK_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zelk_fuzzers
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t; \
+	  echo "== $$t"; \
+	  $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=4096 \
+	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ $(FUZZ_BUILD)/corpus/$$t tests/fuzz/seeds/$$t || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -265,9 +265,16 @@ void CMainFrame::CreatePanels() {
 void CMainFrame::LayOutBars(bool firstRun) {
     CProfile& profile = Host().Profile();
     std::string perspective = profile.GetString(kBarStateSection, kBarStateKey, "");
-    if (firstRun || perspective.empty() || !m_aui.LoadPerspective(wxString::FromUTF8(perspective), false)) {
-        m_aui.GetPane("Main").Top().Dock();
-        m_aui.GetPane("Tools").Right().Dock();
+    bool loaded = !firstRun && !perspective.empty() && m_aui.LoadPerspective(wxString::FromUTF8(perspective), false);
+    // A layout that hides the viewports, the toolbar or the tools panel (an
+    // empty one names no pane at all) would leave nothing to work with.
+    if (loaded && !(m_aui.GetPane("Viewports").IsShown() && m_aui.GetPane("Main").IsShown() &&
+                    m_aui.GetPane("Tools").IsShown()))
+        loaded = false;
+    if (!loaded) {
+        m_aui.GetPane("Viewports").Show();
+        m_aui.GetPane("Main").Top().Dock().Show();
+        m_aui.GetPane("Tools").Right().Dock().Show();
         const wxPoint floatAt[3] = {wxPoint(100, 100), wxPoint(200, 100), wxPoint(30, 100)};
         wxWindow* panels[3] = {m_groupsPanel, m_smoothingGroupsPanel, m_materialsPanel};
         for (int i = 0; i < 3; ++i)

@@ -10,7 +10,9 @@
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Dpi.h"
+#include "platform/EditorInstance.h"
 #include "platform/Profile.h"
+#include "platform/ProgramPaths.h"
 #include "platform/wx/WxHostServices.h"
 #include "tools/Tool.h"
 #include "view/GLTextureUploader.h"
@@ -30,16 +32,19 @@ void WriteProfileFloat(const std::string& section, const std::string& key, float
 bool MarkRunStarted() {
     CProfile& profile = Host().Profile();
     if (profile.GetInt(kSection, "FirstRun", 0) == 0) profile.WriteInt(kSection, "FirstRun", 1);
-    bool crashed = profile.GetInt(kSection, "Crashed", 0) != 0;
     profile.WriteInt(kSection, "Crashed", 1);
     // On disk at once: a run that is killed must leave the mark behind.
     profile.Flush();
-    return crashed;
+    // The profile's "Crashed" is shared by every editor on the profile; whether
+    // this editor takes over the work of one that died is decided by the
+    // editor slots, each with its own crash mark and autosave.
+    return ClaimEditorSlot(GetUserDataFolder());
 }
 
 void MarkRunEnded() {
     Host().Profile().WriteInt(kSection, "Crashed", 0);
     Host().Profile().Flush();
+    ReleaseEditorSlot();
 }
 
 CZelkApp::CZelkApp() = default;

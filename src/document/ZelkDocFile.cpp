@@ -1,12 +1,11 @@
 // The native ".zlm" file: layout, open, save, save as and merge.
-#include <IL/il.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/ModelArchiveContext.h"
+#include "model/PictureDecoder.h"
 #include "model/Triangle.h"
 #include "platform/Archive.h"
 #include "platform/FileBytes.h"
@@ -34,16 +33,15 @@ std::vector<SFileFilter> NativeFileFilters() {
     return {{"Zelk Files (*.zlm)", "*.zlm"}, {"All files(*.*)", "*.*"}};
 }
 
-// True when the image library can read the file as a picture.
-bool LoadsAsImage(const std::string& path) {
-    ilInit();
-    ILuint image = ilGenImage();
-    ilBindImage(image);
-    bool loaded = ilLoadImage(path.c_str()) == IL_TRUE;
-    while (ilGetError() != IL_NO_ERROR) loaded = false;
-    ilDeleteImage(image);
-    ilShutDown();
-    return loaded;
+// True when the file (whose bytes are given) reads as a picture. A native
+// file, or one whose leading bytes match no picture format, is never handed
+// to the image library; the rest is decoded in a child process.
+bool LoadsAsImage(const std::string& path, const std::vector<uint8_t>& bytes) {
+    int32_t version = 0;
+    if (bytes.size() >= 4) std::memcpy(&version, bytes.data(), 4);
+    if (IsAcceptedVersion(version) || !LooksLikePicture(bytes.data(), bytes.size())) return false;
+    SDecodedPicture picture;
+    return DecodePictureFile(path, picture);
 }
 
 // A rest-pose key for a bone that an animation had no key for.
@@ -215,7 +213,7 @@ CZelkDoc::EOpenResult CZelkDoc::OpenDocument(const std::string& path) {
     // never gets to block on a FIFO or trip over a folder.
     std::vector<uint8_t> bytes;
     if (!ReadFileBytes(path, bytes)) return EOpenResult::Unreadable;
-    if (LoadsAsImage(path) && Host().ShowImageInActiveView(path)) {
+    if (LoadsAsImage(path, bytes) && Host().ShowImageInActiveView(path)) {
         // The picture went behind the active view; the model stays as it was.
         return EOpenResult::Image;
     }
@@ -321,11 +319,13 @@ bool CZelkDoc::MergeFile(const std::string& path) {
     CState& from = *other->workingState;
     // Bone references inside the merged model are positions in its own bone
     // list, which now follows this document's bones.
+    // Files carry the indices unchecked: one outside the file's own bone list
+    // means no bone, before the offset can overflow on it.
     const int boneOffset = workingState->bones.GetSize();
-    for (CVertex* vertex : from.vertices)
-        if (vertex->boneIndex >= 0) vertex->boneIndex += boneOffset;
-    for (CBone* bone : from.bones)
-        if (bone->parentIndex >= 0) bone->parentIndex += boneOffset;
+    const int mergedBones = from.bones.GetSize();
+    auto shifted = [&](int32_t index) { return index >= 0 && index < mergedBones ? index + boneOffset : -1; };
+    for (CVertex* vertex : from.vertices) vertex->boneIndex = shifted(vertex->boneIndex);
+    for (CBone* bone : from.bones) bone->parentIndex = shifted(bone->parentIndex);
 
     JoinAnimationsForMerge(workingState->animations, from.animations, workingState->bones, from.bones,
                            workingState->vertices, from.vertices);

@@ -4,20 +4,22 @@
 
 #include <type_traits>
 
-// A growable array of values with a fixed growth policy: a block of 64 elements at
-// construction and 64 more each time the block is full (linear, never doubling).
-// Every slot of the block is a constructed element; slots past the count hold default
-// values or stale copies. Indices are not checked: callers keep them in range.
+// A growable array of values with a fixed growth policy: a block of 64 elements on the
+// first insertion and 64 more each time the block is full (linear, never doubling).
+// A new or copied empty array holds no block, so the many arrays that stay empty (an
+// animation's lists before it has a frame) cost nothing. Every slot of a block is a
+// constructed element; slots past the count hold default values or stale copies.
+// Indices are not checked: callers keep them in range.
 template <typename T>
 class CGrowArray
 {
 public:
     static constexpr int kGrowStep = 64;
 
-    CGrowArray() : count(0), data(new T[kGrowStep]), capacity(kGrowStep) {}
+    CGrowArray() : count(0), data(nullptr), capacity(0) {}
 
     CGrowArray(const CGrowArray& other)
-        : count(other.count), data(new T[other.capacity]), capacity(other.capacity)
+        : count(other.count), data(NewBlock(other.capacity)), capacity(other.capacity)
     {
         CopyElements(data, other.data, count);
     }
@@ -25,7 +27,7 @@ public:
     CGrowArray& operator=(const CGrowArray& other)
     {
         // A fresh block is made before the old one goes, so assigning an array to itself is safe.
-        T* block = new T[other.capacity];
+        T* block = NewBlock(other.capacity);
         CopyElements(block, other.data, other.count);
         delete[] data;
         data = block;
@@ -70,7 +72,7 @@ public:
         T copy = element;
         if (capacity < count + 1)
             Grow();
-        T* block = new T[capacity];
+        T* block = NewBlock(capacity);
         CopyElements(block, data, index);
         block[index] = copy;
         CopyElements(block + index + 1, data + index, count - index);
@@ -81,7 +83,7 @@ public:
     // Removes n elements starting at index, copying the rest into a new block of the same capacity.
     void RemoveAt(int index, int n = 1)
     {
-        T* block = new T[capacity];
+        T* block = NewBlock(capacity);
         CopyElements(block, data, index);
         CopyElements(block + index, data + index + n, count - index - n);
         Replace(block);
@@ -101,7 +103,7 @@ public:
     {
         const int newCount = count + other.count;
         const int newCapacity = ((newCount + kGrowStep - 1) / kGrowStep) * kGrowStep;
-        T* block = new T[newCapacity];
+        T* block = NewBlock(newCapacity);
         CopyElements(block, data, count);
         CopyElements(block + count, other.data, other.count);
         Replace(block);
@@ -141,10 +143,14 @@ private:
             target[i] = source[i];
     }
 
-    // Raises the capacity by exactly 64 and moves the elements into a fresh block.
+    // A block of n fresh elements; none for 0.
+    static T* NewBlock(int n) { return n > 0 ? new T[n] : nullptr; }
+
+    // Raises the capacity by exactly 64 (the first block included) and moves the
+    // elements into a fresh block.
     void Grow()
     {
-        T* block = new T[capacity + kGrowStep];
+        T* block = NewBlock(capacity + kGrowStep);
         CopyElements(block, data, count);
         Replace(block);
         capacity += kGrowStep;

@@ -1,7 +1,5 @@
 #include "model/Material.h"
 
-#include <IL/il.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -10,6 +8,7 @@
 #include "model/AxisLabelPicture.h"
 #include "model/Dpi.h"
 #include "model/ImageUtil.h"
+#include "model/PictureDecoder.h"
 #include "platform/Archive.h"
 
 ZELK_IMPLEMENT_SERIAL(CMaterial, 1, false)
@@ -20,44 +19,12 @@ constexpr int kDefaultTextureSize = 256;
 constexpr uint8_t kCheckerGrey = 200;
 constexpr uint8_t kCheckerWhite = 255;
 
-// Largest pixel buffer a material accepts. DevIL's copy and the GL upload
-// take 32-bit sizes, so a bigger image could not be handed on intact.
-constexpr int64_t kMaxPixelBytes = std::numeric_limits<int32_t>::max();
-
-void DiscardDevilErrors()
-{
-    while (ilGetError() != IL_NO_ERROR) {
-    }
-}
-
-// The bytes per pixel the material keeps for a loaded image: at least 3
-// (grey-scale becomes RGB). Images of wider channels (16-bit and float) are
-// brought down to 8-bit RGB, or RGBA when they carry alpha.
-int KeptBytesPerPixel(int reported, int format)
-{
-    if (reported < 3) return 3;
-    if (reported <= 4) return reported;
-    const bool hasAlpha = format == IL_RGBA || format == IL_BGRA || format == IL_LUMINANCE_ALPHA;
-    return hasAlpha ? 4 : 3;
-}
-
-// Computes width x height x bytesPerPixel in 64 bits; false when a side is
-// not positive or the product exceeds what a material holds.
-bool PixelBufferBytes(int64_t width, int64_t height, int64_t bytesPerPixel, size_t& bytes)
-{
-    if (width <= 0 || height <= 0 || bytesPerPixel <= 0) return false;
-    const int64_t total = width * height * bytesPerPixel;  // at most 2^31 * 2^31 * 4: no overflow
-    if (total > kMaxPixelBytes) return false;
-    bytes = static_cast<size_t>(total);
-    return true;
-}
-
 }  // namespace
 
 bool CMaterial::IsPixelBufferSizeAcceptable(int width, int height, int bytesPerPixel)
 {
     size_t bytes = 0;
-    return PixelBufferBytes(width, height, bytesPerPixel, bytes);
+    return PictureBufferBytes(width, height, bytesPerPixel, bytes);
 }
 
 void CMaterial::Serialize(CArchive& ar)
@@ -118,40 +85,11 @@ bool CMaterial::LoadTexture(const std::string& path)
 
 bool CMaterial::ReadImage(const std::string& path)
 {
-    ilInit();
-    ilEnable(IL_ORIGIN_SET);
-    ilOriginFunc(IL_ORIGIN_LOWER_LEFT);
-    DiscardDevilErrors();
-    const ILuint image = ilGenImage();
-    ilBindImage(image);
-
-    bool ok = ilLoadImage(path.c_str()) == IL_TRUE && ilGetError() == IL_NO_ERROR;
-    int width = 0, height = 0, bytesPerPixel = 3;
-    std::vector<uint8_t> pixels;
-    if (ok) {
-        width = ilGetInteger(IL_IMAGE_WIDTH);
-        height = ilGetInteger(IL_IMAGE_HEIGHT);
-        bytesPerPixel = KeptBytesPerPixel(ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL), ilGetInteger(IL_IMAGE_FORMAT));
-        size_t bytes = 0;
-        ok = PixelBufferBytes(width, height, bytesPerPixel, bytes);
-        if (ok) {
-            try {
-                pixels.resize(bytes);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-        }
-    }
-    if (ok) {
-        // The same numbers name the formats for DevIL and OpenGL.
-        const ILenum format = bytesPerPixel == 4 ? IL_RGBA : IL_RGB;
-        ilCopyPixels(0, 0, 0, static_cast<ILuint>(width), static_cast<ILuint>(height), 1, format,
-                     IL_UNSIGNED_BYTE, pixels.data());
-        ok = ilGetError() == IL_NO_ERROR;
-    }
-    ilDeleteImage(image);
-    ilShutDown();
-    if (!ok) return false;
+    // DevIL runs in a child process: a hostile file cannot take the editor down.
+    SDecodedPicture picture;
+    if (!DecodePictureFile(path, picture)) return false;
+    const int width = picture.width, height = picture.height, bytesPerPixel = picture.bytesPerPixel;
+    std::vector<uint8_t>& pixels = picture.pixels;
 
     const int thumbnail = GetThumbnailSize();
     m_thumbnailPixels.assign(static_cast<size_t>(thumbnail) * thumbnail * 3, 0);

@@ -102,6 +102,10 @@ bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) return false;
+    // A file the user may not write is not replaced behind its back: the
+    // rename would only need the folder's permission. A file without any
+    // write bit counts as read-only for root as well.
+    if (exists && (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) return false;
 
     // A short unique name in the target's own folder: the rename stays on
     // one file system, and no file of the user's is ever taken over.

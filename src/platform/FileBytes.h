@@ -19,6 +19,7 @@ std::string ResolveSaveTarget(const std::string& path);
 // written and the link stays) with bytes. The bytes go to a uniquely named
 // temporary file in the target's folder, with the target's permission bits,
 // are flushed to disk and renamed over the target, so a failed or
-// interrupted write never destroys the file that was there. False (and no
+// interrupted write never destroys the file that was there. A target the
+// user may not write (or with no write bit at all) is refused. False (and no
 // temporary file left) when anything fails.
 bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);

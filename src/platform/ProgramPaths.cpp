@@ -1,5 +1,7 @@
 #include "platform/ProgramPaths.h"
 
+#include "platform/EditorInstance.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -35,7 +37,7 @@ std::string GetUserDataFolder() {
 
 std::string GetAutosavePath() {
     std::string folder = GetUserDataFolder();
-    return folder.empty() ? std::string() : folder + "autosave";
+    return folder.empty() ? std::string() : folder + AutosaveFileName(CurrentEditorSlot());
 }
 
 std::string FolderOfPath(const std::string& path) {

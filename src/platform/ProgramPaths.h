@@ -11,7 +11,8 @@ std::string GetProgramFolder();
 // with a trailing '/', created when missing. Returns "" when it cannot be made.
 std::string GetUserDataFolder();
 
-// The autosave file: "autosave" in the per-user data folder.
+// The autosave file of this editor in the per-user data folder: "autosave",
+// or "autosave-<n>" for the n-th editor running at the same time.
 std::string GetAutosavePath();
 
 // The folder part of a path: the text before its last '/' or '\'

@@ -145,6 +145,34 @@ TEST_F(SaveReplacingTest, ASaveIntoAReadOnlyFolderKeepsTheOldFile) {
     EXPECT_EQ(Listing(folder), (std::set<std::string>{"model.zlm"}));
 }
 
+TEST_F(SaveReplacingTest, AReadOnlyFileIsRefusedAndKeptAsItWas) {
+    const std::string path = TempPath("locked.zlm");
+    WriteFileBytes(path, kOld);
+    chmod(path.c_str(), 0444);
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    EXPECT_EQ(ModeOf(path), 0444u);
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not save file");
+    // Through a link too.
+    fs::create_symlink("locked.zlm", TempPath("link.zlm"));
+    EXPECT_FALSE(doc.OnSaveDocument(TempPath("link.zlm")));
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    EXPECT_EQ(Listing(tempDir), (std::set<std::string>{"locked.zlm", "link.zlm"}));
+}
+
+TEST_F(SaveReplacingTest, NamesUpToTheLongestTheSystemAllowsSave) {
+    for (size_t length : {250u, 251u, 252u, 253u, 254u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".zlm";
+        ASSERT_TRUE(doc.OnSaveDocument(TempPath(name))) << length;
+        CZelkDoc reopened;
+        EXPECT_TRUE(reopened.OnOpenDocument(TempPath(name))) << length;
+        g_pDoc = &doc;
+        fs::remove(TempPath(name));
+    }
+    EXPECT_TRUE(host->messages.empty());
+}
+
 TEST_F(SaveReplacingTest, ALinkLoopIsRefused) {
     fs::create_symlink("b.zlm", TempPath("a.zlm"));
     fs::create_symlink("a.zlm", TempPath("b.zlm"));

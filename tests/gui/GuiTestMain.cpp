@@ -1,6 +1,7 @@
 // Runs the GUI tests inside an initialised wxWidgets application (under
 // Xvfb in `make test`). Listing the tests needs no display.
 #include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     std::string config = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                          "/zelk-gui-tests-" + std::to_string(getpid()) + ".ini";
     setenv("ZELK_CONFIG", config.c_str(), 1);
+    // and their autosave files and editor slots away from the user's data.
+    char data[] = "/tmp/zelk-gui-data-XXXXXX";
+    if (mkdtemp(data) != nullptr) setenv("XDG_DATA_HOME", data, 1);
 
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) return 2;
@@ -35,5 +39,7 @@ int main(int argc, char** argv) {
     wxTheApp->OnExit();
     wxEntryCleanup();
     std::remove(config.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(data, ignored);
     return result;
 }

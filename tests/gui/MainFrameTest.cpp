@@ -53,6 +53,31 @@ TEST_F(MainFrameFirstRun, LaysOutBarsViewportsAndSnapAsOnAFirstStart) {
     EXPECT_EQ(Profile().GetString("Settings", "SnapToGridValue", ""), "1.000000");
 }
 
+TEST_F(MainFrameFirstRun, ABarLayoutThatHidesTheWorkingPanesGivesWayToTheFirstRunLayout) {
+    // An empty layout names no pane; the others keep one working pane, hidden
+    // (state bit 2), and so hide the rest as well.
+    const std::vector<std::string> layouts = {"layout2|", "layout2|name=Viewports;state=2|",
+                                              "layout2|name=Main;state=2|", "layout2|name=Tools;state=2|"};
+    ASSERT_TRUE(CloseFrame());
+    for (const std::string& layout : layouts) {
+        SCOPED_TRACE(layout);
+        Profile().WriteInt("Settings", "FirstRun", 2);
+        Profile().WriteString("BarState", "Perspective", layout);
+        StopProgram();
+        StartProgram(false);
+        wxAuiManager* aui = wxAuiManager::GetManager(frame->GetMainToolBar());
+        ASSERT_NE(aui, nullptr);
+        for (const char* name : {"Viewports", "Main", "Tools"}) EXPECT_TRUE(aui->GetPane(name).IsShown()) << name;
+        EXPECT_TRUE(aui->GetPane("Main").IsDocked());
+        EXPECT_EQ(aui->GetPane("Tools").dock_direction, wxAUI_DOCK_RIGHT);
+        ASSERT_TRUE(CloseFrame());
+        // The exit writes back the sound layout, not the broken one.
+        const std::string written = Profile().GetString("BarState", "Perspective", "");
+        EXPECT_NE(written, layout);
+        EXPECT_NE(written.find("name=Tools;"), std::string::npos);
+    }
+}
+
 TEST_F(MainFrameFirstRun, CancelledSavePromptKeepsTheFrameButWritesTheState) {
     doc->SaveState("Move");  // the document is now modified
     host->answers.push_back(EMsgAnswer::Cancel);

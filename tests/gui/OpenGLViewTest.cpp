@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "../document/DocFixtures.h"
+#include "../model/HostilePictures.h"
 #include "app/MainFrame.h"
 #include "app/ToolFactory.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Material.h"
+#include "model/PictureDecoder.h"
 #include "platform/wx/WxHostServices.h"
 #include "platform/wx/WxProfile.h"
 #include "resources/CommandIds.h"
@@ -325,6 +327,29 @@ TEST_F(OpenGLViewTest, BackgroundImageThatDoesNotLoadIsReported) {
     EXPECT_FALSE(view->HasBackgroundImage());
     ASSERT_EQ(host->messages.size(), 1u);
     EXPECT_EQ(host->messages[0], "|Could not open file /nonexistent/picture.bmp");
+}
+
+TEST_F(OpenGLViewTest, HostilePicturesAsBackgroundsOrOpenedFilesAreReportedAndTheEditorGoesOn) {
+    const SPictureDecodeLimits saved = GetPictureDecodeLimits();
+    SetPictureDecodeLimits({3.0, 1ull << 30});
+    COpenGLView* view = ViewInMode(VIEW_FRONT);
+    for (const hostile::SPicture& picture : hostile::All()) {
+        SCOPED_TRACE(picture.name);
+        const std::string path = testing::TempDir() + "zelk-hostile-" + picture.name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(picture.bytes.data()), static_cast<std::streamsize>(picture.bytes.size()));
+        host->messages.clear();
+        EXPECT_FALSE(view->SetBackgroundImage(path, CVector2(), CVector2(), CVector2(), CVector2()));
+        EXPECT_FALSE(view->HasBackgroundImage());
+        // Opened as a document (File > Open, a drop): not a picture, not a model.
+        EXPECT_FALSE(frame->OpenDocumentFile(path));
+        ASSERT_EQ(host->messages.size(), 2u);
+        EXPECT_EQ(host->messages[0], "|Could not open file " + path);
+        EXPECT_EQ(host->messages[1], "|Wrong file version or file corrupted");
+        std::remove(path.c_str());
+    }
+    SetPictureDecodeLimits(saved);
+    EXPECT_TRUE(frame->IsShown());
 }
 
 TEST_F(OpenGLViewTest, ATexturedModelOpenedFromAFileDrawsTextured) {

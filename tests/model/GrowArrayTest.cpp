@@ -28,10 +28,12 @@ TEST(GrowArrayTest, GrowsLinearlyBy64AndKeepsElements)
 {
     CGrowArray<int> array;
     EXPECT_EQ(array.GetCount(), 0);
-    EXPECT_EQ(array.GetCapacity(), 64);
+    // No block until the first insertion.
+    EXPECT_EQ(array.GetCapacity(), 0);
+    EXPECT_EQ(array.GetData(), nullptr);
 
     struct Step { int adds; int capacity; };
-    const Step steps[] = {{64, 64}, {65, 128}, {128, 128}, {129, 192}, {192, 192}, {193, 256}};
+    const Step steps[] = {{1, 64}, {64, 64}, {65, 128}, {128, 128}, {129, 192}, {192, 192}, {193, 256}};
     int added = 0;
     for (const Step& step : steps)
     {
@@ -45,13 +47,35 @@ TEST(GrowArrayTest, GrowsLinearlyBy64AndKeepsElements)
 TEST(GrowArrayTest, FreshSlotsHoldTheElementDefault)
 {
     CGrowArray<CMatrix4> matrices;
+    matrices.Add(CMatrix4());
     EXPECT_EQ(matrices.GetData()[63], CMatrix4());
     CGrowArray<CQuaternion> rotations;
+    rotations.Add(CQuaternion(1, 0, 0, 0));
     EXPECT_EQ(rotations.GetData()[10], CQuaternion(0, 0, 0, 1));
     CGrowArray<CVector3> points;
-    EXPECT_EQ(points.GetData()[0], CVector3());
+    points.InsertAt(0, CVector3(1, 2, 3));
+    EXPECT_EQ(points.GetData()[1], CVector3());
     CGrowArray<CGrowArray<int>> nested;
-    EXPECT_EQ(nested.GetData()[5].GetCapacity(), 64);
+    nested.Add(CGrowArray<int>());
+    EXPECT_EQ(nested.GetData()[5].GetCapacity(), 0);
+}
+
+TEST(GrowArrayTest, EmptyArraysAndTheirCopiesHoldNoBlock)
+{
+    // An animation with no frame keeps several empty arrays: they must cost nothing.
+    CGrowArray<CGrowArray<CMatrix4>> outer;
+    CGrowArray<CGrowArray<CMatrix4>> copy(outer);
+    EXPECT_EQ(copy.GetCapacity(), 0);
+    EXPECT_EQ(copy.GetData(), nullptr);
+    copy = outer;
+    EXPECT_EQ(copy.GetCapacity(), 0);
+    copy.Append(outer);
+    EXPECT_EQ(copy.GetCapacity(), 0);
+    copy.RemoveLast();
+    EXPECT_EQ(copy.GetCount(), 0);
+    copy.Add(CGrowArray<CMatrix4>());
+    EXPECT_EQ(copy.GetCapacity(), 64);
+    EXPECT_EQ(copy.GetAt(0).GetCapacity(), 0);
 }
 
 TEST(GrowArrayTest, ClearKeepsTheBlock)

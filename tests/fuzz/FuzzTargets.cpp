@@ -1,0 +1,270 @@
+#include "FuzzTargets.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "animation/Animation.h"
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/Bone.h"
+#include "model/Group.h"
+#include "model/Material.h"
+#include "model/Node.h"
+#include "model/PictureDecoder.h"
+#include "model/Triangle.h"
+#include "model/Wall.h"
+#include "platform/Archive.h"
+#include "platform/RecordingHostServices.h"
+
+namespace fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One scratch file per process for the readers that take a path.
+std::string ScratchPath(const char* name) {
+    return (fs::temp_directory_path() / ("zelk-fuzz-" + std::to_string(getpid()) + "-" + name)).string();
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) { WriteFile(path, bytes.data(), bytes.size()); }
+
+// The host, settings and decode limits every target runs with: silent
+// answers, and a decode limit short enough for a fuzzer's pace.
+struct SEnvironment {
+    SEnvironment() {
+        SetHost(&host);
+        SPictureDecodeLimits limits;
+        limits.seconds = 2.0;
+        limits.addressSpaceBytes = 1ull << 30;
+        SetPictureDecodeLimits(limits);
+    }
+    CRecordingHostServices host;
+};
+
+CRecordingHostServices& Host() {
+    static SEnvironment environment;
+    environment.host.messages.clear();
+    return environment.host;
+}
+
+// A small model with everything the file holds: two groups, a smoothing
+// group, a textured material, bones, nodes, walls, a fence, a door and an
+// animation.
+void BuildModel(CZelkDoc& doc, const std::string& texture) {
+    doc.OnNewDocument();
+    CGroup* group = doc.GetGroup(doc.CreateGroup("Body"));
+    group->material = doc.GetMaterial(0);
+    CVertex* v[5];
+    for (int i = 0; i < 5; ++i) {
+        v[i] = new CVertex(static_cast<float>(i % 2), static_cast<float>(i / 2), 0.5f * static_cast<float>(i), i == 1);
+        v[i]->boneIndex = i % 2;
+        doc.AddVertex(v[i]);
+    }
+    group->AddTriangle(new CTriangle(v[0], v[1], v[2]));
+    group->AddTriangle(new CTriangle(v[1], v[3], v[2]));
+    CGroup* other = doc.GetGroup(doc.CreateGroup("Head"));
+    other->AddTriangle(new CTriangle(v[2], v[3], v[4]));
+    other->SetVisible(false);
+    CSmoothingGroup* smooth = doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("Smooth"));
+    smooth->AddTriangle(group->GetTriangle(0));
+    auto* material = new CMaterial;
+    material->SetName("Skin");
+    material->LoadTexture(texture);
+    doc.materials.Add(material);
+    other->material = material;
+    for (int i = 0; i < 2; ++i) {
+        auto* bone = new CBone;
+        bone->x = static_cast<float>(i);
+        bone->parentIndex = i - 1;
+        doc.AddBone(bone);
+    }
+    auto* node = new CNode;
+    node->x = 3.0f;
+    doc.workingState->nodes.Add(node);
+    auto* wall = new CWall;
+    wall->x2 = 4.0f, wall->z2 = 2.0f, wall->buildPart = 0;
+    doc.workingState->walls.Add(wall);
+    auto* fence = new CWall;
+    fence->z2 = 1.0f;
+    doc.workingState->fences.Add(fence);
+    auto* door = new CBone;
+    door->angle = 90.0f;
+    doc.workingState->doors.Add(door);
+    auto* animation = new CAnimation;
+    animation->SetName("Walk");
+    animation->CreateFrames(3, doc.workingState->bones, doc.workingState->vertices);
+    doc.AddAnimation(animation);
+    doc.CalculateNormals();
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A 4 x 3 true-colour picture as a TGA or a BMP file.
+std::vector<uint8_t> TestPicture(const std::string& extension) {
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 2, tga[12] = 4, tga[14] = 3, tga[16] = 24;
+    for (int i = 0; i < 12; ++i) tga.insert(tga.end(), {uint8_t(i * 20), uint8_t(255 - i * 20), 77});
+    if (extension == "tga") return tga;
+    std::vector<uint8_t> bmp = {'B', 'M', 90, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 1, 0,
+                                24, 0, 0, 0, 0, 0, 36, 0, 0, 0};
+    bmp.resize(54, 0);
+    for (int i = 0; i < 12; ++i) bmp.insert(bmp.end(), {uint8_t(i * 20), 33, uint8_t(255 - i * 20)});
+    return bmp;
+}
+
+}  // namespace
+
+int NativeOpen(const uint8_t* data, size_t size) {
+    Host();
+    static const std::string path = ScratchPath("open.zlm");
+    WriteFile(path, data, size);
+    CZelkDoc doc;
+    doc.OnNewDocument();
+    doc.OnOpenDocument(path);
+    if (doc.workingState != nullptr) {
+        // What a user does next: an undo step and a save of what was read.
+        doc.SaveState("Fuzz");
+        doc.OnEditUndo();
+    }
+    g_pDoc = nullptr;
+    return 0;
+}
+
+int Archive(const uint8_t* data, size_t size) {
+    Host();
+    try {
+        CArchive ar(data, size);
+        std::string label;
+        ar >> label;
+        COwnedObjArray<CVertex> vertices;
+        ar.ReadObjectList(vertices);
+        COwnedObjArray<CMaterial> materials;
+        ar.ReadObjectList(materials);
+        COwnedObjArray<CNode> nodes;
+        ar.ReadObjectList(nodes);
+        COwnedObjArray<CWall> walls;
+        ar.ReadObjectList(walls);
+        COwnedObjArray<CBone> bones;
+        ar.ReadObjectList(bones);
+        CNode::RebuildLinks(nodes, walls);
+    } catch (const std::exception&) {
+        // A refused archive is the expected outcome of most inputs.
+    }
+    return 0;
+}
+
+int ClipboardBlock(const uint8_t* data, size_t size) {
+    Host();
+    static CZelkDoc* doc = [] {
+        auto* d = new CZelkDoc;
+        d->OnNewDocument();
+        return d;
+    }();
+    g_pDoc = doc;
+    doc->PasteClipboardBlock(std::vector<uint8_t>(data, data + size));
+    // Keep the document small between inputs.
+    if (doc->workingState->vertices.GetSize() > 10000) doc->OnNewDocument();
+    return 0;
+}
+
+int Profile(const uint8_t* data, size_t size) {
+    CRecordingHostServices& host = Host();
+    host.profile.Clear();
+    // INI text: "[section]" lines and "key=value" lines.
+    std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
+    std::string line, section = "Settings";
+    while (std::getline(text, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) host.profile.WriteString(section, line.substr(0, equals), line.substr(equals + 1));
+    }
+    CSettings settings;
+    settings.Load();
+    settings.Save();
+    for (const auto& [key, value] : host.profile.Values()) ParseProfileFloat(value);
+    return 0;
+}
+
+int ImageDecode(const uint8_t* data, size_t size) {
+    Host();
+    static const std::string path = ScratchPath("picture");
+    WriteFile(path, data, size);
+    LooksLikePicture(data, size);
+    CMaterial material;
+    material.LoadTexture(path);
+    return 0;
+}
+
+const std::vector<STarget>& Targets() {
+    static const std::vector<STarget> targets = {
+        {"native_open", NativeOpen}, {"archive", Archive}, {"clipboard", ClipboardBlock},
+        {"profile", Profile},        {"image_decode", ImageDecode},
+    };
+    return targets;
+}
+
+void WriteSeeds(const std::string& folder) {
+    CRecordingHostServices& host = Host();
+    for (const STarget& target : Targets()) fs::create_directories(fs::path(folder) / target.name);
+    auto seed = [&](const char* target, const char* name) { return (fs::path(folder) / target / name).string(); };
+
+    const std::string texture = seed("image_decode", "texture.tga");
+    WriteFile(texture, TestPicture("tga"));
+    WriteFile(seed("image_decode", "picture.bmp"), TestPicture("bmp"));
+
+    CZelkDoc doc;
+    BuildModel(doc, texture);
+    doc.OnSaveDocument(seed("native_open", "model.zlm"));
+    CZelkDoc empty;
+    empty.OnNewDocument();
+    empty.OnSaveDocument(seed("native_open", "empty.zlm"));
+
+    g_pDoc = &doc;
+    doc.SelectAll();
+    WriteFile(seed("clipboard", "selection.bin"), doc.BuildClipboardBlock());
+
+    // An archive of the shape the archive target reads, written by the archive itself.
+    std::vector<uint8_t> bytes;
+    {
+        CArchive ar(bytes);
+        ar << std::string("seed");
+        ar.WriteObjectList(doc.workingState->vertices);
+        ar.WriteObjectList(doc.materials);
+        ar.WriteObjectList(doc.workingState->nodes);
+        ar.WriteObjectList(doc.workingState->walls);
+        ar.WriteObjectList(doc.workingState->bones);
+    }
+    WriteFile(seed("archive", "lists.bin"), bytes);
+
+    host.profile.Clear();
+    CSettings settings;
+    settings.Save();
+    std::ostringstream ini;
+    ini << "[Settings]\n";
+    for (const auto& [key, value] : host.profile.Values()) ini << key.second << '=' << value << '\n';
+    ini << "[BarState]\nPerspective=layout2|name=Viewports;state=768|\n";
+    const std::string text = ini.str();
+    WriteFile(seed("profile", "settings.ini"), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    g_pDoc = nullptr;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,35 @@
+#pragma once
+// The readers the fuzzers drive, one entry point each. libFuzzer calls them
+// from the fuzzer programs (FuzzerMain.cpp, built by `make fuzz` with clang);
+// the seed replay test calls them with every seed under tests/fuzz/seeds.
+// Each takes any bytes and must neither crash, hang nor leak.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// The .zlm open: the bytes as a file opened with File > Open.
+int NativeOpen(const uint8_t* data, size_t size);
+// The object archive: a string and object lists of the model classes.
+int Archive(const uint8_t* data, size_t size);
+// The clipboard block of Copy, pasted.
+int ClipboardBlock(const uint8_t* data, size_t size);
+// The settings profile: INI text read into a profile, then the settings loaded from it.
+int Profile(const uint8_t* data, size_t size);
+// A picture file decoded for a texture or a background.
+int ImageDecode(const uint8_t* data, size_t size);
+
+struct STarget {
+    const char* name;  // also the seed folder's name
+    int (*run)(const uint8_t* data, size_t size);
+};
+const std::vector<STarget>& Targets();
+
+// Writes the seeds of every target into folder/<target name>/, made by the
+// program's own save paths (a saved model, a copied selection, a written
+// profile, pictures).
+void WriteSeeds(const std::string& folder);
+
+}  // namespace fuzz
