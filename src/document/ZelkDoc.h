@@ -61,6 +61,7 @@ public:
     void OnFileMerge();
     // File > Import and File > Export (src/exchange/).
     void OnImportObj();
+    void OnExportObj();
     // Merges the native file at path into this document (the work of Merge
     // after its file dialog); returns success.
     bool MergeFile(const std::string& path);

@@ -16,6 +16,7 @@ const std::unordered_map<int, Handler>& CommandTable() {
         {ID_FILE_SAVE_AS, &CZelkDoc::OnFileSaveAs},
         {ID_FILE_MERGE, &CZelkDoc::OnFileMerge},
         {ID_IMPORT_OBJ, &CZelkDoc::OnImportObj},
+        {ID_EXPORT_OBJ, &CZelkDoc::OnExportObj},
         {ID_EDIT_UNDO, &CZelkDoc::OnEditUndo},
         {ID_EDIT_REDO, &CZelkDoc::OnEditRedo},
         {ID_EDIT_SELECT_ALL, &CZelkDoc::OnEditSelectAll},

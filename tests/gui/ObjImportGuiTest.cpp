@@ -100,4 +100,31 @@ TEST_F(ObjImportGuiTest, MalformedFileGivesOneMessageAndNoChange) {
     EXPECT_EQ(doc->history.GetSize(), steps);
 }
 
+TEST_F(ObjImportGuiTest, ExportedSpiderImportsAgainWithItsTextures) {
+    SCommandUI ui;
+    frame->UpdateCommandUI(ID_EXPORT_OBJ, ui);
+    EXPECT_TRUE(ui.enabled);
+    host->chosenFiles.push_back(kSamples + "OBJ/spider.obj");
+    frame->RunCommand(ID_IMPORT_OBJ);
+    // The library names the textures by file name: they go beside the copy.
+    for (const auto& entry : std::filesystem::directory_iterator(kSamples + "OBJ"))
+        if (entry.path().extension() == ".jpg")
+            std::filesystem::copy_file(entry.path(), tempDir + "/" + entry.path().filename().string());
+    host->chosenFiles.push_back(tempDir + "/copy");
+    frame->RunCommand(ID_EXPORT_OBJ);
+    ASSERT_TRUE(std::filesystem::exists(tempDir + "/copy.obj"));
+    ASSERT_TRUE(std::filesystem::exists(tempDir + "/copy.mtl"));
+
+    doc->OnNewDocument();
+    Pump();
+    host->chosenFiles.push_back(tempDir + "/copy.obj");
+    frame->RunCommand(ID_IMPORT_OBJ);
+    Pump();
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(doc->GetTriangleCount(false), 1368);
+    EXPECT_EQ(doc->workingState->vertices.GetSize(), 762);
+    int width = 0, height = 0;
+    EXPECT_GT(ColouredPixels(RenderFront(3, width, height)), 1000);
+}
+
 }  // namespace

@@ -1,0 +1,325 @@
+// Wavefront OBJ and MTL export: byte-exact goldens, file names, smoothing
+// lines, round trips through the OBJ import and Assimp, the German locale, a
+// full disk and an uncreatable library.
+#include <gtest/gtest.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "../document/DocFixtures.h"
+#include "../document/GermanLocale.h"
+#include "exchange/ObjReader.h"
+#include "exchange/ObjWriter.h"
+#include "model/Triangle.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    const std::vector<uint8_t> bytes = doctest::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string GoldenPath(const std::string& name) { return std::string(ZELK_TEST_DATA) + "/obj/" + name; }
+
+// The golden file's text; with ZELK_UPDATE_GOLDENS set, the written file
+// replaces the golden first (after a deliberate change of the format).
+std::string Golden(const std::string& name, const std::string& written = "") {
+    if (!written.empty() && std::getenv("ZELK_UPDATE_GOLDENS") != nullptr)
+        std::filesystem::copy_file(written, GoldenPath(name), std::filesystem::copy_options::overwrite_existing);
+    return ReadText(GoldenPath(name));
+}
+
+class ObjWriterTest : public DocTest {
+protected:
+    CMaterial* AddMaterial(const std::string& name, const std::string& texturePath) {
+        auto* material = new CMaterial();
+        material->SetName(name);
+        if (!texturePath.empty()) material->LoadTexture(texturePath);
+        doc.materials.Add(material);
+        return material;
+    }
+
+    CSmoothingGroup* AddSmoothingGroup(const std::string& name) {
+        return doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup(name));
+    }
+
+    static void SetCorners(CTriangle* t, float u0, float v0, const CVector3& normal) {
+        for (int k = 0; k < 3; ++k) {
+            t->texCoords[k] = CTexCoord(u0 + 0.125f * static_cast<float>(k), v0 - 0.25f * static_cast<float>(k));
+            t->cornerNormals[k] = normal;
+        }
+    }
+
+    // Golden (a): one triangle in "Box 1", one smoothing group, only the
+    // default material.
+    void BuildOneTriangle() {
+        CGroup* box = doc.GetGroup(doc.CreateGroup("Box 1"));
+        box->material = doc.GetMaterial(0);
+        CVertex* a = doctest::AddVertexAt(doc, 0, 0, 0);
+        CVertex* b = doctest::AddVertexAt(doc, 1, 0, 0);
+        CVertex* c = doctest::AddVertexAt(doc, 0, 1, 0);
+        CTriangle* t = doctest::AddTriangle(box, a, b, c);
+        t->texCoords[0] = CTexCoord(0, 0);
+        t->texCoords[1] = CTexCoord(1, 0);
+        t->texCoords[2] = CTexCoord(0, 1);
+        AddSmoothingGroup("only")->AddTriangle(t);
+        doc.CalculateNormals();
+    }
+
+    // Golden (b): two groups (the second hidden, without material), a
+    // textured material with spaces in its name and one without texture,
+    // smoothing groups A, B, C with a flat triangle between two of A, a
+    // triangle using a vertex twice and a vertex no triangle uses.
+    void BuildMixedModel() {
+        CMaterial* wood = AddMaterial("Red Wood", tempDir + "/tex/wood.png");
+        AddMaterial("Plain\tStone", "");
+        CVertex* v[6];
+        const float positions[6][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 2}, {0.5f, 0.25f, -1.5f}};
+        for (int i = 0; i < 6; ++i) v[i] = doctest::AddVertexAt(doc, positions[i][0], positions[i][1], positions[i][2]);
+        CSmoothingGroup* sgA = AddSmoothingGroup("A");
+        CSmoothingGroup* sgB = AddSmoothingGroup("B");
+        CSmoothingGroup* sgC = AddSmoothingGroup("C");
+        CGroup* front = doc.GetGroup(doc.CreateGroup("Front Side"));
+        front->material = wood;
+        CTriangle* t1 = doctest::AddTriangle(front, v[0], v[1], v[2]);
+        CTriangle* t2 = doctest::AddTriangle(front, v[0], v[2], v[3]);
+        CTriangle* t3 = doctest::AddTriangle(front, v[1], v[2], v[5]);
+        CTriangle* t4 = doctest::AddTriangle(front, v[2], v[3], v[3]);
+        CGroup* back = doc.GetGroup(doc.CreateGroup("Back\nSide"));
+        CTriangle* t5 = doctest::AddTriangle(back, v[0], v[3], v[5]);
+        CTriangle* t6 = doctest::AddTriangle(back, v[5], v[1], v[0]);
+        back->SetVisible(false);
+        sgA->AddTriangle(t1);
+        sgA->AddTriangle(t3);
+        sgB->AddTriangle(t4);
+        sgC->AddTriangle(t5);
+        sgB->AddTriangle(t6);
+        CTriangle* all[6] = {t1, t2, t3, t4, t5, t6};
+        for (int i = 0; i < 6; ++i)
+            SetCorners(all[i], 0.0625f * static_cast<float>(i), 1.0f, CVector3(0.0f, i % 2 ? -1.0f : 1.0f, 0.5f));
+    }
+
+    // The model's shape as text, to show an export left it alone.
+    std::string Fingerprint() const {
+        std::string text;
+        for (CVertex* vertex : doc.workingState->vertices)
+            text += std::to_string(vertex->x) + "," + std::to_string(vertex->y) + "," + std::to_string(vertex->z) + ";";
+        for (CGroup* group : doc.workingState->groups) {
+            text += group->name + (group->visible ? "" : "(h)") + ":";
+            for (CTriangle* t : group->triangles)
+                for (int k = 0; k < 3; ++k) text += std::to_string(doc.GetVertexIndex(t->vertices[k])) + " ";
+        }
+        return text + std::to_string(doc.history.GetSize()) + (doc.IsModified() ? "m" : "");
+    }
+
+    // Exports through the command with a scripted save path.
+    void ExportAs(const std::string& chosen) {
+        host->scriptedFiles.push_back(chosen);
+        doc.OnCommand(ID_EXPORT_OBJ);
+    }
+};
+
+TEST_F(ObjWriterTest, OneTriangleGoldenWithoutLibrary) {
+    BuildOneTriangle();
+    ExportAs(TempPath("one"));
+    ASSERT_TRUE(host->messages.empty());
+    EXPECT_EQ(ReadText(TempPath("one.obj")), Golden("one_triangle.obj", TempPath("one.obj")));
+    EXPECT_FALSE(std::filesystem::exists(TempPath("one.mtl")));
+    EXPECT_EQ(host->GetRememberedFolder("DirExport"), tempDir);
+    ASSERT_EQ(host->fileRequests.size(), 1u);
+    EXPECT_TRUE(host->fileRequests[0].save);
+    EXPECT_EQ(host->fileRequests[0].defaultExtension, "obj");
+    EXPECT_EQ(host->fileRequests[0].filters[0].label, "Wavefront Object files(*.obj)");
+    EXPECT_EQ(host->fileRequests[0].filters[0].pattern, "*.obj");
+    // Another program reads it: one mesh of three vertices and one face.
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(TempPath("one.obj"), 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    ASSERT_EQ(scene->mNumMeshes, 1u);
+    EXPECT_EQ(scene->mMeshes[0]->mNumVertices, 3u);
+    EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 1u);
+}
+
+TEST_F(ObjWriterTest, MixedModelGoldenWithLibrary) {
+    BuildMixedModel();
+    const std::string before = Fingerprint();
+    ExportAs(TempPath("mixed.obj"));
+    ASSERT_TRUE(host->messages.empty());
+    EXPECT_EQ(ReadText(TempPath("mixed.obj")), Golden("mixed.obj", TempPath("mixed.obj")));
+    EXPECT_EQ(ReadText(TempPath("mixed.mtl")), Golden("mixed.mtl", TempPath("mixed.mtl")));
+    EXPECT_EQ(Fingerprint(), before);
+    // The same bytes under a German numeric locale.
+    CGermanLocale german(true);
+    ASSERT_TRUE(german.CLocaleSet());
+    ASSERT_TRUE(WriteObjFile(doc, TempPath("german.obj")));
+    std::string expected = Golden("mixed.obj");
+    expected.replace(expected.find("mixed.mtl"), 9, "german.mtl");
+    EXPECT_EQ(ReadText(TempPath("german.obj")), expected);
+    EXPECT_EQ(ReadText(TempPath("german.mtl")), Golden("mixed.mtl"));
+}
+
+TEST(ObjExportPaths, NamesAndLibraries) {
+    struct Case {
+        const char* chosen;
+        const char* obj;
+        const char* mtl;
+    };
+    const Case cases[] = {
+        {"/m/MODEL.OBJ", "/m/MODEL.OBJ", "/m/MODEL.mtl"},
+        {"/m/model.obj", "/m/model.obj", "/m/model.mtl"},
+        {"/m/x.txt", "/m/x.txt.obj", "/m/x.txt.mtl"},
+        {"/m/model", "/m/model.obj", "/m/model.mtl"},
+        {"obj", "obj.obj", "obj.mtl"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ObjExportPath(c.chosen), c.obj) << c.chosen;
+        EXPECT_EQ(MtlPathFor(ObjExportPath(c.chosen)), c.mtl) << c.chosen;
+    }
+}
+
+TEST_F(ObjWriterTest, SmoothingLines) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> groups;  // per group, per triangle: smoothing group index, -1 none
+        std::vector<std::string> lines;        // the "s" and "g" lines in order
+    };
+    std::vector<int> changes;
+    for (int i = 0; i < 32; ++i) changes.push_back(i % 2);
+    std::vector<std::string> changeLines = {"g g0"};
+    for (int i = 0; i < 32; ++i) changeLines.push_back("s " + std::to_string(i % 31));
+    const Case cases[] = {
+        {"three groups", {{0, 1, 2}}, {"g g0", "s 0", "s 1", "s 2"}},
+        {"one group twice", {{0, 0}}, {"g g0", "s 0"}},
+        {"a flat triangle between", {{0, -1, 0}}, {"g g0", "s 0"}},
+        {"counters run on across groups", {{0, 1}, {1, 2}}, {"g g0", "s 0", "s 1", "g g1", "s 2"}},
+        {"the 32nd change is 0 again", {changes}, changeLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.OnNewDocument();
+        CSmoothingGroup* smoothing[3] = {AddSmoothingGroup("a"), AddSmoothingGroup("b"), AddSmoothingGroup("c")};
+        CVertex* a = doctest::AddVertexAt(doc, 0, 0, 0);
+        CVertex* b = doctest::AddVertexAt(doc, 1, 0, 0);
+        CVertex* d = doctest::AddVertexAt(doc, 0, 1, 0);
+        for (size_t g = 0; g < c.groups.size(); ++g) {
+            CGroup* group = doc.GetGroup(doc.CreateGroup("g" + std::to_string(g)));
+            for (int s : c.groups[g]) {
+                CTriangle* t = doctest::AddTriangle(group, a, b, d);
+                if (s >= 0) smoothing[s]->AddTriangle(t);
+            }
+        }
+        ASSERT_TRUE(WriteObjFile(doc, TempPath("s.obj")));
+        std::vector<std::string> lines;
+        std::istringstream in(ReadText(TempPath("s.obj")));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("s ", 0) == 0 || line.rfind("g ", 0) == 0) lines.push_back(line.substr(0, line.size() - 1));
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST_F(ObjWriterTest, RoundTripThroughTheImport) {
+    // A textured material beside the exported file, so the library finds it.
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 2; tga[12] = 2; tga[14] = 2; tga[16] = 24;
+    tga.insert(tga.end(), 12, 0x40);
+    doctest::WriteFileBytes(TempPath("bark.tga"), tga);
+    CMaterial* bark = AddMaterial("Tree Bark", TempPath("bark.tga"));
+    ASSERT_TRUE(bark->IsLoaded());
+    CGroup* trunk = doctest::AddCube(doc, "Tree Trunk");
+    trunk->material = bark;
+    doctest::AddSquare(doc, "Leaf", 3.0f, 0.0f);
+    doctest::AddVertexAt(doc, 9, 9, 9);  // used by no triangle
+    CSmoothingGroup* round = AddSmoothingGroup("round");
+    CSmoothingGroup* leaf = AddSmoothingGroup("leaf");
+    int n = 0;
+    for (CTriangle* t : trunk->triangles) {
+        round->AddTriangle(t);
+        // Values that six decimals hold exactly.
+        for (int k = 0; k < 3; ++k) t->texCoords[k] = CTexCoord(0.125f * static_cast<float>(n++ % 9), 0.5f);
+    }
+    for (CTriangle* t : doc.FindGroupByName("Leaf")->triangles) leaf->AddTriangle(t);
+    doc.CalculateNormals();
+    ASSERT_TRUE(WriteObjFile(doc, TempPath("tree.obj")));
+
+    CZelkDoc back;
+    ASSERT_TRUE(back.OnNewDocument());
+    host->scriptedFiles.push_back(TempPath("tree.obj"));
+    back.OnCommand(ID_IMPORT_OBJ);
+    g_pDoc = &doc;
+    ASSERT_TRUE(host->messages.empty());
+    // Vertex positions in order.
+    ASSERT_EQ(back.workingState->vertices.GetSize(), doc.workingState->vertices.GetSize());
+    for (int i = 0; i < doc.workingState->vertices.GetSize(); ++i)
+        EXPECT_EQ(back.workingState->vertices.GetAt(i)->GetPosition(), doc.workingState->vertices.GetAt(i)->GetPosition());
+    // Groups by their one-word names, triangles with their corners and UVs.
+    ASSERT_EQ(back.workingState->groups.GetSize(), 2);
+    const char* names[] = {"TreeTrunk", "Leaf"};
+    for (int g = 0; g < 2; ++g) {
+        CGroup* from = doc.workingState->groups.GetAt(g);
+        CGroup* to = back.workingState->groups.GetAt(g);
+        EXPECT_EQ(to->name, names[g]);
+        ASSERT_EQ(to->triangles.GetSize(), from->triangles.GetSize());
+        for (int i = 0; i < from->triangles.GetSize(); ++i)
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(back.GetVertexIndex(to->triangles.GetAt(i)->vertices[k]),
+                          doc.GetVertexIndex(from->triangles.GetAt(i)->vertices[k]));
+                EXPECT_EQ(to->triangles.GetAt(i)->texCoords[k], from->triangles.GetAt(i)->texCoords[k]);
+            }
+    }
+    // The same triangle sets per smoothing group.
+    auto sets = [](CZelkDoc& d) {
+        std::set<std::set<std::pair<int, int>>> result;
+        for (CSmoothingGroup* s : d.workingState->smoothingGroups) {
+            std::set<std::pair<int, int>> members;
+            for (CTriangle* t : s->triangles) members.insert({d.GetGroupIndex(t->group), t->group->IndexOfTriangle(t)});
+            result.insert(members);
+        }
+        return result;
+    };
+    EXPECT_EQ(sets(back), sets(doc));
+    // The material by name, with its texture loaded.
+    CMaterial* found = back.FindMaterialByName("TreeBark");
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->IsLoaded());
+    EXPECT_EQ(back.workingState->groups.GetAt(0)->material, found);
+}
+
+TEST_F(ObjWriterTest, FailuresAreReported) {
+    BuildOneTriangle();
+    const std::string before = Fingerprint();
+    // A full disk: every write fails.
+    EXPECT_FALSE(WriteObjFile(doc, "/dev/full"));
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not save file");
+    // A file that cannot be created.
+    host->messages.clear();
+    ExportAs(tempDir + "/no/such/folder/x.obj");
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not save file");
+    // A library that cannot be created: the OBJ keeps its header only.
+    AddMaterial("Wood", "");
+    std::filesystem::create_directory(TempPath("blocked.mtl"));
+    host->messages.clear();
+    ExportAs(TempPath("blocked.obj"));
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not save file");
+    EXPECT_EQ(ReadText(TempPath("blocked.obj")), "#\r\n# generated by Zelk\r\n#\r\n");
+    EXPECT_EQ(host->waitCursorDepth, 0);
+    // No export changed the model or the undo history.
+    doc.materials.DeleteAt(1);
+    EXPECT_EQ(Fingerprint(), before);
+    // Cancelling writes nothing.
+    host->scriptedFiles.push_back(std::nullopt);
+    doc.OnCommand(ID_EXPORT_OBJ);
+    EXPECT_EQ(host->messages.size(), 1u);
+}
+
+}  // namespace
