@@ -135,6 +135,7 @@ COpenGLView::COpenGLView(wxWindow* parent, int viewportIndex)
                  wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
       m_viewportIndex(viewportIndex),
       m_arrowTimer(this) {
+    m_gl.SetShared(true);  // one context for the four viewports
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &COpenGLView::OnPaint, this);
     Bind(wxEVT_SIZE, &COpenGLView::OnSize, this);
@@ -397,7 +398,10 @@ void COpenGLView::PrintText(const char* format, ...) {
 void COpenGLView::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     // The context is made only once the window is on screen.
-    if (DrawFrame()) SwapBuffers();
+    if (DrawFrame()) {
+        SwapBuffers();
+        ++m_paintCount;
+    }
 }
 
 void COpenGLView::OnSize(wxSizeEvent& event) {
