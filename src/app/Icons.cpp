@@ -23,3 +23,14 @@ wxBitmap BitmapOf(bool toolbar, int number, int size) {
 wxBitmap LoadIconBitmap(int resource, int size) { return BitmapOf(false, resource, size); }
 
 wxBitmap LoadToolbarBitmap(int command, int size) { return BitmapOf(true, command, size); }
+
+void SetButtonIcon(wxAnyButton* button, int icon, int width, int height) {
+    if (button == nullptr) return;
+    wxBitmap bitmap = BitmapOf(false, icon, width);
+    if (bitmap.GetHeight() != height) {
+        wxImage image = bitmap.ConvertToImage();
+        bitmap = wxBitmap(image.Rescale(width, height, wxIMAGE_QUALITY_HIGH));
+    }
+    button->SetBitmap(bitmap);
+    button->SetLabel(wxEmptyString);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The program's pictures as wx bitmaps (data in resources/IconData.cpp).
 
+#include <wx/anybutton.h>
 #include <wx/bitmap.h>
 
 // A button icon by resource number (220-252) at 16 or 32 pixels; an empty
@@ -8,3 +9,6 @@
 wxBitmap LoadIconBitmap(int resource, int size);
 // The main toolbar's picture of a command's button.
 wxBitmap LoadToolbarBitmap(int command, int size);
+// Puts the icon (a resource number, width x height pixels) on a push
+// button and clears its text.
+void SetButtonIcon(wxAnyButton* button, int icon, int width, int height);

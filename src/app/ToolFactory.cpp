@@ -2,7 +2,29 @@
 
 #include <wx/panel.h>
 
+#include "app/ToolDialogPanel.h"
 #include "tools/Tool.h"
+#include "tools/ToolEditBGImage.h"
+#include "tools/ToolSelect.h"
+
+namespace {
+template <class TTool>
+std::unique_ptr<CTool> Make() {
+    return std::make_unique<TTool>();
+}
+
+// One registration per slot: the tool's class once it exists, null before
+// (its button stays greyed). Each tool's dialog is built from its control
+// table (CTool::Dialog()).
+using MakeToolFunction = std::unique_ptr<CTool> (*)();
+MakeToolFunction ToolMaker(EToolSlot slot) {
+    switch (slot) {
+        case TOOL_SELECT: return &Make<CToolSelect>;
+        case TOOL_BACKGROUND_IMAGE: return &Make<CToolEditBGImage>;
+        default: return nullptr;
+    }
+}
+}  // namespace
 
 wxWindow* MakeEmptyToolDialog(wxWindow* parent) {
     auto* dialog = new wxPanel(parent, wxID_ANY);
@@ -12,11 +34,18 @@ wxWindow* MakeEmptyToolDialog(wxWindow* parent) {
 
 SToolFactory DefaultToolFactory() {
     SToolFactory factory;
-    // No tool class has landed yet: every slot stays empty and its button greyed.
-    factory.makeTool = [](EToolSlot) -> std::unique_ptr<CTool> { return nullptr; };
-    factory.makeDialog = [](EToolSlot, CTool&, wxWindow* parent) { return MakeEmptyToolDialog(parent); };
-    factory.getSelectMode = [](const CTool&) { return 0; };
-    factory.setSelectMode = [](CTool&, int) {};
+    factory.makeTool = [](EToolSlot slot) -> std::unique_ptr<CTool> {
+        MakeToolFunction make = ToolMaker(slot);
+        return make != nullptr ? make() : nullptr;
+    };
+    factory.makeDialog = [](EToolSlot, CTool& tool, wxWindow* parent) { return BuildToolDialog(tool, parent); };
+    factory.getSelectMode = [](const CTool& tool) {
+        const auto* select = dynamic_cast<const CToolSelect*>(&tool);
+        return select != nullptr ? select->GetSelectMode() : 0;
+    };
+    factory.setSelectMode = [](CTool& tool, int mode) {
+        if (auto* select = dynamic_cast<CToolSelect*>(&tool)) select->SetSelectMode(mode);
+    };
     factory.getMirrorMode = [](const CTool&) { return 0; };
     factory.setMirrorMode = [](CTool&, int) {};
     return factory;
