@@ -13,6 +13,7 @@
 
 #include "app/CommandMap.h"
 #include "app/MainFrame.h"
+#include "app/MainMenu.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
@@ -483,9 +484,11 @@ void COpenGLView::OnMouseMove(wxMouseEvent& event) {
     const wxPoint point = event.GetPosition();
     const unsigned flags = MouseFlags(event);
     m_clickPending = false;
-    // Only while the program is in front: a view under a foreign window stays quiet.
+    // Only while the program is in front (the frame or one of its floating
+    // panels): a view under a foreign window stays quiet.
     wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
-    if (top != nullptr && !top->IsActive()) return;
+    const bool active = g_pMainFrame != nullptr ? g_pMainFrame->IsFrameOrPanelActive() : top == nullptr || top->IsActive();
+    if (!active) return;
 
     UpdateHover(point);
     UpdateCursorFromMouse(point.x, point.y);
@@ -716,7 +719,7 @@ void COpenGLView::ShowContextMenu(const wxPoint& point) {
         }
         const bool checkable = item.command != ID_VIEWPORT_OPTIONS && item.command != ID_VIEWPORT_RESET_VIEW &&
                                item.command != ID_VIEWPORT_BACKGROUND_IMAGE && item.command != ID_VIEWPORT_SCREENSHOT;
-        wxMenuItem* added = menu.Append(CommandToWxId(item.command), item.text, wxEmptyString,
+        wxMenuItem* added = menu.Append(CommandToWxId(item.command), MenuItemLabel(item.text), wxEmptyString,
                                         checkable ? wxITEM_CHECK : wxITEM_NORMAL);
         SCommandUI ui;
         if (OnUpdateViewCommand(item.command, ui)) {
