@@ -1,5 +1,6 @@
 #include "app/Icons.h"
 
+#include <wx/anybutton.h>
 #include <wx/image.h>
 
 #include "resources/IconData.h"
@@ -33,4 +34,8 @@ void SetButtonIcon(wxAnyButton* button, int icon, int width, int height) {
     }
     button->SetBitmap(bitmap);
     button->SetLabel(wxEmptyString);
+}
+
+void SetButtonIcon(wxAnyButton* button, int resource, int size) {
+    SetButtonIcon(button, resource, size, size);
 }

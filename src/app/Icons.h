@@ -4,7 +4,7 @@
 #include <wx/anybutton.h>
 #include <wx/bitmap.h>
 
-// A button icon by resource number (220-252) at 16 or 32 pixels; an empty
+// A button icon by resource number (220-257) at 16 or 32 pixels; an empty
 // bitmap of that size when the program has no such picture.
 wxBitmap LoadIconBitmap(int resource, int size);
 // The main toolbar's picture of a command's button.
@@ -12,3 +12,5 @@ wxBitmap LoadToolbarBitmap(int command, int size);
 // Puts the icon (a resource number, width x height pixels) on a push
 // button and clears its text.
 void SetButtonIcon(wxAnyButton* button, int icon, int width, int height);
+// The same with a square icon of that size.
+void SetButtonIcon(wxAnyButton* button, int resource, int size = 16);
