@@ -11,3 +11,9 @@ class CTriangle;
 // triangles must have one shared edge" and changes nothing. Texture
 // coordinates and normals are left to the caller.
 void TurnSharedEdge(CTriangle* a, CTriangle* b);
+
+// The same without a message: true when it turned. With an axis of 0, 1 or 2
+// it turns only when the shared edge and the diagonal through the two other
+// corners cross in that axis plane (a convex quadrilateral), so the turned
+// triangles cannot fold over each other.
+bool TryTurnSharedEdge(CTriangle* a, CTriangle* b, int convexAxis = -1);

@@ -6,8 +6,10 @@
 
 #include "document/TurnSharedEdge.h"
 #include "document/ZelkDoc.h"
+#include "model/Geometry.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
+#include "model/Vertex.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -94,12 +96,21 @@ void SplitTriangleAt(CTriangle* t, CVertex* a, CVertex* b, CVertex* m) {
 }  // namespace
 
 void TurnSharedEdge(CTriangle* a, CTriangle* b) {
+    if (!TryTurnSharedEdge(a, b)) ShowMessage(kNoSharedEdge);
+}
+
+bool TryTurnSharedEdge(CTriangle* a, CTriangle* b, int convexAxis) {
     SSharedEdge edge;
-    if (!FindSharedEdge(a, b, edge)) {
-        ShowMessage(kNoSharedEdge);
-        return;
+    if (!FindSharedEdge(a, b, edge)) return false;
+    if (convexAxis >= 0 && convexAxis <= 2) {
+        const CVector2 s0 = edge.s0->GetPosition().ProjectToAxisPlane(convexAxis);
+        const CVector2 s1 = edge.s1->GetPosition().ProjectToAxisPlane(convexAxis);
+        const CVector2 oa = edge.ownA->GetPosition().ProjectToAxisPlane(convexAxis);
+        const CVector2 ob = edge.ownB->GetPosition().ProjectToAxisPlane(convexAxis);
+        if (!IntersectSegments2D(s0.x, s0.y, s1.x, s1.y, oa.x, oa.y, ob.x, ob.y)) return false;
     }
     TurnCorners(a, b, edge);
+    return true;
 }
 
 // --- Subdivide 3 -----------------------------------------------------------------

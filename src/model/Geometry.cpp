@@ -297,10 +297,19 @@ int ClassifySegments2D(float p1x, float p1y, float p2x, float p2y,
         return std::max(0.0f, t) != std::min(1.0f, r) ? 2 : 1;
     }
     if (sHasLength)
-        return (p1x == p2x ? Between(q1y, p1y, p2y) : Between(q1x, p1x, p2x)) ? 1 : 0;
+        return IsBetween(q1x, q1y, p1x, p1y, p2x, p2y);
     if (tHasLength)
-        return (q1x == q2x ? Between(p1y, q1y, q2y) : Between(p1x, q1x, q2x)) ? 1 : 0;
+        return IsBetween(p1x, p1y, q1x, q1y, q2x, q2y);
     return (p1x == q1x && p1y == q1y) ? 1 : 0;
+}
+
+int IsBetween(float px, float py, float ax, float ay, float bx, float by)
+{
+    const bool vertical = ax == bx;
+    const float p = vertical ? py : px;
+    const float lo = vertical ? ay : ax;
+    const float hi = vertical ? by : bx;
+    return ((p >= lo && p <= hi) || (p <= lo && p >= hi)) ? 1 : 0;
 }
 
 int TurnSign2D(float p0x, float p0y, float p1x, float p1y, float p2x, float p2y)

@@ -42,6 +42,10 @@ bool SegmentCrossesRect2D(float x1, float y1, float x2, float y2,
 int ClassifySegments2D(float p1x, float p1y, float p2x, float p2y,
                        float q1x, float q1y, float q2x, float q2y);
 
+// 1 when P lies between A and B, ends included: along y for a vertical segment (ax == bx
+// exactly), else along x. 0 otherwise, also when a value is not a number.
+int IsBetween(float px, float py, float ax, float ay, float bx, float by);
+
 // -1 when P0, P1, P2 turn counter-clockwise, +1 otherwise (straight included).
 int TurnSign2D(float p0x, float p0y, float p1x, float p1y, float p2x, float p2y);
 
