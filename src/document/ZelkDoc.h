@@ -249,6 +249,9 @@ public:
     // Edit menu: convex hull and edge extrusion.
     void OnEditConvexHull();
     void OnEditExtrudeEdges();
+    // Intersect (intersect/ZelkDocIntersect.cpp): cuts the selected triangles
+    // of two groups along their intersection and sorts the pieces.
+    void OnEditIntersect();
 
     // --- nodes ---------------------------------------------------------------
     void RebuildNodeLinks();

@@ -53,6 +53,7 @@ const std::unordered_map<int, Handler>& CommandTable() {
         {ID_EDIT_CAP_HOLES, &CZelkDoc::OnEditCapHoles},
         {ID_EDIT_CONVEX_HULL, &CZelkDoc::OnEditConvexHull},
         {ID_EDIT_EXTRUDE_EDGES, &CZelkDoc::OnEditExtrudeEdges},
+        {ID_EDIT_INTERSECT, &CZelkDoc::OnEditIntersect},
         // Ctrl+X is taken so that it cuts nothing.
         {ID_EDIT_CUT, &CZelkDoc::OnEditCut},
     };

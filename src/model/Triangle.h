@@ -102,6 +102,8 @@ public:
     // Signed weights of corners 0, 1, 2 for a point; the triangle must not be degenerate.
     CVector3 Barycentric(const CVector3& point) const;
     float Area() const;
+    // Per coordinate (corner 0 + corner 1 + corner 2) / 3, summed in that order.
+    CVector3 GetCentroid() const;
     bool IsPointInPlane(const CVertex& vertex) const;
     bool IsPointInFront(const CVertex& vertex, float threshold) const;
     bool IsPointInFront(const CVector3& point, float threshold) const;

@@ -84,6 +84,11 @@ bool CTriangle::PlaneCut(const CVector3& p, const CVector3& q, const CVector3& r
     return true;
 }
 
+CVector3 CTriangle::GetCentroid() const {
+    const CVector3 c0 = CornerPosition(0), c1 = CornerPosition(1), c2 = CornerPosition(2);
+    return CVector3((c0.x + c1.x + c2.x) / 3.0f, (c0.y + c1.y + c2.y) / 3.0f, (c0.z + c1.z + c2.z) / 3.0f);
+}
+
 CVector3 CTriangle::Barycentric(const CVector3& point) const {
     const CVector3 p0 = CornerPosition(0);
     const CVector3 p1 = CornerPosition(1);

@@ -1,0 +1,96 @@
+// Edit > Intersect on two spheres of 10,000 triangles each (no smoothing
+// groups) cutting through each other, next to CZelkDoc::CreateState of the
+// same model. The counters give both in milliseconds and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/Group.h"
+#include "model/SphereGrid.h"
+#include "model/Triangle.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+constexpr int kRings = 51;      // 50 segments ... 100 x (2 + 2 x 49) = 10,000 triangles
+constexpr int kSegments = 100;
+
+// A sphere of radius 1 at the centre, all selected, in a new group.
+void AddSphere(CZelkDoc& doc, const char* name, const CVector3& centre) {
+    CSphereGrid grid;
+    grid.Build(kRings, kSegments, false);
+    CGroup* group = doc.GetGroup(doc.CreateGroup(name));
+    auto vertexAt = [&](const CVector3& unit) {
+        auto* v = new CVertex(centre.x + unit.x, centre.y + unit.y, centre.z + unit.z, true);
+        doc.AddVertex(v);
+        return v;
+    };
+    std::vector<std::vector<CVertex*>> rings;
+    for (const auto& ring : grid.ringPoints) {
+        rings.emplace_back();
+        for (const CVector3& p : ring) rings.back().push_back(vertexAt(p));
+    }
+    CVertex* poleA = vertexAt(grid.poleA);
+    CVertex* poleB = vertexAt(grid.poleB);
+    auto add = [&](CVertex* a, CVertex* b, CVertex* c) {
+        auto* t = new CTriangle(a, b, c);
+        group->AddTriangle(t);
+        t->selected = true;
+    };
+    const int n = kSegments;
+    for (int s = 0; s < n; ++s) add(poleA, rings.front()[(s + 1) % n], rings.front()[s]);
+    for (size_t r = 0; r + 1 < rings.size(); ++r)
+        for (int s = 0; s < n; ++s) {
+            add(rings[r][s], rings[r][(s + 1) % n], rings[r + 1][(s + 1) % n]);
+            add(rings[r][s], rings[r + 1][(s + 1) % n], rings[r + 1][s]);
+        }
+    for (int s = 0; s < n; ++s) add(poleB, rings.back()[s], rings.back()[(s + 1) % n]);
+}
+
+std::unique_ptr<CZelkDoc> TwoSpheres() {
+    auto doc = std::make_unique<CZelkDoc>();
+    doc->OnNewDocument();
+    AddSphere(*doc, "One", CVector3(0, 0, 0));
+    AddSphere(*doc, "Two", CVector3(0.7f, 0.31f, 0.13f));
+    doc->CalculateNormals();
+    doc->RebuildSelection();
+    doc->SaveState("Spheres");
+    return doc;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_IntersectTwoSpheres(benchmark::State& state) {
+    g_settings.SetInt(AUTO_RESTORE, 0);  // time the command, not the autosave
+    double intersectMs = 0, createStateMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CZelkDoc> doc = TwoSpheres();
+        auto t0 = std::chrono::steady_clock::now();
+        delete doc->CreateState();
+        createStateMs += Milliseconds(std::chrono::steady_clock::now() - t0);
+        state.ResumeTiming();
+
+        t0 = std::chrono::steady_clock::now();
+        doc->OnCommand(ID_EDIT_INTERSECT);
+        intersectMs += Milliseconds(std::chrono::steady_clock::now() - t0);
+        ++runs;
+
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["intersect_ms"] = intersectMs / runs;
+    state.counters["create_state_ms"] = createStateMs / runs;
+    state.counters["ratio"] = intersectMs / createStateMs;
+}
+BENCHMARK(BM_IntersectTwoSpheres)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// A uniform grid over axis-aligned boxes, to find the boxes that may meet a
+// query box without testing them all. The Intersect command uses it to skip
+// triangle pairs that lie apart and triangles that an inside-test ray cannot
+// reach; the exact tests then run on what it returns, in index order, so the
+// results are those of testing everything.
+
+#include <vector>
+
+#include "model/Vector3.h"
+
+class CTriangle;
+
+struct SBox {
+    CVector3 min;
+    CVector3 max;
+};
+
+// The triangle's corner bounds, grown by a margin that covers rounding in the
+// exact tests.
+SBox TriangleBox(const CTriangle* triangle);
+
+class CBoxGrid {
+public:
+    explicit CBoxGrid(std::vector<SBox> boxes);
+
+    // Indices (ascending, each once) of the boxes that overlap the query box,
+    // faces touching included.
+    const std::vector<int>& Query(const SBox& query);
+
+    int GetCount() const { return static_cast<int>(m_boxes.size()); }
+
+private:
+    int CellIndex(int x, int y, int z) const { return (z * m_cells[1] + y) * m_cells[0] + x; }
+    // The cell range along an axis that the interval [lo, hi] covers, clamped.
+    void CellRange(int axis, float lo, float hi, int& first, int& last) const;
+
+    std::vector<SBox> m_boxes;
+    CVector3 m_origin;
+    float m_cellSize[3] = {1, 1, 1};
+    int m_cells[3] = {1, 1, 1};
+    std::vector<std::vector<int>> m_grid;
+    std::vector<unsigned> m_stamp;  // query number that last returned each box
+    unsigned m_query = 0;
+    std::vector<int> m_result;
+};

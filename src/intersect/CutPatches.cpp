@@ -1,0 +1,230 @@
+#include "intersect/CutPatches.h"
+
+#include <cmath>
+#include <memory>
+
+#include "intersect/RetriangulatePatch.h"
+#include "model/Edge.h"
+#include "model/Group.h"
+#include "model/Polygon.h"
+#include "model/TexCoord.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "model/VertexArray.h"
+
+namespace {
+
+constexpr float kSameNormal = 1e-4f;
+constexpr float kSamePlaneDistance = 0.1f;
+constexpr float kInPlane = 1e-4f;
+constexpr float kSameEdgeEnds = 1e-4f;
+constexpr float kChainEnds = 0.001f;
+
+bool SameNormal(const CVector3& a, const CVector3& b) {
+    return std::fabs(a.Dot(b) - 1.0f) < kSameNormal;
+}
+
+CVector3 Centroid(const CTriangle* t) {
+    return (t->CornerPosition(0) + t->CornerPosition(1) + t->CornerPosition(2)) / 3.0f;
+}
+
+// Both triangles lie in one plane: the same facing and plane offsets within 0.1.
+bool InSamePlane(const CTriangle* t, const CTriangle* last) {
+    return SameNormal(t->faceNormal, last->faceNormal) &&
+           std::fabs(last->faceNormal.Dot(Centroid(last)) - t->faceNormal.Dot(Centroid(t))) < kSamePlaneDistance;
+}
+
+// The segments a0-a1 and b0-b1 join the same two places, in either direction.
+bool SamePlaces(const CVector3& a0, const CVector3& a1, const CVector3& b0, const CVector3& b1, float tolerance) {
+    return (b0.IsNear(a0, tolerance) && b1.IsNear(a1, tolerance)) ||
+           (b1.IsNear(a0, tolerance) && b0.IsNear(a1, tolerance));
+}
+
+bool SameEnds(const CEdge* a, const CEdge* b, float tolerance) {
+    return SamePlaces(a->vertexA->GetPosition(), a->vertexB->GetPosition(), b->vertexA->GetPosition(),
+                      b->vertexB->GetPosition(), tolerance);
+}
+
+// Some edge of some patch triangle joins the same two places as an edge of t
+// (edge k of a triangle runs from corner k to corner k + 1).
+bool TouchesPatch(const CPolygon& patch, const CTriangle* t) {
+    const CVector3 q[3] = {t->CornerPosition(0), t->CornerPosition(1), t->CornerPosition(2)};
+    for (const CTriangle* member : patch.triangles) {
+        const CVector3 p[3] = {member->CornerPosition(0), member->CornerPosition(1), member->CornerPosition(2)};
+        for (int k = 0; k < 3; ++k)
+            for (int m = 0; m < 3; ++m)
+                if (SamePlaces(p[k], p[(k + 1) % 3], q[m], q[(m + 1) % 3], kSameEdgeEnds)) return true;
+    }
+    return false;
+}
+
+// Takes from the work list the triangles that lie in the plane of the chain of
+// candidates, each compared with the one taken last.
+CGrowArray<CTriangle*> TakeCandidates(CGrowArray<CTriangle*>& work) {
+    CGrowArray<CTriangle*> candidates;
+    int i = 0;
+    while (i < work.GetCount()) {
+        CTriangle* t = work.GetAt(i);
+        if (t->tag != 0) {
+            work.RemoveAt(i, 1);
+            continue;
+        }
+        if (candidates.GetCount() == 0 || InSamePlane(t, *candidates.GetLast())) {
+            t->tag = 1;
+            candidates.Add(t);
+            work.RemoveAt(i, 1);
+            continue;
+        }
+        ++i;
+    }
+    return candidates;
+}
+
+// Grows the patch from its first triangle over shared edges; candidates that
+// do not join go back to the end of the work list.
+void GrowPatch(CPolygon& patch, CGrowArray<CTriangle*>& candidates, CGrowArray<CTriangle*>& work) {
+    patch.triangles.Add(candidates.GetAt(0));
+    candidates.RemoveAt(0, 1);
+    for (int pass = 0; pass < candidates.GetCount(); ++pass) {
+        int j = 0;
+        while (j < candidates.GetCount()) {
+            CTriangle* t = candidates.GetAt(j);
+            if (TouchesPatch(patch, t) && !patch.ContainsTriangle(t)) {
+                patch.triangles.Add(t);
+                candidates.RemoveAt(j, 1);
+            } else {
+                ++j;
+            }
+        }
+    }
+    for (int j = 0; j < candidates.GetCount(); ++j) {
+        candidates.GetAt(j)->tag = 0;
+        work.Add(candidates.GetAt(j));
+    }
+}
+
+// The patch's border in chain order, or false when it is not one chain.
+bool BuildBorder(const CPolygon& patch, CEdgeList& border) {
+    for (const CTriangle* t : patch.triangles)
+        for (int k = 0; k < 3; ++k) border.Add(t->GetEdge(k).release());
+    RemoveDoubledEdges(border);
+    return border.GetCount() >= 3 && ChainEdges(border);
+}
+
+void DeleteEdges(CEdgeList& edges) {
+    for (int i = 0; i < edges.GetCount(); ++i) delete edges.GetAt(i);
+    edges.Clear();
+}
+
+// Re-triangulates a patch with a chained border along the loop edges in its plane.
+void RebuildPatch(const CPolygon& patch, const CEdgeList& border, const CLoopList& loopEdgeLists,
+                  const COutputTable& outputs) {
+    CTriangle* first = patch.triangles[0];
+    const CVector3 normal = first->faceNormal;
+    const CVector3 c0 = first->CornerPosition(0);
+    CVertexArray borderPolygon;
+    CGrowArray<CVertex*> points;
+    for (int i = 0; i < border.GetCount(); ++i) {
+        borderPolygon.Add(border.GetAt(i)->vertexA);
+        points.Add(border.GetAt(i)->vertexA);
+    }
+    CEdgeList constraints;
+    for (int l = 0; l < loopEdgeLists.GetCount(); ++l) {
+        const CEdgeList& loop = loopEdgeLists.GetAt(l);
+        for (int i = 0; i < loop.GetCount(); ++i) {
+            CEdge* e = loop.GetAt(i);
+            if (!(std::fabs(normal.Dot(c0 - e->vertexA->GetPosition())) < kInPlane)) continue;
+            if (FindVertex(points, e->vertexA, nullptr) == nullptr) points.Add(e->vertexA);
+            constraints.Add(e);
+        }
+    }
+    const SOutputGroups* output = FindOutputGroups(outputs, first->group);
+    if (output == nullptr) return;
+    RetriangulatePatch(output->outside, first->smoothingGroup, points, constraints, normal,
+                       first->GetBestProjectionAxis(), borderPolygon);
+    ProjectTexCoords(points, first);
+}
+
+}  // namespace
+
+void RemoveDoubledEdges(CEdgeList& edges) {
+    const int n = edges.GetCount();
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (SameEnds(edges.GetAt(i), edges.GetAt(j), kSameEdgeEnds))
+                edges.GetAt(i)->chained = edges.GetAt(j)->chained = true;
+    CEdgeList kept;
+    for (int i = 0; i < n; ++i) {
+        CEdge* e = edges.GetAt(i);
+        if (e->chained)
+            delete e;
+        else
+            kept.Add(e);
+    }
+    edges = kept;
+}
+
+bool ChainEdges(CEdgeList& edges) {
+    const int n = edges.GetCount();
+    if (n == 0) return false;
+    CEdgeList chain;
+    chain.Add(edges.GetAt(0));
+    for (int k = 1; k < n; ++k) {
+        if (chain.GetCount() < k) break;
+        const CVertex* end = (*chain.GetLast())->vertexB;
+        for (int i = 1; i < n; ++i) {
+            CEdge* e = edges.GetAt(i);
+            if (e->chained) continue;
+            if (e->vertexA->GetPosition().IsNear(end->GetPosition(), kChainEnds)) {
+                e->chained = true;
+            } else if (e->vertexB->GetPosition().IsNear(end->GetPosition(), kChainEnds)) {
+                e->chained = true;
+                std::swap(e->vertexA, e->vertexB);
+            } else {
+                continue;
+            }
+            chain.Add(e);
+            break;
+        }
+    }
+    for (int i = 0; i < n; ++i) edges.GetAt(i)->chained = false;
+    if (chain.GetCount() < n) return false;
+    edges = chain;
+    return true;
+}
+
+void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference) {
+    const CTexCoord* tc = reference->texCoords;
+    for (int i = 0; i < points.GetCount(); ++i) {
+        CVertex* v = points.GetAt(i);
+        const CVector3 b = reference->Barycentric(v->GetPosition());
+        const CTexCoord coord(tc[0].u * b.x + tc[1].u * b.y + tc[2].u * b.z,
+                              tc[0].v * b.x + tc[1].v * b.y + tc[2].v * b.z);
+        for (CTriangle* t : v->triangles) {
+            t->ComputeFaceNormal();
+            if (SameNormal(reference->faceNormal, t->faceNormal)) t->SetTexCoord(v, coord);
+        }
+    }
+}
+
+void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CLoopList& loopEdgeLists,
+                       const COutputTable& outputs) {
+    CGrowArray<CTriangle*> work(cutTriangles);
+    while (work.GetCount() > 0) {
+        CGrowArray<CTriangle*> candidates = TakeCandidates(work);
+        if (candidates.GetCount() == 0) break;
+        CPolygon patch;
+        GrowPatch(patch, candidates, work);
+        CEdgeList border;
+        if (BuildBorder(patch, border)) {
+            RebuildPatch(patch, border, loopEdgeLists, outputs);
+        } else {
+            // Not rebuilt: its triangles stay in the model rather than leave a hole.
+            for (CTriangle* t : patch.triangles) {
+                const int at = cutTriangles.Find(t);
+                if (at >= 0) cutTriangles.RemoveAt(at, 1);
+            }
+        }
+        DeleteEdges(border);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Rebuilding the cut triangles of the Intersect command patch by patch: a
+// patch is a set of cut triangles of one plane joined by shared edges. Its
+// border and the loop vertices in its plane are re-triangulated so that the
+// new triangles follow the cut, and its points get texture coordinates from
+// the patch's first triangle.
+
+#include "intersect/IntersectLoops.h"
+#include "intersect/IntersectOutput.h"
+
+class CTriangle;
+
+// Replaces the cut triangles, patch by patch, by new triangles in the outside
+// groups of the table. The cut triangles' tags must be clear; they are left
+// set on the rebuilt ones. A patch whose border is not one closed chain (a
+// ring around a hole) is not rebuilt: its triangles are taken out of
+// cutTriangles so that they stay in the model.
+void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CLoopList& loopEdgeLists,
+                       const COutputTable& outputs);
+
+// Deletes and removes every edge that another edge of the list doubles (same
+// two places, either direction, ends within 1e-4); the rest keep their order.
+void RemoveDoubledEdges(CEdgeList& edges);
+
+// Puts the edges in chain order (each starting within 0.001 of where the
+// previous one ends, turned round where needed) from the first edge on; false,
+// with the order unchanged, when they do not form one chain.
+bool ChainEdges(CEdgeList& edges);
+
+// Gives every point the texture coordinate interpolated from the reference
+// triangle, at every triangle of the point that faces the reference's way.
+void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference);

@@ -1,0 +1,55 @@
+#pragma once
+// Output groups of the Intersect command and the sorting of the pieces into
+// outside and inside: each cut group gets an outside group, which first
+// receives all its new triangles, and an inside group for everything of it
+// that lies inside the other cut group's closed surface.
+
+#include <string>
+#include <vector>
+
+#include "model/GrowArray.h"
+
+class CEdge;
+class CGroup;
+class CSmoothingGroup;
+class CTriangle;
+class CVertex;
+class CVertexArray;
+class CZelkDoc;
+
+struct SOutputGroups {
+    CGroup* cutGroup = nullptr;
+    CGroup* outside = nullptr;
+    CGroup* inside = nullptr;
+};
+
+// One entry per cut group, in the order the entries were made.
+using COutputTable = std::vector<SOutputGroups>;
+
+// The entry of a cut group, null when it has none.
+const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* cutGroup);
+
+// Numbers the fallback smoothing group and the output groups; advanced by 1
+// per output group, never reset.
+extern int g_nIntersectCount;
+
+// Gives every triangle of the model without a smoothing group the fallback
+// group "SmoothtingGroup <count>", made on first need; null when none was needed.
+CSmoothingGroup* AssignFallbackSmoothingGroup(CZelkDoc& doc);
+
+// Two output groups "Intersection <n>" per group of a cut triangle, in cut
+// triangle order, each with its cut group's material. Returns the index of
+// the first group made.
+int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles, COutputTable& table);
+
+// Moves every piece of a cut group that lies inside the other cut group's
+// surface into its inside group: the cut group's own triangles by their
+// centroids against the other group as it was before the cut, and the new
+// triangles of the outside groups likewise.
+void SortCutPieces(const COutputTable& table);
+
+// Sweeps new triangles below 0.001 in area, deletes the cut triangles and
+// segments, hands the used new vertices to the document (deleting the rest)
+// and selects the inside groups.
+void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles,
+               CGrowArray<CEdge*>& cutSegments, CVertexArray& newVertices, const COutputTable& table);

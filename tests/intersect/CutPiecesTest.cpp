@@ -1,0 +1,199 @@
+// The steps of the Intersect command between the triangle tests and the
+// sorting: collecting cut segments, patch borders, rebuilding patches and
+// their texture coordinates.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../document/DocFixtures.h"
+#include "intersect/CutPatches.h"
+#include "intersect/CutSegments.h"
+#include "model/Edge.h"
+#include "model/Group.h"
+#include "model/SmoothingGroup.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+
+namespace {
+
+using doctest::AddTriangle;
+using doctest::AddVertexAt;
+
+using CutSegmentsTest = DocTest;
+
+TEST_F(CutSegmentsTest, SegmentFoundInBothOrdersIsKeptOnce) {
+    CGroup* flat = doc.GetGroup(doc.CreateGroup("Flat"));
+    CTriangle* t1 = AddTriangle(flat, AddVertexAt(doc, 0, 0, 0), AddVertexAt(doc, 4, 0, 0), AddVertexAt(doc, 0, 4, 0));
+    CGroup* wall = doc.GetGroup(doc.CreateGroup("Wall"));
+    CTriangle* t2 = AddTriangle(wall, AddVertexAt(doc, 1, -1, -1), AddVertexAt(doc, 1, -1, 1), AddVertexAt(doc, 1, 2, 0));
+    doc.CalculateNormals();
+    doc.SelectAll();
+    SIntersectRun run;
+    CollectCutSegments(doc, run);
+    ASSERT_EQ(run.cutSegments.GetCount(), 1);
+    // The second finding's own vertices stay among the new ones until the tidy-up.
+    EXPECT_EQ(run.newVertices.GetSize(), 4);
+    ASSERT_EQ(run.cutTriangles.GetCount(), 2);
+    EXPECT_EQ(run.cutTriangles.GetAt(0), t2) << "the pair's second triangle is recorded first";
+    EXPECT_EQ(run.cutTriangles.GetAt(1), t1);
+    const CEdge* s = run.cutSegments.GetAt(0);
+    EXPECT_FLOAT_EQ(s->vertexA->x, 1.0f);
+    EXPECT_NEAR((s->vertexA->GetPosition() - s->vertexB->GetPosition()).Length(), 2.0f, 1e-5f);
+}
+
+TEST_F(CutSegmentsTest, SegmentsMeetingOnOneFirstTriangleShareAVertex) {
+    CGroup* flat = doc.GetGroup(doc.CreateGroup("Flat"));
+    AddTriangle(flat, AddVertexAt(doc, 0, 0, 0), AddVertexAt(doc, 4, 0, 0), AddVertexAt(doc, 0, 4, 0));
+    // A bent wall of two triangles whose shared edge pierces the flat triangle at (1, 1, 0).
+    CGroup* wall = doc.GetGroup(doc.CreateGroup("Wall"));
+    CVertex* top = AddVertexAt(doc, 1, 1, 1);
+    CVertex* bottom = AddVertexAt(doc, 1, 1, -1);
+    AddTriangle(wall, top, bottom, AddVertexAt(doc, 0.2f, 2, 0));
+    AddTriangle(wall, bottom, top, AddVertexAt(doc, 2, 0.2f, 0));
+    doc.CalculateNormals();
+    doc.SelectAll();
+    SIntersectRun run;
+    CollectCutSegments(doc, run);
+    ASSERT_EQ(run.cutSegments.GetCount(), 2);
+    const CEdge* a = run.cutSegments.GetAt(0);
+    const CEdge* b = run.cutSegments.GetAt(1);
+    const bool shared = a->vertexA == b->vertexA || a->vertexA == b->vertexB || a->vertexB == b->vertexA ||
+                        a->vertexB == b->vertexB;
+    EXPECT_TRUE(shared);
+}
+
+TEST_F(CutSegmentsTest, HiddenGroupsSelectedTrianglesTakePart) {
+    CGroup* flat = doc.GetGroup(doc.CreateGroup("Flat"));
+    AddTriangle(flat, AddVertexAt(doc, 0, 0, 0), AddVertexAt(doc, 4, 0, 0), AddVertexAt(doc, 0, 4, 0));
+    CGroup* wall = doc.GetGroup(doc.CreateGroup("Wall"));
+    AddTriangle(wall, AddVertexAt(doc, 1, -1, -1), AddVertexAt(doc, 1, -1, 1), AddVertexAt(doc, 1, 2, 0));
+    doc.CalculateNormals();
+    doc.SelectAll();
+    wall->visible = false;
+    SIntersectRun run;
+    CollectCutSegments(doc, run);
+    EXPECT_EQ(run.cutSegments.GetCount(), 1);
+}
+
+// Owns the vertices and edges of the border tests.
+class BorderTest : public ::testing::Test {
+protected:
+    CVertex* V(float x, float y) {
+        vertices.push_back(std::make_unique<CVertex>(x, y, 0.0f, false));
+        return vertices.back().get();
+    }
+    std::vector<std::unique_ptr<CVertex>> vertices;
+};
+
+TEST_F(BorderTest, DoubledEdgesGoAndTheRestChainsTurningEdgesRound) {
+    CVertex* p[4] = {V(0, 0), V(1, 0), V(1, 1), V(0, 1)};
+    CEdgeList edges;
+    edges.Add(new CEdge(p[0], p[1]));
+    edges.Add(new CEdge(p[2], p[0]));  // the diagonal, twice
+    edges.Add(new CEdge(p[3], p[0]));
+    edges.Add(new CEdge(p[0], p[2]));
+    edges.Add(new CEdge(p[3], p[2]));  // runs against the chain
+    edges.Add(new CEdge(p[1], p[2]));
+    RemoveDoubledEdges(edges);
+    ASSERT_EQ(edges.GetCount(), 4);
+    ASSERT_TRUE(ChainEdges(edges));
+    const CVertex* order[4] = {p[0], p[1], p[2], p[3]};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(edges.GetAt(i)->vertexA, order[i]);
+        EXPECT_EQ(edges.GetAt(i)->vertexB, order[(i + 1) % 4]);
+    }
+    for (int i = 0; i < edges.GetCount(); ++i) delete edges.GetAt(i);
+}
+
+TEST_F(BorderTest, TwoSeparateLoopsDoNotChain) {
+    CVertex* p[3] = {V(0, 0), V(1, 0), V(0, 1)};
+    CVertex* q[3] = {V(5, 5), V(6, 5), V(5, 6)};
+    CEdgeList edges;
+    for (CVertex** r : {p, q})
+        for (int i = 0; i < 3; ++i) edges.Add(new CEdge(r[i], r[(i + 1) % 3]));
+    std::vector<CEdge*> before(edges.GetData(), edges.GetEnd());
+    EXPECT_FALSE(ChainEdges(edges));
+    EXPECT_EQ(std::vector<CEdge*>(edges.GetData(), edges.GetEnd()), before);
+    for (CEdge* e : before) delete e;
+}
+
+using RebuildTest = DocTest;
+
+TEST_F(RebuildTest, RingPatchKeepsItsTriangles) {
+    // A square frame of 8 triangles around a square hole, all cut.
+    CGroup* ring = doc.GetGroup(doc.CreateGroup("Ring"));
+    CVertex* o[4] = {AddVertexAt(doc, 0, 0, 0), AddVertexAt(doc, 3, 0, 0), AddVertexAt(doc, 3, 3, 0), AddVertexAt(doc, 0, 3, 0)};
+    CVertex* i[4] = {AddVertexAt(doc, 1, 1, 0), AddVertexAt(doc, 2, 1, 0), AddVertexAt(doc, 2, 2, 0), AddVertexAt(doc, 1, 2, 0)};
+    CGrowArray<CTriangle*> cut;
+    for (int k = 0; k < 4; ++k) {
+        const int n = (k + 1) % 4;
+        cut.Add(AddTriangle(ring, o[k], o[n], i[n]));
+        cut.Add(AddTriangle(ring, o[k], i[n], i[k]));
+    }
+    CSmoothingGroup* smoothing = doc.workingState->smoothingGroups[doc.CreateSmoothingGroup("S")];
+    for (CTriangle* t : ring->triangles) smoothing->AddTriangle(t);
+    doc.CalculateNormals();
+    CGroup* outside = doc.GetGroup(doc.CreateGroup("Out"));
+    const COutputTable table = {{ring, outside, doc.GetGroup(doc.CreateGroup("In"))}};
+    RebuildCutPatches(cut, CLoopList(), table);
+    EXPECT_EQ(cut.GetCount(), 0) << "kept out of the triangles the command deletes";
+    EXPECT_EQ(outside->triangles.GetSize(), 0);
+    EXPECT_EQ(ring->triangles.GetSize(), 8);
+}
+
+TEST_F(RebuildTest, PatchOfTwoTrianglesIsRebuiltWithInterpolatedTexCoords) {
+    CGroup* face = doc.GetGroup(doc.CreateGroup("Face"));
+    CVertex* c[4] = {AddVertexAt(doc, 0, 0, 0), AddVertexAt(doc, 4, 0, 0), AddVertexAt(doc, 4, 2, 0), AddVertexAt(doc, 0, 2, 0)};
+    CTriangle* first = AddTriangle(face, c[0], c[1], c[2]);
+    CTriangle* second = AddTriangle(face, c[0], c[2], c[3]);
+    // A planar mapping u = x / 4, v = y / 2.
+    for (CTriangle* t : {first, second})
+        for (int k = 0; k < 3; ++k) t->texCoords[k] = CTexCoord(t->vertices[k]->x / 4, t->vertices[k]->y / 2);
+    // An untouched neighbour in the same plane, mapped differently.
+    CGroup* other = doc.GetGroup(doc.CreateGroup("Other"));
+    CTriangle* neighbour = AddTriangle(other, c[1], AddVertexAt(doc, 6, 0, 0), c[2]);
+    CSmoothingGroup* smoothing = doc.workingState->smoothingGroups[doc.CreateSmoothingGroup("S")];
+    for (CTriangle* t : {first, second, neighbour}) smoothing->AddTriangle(t);
+    doc.CalculateNormals();
+
+    // A loop edge across the face from (1, 0.5) to (3, 1.5).
+    CVertex* m = new CVertex(1, 0.5f, 0, false);
+    CVertex* n = new CVertex(3, 1.5f, 0, false);
+    CLoopList loops;
+    CEdgeList loop;
+    loop.Add(new CEdge(m, n));
+    loop.Add(new CEdge(n, m));
+    loops.Add(loop);
+    CGrowArray<CTriangle*> cut;
+    cut.Add(first);
+    cut.Add(second);
+    CGroup* outside = doc.GetGroup(doc.CreateGroup("Out"));
+    const COutputTable table = {{face, outside, doc.GetGroup(doc.CreateGroup("In"))}};
+    RebuildCutPatches(cut, loops, table);
+
+    EXPECT_EQ(cut.GetCount(), 2);
+    double area = 0;
+    bool usesLoopVertices = false;
+    for (const CTriangle* t : outside->triangles) {
+        area += t->Area();
+        EXPECT_EQ(t->smoothingGroup, smoothing);
+        for (int k = 0; k < 3; ++k) {
+            usesLoopVertices |= t->vertices[k] == m || t->vertices[k] == n;
+            EXPECT_NEAR(t->texCoords[k].u, t->vertices[k]->x / 4, 1e-5f);
+            EXPECT_NEAR(t->texCoords[k].v, t->vertices[k]->y / 2, 1e-5f);
+        }
+    }
+    EXPECT_NEAR(area, 8.0, 1e-4);
+    EXPECT_TRUE(usesLoopVertices);
+    // The neighbour faces the same way: its corner at a border point is re-mapped.
+    EXPECT_FLOAT_EQ(neighbour->GetTexCoord(c[1])->u, 1.0f);
+
+    outside->DeleteAllTriangles();
+    for (int k = 0; k < loop.GetCount(); ++k) delete loop.GetAt(k);
+    delete m;
+    delete n;
+}
+
+}  // namespace
