@@ -1,5 +1,6 @@
 #include "app/Icons.h"
 
+#include <wx/anybutton.h>
 #include <wx/image.h>
 
 #include "resources/IconData.h"
@@ -23,3 +24,10 @@ wxBitmap BitmapOf(bool toolbar, int number, int size) {
 wxBitmap LoadIconBitmap(int resource, int size) { return BitmapOf(false, resource, size); }
 
 wxBitmap LoadToolbarBitmap(int command, int size) { return BitmapOf(true, command, size); }
+
+void SetButtonIcon(wxAnyButton* button, int resource, int size) {
+    // The picture goes on first: GTK keeps an image-only button only when it
+    // already has its image when the text goes.
+    button->SetBitmap(LoadIconBitmap(resource, size));
+    button->SetLabel("");
+}

@@ -3,8 +3,13 @@
 
 #include <wx/bitmap.h>
 
-// A button icon by resource number (220-252) at 16 or 32 pixels; an empty
+class wxAnyButton;
+
+// A button icon by resource number (220-257) at 16 or 32 pixels; an empty
 // bitmap of that size when the program has no such picture.
 wxBitmap LoadIconBitmap(int resource, int size);
 // The main toolbar's picture of a command's button.
 wxBitmap LoadToolbarBitmap(int command, int size);
+// Puts the icon of that resource number and size on a push button in place
+// of its text.
+void SetButtonIcon(wxAnyButton* button, int resource, int size = 16);

@@ -137,6 +137,8 @@ bool CMainFrame::RunFrameCommand(int command) {
         if (g_pDoc != nullptr) RunAnimationEditorCommand(*g_pDoc, this, [this](int id) { RunCommand(id); });
     } else if (command == ID_EDIT_WELD_BY_DISTANCE) {
         if (g_pDoc != nullptr) RunWeldByDistanceCommand(*g_pDoc, this);
+    } else if (command == ID_VIEW_UV_EDITOR) {
+        if (g_pDoc != nullptr) RunUVEditorCommand(*g_pDoc, this);
     } else if (command == ID_VIEW_OPTIONS) {
         RunOptionsSheet(this);
     } else if (command == ID_VIEW_MODEL_STATISTICS) {
@@ -188,7 +190,8 @@ bool CMainFrame::UpdateFrameCommandUI(int command, SCommandUI& ui) {
     } else if (InRange(command, ID_PLUGIN_FIRST, ID_PLUGIN_LAST)) {
         ui.Enable(command - ID_PLUGIN_FIRST < static_cast<int>(m_plugins.size()));
     } else if (command == ID_EDIT_AUTO_SMOOTH || command == ID_EDIT_WELD_BY_DISTANCE ||
-               command == ID_VIEW_MODEL_STATISTICS || command == ID_VIEW_ANIMATION_EDITOR) {
+               command == ID_VIEW_MODEL_STATISTICS || command == ID_VIEW_ANIMATION_EDITOR ||
+               command == ID_VIEW_UV_EDITOR) {
         // Commands that ask in a dialog before the document changes the model.
         ui.Enable(g_pDoc != nullptr);
     } else if (IsAppCommand(command) || IsPanelButton(command) || command == ID_VIEW_OPTIONS ||

@@ -1,6 +1,7 @@
 // Document commands that ask the user first: the dialog here, the work in
 // the document's core operation.
 #include "app/DialogAutoSmooth.h"
+#include "app/UVEditorFrame.h"
 #include "document/ZelkDocUi.h"
 
 #include <wx/app.h>
@@ -13,3 +14,5 @@ void RunAutoSmoothCommand(CZelkDoc& doc, wxWindow* parent) {
     if (dialog.ShowModal() != wxID_OK) return;
     doc.AutoSmooth(static_cast<float>(dialog.maxAngle));
 }
+
+void RunUVEditorCommand(CZelkDoc& doc, wxWindow* parent) { RunUVEditorWindow(doc, parent); }

@@ -1,0 +1,109 @@
+// The UV editor on 100,000 selected triangles: opening (copy, elements,
+// seam splits, borders, first undo state) and one undo (snapshot restore
+// and element rebuild), next to CZelkDoc::CreateState of the same model
+// timed in the same run. Two mappings: one element over the whole grid,
+// and every quad its own island (50,000 elements, seams at every vertex).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/Triangle.h"
+#include "platform/HostServices.h"
+#include "uv/UVEditor.h"
+
+namespace {
+
+constexpr int kColumns = 250;
+constexpr int kRows = 200;  // 250 x 200 quads = 100,000 triangles
+
+CZelkDoc& SelectedGrid(bool islands) {
+    static CZelkDoc* docs[2] = {nullptr, nullptr};
+    CZelkDoc*& doc = docs[islands ? 1 : 0];
+    if (doc != nullptr) return *doc;
+    g_settings.SetInt(AUTO_RESTORE, 0);
+    doc = new CZelkDoc();
+    doc->OnNewDocument();
+    std::vector<CVertex*> grid;
+    for (int r = 0; r <= kRows; ++r)
+        for (int c = 0; c <= kColumns; ++c) {
+            auto* v = new CVertex(float(c), float(r), float((c * 7 + r * 3) % 5) * 0.1f, false);
+            doc->AddVertex(v);
+            grid.push_back(v);
+        }
+    CGroup* group = doc->GetGroup(doc->CreateGroup("Grid"));
+    group->material = doc->GetMaterial(0);
+    auto at = [&](int r, int c) { return grid[size_t(r * (kColumns + 1) + c)]; };
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            auto* a = new CTriangle(at(r, c), at(r, c + 1), at(r + 1, c + 1));
+            auto* b = new CTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c));
+            // One element: the grid's own coordinates; islands: each quad a unit square of its own.
+            const float u = islands ? float(c) * 2.0f : float(c) / kColumns;
+            const float v = islands ? float(r) * 2.0f : float(r) / kRows;
+            const float du = islands ? 1.0f : 1.0f / kColumns, dv = islands ? 1.0f : 1.0f / kRows;
+            a->texCoords[0] = CTexCoord(u, v); a->texCoords[1] = CTexCoord(u + du, v); a->texCoords[2] = CTexCoord(u + du, v + dv);
+            b->texCoords[0] = CTexCoord(u, v); b->texCoords[1] = CTexCoord(u + du, v + dv); b->texCoords[2] = CTexCoord(u, v + dv);
+            group->AddTriangle(a);
+            group->AddTriangle(b);
+        }
+    doc->CalculateNormals();
+    group->SelectAll(true);
+    doc->RebuildSelection();
+    return *doc;
+}
+
+double SecondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The floor: a snapshot of the same document, timed in the same run.
+double CreateStateSeconds(CZelkDoc& doc) {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) best = std::min(best, SecondsOf([&] { delete doc.CreateState(); }));
+    return best;
+}
+
+void Report(benchmark::State& state, double total, double floor) {
+    const double perOperation = total / double(state.iterations());
+    state.counters["op_ms"] = perOperation * 1e3;
+    state.counters["create_state_ms"] = floor * 1e3;
+    state.counters["ratio_to_create_state"] = perOperation / floor;
+}
+
+void BM_OpenEditor(benchmark::State& state) {
+    CZelkDoc& doc = SelectedGrid(state.range(0) != 0);
+    const double floor = CreateStateSeconds(doc);
+    double total = 0.0;
+    for (auto _ : state) {
+        CUVEditor editor;
+        total += SecondsOf([&] { editor.Open(doc); });
+        state.counters["elements"] = editor.elements.GetSize();
+    }
+    Report(state, total, floor);
+}
+BENCHMARK(BM_OpenEditor)->Arg(0)->Arg(1)->ArgNames({"islands"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EditorUndo(benchmark::State& state) {
+    CZelkDoc& doc = SelectedGrid(state.range(0) != 0);
+    const double floor = CreateStateSeconds(doc);
+    CUVEditor editor;
+    editor.Open(doc);
+    double total = 0.0;
+    for (auto _ : state) {
+        editor.MirrorHorizontal();
+        total += SecondsOf([&] { editor.Undo(); });
+    }
+    Report(state, total, floor);
+}
+BENCHMARK(BM_EditorUndo)->Arg(0)->Arg(1)->ArgNames({"islands"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

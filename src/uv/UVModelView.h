@@ -1,0 +1,42 @@
+#pragma once
+// The UV editor's 3-D model view without GL: the orbit camera, and picking
+// vertices, edges, triangles or elements under a click with the view's own
+// matrices, kept from its last draw (so a pick never reads another
+// context's matrices). UVModelPreview draws from this state.
+
+class CUVEditor;
+
+class CUVModelView {
+public:
+    explicit CUVModelView(CUVEditor* editor = nullptr) : editor(editor) {}
+
+    void OnMouseMove(unsigned flags, int x, int y);
+    void OnLButtonDown(unsigned flags, int x, int y);
+    void OnLButtonUp(unsigned flags, int x, int y);
+    void OnRButtonDown(unsigned flags, int x, int y);
+    void OnRButtonUp(unsigned flags, int x, int y);
+    void OnMButtonDown(unsigned flags, int x, int y);
+    void OnMButtonUp(unsigned flags, int x, int y);
+
+    // Selects (or deselects) what lies under the editor client point; records a step.
+    void Pick(unsigned flags, int x, int y, bool select);
+
+    // The matrices and viewport of the last draw (column-major, as GL keeps them).
+    void SetMatrices(const double modelview[16], const double projection[16], const int viewport[4]);
+
+    CUVEditor* editor;
+    // Top-left corner of the model area in the editor's client coordinates.
+    int areaLeft = 0, areaTop = 0;
+    float cameraX = 0.0f, cameraY = 0.0f, cameraZ = -1.0f;
+    float zoom = 800.0f;  // the wheel changes it with the distance; the model view ignores it
+    float pitch = 20.0f, yaw = -45.0f;
+    bool buttonDown = false;
+    bool moved = false;
+    int lastMouseX = 0, lastMouseY = 0;
+    double modelview[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int viewport[4] = {0, 0, 1, 1};
+
+private:
+    void Redraw();
+};

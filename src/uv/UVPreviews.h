@@ -1,0 +1,56 @@
+#pragma once
+// The UV editor's two GL areas (GUI build): the texture map and the 3-D
+// model. Each draws from its headless view (UVMapView, UVModelView) into
+// the canvas its editor window gives it.
+
+#include "uv/UVMapView.h"
+#include "uv/UVModelView.h"
+#include "view/OpenGLPreview.h"
+
+class CMaterial;
+class CUVEditor;
+
+class CUVMapPreview : public COpenGLPreview {
+public:
+    explicit CUVMapPreview(CUVEditor* editor) : view(editor) {}
+    void Draw() override;
+    void OnMouseMove(unsigned f, int x, int y) override { view.OnMouseMove(f, x, y); Sync(); }
+    void OnLButtonDown(unsigned f, int x, int y) override { view.OnLButtonDown(f, x, y); Sync(); }
+    void OnLButtonUp(unsigned f, int x, int y) override { view.OnLButtonUp(f, x, y); Sync(); }
+    void OnRButtonDown(unsigned f, int x, int y) override { view.OnRButtonDown(f, x, y); Sync(); }
+    void OnRButtonUp(unsigned f, int x, int y) override { view.OnRButtonUp(f, x, y); Sync(); }
+    void OnMButtonDown(unsigned f, int x, int y) override { view.OnMButtonDown(f, x, y); Sync(); }
+    void OnMButtonUp(unsigned f, int x, int y) override { view.OnMButtonUp(f, x, y); Sync(); }
+    CUVMapView view;
+
+private:
+    // The base's button-down flag follows the view's.
+    void Sync() { flag = view.buttonDown; }
+    void DrawTexture();
+    void DrawElements();
+    void DrawBandAndBox();
+};
+
+class CUVModelPreview : public COpenGLPreview {
+public:
+    explicit CUVModelPreview(CUVEditor* editor) : view(editor) {}
+    void Draw() override;
+    void OnMouseMove(unsigned f, int x, int y) override { view.OnMouseMove(f, x, y); Sync(); }
+    void OnLButtonDown(unsigned f, int x, int y) override { view.OnLButtonDown(f, x, y); Sync(); }
+    void OnLButtonUp(unsigned f, int x, int y) override { view.OnLButtonUp(f, x, y); Sync(); }
+    void OnRButtonDown(unsigned f, int x, int y) override { view.OnRButtonDown(f, x, y); Sync(); }
+    void OnRButtonUp(unsigned f, int x, int y) override { view.OnRButtonUp(f, x, y); Sync(); }
+    void OnMButtonDown(unsigned f, int x, int y) override { view.OnMButtonDown(f, x, y); Sync(); }
+    void OnMButtonUp(unsigned f, int x, int y) override { view.OnMButtonUp(f, x, y); Sync(); }
+    CUVModelView view;
+
+private:
+    void Sync() { flag = view.buttonDown; }
+    void SetupLights();
+    void DrawModelTriangles();
+    void DrawOverlay();
+};
+
+// Binds the texture of the editor's used material for a filter entry (the
+// default material's when that material has no picture).
+void BindUVMaterialTexture(const CUVEditor& editor, int entry);

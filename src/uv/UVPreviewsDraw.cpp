@@ -1,0 +1,305 @@
+// Drawing of the UV editor's map and model areas.
+#include <GL/gl.h>
+
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/Dpi.h"
+#include "model/GLDraw.h"
+#include "model/Group.h"
+#include "model/Material.h"
+#include "model/Polygon.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "uv/UVEditor.h"
+#include "uv/UVPreviews.h"
+
+namespace {
+uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+
+void SetFilter(const CUVEditor& editor) {
+    const GLint mode = editor.IsOn(UV_FILTERTEXTURE) ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mode);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mode);
+}
+
+void SmoothLinesIfWanted() {
+    if (!g_settings.IsOn(ANTI_ALIAS_LINES)) return;
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
+void Light(GLenum light, GLenum what, uint32_t colour, float factor, float alpha) {
+    const float v[4] = {(colour & 0xFF) / 256.0f * factor, ((colour >> 8) & 0xFF) / 256.0f * factor,
+                        ((colour >> 16) & 0xFF) / 256.0f * factor, alpha};
+    glLightfv(light, what, v);
+}
+
+float S(int pixels) { return static_cast<float>(ScaleForDpi(pixels)); }
+}  // namespace
+
+void BindUVMaterialTexture(const CUVEditor& editor, int entry) {
+    if (g_pDoc == nullptr) return;
+    const CMaterial* material = g_pDoc->GetMaterial(editor.UsedMaterial(entry));
+    if (material == nullptr || !material->IsLoaded()) material = g_pDoc->GetMaterial(0);
+    if (material != nullptr) material->BindTexture(0);
+}
+
+// --- map --------------------------------------------------------------------------------
+
+void CUVMapPreview::Draw() {
+    CUVEditor& editor = *view.editor;
+    if (!editor.workingState) return;
+    orthoScale = view.zoom;
+    SetupOrtho();
+    if (!IsInitialised()) return;
+    view.UpdateBox();
+    glTranslatef(view.panX, view.panY, 0.0f);
+    DrawTexture();
+    DrawElements();
+    DrawBandAndBox();
+    SwapBuffers();
+}
+
+void CUVMapPreview::DrawTexture() {
+    CUVEditor& editor = *view.editor;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_TEXTURE_2D);
+    BindUVMaterialTexture(editor, editor.filterIndex);
+    SetFilter(editor);
+    glColor3ub(200, 200, 200);
+    const float low = editor.IsOn(UV_TILE_TEXTURE) ? -1000.0f : 0.0f;
+    const float high = editor.IsOn(UV_TILE_TEXTURE) ? 1000.0f : 1.0f;
+    glBegin(GL_QUADS);
+    glTexCoord2f(low, low); glVertex2f(low, low);
+    glTexCoord2f(high, low); glVertex2f(high, low);
+    glTexCoord2f(high, high); glVertex2f(high, high);
+    glTexCoord2f(low, high); glVertex2f(low, high);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+void CUVMapPreview::DrawElements() {
+    CUVEditor& editor = *view.editor;
+    SmoothLinesIfWanted();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const bool triangles = editor.IsOn(UV_TRIANGLES);
+    for (const CPolygon* element : editor.elements) {
+        if (!editor.PassesFilter(element)) continue;
+        glDepthMask(GL_FALSE);
+        if (triangles) {
+            glLineWidth(1.0f);
+            SetGLColor(Colour(COLOR_UV_DESELECTED));
+            element->DrawEdges(true, 1);
+            SetGLColor(Colour(COLOR_UV_SELECTED));
+            element->DrawEdges(true, 2);
+        }
+        glLineWidth(2.0f);
+        SetGLColor(Colour(COLOR_UV_OUTER));
+        element->DrawBorder(true, 1);
+        SetGLColor(Colour(COLOR_UV_SHARED));
+        element->DrawTaggedUVBorder();
+        glDepthMask(GL_TRUE);
+        SetGLColor(Colour(COLOR_UV_SELECTED));
+        element->DrawBorder(true, 2);
+    }
+    glLineWidth(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (const CPolygon* element : editor.elements)
+        if (editor.PassesFilter(element)) {
+            SetGLColor4(Colour(COLOR_UV_DESELECTED), 64);
+            element->DrawTriangles(true, 1);
+        }
+    glClear(GL_DEPTH_BUFFER_BIT);
+    for (const CPolygon* element : editor.elements)
+        if (editor.PassesFilter(element)) {
+            SetGLColor4(Colour(COLOR_UV_SELECTED), 64);
+            element->DrawTriangles(true, 2);
+        }
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    if (!triangles) return;
+    SetGLColor(Colour(COLOR_UV_DESELECTED));
+    glPointSize(3.0f);
+    glDepthMask(GL_FALSE);
+    for (const CPolygon* element : editor.elements)
+        if (editor.PassesFilter(element)) element->DrawPoints(true, 1);
+    glDepthMask(GL_TRUE);
+    for (const CPolygon* element : editor.elements)
+        if (editor.PassesFilter(element)) {
+            SetGLColor(Colour(COLOR_UV_SELECTED));
+            element->DrawPoints(true, 2);
+            SetGLColor(Colour(COLOR_UV_SHARED));
+            element->DrawTaggedUVPoints();
+        }
+}
+
+void CUVMapPreview::DrawBandAndBox() {
+    if (view.rectMode != 0 && view.pickedVertex == nullptr && !view.moving && view.rotateHandle == 0) {
+        SetGLColor4(Colour(view.rectMode == 1 ? COLOR_SELECT : COLOR_DESELECT), 64);
+        const CVector2 a = view.dragStart, b = view.mousePoint;
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(a.x, a.y); glVertex2f(a.x, b.y); glVertex2f(b.x, b.y); glVertex2f(b.x, a.y);
+        glEnd();
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBegin(GL_POLYGON);
+        glVertex2f(a.x, a.y); glVertex2f(a.x, b.y); glVertex2f(b.x, b.y); glVertex2f(b.x, a.y);
+        glEnd();
+        glDisable(GL_BLEND);
+    }
+    if (view.pickedVertex != nullptr && !view.pickedVertex->triangles.IsEmpty()) {
+        const CTexCoord* uv = view.pickedVertex->triangles[0]->GetTexCoord(view.pickedVertex);
+        glPointSize(5.0f);
+        SetGLColor(Colour(COLOR_VERTEX_MOVE));
+        glBegin(GL_POINTS);
+        glVertex2f(uv->u, uv->v);
+        glEnd();
+        glPointSize(1.0f);
+    }
+    if (view.BoxEmpty()) return;
+    const CVector2 lo = view.boxMin, hi = view.boxMax;
+    SetGLColor(Colour(COLOR_SIZEFRAME));
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(lo.x, lo.y); glVertex2f(lo.x, hi.y); glVertex2f(hi.x, hi.y); glVertex2f(hi.x, lo.y);
+    glEnd();
+    glPointSize(S(6));
+    glBegin(GL_POINTS);
+    for (int h = 1; h <= 8; ++h) {
+        const CVector2 p = view.GetHandlePosition(h);
+        glVertex2f(p.x, p.y);
+    }
+    glEnd();
+    glPointSize(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (int disc = 1; disc <= 4; ++disc) {
+        SetGLColor(Colour(view.rotateHandle == disc ? COLOR_ACTIVE : COLOR_SIZEFRAME));
+        const CVector2 c = view.DiscCentre(disc, S(18));
+        DrawDisc(CVector3(c.x, c.y, 0.0f), S(8) / view.zoom);
+    }
+}
+
+// --- model ------------------------------------------------------------------------------------
+
+void CUVModelPreview::Draw() {
+    CUVEditor& editor = *view.editor;
+    if (!editor.workingState) return;
+    SetupPerspective();
+    if (!IsInitialised()) return;
+    glCullFace(GL_BACK);
+    SetupLights();
+    glTranslatef(view.cameraX, view.cameraY, view.cameraZ);
+    glColor3ub(0, 0, 0);
+    glRotatef(view.pitch, 1.0f, 0.0f, 0.0f);
+    glRotatef(view.yaw, 0.0f, 1.0f, 0.0f);
+    // Picking unprojects with these, whatever context is current later.
+    double modelview[16], projection[16];
+    int viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    view.SetMatrices(modelview, projection, viewport);
+
+    glEnable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 1.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    DrawModelTriangles();
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHT1);
+    if (editor.IsOn(UV_WIREFRAME_OVERLAY)) DrawOverlay();
+    glDisable(GL_CULL_FACE);
+    SwapBuffers();
+}
+
+void CUVModelPreview::SetupLights() {
+    const uint32_t fill = Colour(COLOR_FILL), selected = Colour(COLOR_FILL_SELECTED);
+    const float position[4] = {64.0f, 64.0f, 128.0f, 1.0f};
+    Light(GL_LIGHT0, GL_DIFFUSE, fill, 1.0f, 1.0f);
+    Light(GL_LIGHT0, GL_SPECULAR, fill, 0.8f, 0.0f);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    Light(GL_LIGHT1, GL_AMBIENT, selected, 1.8f, 1.0f);
+    Light(GL_LIGHT1, GL_DIFFUSE, selected, 1.0f, 1.0f);
+    Light(GL_LIGHT1, GL_SPECULAR, selected, 0.8f, 0.0f);
+    glLightfv(GL_LIGHT1, GL_POSITION, position);
+    const float specular[4] = {(fill & 0xFF) / 256.0f * 0.8f, ((fill >> 8) & 0xFF) / 256.0f * 0.8f,
+                               ((fill >> 16) & 0xFF) / 256.0f * 0.8f, 1.0f};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT, GL_SHININESS, 20.0f);
+}
+
+void CUVModelPreview::DrawModelTriangles() {
+    CUVEditor& editor = *view.editor;
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHT0);
+    int current = -1;
+    auto drawBatch = [&](bool selectedPass) {
+        glBegin(GL_TRIANGLES);
+        for (const CTriangle* triangle : editor.Triangles().triangles) {
+            const bool whole = triangle->vertices[0]->selected && triangle->vertices[1]->selected &&
+                               triangle->vertices[2]->selected;
+            if (whole != selectedPass) continue;
+            const int m = triangle->materialIndex;
+            const int number = m >= 0 && m < static_cast<int>(editor.materialTextures.size())
+                                   ? editor.materialTextures[static_cast<size_t>(m)] : 0;
+            if (number != current) {
+                glEnd();
+                current = number;
+                BindUVMaterialTexture(editor, number - 1);
+                SetFilter(editor);
+                glBegin(GL_TRIANGLES);
+            }
+            triangle->DrawTextured();
+        }
+        glEnd();
+    };
+    drawBatch(false);
+    glDisable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
+    drawBatch(true);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void CUVModelPreview::DrawOverlay() {
+    CUVEditor& editor = *view.editor;
+    SmoothLinesIfWanted();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    for (const CPolygon* element : editor.elements) {
+        if (!editor.PassesFilter(element)) continue;
+        glDepthMask(GL_FALSE);
+        SetGLColor(Colour(COLOR_UV_DESELECTED));
+        element->DrawEdges(false, 1);
+        SetGLColor(Colour(COLOR_UV_SELECTED));
+        element->DrawEdges(false, 2);
+        glLineWidth(2.0f);
+        SetGLColor(Colour(COLOR_UV_OUTER));
+        element->DrawBorder(false, 1);
+        glDepthMask(GL_TRUE);
+        glLineWidth(1.0f);
+    }
+    glPointSize(3.0f);
+    SetGLColor(Colour(COLOR_UV_DESELECTED));
+    glDepthMask(GL_FALSE);
+    for (const CPolygon* element : editor.elements)
+        if (editor.PassesFilter(element)) element->DrawPoints(false, 1);
+    glDepthMask(GL_TRUE);
+    SetGLColor(Colour(COLOR_UV_SELECTED));
+    for (const CPolygon* element : editor.elements)
+        if (editor.PassesFilter(element)) element->DrawPoints(false, 2);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+}

@@ -1,0 +1,172 @@
+// The UV editor in the real main frame, used as a person would: T opens it
+// over the selected triangles, keys edit the copy, Escape closes it and
+// writes back; the map and model areas draw what the editor holds.
+#include <wx/choice.h>
+#include <wx/glcanvas.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <vector>
+
+#include "app/CommandMap.h"
+#include "app/UVEditorFrame.h"
+#include "document/Settings.h"
+#include "model/Triangle.h"
+#include "resources/CommandIds.h"
+#include "view/OpenGLView.h"
+#include "ShellFixture.h"
+// Xlib last: its macros (None, Success) clash with names above.
+#include "EditorRun.h"
+
+namespace {
+
+// Runs the steps one per timer tick while the editor's modal loop runs;
+// each step sees the open editor window (null when none is open).
+class CEditorScript : public wxTimer {
+public:
+    explicit CEditorScript(std::vector<std::function<void(CUVEditorFrame*)>> steps) : m_steps(std::move(steps)) {}
+    void Notify() override {
+        CUVEditorFrame* editor = CUVEditorFrame::Current();
+        if (editor == nullptr && m_next == 0) return;  // not open yet
+        if (m_next < m_steps.size()) m_steps[m_next++](editor);
+        if (m_next >= m_steps.size()) Stop();
+    }
+    size_t Done() const { return m_next; }
+
+private:
+    std::vector<std::function<void(CUVEditorFrame*)>> m_steps;
+    size_t m_next = 0;
+};
+
+}  // namespace
+
+class UVEditorGui : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        frame->SetSize(0, 0, 1200, 900);
+        frame->Raise();
+        Pump(10);
+    }
+
+    // A quad of two triangles mapped onto u 0.2..0.6, selected, in a new group.
+    CGroup* AddMappedQuad() {
+        CGroup* group = doc->GetGroup(doc->CreateGroup("Quad"));
+        group->material = doc->GetMaterial(0);
+        CVertex* v[4];
+        const float p[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            v[i] = new CVertex(p[i][0], p[i][1], 0.0f, false);
+            doc->AddVertex(v[i]);
+        }
+        auto* a = new CTriangle(v[0], v[1], v[2]);
+        auto* b = new CTriangle(v[0], v[2], v[3]);
+        group->AddTriangle(a);
+        group->AddTriangle(b);
+        const float uv[4][2] = {{0.2f, 0.2f}, {0.6f, 0.2f}, {0.6f, 0.6f}, {0.2f, 0.6f}};
+        const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (int t = 0; t < 2; ++t)
+            for (int c = 0; c < 3; ++c)
+                group->triangles[t]->texCoords[c] = CTexCoord(uv[corners[t][c]][0], uv[corners[t][c]][1]);
+        doc->CalculateNormals();
+        group->SelectAll(true);
+        doc->RebuildSelection();
+        doc->SaveState("Quad");
+        return group;
+    }
+
+    // Without a window manager nothing moves the X input focus to a new
+    // top-level window: give it to the editor window as a click would.
+    static void FocusEditorWindow(CUVEditorFrame* editor) {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) return;
+        Window window = editor_run::FindMappedWindow(display, DefaultRootWindow(display), "UV Editor");
+        if (window != 0) XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XFlush(display);
+        XCloseDisplay(display);
+        FocusByPointer(editor->MapCanvas());
+    }
+
+    // A key as the editor window's key hook receives it. (X test keys reach
+    // the main window, but Xvfb without a window manager does not reliably
+    // move the keyboard to the editor's new window.)
+    static void PressKey(CUVEditorFrame* editor, int code, bool ctrl = false) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = code;
+        key.m_controlDown = ctrl;
+        key.SetEventObject(editor);
+        editor->GetEventHandler()->ProcessEvent(key);
+    }
+
+    // Gives the keyboard to a window the way a click would.
+    static void FocusByPointer(wxWindow* window) {
+        wxUIActionSimulator sim;
+        const wxRect rect = window->GetScreenRect();
+        sim.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        window->SetFocus();
+    }
+
+    // Presses T over a viewport with the script ticking; returns when the editor closed.
+    void OpenWithT(CEditorScript& script, int rounds = 200) {
+        FocusByPointer(frame->GetViewport(0, 0));
+        Pump(5);
+        script.Start(150);
+        wxUIActionSimulator sim;
+        sim.Char('t');
+        for (int i = 0; i < rounds && script.IsRunning(); ++i) Pump(2);
+        script.Stop();
+        Pump(5);
+    }
+};
+
+TEST_F(UVEditorGui, TOpensTheEditorAndItsKeysEditTheDocumentWithOneEditUVs) {
+    CGroup* quad = AddMappedQuad();
+    const int steps = doc->history.GetSize();
+    std::string title;
+    bool comboEnabled = true;
+    bool openAfterEnter = false;
+    bool escapeMissed = false;
+    CEditorScript script({
+        [&](CUVEditorFrame* editor) {
+            title = editor->GetTitle().ToStdString();
+            comboEnabled = editor->MaterialCombo()->IsEnabled();
+            FocusEditorWindow(editor);
+        },
+        [&](CUVEditorFrame* editor) { PressKey(editor, 'A', true); },
+        [&](CUVEditorFrame* editor) { PressKey(editor, 'L', true); },
+        [&](CUVEditorFrame* editor) { PressKey(editor, WXK_RETURN); },
+        [&](CUVEditorFrame* editor) {
+            openAfterEnter = editor != nullptr && editor->IsShown();
+            // Options > Tile Texture, as the menu sends it.
+            wxCommandEvent toggle(wxEVT_MENU, CommandToWxId(32996));
+            editor->GetEventHandler()->ProcessEvent(toggle);
+        },
+        [&](CUVEditorFrame* editor) { PressKey(editor, WXK_ESCAPE); },
+        // A key that went astray must not leave the test waiting for ever.
+        [&](CUVEditorFrame* editor) { if (editor != nullptr) { escapeMissed = true; editor->Close(); } },
+    });
+    OpenWithT(script);
+    EXPECT_FALSE(escapeMissed);
+    EXPECT_EQ(title, "UV Editor");
+    EXPECT_FALSE(comboEnabled);  // one used material
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(CUVEditorFrame::Current(), nullptr);
+    // Mirrored about u 0.4: 0.2 <-> 0.6.
+    EXPECT_NEAR(quad->triangles[0]->texCoords[0].u, 0.6f, 1e-6);
+    EXPECT_NEAR(quad->triangles[0]->texCoords[1].u, 0.2f, 1e-6);
+    EXPECT_NEAR(quad->triangles[1]->texCoords[2].u, 0.6f, 1e-6);
+    EXPECT_EQ(doc->history.GetSize(), steps + 1);
+    EXPECT_EQ(doc->history[doc->historyIndex]->name, "Edit UVs");
+    EXPECT_EQ(Profile().GetInt("Settings", "UV_TILE_TEXTURE", 0), 1);
+}
+
+TEST_F(UVEditorGui, TWithoutASelectionShowsTheMessageAndOpensNothing) {
+    const int steps = doc->history.GetSize();
+    CEditorScript script({[](CUVEditorFrame* editor) { editor->Close(); }});
+    OpenWithT(script, 10);
+    EXPECT_EQ(script.Done(), 0u);
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0], "UV Editor|Select triangles to edit.");
+    EXPECT_EQ(doc->history.GetSize(), steps);
+}
