@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,9 +45,10 @@ CZelkDoc& SelectedGrid(bool islands) {
             auto* a = new CTriangle(at(r, c), at(r, c + 1), at(r + 1, c + 1));
             auto* b = new CTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c));
             // One element: the grid's own coordinates; islands: each quad a unit square of its own.
-            const float u = islands ? float(c) * 2.0f : float(c) / kColumns;
-            const float v = islands ? float(r) * 2.0f : float(r) / kRows;
-            const float du = islands ? 1.0f : 1.0f / kColumns, dv = islands ? 1.0f : 1.0f / kRows;
+            // Steps of 1/256 are exact, so neighbouring quads share their coordinates exactly.
+            const float u = islands ? float(c) * 2.0f : float(c) / 256.0f;
+            const float v = islands ? float(r) * 2.0f : float(r) / 256.0f;
+            const float du = islands ? 1.0f : 1.0f / 256.0f, dv = du;
             a->texCoords[0] = CTexCoord(u, v); a->texCoords[1] = CTexCoord(u + du, v); a->texCoords[2] = CTexCoord(u + du, v + dv);
             b->texCoords[0] = CTexCoord(u, v); b->texCoords[1] = CTexCoord(u + du, v + dv); b->texCoords[2] = CTexCoord(u, v + dv);
             group->AddTriangle(a);
@@ -59,10 +60,18 @@ CZelkDoc& SelectedGrid(bool islands) {
     return *doc;
 }
 
+// Processor time of this thread: the machine may be shared, and both the
+// operation and its floor are measured the same way.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 double SecondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 // The floor: a snapshot of the same document, timed in the same run.

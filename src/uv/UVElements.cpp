@@ -1,6 +1,8 @@
 #include "uv/UVElements.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -115,25 +117,39 @@ void SplitElementSeams(CUVElementList& elements, CVertexArray& vertices) {
 
 void BuildElementBorders(CUVElementList& elements) {
     const CElementOf elementOf = MapTrianglesToElements(elements);
+    // Border edges already taken, as (element, lower vertex, higher vertex):
+    // one table for all elements, so many small elements cost no more than one big one.
+    struct SEdgeKey {
+        int element;
+        const CVertex* a;
+        const CVertex* b;
+        bool operator==(const SEdgeKey& o) const { return element == o.element && a == o.a && b == o.b; }
+    };
+    struct SEdgeHash {
+        size_t operator()(const SEdgeKey& k) const {
+            return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b) ^ static_cast<size_t>(k.element);
+        }
+    };
+    std::unordered_set<SEdgeKey, SEdgeHash> taken;
+    taken.reserve(elementOf.size());
     for (int e = 0; e < elements.GetSize(); ++e) {
         CPolygon& element = *elements[e];
         element.edges.DeleteAll();
-        std::unordered_set<uint64_t> seen;  // unordered vertex pairs already on the border
-        std::unordered_map<const CVertex*, uint32_t> ids;
-        auto idOf = [&ids](const CVertex* v) { return ids.emplace(v, static_cast<uint32_t>(ids.size())).first->second; };
         for (CTriangle* triangle : element.triangles)
             for (int index = 0; index < 3; ++index) {
-                std::unique_ptr<CEdge> edge = triangle->GetEdge(index);
+                // The corners of CTriangle::GetEdge(index): 0-1, 1-2, 2-0.
+                CVertex* a = triangle->vertices[index];
+                CVertex* b = triangle->vertices[(index + 1) % 3];
                 int users = 0;
-                for (const CTriangle* user : edge->vertexA->triangles)
-                    if (user->HasVertex(edge->vertexB) && InElement(elementOf, user, e)) ++users;
+                for (const CTriangle* user : a->triangles)
+                    if (user->HasVertex(b) && InElement(elementOf, user, e)) ++users;
                 if (users > 1) continue;
-                uint32_t a = idOf(edge->vertexA), b = idOf(edge->vertexB);
-                if (a > b) std::swap(a, b);
-                if (!seen.insert((static_cast<uint64_t>(a) << 32) | b).second) continue;
-                edge->posA = edge->vertexA->GetPosition();
-                edge->posB = edge->vertexB->GetPosition();
-                element.edges.Add(edge.release());
+                SEdgeKey key{e, std::min(a, b, std::less<>()), std::max(a, b, std::less<>())};
+                if (!taken.insert(key).second) continue;
+                auto* edge = new CEdge(a, b);
+                edge->posA = a->GetPosition();
+                edge->posB = b->GetPosition();
+                element.edges.Add(edge);
             }
     }
 }

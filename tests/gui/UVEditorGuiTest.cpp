@@ -6,6 +6,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ShellFixture.h"
 // Xlib last: its macros (None, Success) clash with names above.
 #include "EditorRun.h"
+#include "ScreenCapture.h"
 
 namespace {
 
@@ -99,6 +101,25 @@ protected:
         editor->GetEventHandler()->ProcessEvent(key);
     }
 
+    // A mouse event on the map canvas at an editor client point.
+    static void MouseOnMap(CUVEditorFrame* editor, wxEventType type, const wxPoint& client, bool leftDown) {
+        wxGLCanvas* canvas = editor->MapCanvas();
+        wxMouseEvent mouse(type);
+        const wxPoint at = client - canvas->GetPosition();
+        mouse.m_x = at.x;
+        mouse.m_y = at.y;
+        mouse.m_leftDown = leftDown;
+        mouse.SetEventObject(canvas);
+        canvas->GetEventHandler()->ProcessEvent(mouse);
+    }
+
+    // Editor client pixel of a texture point at the map's opening camera.
+    static wxPoint MapPixel(CUVEditorFrame* editor, float u, float v) {
+        const CUVMapView& map = editor->MapPreview().view;
+        return wxPoint(static_cast<int>(std::lround((u + map.panX) * map.zoom / 2 + map.areaWidth / 2.0 + map.areaLeft)),
+                       static_cast<int>(std::lround(-(v + map.panY) * map.zoom / 2 + map.areaHeight / 2.0 + map.areaTop)));
+    }
+
     // Gives the keyboard to a window the way a click would.
     static void FocusByPointer(wxWindow* window) {
         wxUIActionSimulator sim;
@@ -169,4 +190,66 @@ TEST_F(UVEditorGui, TWithoutASelectionShowsTheMessageAndOpensNothing) {
     ASSERT_EQ(host->messages.size(), 1u);
     EXPECT_EQ(host->messages[0], "UV Editor|Select triangles to edit.");
     EXPECT_EQ(doc->history.GetSize(), steps);
+}
+
+TEST_F(UVEditorGui, DraggingAVertexInTheMapMovesThatCornerInTheDocument) {
+    CGroup* quad = AddMappedQuad();
+    const int steps = doc->history.GetSize();
+    wxPoint from, to;
+    bool backgroundOutside = false, textureInside = false, texturedOutsideWithTile = false;
+    auto isBackground = [](const wxImage& image, const wxPoint& p) {
+        // COLOR_BACKGROUND 0xBDBDAC: red 172, green 189, blue 189.
+        return std::abs(image.GetRed(p.x, p.y) - 172) <= 3 && std::abs(image.GetGreen(p.x, p.y) - 189) <= 3 &&
+               std::abs(image.GetBlue(p.x, p.y) - 189) <= 3;
+    };
+    // A pixel of the map canvas at an editor client point.
+    auto probe = [](CUVEditorFrame* editor, const wxPoint& client) {
+        return client - editor->MapCanvas()->GetPosition();
+    };
+    CEditorScript script({
+        [&](CUVEditorFrame* editor) {
+            FocusEditorWindow(editor);
+            editor->RedrawMap();
+        },
+        [&](CUVEditorFrame* editor) {
+            editor->RedrawMap();
+            const wxImage shot = Screenshot(editor->MapCanvas());
+            backgroundOutside = isBackground(shot, probe(editor, MapPixel(editor, -0.2f, 0.5f)));
+            textureInside = !isBackground(shot, probe(editor, MapPixel(editor, 0.9f, 0.9f)));
+            editor->RunCommand(32996);  // Options > Tile Texture
+        },
+        [&](CUVEditorFrame* editor) {
+            editor->RedrawMap();
+            const wxImage shot = Screenshot(editor->MapCanvas());
+            texturedOutsideWithTile = !isBackground(shot, probe(editor, MapPixel(editor, -0.2f, 0.5f)));
+            editor->RunCommand(32996);
+            from = MapPixel(editor, 0.6f, 0.6f);
+            to = from + wxPoint(40, -20);  // +0.1 in u, +0.05 in v
+            MouseOnMap(editor, wxEVT_MOTION, from, false);
+            MouseOnMap(editor, wxEVT_LEFT_DOWN, from, true);
+            MouseOnMap(editor, wxEVT_MOTION, from + wxPoint(20, -10), true);
+            MouseOnMap(editor, wxEVT_MOTION, to, true);
+            MouseOnMap(editor, wxEVT_LEFT_UP, to, false);
+        },
+        [&](CUVEditorFrame* editor) {
+            editor->RedrawMap();
+            editor->RedrawModel();
+            Screenshot(editor).SaveFile(BuildFolder() + "uv-editor-after-drag.png", wxBITMAP_TYPE_PNG);
+            PressKey(editor, WXK_ESCAPE);
+        },
+        [&](CUVEditorFrame* editor) {
+            if (editor != nullptr) editor->Close();
+        },
+    });
+    OpenWithT(script);
+    EXPECT_TRUE(backgroundOutside);
+    EXPECT_TRUE(textureInside);
+    EXPECT_TRUE(texturedOutsideWithTile);
+    // The corner at (0.6, 0.6) is corner 2 of the first triangle and corner 1 of the second.
+    EXPECT_NEAR(quad->triangles[0]->texCoords[2].u, 0.7f, 1e-5);
+    EXPECT_NEAR(quad->triangles[0]->texCoords[2].v, 0.65f, 1e-5);
+    EXPECT_NEAR(quad->triangles[1]->texCoords[1].u, 0.7f, 1e-5);
+    EXPECT_NEAR(quad->triangles[0]->texCoords[0].u, 0.2f, 1e-6);
+    EXPECT_EQ(doc->history.GetSize(), steps + 1);
+    EXPECT_EQ(doc->history[doc->historyIndex]->name, "Edit UVs");
 }
