@@ -74,11 +74,17 @@ double SecondsOf(const std::function<void()>& work) {
     return ThreadSeconds() - start;
 }
 
-// The floor: a snapshot of the same document, timed in the same run.
+// The floor: a snapshot of the same document, timed in the same run and
+// the same way (the mean of a few, the copy freed outside the timing).
 double CreateStateSeconds(CZelkDoc& doc) {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) best = std::min(best, SecondsOf([&] { delete doc.CreateState(); }));
-    return best;
+    constexpr int kRuns = 3;
+    double total = 0.0;
+    for (int i = 0; i < kRuns; ++i) {
+        CState* copy = nullptr;
+        total += SecondsOf([&] { copy = doc.CreateState(); });
+        delete copy;
+    }
+    return total / kRuns;
 }
 
 void Report(benchmark::State& state, double total, double floor) {

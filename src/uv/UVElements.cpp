@@ -131,7 +131,6 @@ void BuildElementBorders(CUVElementList& elements) {
         }
     };
     std::unordered_set<SEdgeKey, SEdgeHash> taken;
-    taken.reserve(elementOf.size());
     for (int e = 0; e < elements.GetSize(); ++e) {
         CPolygon& element = *elements[e];
         element.edges.DeleteAll();
@@ -144,8 +143,14 @@ void BuildElementBorders(CUVElementList& elements) {
                 for (const CTriangle* user : a->triangles)
                     if (user->HasVertex(b) && InElement(elementOf, user, e)) ++users;
                 if (users > 1) continue;
+                // Only a triangle with a repeated corner can give one border
+                // edge twice: any other triangle on the same two vertices
+                // would have counted as a second user.
+                const bool degenerate = triangle->vertices[0] == triangle->vertices[1] ||
+                                        triangle->vertices[1] == triangle->vertices[2] ||
+                                        triangle->vertices[2] == triangle->vertices[0];
                 SEdgeKey key{e, std::min(a, b, std::less<>()), std::max(a, b, std::less<>())};
-                if (!taken.insert(key).second) continue;
+                if (degenerate ? !taken.insert(key).second : taken.count(key) != 0) continue;
                 auto* edge = new CEdge(a, b);
                 edge->posA = a->GetPosition();
                 edge->posB = b->GetPosition();
