@@ -265,6 +265,7 @@ void CUVEditorFrame::RunModal() {
 void CUVEditorFrame::Close() {
     if (m_closed) return;
     m_closed = true;
+    if (g_openEditor == this) g_openEditor = nullptr;
     if (m_mapCanvas->HasCapture()) m_mapCanvas->ReleaseMouse();
     if (m_modelCanvas->HasCapture()) m_modelCanvas->ReleaseMouse();
     Hide();
