@@ -96,6 +96,11 @@ void Report(benchmark::State& state, double total, double floor) {
 
 void BM_OpenEditor(benchmark::State& state) {
     CZelkDoc& doc = SelectedGrid(state.range(0) != 0);
+    {
+        // Once untimed: the first run also grows the heap, which the floor never does.
+        CUVEditor warm;
+        warm.Open(doc);
+    }
     const double floor = CreateStateSeconds(doc);
     double total = 0.0;
     for (auto _ : state) {
@@ -105,7 +110,7 @@ void BM_OpenEditor(benchmark::State& state) {
     }
     Report(state, total, floor);
 }
-BENCHMARK(BM_OpenEditor)->Arg(0)->Arg(1)->ArgNames({"islands"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenEditor)->Arg(0)->Arg(1)->ArgNames({"islands"})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EditorUndo(benchmark::State& state) {
     CZelkDoc& doc = SelectedGrid(state.range(0) != 0);
@@ -119,6 +124,6 @@ void BM_EditorUndo(benchmark::State& state) {
     }
     Report(state, total, floor);
 }
-BENCHMARK(BM_EditorUndo)->Arg(0)->Arg(1)->ArgNames({"islands"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditorUndo)->Arg(0)->Arg(1)->ArgNames({"islands"})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
