@@ -1,6 +1,7 @@
 #include "animation/AnimationEditorFrame.h"
 
 #include <wx/button.h>
+#include <wx/cursor.h>
 #include <wx/dcclient.h>
 #include <wx/evtloop.h>
 #include <wx/glcanvas.h>
@@ -43,6 +44,15 @@ const SViewMode kViewModes[8] = {
     {"Top", 33384, "Top\tF5", 90, 0},           {"Bottom", 33385, "Bottom\tF6", -90, 0},
     {"Ortho Rotate", 33387, "Ortho Rotate\tF7", 0, 0}, {"Persp Rotate", 33388, "Persp Rotate\tF8", 45, 45},
 };
+
+// The flags the posing reads from a mouse event.
+unsigned MouseFlags(const wxMouseEvent& event) {
+    unsigned flags = 0;
+    if (event.LeftIsDown()) flags |= MK_LEFT;
+    if (event.ControlDown()) flags |= MK_CTRL;
+    if (event.MiddleIsDown() || event.GetButton() == wxMOUSE_BTN_MIDDLE) flags |= MK_MIDDLE;
+    return flags;
+}
 
 int ModeOfMenuCommand(int command) {
     for (int mode = 0; mode < 8; ++mode)
@@ -139,6 +149,21 @@ void CAnimationEditorFrame::BuildControls() {
     Canvas->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) { ShowContextMenu(event.GetPosition()); });
 
     Panel = new CAnimationsPanelWindow(this, *this, m_sendCommand);
+
+    CPreviewPosing& posing = *Preview.Posing;
+    posing.Redraw = [this] { RedrawPreview(); };
+    posing.SwitchView = [this](int mode) { RunViewCommand(mode); };
+    posing.HoldCursor = [this](int dx, int dy) {
+        // An endless drag: the pointer goes back to where the drag began.
+        Canvas->SetCursor(wxCursor(wxCURSOR_BLANK));
+        const wxPoint at = Canvas->ScreenToClient(wxGetMousePosition());
+        Canvas->WarpPointer(at.x - dx, at.y - dy);
+    };
+    posing.ShowCursor = [this] { Canvas->SetCursor(wxNullCursor); };
+    Canvas->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+        if (Preview.Posing && Preview.Cameras.CurrentView != nullptr)
+            Preview.Posing->SetWheelZoom(MouseFlags(event), event.GetWheelRotation(), event.GetX(), event.GetY());
+    });
 }
 
 void CAnimationEditorFrame::Open() {
@@ -301,7 +326,7 @@ void CAnimationEditorFrame::OnCanvasLeftDown(wxMouseEvent& event) {
     Preview.lastMouseY = p.y;
     if (!CFilmstrip::InStrip(p.y, height)) {
         if (!Canvas->HasCapture()) Canvas->CaptureMouse();
-        Preview.OnLButtonDown(event.MiddleDown() ? 0x10 : 0x1, p.x, p.y);
+        Preview.OnLButtonDown(MouseFlags(event) | (event.MiddleDown() ? MK_MIDDLE : MK_LEFT), p.x, p.y);
         return;
     }
     if (CurrentAnimation != nullptr && CFilmstrip::Overflows(width, height, CurrentAnimation->Frames.GetCount())) {
@@ -323,7 +348,7 @@ void CAnimationEditorFrame::OnCanvasMotion(wxMouseEvent& event) {
         strip.ScrollTo(CFilmstrip::SCROLL_DRAGGED, width, height, CurrentAnimation->Frames.GetCount(), CurrentFrame);
     }
     if (!CFilmstrip::InStrip(p.y, height) || Canvas->HasCapture()) {
-        if (!strip.DragArmed) Preview.OnMouseMove(event.MiddleIsDown() ? 0x10 : 0, p.x, p.y);
+        if (!strip.DragArmed) Preview.OnMouseMove(MouseFlags(event), p.x, p.y);
     }
     if (CFilmstrip::InStrip(p.y, height) && CurrentAnimation != nullptr) {
         if (strip.DragArmed && !strip.Dragging) strip.Dragging = true;
@@ -342,7 +367,7 @@ void CAnimationEditorFrame::OnCanvasLeftUp(wxMouseEvent& event) {
     const wxPoint p = event.GetPosition();
     CFilmstrip& strip = Preview.Filmstrip;
     if (!CFilmstrip::InStrip(p.y, height)) {
-        Preview.OnLButtonUp(event.MiddleUp() ? 0x10 : 0x1, p.x, p.y);
+        Preview.OnLButtonUp(MouseFlags(event) | (event.MiddleUp() ? MK_MIDDLE : 0u), p.x, p.y);
     } else if (CurrentAnimation != nullptr && !Playing && !strip.Dragging) {
         const int picture = strip.PictureAt(p.x, p.y, height, CurrentAnimation->Frames.GetCount());
         if (picture >= 0) {

@@ -6,10 +6,12 @@
 // (PreviewCameras, Filmstrip); this class draws them (GUI build).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "animation/Filmstrip.h"
 #include "animation/PreviewCameras.h"
+#include "animation/PreviewPosing.h"
 #include "view/OpenGLPreview.h"
 
 class CAnimationEditor;
@@ -20,7 +22,8 @@ public:
     CAnimationPreview();
     ~CAnimationPreview() override;
 
-    void SetEditor(CAnimationEditor* editor) { Editor = editor; }
+    // Binds the editor and makes the posing of the main view.
+    void SetEditor(CAnimationEditor* editor);
 
     // Makes the context current, draws the main view and the filmstrip and
     // swaps. The main view's matrices and viewport stay current afterwards
@@ -33,9 +36,10 @@ public:
     // One GL texture per used document material, made in this context.
     void MakeMaterialTextures();
 
-    // Posed positions (rest positions from the caches without an animation).
-    CVector3 PosedVertex(int index) const;
-    CVector3 PosedBone(int index) const;
+    // The main view's mouse, in preview pixels.
+    void OnMouseMove(unsigned flags, int x, int y) override;
+    void OnLButtonDown(unsigned flags, int x, int y) override;
+    void OnLButtonUp(unsigned flags, int x, int y) override;
 
     CAnimationEditor* Editor = nullptr;
     CPreviewCameras Cameras;
@@ -43,9 +47,7 @@ public:
     bool WireframeOverlay = false;
     int ShadingMode = 0;  // 0 wireframe, 1 flat, 2 smooth, 3 textured
     bool ShowSkeleton = true;
-    int SelectedBone = -1;
-    int HoveredBoneIndex = -1;
-    CBone* HoveredBone = nullptr;
+    std::unique_ptr<CPreviewPosing> Posing;
     SViewTransform MainView = IdentityViewTransform();
     // Passes over the mesh in the last Draw (for the benchmark).
     int MeshPasses = 0;
@@ -62,6 +64,9 @@ private:
     void DrawOrthoGrid(int width, int height);
     void DrawPerspectiveGrid();
     void DrawSkeleton();
+    void DrawRotationGizmo();
+    // The posing reads the size and matrices of the last draw.
+    void PreparePosing();
     void DrawFilmstrip(int width, int height);
     void DrawThumbnailFrame(bool outline, uint32_t colour, uint8_t alpha);
     void SetLight();

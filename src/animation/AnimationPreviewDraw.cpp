@@ -59,35 +59,38 @@ CAnimationPreview::~CAnimationPreview() {
     if (!m_textures.empty() && MakeCurrent()) glDeleteTextures(static_cast<GLsizei>(m_textures.size()), m_textures.data());
 }
 
-// --- posed positions ------------------------------------------------------------------
-
-CVector3 CAnimationPreview::PosedVertex(int index) const {
-    const CAnimationEditor& editor = *Editor;
-    const CVertex* vertex = editor.WorkingState->Vertices.GetAt(index);
-    const CAnimation* animation = editor.CurrentAnimation;
-    if (animation == nullptr)
-        return index < editor.VertexPositions.GetCount() ? editor.VertexPositions.GetAt(index) : vertex->GetPosition();
-    // A vertex the skin positions do not reach is drawn where it is.
-    if (index >= animation->SkinPositions.GetCount()) return vertex->GetPosition();
-    const CVector3& skin = animation->SkinPositions.GetAt(index);
-    const int b = vertex->boneIndex;
-    if (b >= 0 && b < animation->BoneMatrices.GetCount()) return TransformPoint(animation->BoneMatrices.GetAt(b), skin);
-    return skin;
+void CAnimationPreview::SetEditor(CAnimationEditor* editor) {
+    Editor = editor;
+    Posing = editor != nullptr ? std::make_unique<CPreviewPosing>(*editor, Cameras) : nullptr;
 }
 
-CVector3 CAnimationPreview::PosedBone(int index) const {
-    const CAnimationEditor& editor = *Editor;
-    const CAnimation* animation = editor.CurrentAnimation;
-    const CBone& bone = *editor.Bones().GetAt(index);
-    const CVector3 rest(bone.x, bone.y, bone.z);
-    if (animation == nullptr)
-        return index < editor.BonePositions.GetCount() ? editor.BonePositions.GetAt(index) : rest;
-    if (index >= animation->BoneMatrices.GetCount() || animation->Frames.GetCount() == 0) return rest;
-    const int frame = std::clamp(editor.CurrentFrame, 0, animation->Frames.GetCount() - 1);
-    const CAnimation::Frame& f = animation->Frames.GetAt(frame);
-    // A frame without the bone's key joints it at its rest position.
-    const CVector3 joint = index < f.Keys.GetCount() ? f.Keys.GetAt(index).Position : rest;
-    return TransformPoint(animation->BoneMatrices.GetAt(index), joint);
+// --- mouse of the main view ----------------------------------------------------------------
+
+void CAnimationPreview::PreparePosing() {
+    int width = 1, height = 1;
+    TargetSize(width, height);
+    Posing->Width = width;
+    Posing->Height = height;
+    Posing->View = MainView;
+    Posing->FilmstripDragging = Filmstrip.Dragging;
+}
+
+void CAnimationPreview::OnMouseMove(unsigned flags, int x, int y) {
+    if (!Posing || Cameras.CurrentView == nullptr) return;
+    PreparePosing();
+    Posing->OnMouseMove(flags, x, y);
+}
+
+void CAnimationPreview::OnLButtonDown(unsigned flags, int x, int y) {
+    if (!Posing || Cameras.CurrentView == nullptr) return;
+    PreparePosing();
+    Posing->OnLButtonDown(flags, x, y);
+}
+
+void CAnimationPreview::OnLButtonUp(unsigned flags, int x, int y) {
+    if (!Posing || Cameras.CurrentView == nullptr) return;
+    PreparePosing();
+    Posing->OnLButtonUp(flags, x, y);
 }
 
 // --- textures -------------------------------------------------------------------------------
@@ -335,7 +338,7 @@ void CAnimationPreview::BuildMeshArrays(bool shaded) {
     const int vertexCount = editor.WorkingState->Vertices.GetSize();
     std::vector<CVector3>& posed = m_posedVertices;
     posed.resize(static_cast<size_t>(vertexCount));
-    for (int v = 0; v < vertexCount; ++v) posed[static_cast<size_t>(v)] = PosedVertex(v);
+    for (int v = 0; v < vertexCount; ++v) posed[static_cast<size_t>(v)] = PosedVertexPosition(editor, v);
 
     const auto& triangles = editor.WorkingState->Group->triangles;
     const size_t corners = static_cast<size_t>(triangles.GetSize()) * 3;
@@ -473,7 +476,7 @@ void CAnimationPreview::DrawSkeleton() {
     const CObjArray<CBone>& bones = editor.Bones();
     const int boneCount = bones.GetSize();
     std::vector<CVector3> posedBones(static_cast<size_t>(boneCount));
-    for (int i = 0; i < boneCount; ++i) posedBones[static_cast<size_t>(i)] = PosedBone(i);
+    for (int i = 0; i < boneCount; ++i) posedBones[static_cast<size_t>(i)] = PosedBonePosition(editor, i);
     glPointSize(10.0f);
     glBegin(GL_POINTS);
     for (int i = 0; i < boneCount; ++i) {
@@ -491,13 +494,15 @@ void CAnimationPreview::DrawSkeleton() {
         Vertex(posedBones[static_cast<size_t>(bone.parentIndex)]);
     }
     glEnd();
-    if (HoveredBone != nullptr && HoveredBoneIndex >= 0 && HoveredBoneIndex < boneCount) {
+    const int hovered = Posing ? Posing->HoveredBoneIndex : -1;
+    if (Posing && Posing->HoveredBone != nullptr && hovered >= 0 && hovered < boneCount) {
         glPointSize(14.0f);
         SetGLColor(Colour(COLOR_OUTLINE_VERTEX));
         glBegin(GL_POINTS);
-        Vertex(PosedBone(HoveredBoneIndex));
+        Vertex(posedBones[static_cast<size_t>(hovered)]);
         glEnd();
     }
+    DrawRotationGizmo();
     // Thin lines from every bound vertex to its bone.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -522,4 +527,44 @@ void CAnimationPreview::ScrollFilmstrip(int kind) {
     TargetSize(width, height);
     const int count = Editor->CurrentAnimation ? Editor->CurrentAnimation->Frames.GetCount() : 0;
     Filmstrip.ScrollTo(kind, width, height, count, Editor->CurrentFrame);
+}
+
+void CAnimationPreview::DrawRotationGizmo() {
+    if (!Posing || Posing->SelectedBone < 0 || Posing->SelectedBone >= Editor->Bones().GetSize()) return;
+    const CVector3 c = PosedBonePosition(*Editor, Posing->SelectedBone);
+    const CViewInfo& view = *Cameras.CurrentView;
+    const float r = Cameras.Perspective ? -view.Distance * ScaleForDpi(5) * 0.01f : 5.0f * ScaleForDpi(5) / view.Zoom;
+    const bool over = Posing->IsOverGizmo(Posing->CursorPoint) && !Posing->Rotating;
+    glPushMatrix();
+    glTranslatef(c.x, c.y, c.z);
+    if (Cameras.FreeRotation) {
+        // Turned to face the viewer.
+        glRotatef(-Cameras.Yaw, 0, 1, 0);
+        glRotatef(-Cameras.Pitch, 1, 0, 0);
+        glColor3ub(255, 100, 200);
+    } else {
+        const int k = Cameras.GetViewAxis(view);
+        const uint32_t colour = Colour(k == 0 ? COLOR_X : (k == 1 ? COLOR_Y : COLOR_Z));
+        glColor3ub(static_cast<GLubyte>((colour & 0xFF) * 0.8), static_cast<GLubyte>(((colour >> 8) & 0xFF) * 0.8),
+                   static_cast<GLubyte>(((colour >> 16) & 0xFF) * 0.8));
+        // The circle lies in the x-y plane: turn it perpendicular to the view axis.
+        if (k == 0) glRotatef(90, 0, 1, 0);
+        if (k == 1) glRotatef(90, 1, 0, 0);
+    }
+    glBegin(GL_LINES);
+    glVertex3f(-r, 0, 0);
+    glVertex3f(r, 0, 0);
+    glVertex3f(0, -r, 0);
+    glVertex3f(0, r, 0);
+    glEnd();
+    DrawCircle(CVector3(), r);
+    if (over) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        SetGLColor4(Colour(COLOR_ACTIVE), 80);
+        DrawDisc(CVector3(), r);
+        glDisable(GL_BLEND);
+    }
+    glPopMatrix();
 }

@@ -5,6 +5,7 @@
 #include <wx/textentry.h>
 
 #include "animation/AnimationEditorFrame.h"
+#include "animation/AnimationFileCommands.h"
 #include "app/AboutDlg.h"
 #include "app/CommandMap.h"
 #include "app/DialogModelStatistics.h"
@@ -133,6 +134,10 @@ bool CMainFrame::RunFrameCommand(int command) {
         }
     } else if (command == ID_EDIT_AUTO_SMOOTH) {
         if (g_pDoc != nullptr) RunAutoSmoothCommand(*g_pDoc, this);
+    } else if (command == ID_ANIMATION_IMPORT) {
+        RunAnimationImportCommand();
+    } else if (command == ID_ANIMATION_EXPORT) {
+        RunAnimationExportCommand();
     } else if (command == ID_VIEW_ANIMATION_EDITOR) {
         if (g_pDoc != nullptr) RunAnimationEditorCommand(*g_pDoc, this, [this](int id) { RunCommand(id); });
     } else if (command == ID_EDIT_WELD_BY_DISTANCE) {

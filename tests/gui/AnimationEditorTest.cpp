@@ -256,6 +256,76 @@ TEST_F(AnimationEditorGui, ClosingWithoutAnEditRecordsNothing) {
     EXPECT_EQ(g_pAnimationEditor, nullptr);
 }
 
+TEST_F(AnimationEditorGui, PoseExportDeleteImportAsANewUser) {
+    BuildRiggedTriangle();
+    auto* walk = new CAnimation();
+    walk->CreateFrames(4, doc->workingState->bones, doc->workingState->vertices);
+    walk->SetName("walk");
+    doc->AddAnimation(walk);
+    const std::string file = tempDir + "/walk.anim";
+    host->chosenFiles = {file, file};
+    host->answers = {EMsgAnswer::Yes};
+    CQuaternion posed;
+    SRGB selectedColour;
+    bool ran = false;
+    std::function<void(CAnimationEditorFrame&)> steps = [&](CAnimationEditorFrame& editor) {
+        if (!editor.Preview.IsInitialised()) {
+            // Not painted yet: come back after the first paint.
+            editor.CallAfter([&steps, &editor] { steps(editor); });
+            return;
+        }
+        ran = true;
+        CViewInfo& front = *editor.Preview.Cameras.CurrentView;
+        front.Zoom = 5.0f;
+        front.PanX = front.PanY = 0.0f;
+        editor.Preview.ShowSkeleton = true;
+        editor.RedrawPreview();
+        auto mouse = [&editor](wxEventType type, int x, int y, bool left) {
+            wxMouseEvent event(type);
+            event.SetPosition(wxPoint(x, y));
+            event.m_leftDown = left;
+            event.SetEventObject(editor.Canvas);
+            editor.Canvas->ProcessWindowEvent(event);
+        };
+        // Click the child bone in the Front view.
+        CVector2 at;
+        ASSERT_TRUE(ProjectPoint(editor.Preview.MainView, PosedBonePosition(editor, 1), at));
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        mouse(wxEVT_MOTION, x, y, false);
+        mouse(wxEVT_LEFT_DOWN, x, y, true);
+        mouse(wxEVT_LEFT_UP, x, y, false);
+        EXPECT_TRUE(doc->workingState->bones.GetAt(1)->selected);
+        editor.Preview.SwapAfterDraw = false;
+        editor.RedrawPreview();
+        editor.Preview.MakeCurrent();
+        const wxSize size = editor.Canvas->GetClientSize();
+        selectedColour = ReadBackBuffer(size.x, size.y).At(x, y);
+        editor.Preview.SwapAfterDraw = true;
+        // Drag its gizmo 30 pixels to the right.
+        mouse(wxEVT_LEFT_DOWN, x, y, true);
+        for (int i = 1; i <= 3; ++i) mouse(wxEVT_MOTION, x + 10 * i, y, true);
+        mouse(wxEVT_LEFT_UP, x + 30, y, false);
+        posed = editor.CurrentAnimation->Frames.GetAt(0).Keys.GetAt(1).Rotation;
+        // Export, delete, import.
+        Click(editor.Panel->Control(IDC_ANIMATION_EXPORT));
+        Click(editor.Panel->Control(IDC_ANIMATION_DELETE));
+        EXPECT_EQ(editor.GetAnimationCount(), 0);
+        Click(editor.Panel->Control(IDC_ANIMATION_IMPORT));
+        SendKey(&editor, WXK_ESCAPE);
+    };
+    CAnimationEditorFrame::s_onShown = [&steps](CAnimationEditorFrame& editor) { steps(editor); };
+    frame->RunCommand(ID_VIEW_ANIMATION_EDITOR);
+    Pump(2);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(selectedColour, (SRGB{255, 60, 100}));
+    EXPECT_NE(posed, CQuaternion());
+    ASSERT_EQ(doc->workingState->animations.GetSize(), 1);
+    const CAnimation& back = *doc->workingState->animations.GetAt(0);
+    EXPECT_EQ(back.Name, "walk");
+    EXPECT_EQ(back.Frames.GetAt(0).Keys.GetAt(1).Rotation, posed);
+    EXPECT_EQ(doc->history.GetAt(doc->history.GetSize() - 1)->name, "Edit Animations");
+}
+
 TEST_F(AnimationEditorGui, FirstSessionAsANewUser) {
     BuildRiggedTriangle();
     bool ran = false;

@@ -1,0 +1,177 @@
+#include "animation/AnimFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "model/Bone.h"
+#include "model/PathUtil.h"
+#include "model/Vertex.h"
+
+namespace {
+
+constexpr int32_t kVersion = 1031;
+constexpr char kTag[] = "anim3";
+constexpr char kFramesSection[] = "frames";
+// Bytes of one stored key: bone index and four rotation floats.
+constexpr size_t kKeyBytes = 4 + 4 * 4;
+// Bytes of a stored frame at least: key count and offset.
+constexpr size_t kFrameBytes = 4 + 3 * 4;
+
+class CByteWriter {
+public:
+    void Int(int32_t value) { Raw(static_cast<uint32_t>(value)); }
+    void Float(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Raw(bits);
+    }
+    void Text(const char* text) {
+        const size_t n = std::strlen(text);
+        Int(static_cast<int32_t>(n));
+        bytes.insert(bytes.end(), text, text + n);
+    }
+    std::vector<uint8_t> bytes;
+
+private:
+    void Raw(uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+};
+
+// Reads little-endian values and knows how many bytes are left.
+class CByteReader {
+public:
+    explicit CByteReader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+    size_t Left() const { return m_bytes.size() - m_pos; }
+    int32_t Int() { return static_cast<int32_t>(Raw()); }
+    float Float() {
+        const uint32_t bits = Raw();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // A length-prefixed text of at most the bytes left.
+    std::string Text() {
+        const int32_t n = Int();
+        if (n < 0 || static_cast<size_t>(n) > Left()) throw CAnimFileError("text past the end of the file");
+        std::string text(m_bytes.begin() + static_cast<long>(m_pos), m_bytes.begin() + static_cast<long>(m_pos) + n);
+        m_pos += static_cast<size_t>(n);
+        return text;
+    }
+    // A count of records of at least recordBytes each that the file can hold.
+    int32_t Count(size_t recordBytes) {
+        const int32_t n = Int();
+        if (n < 0 || static_cast<size_t>(n) > Left() / recordBytes) throw CAnimFileError("count past the end of the file");
+        return n;
+    }
+
+private:
+    uint32_t Raw() {
+        if (Left() < 4) throw CAnimFileError("the file ends early");
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(m_bytes[m_pos + static_cast<size_t>(i)]) << (8 * i);
+        m_pos += 4;
+        return value;
+    }
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_pos = 0;
+};
+
+CAnimation::Frame::Key RestKey(CBone* bone) {
+    CAnimation::Frame::Key key;
+    key.Bone = bone;
+    key.Position = CVector3(bone->x, bone->y, bone->z);
+    return key;
+}
+
+// One frame's keys, each at its bone's index, the missing ones identity.
+void ReadFrame(CByteReader& in, const CObjArray<CBone>& bones, CAnimation::Frame& frame) {
+    const int boneCount = bones.GetSize();
+    std::vector<CAnimation::Frame::Key> keys(static_cast<size_t>(boneCount));
+    std::vector<bool> present(static_cast<size_t>(boneCount), false);
+    const int32_t keyCount = in.Count(kKeyBytes);
+    for (int32_t k = 0; k < keyCount; ++k) {
+        const int32_t b = in.Int();
+        CQuaternion rotation;
+        rotation.x = in.Float();
+        rotation.y = in.Float();
+        rotation.z = in.Float();
+        rotation.w = in.Float();
+        if (b == -1) continue;  // its bone was gone when the file was written
+        if (b < 0 || b >= boneCount) throw CAnimFileError("a key of a bone the model does not have");
+        if (present[static_cast<size_t>(b)]) throw CAnimFileError("two keys for one bone");
+        present[static_cast<size_t>(b)] = true;
+        keys[static_cast<size_t>(b)] = RestKey(bones.GetAt(b));
+        keys[static_cast<size_t>(b)].Rotation = rotation;
+    }
+    for (int b = 0; b < boneCount; ++b) {
+        if (!present[static_cast<size_t>(b)]) keys[static_cast<size_t>(b)] = RestKey(bones.GetAt(b));
+        frame.Keys.Add(keys[static_cast<size_t>(b)]);
+    }
+    frame.Offset.x = in.Float();
+    frame.Offset.y = in.Float();
+    frame.Offset.z = in.Float();
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeAnimFile(const CAnimation& animation, const CObjArray<CBone>& bones) {
+    CByteWriter out;
+    out.Int(kVersion);
+    out.Text(kTag);
+    out.Int(1);
+    out.Text(kFramesSection);
+    out.Int(animation.Frames.GetCount());
+    for (int f = 0; f < animation.Frames.GetCount(); ++f) {
+        const CAnimation::Frame& frame = animation.Frames.GetAt(f);
+        out.Int(frame.Keys.GetCount());
+        for (int k = 0; k < frame.Keys.GetCount(); ++k) {
+            const CAnimation::Frame::Key& key = frame.Keys.GetAt(k);
+            out.Int(GetBoneIndex(bones, key.Bone));
+            out.Float(key.Rotation.x);
+            out.Float(key.Rotation.y);
+            out.Float(key.Rotation.z);
+            out.Float(key.Rotation.w);
+        }
+        out.Float(frame.Offset.x);
+        out.Float(frame.Offset.y);
+        out.Float(frame.Offset.z);
+    }
+    return out.bytes;
+}
+
+std::unique_ptr<CAnimation> DecodeAnimFile(const std::vector<uint8_t>& bytes, const std::string& name,
+                                           const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices) {
+    CByteReader in(bytes);
+    if (in.Int() != kVersion) throw CAnimFileError("wrong version");
+    if (in.Text() != kTag) throw CAnimFileError("wrong format tag");
+    auto animation = std::make_unique<CAnimation>();
+    animation->SetName(name);
+    const int32_t sections = in.Count(4);
+    for (int32_t s = 0; s < sections; ++s) {
+        // Sections of other names carry nothing this reader knows.
+        if (in.Text() != kFramesSection) continue;
+        const int32_t frameCount = in.Count(kFrameBytes);
+        for (int32_t e = 0; e < frameCount; ++e) {
+            CAnimation::Frame frame;
+            frame.Time = static_cast<float>(e) / static_cast<float>(frameCount);
+            ReadFrame(in, bones, frame);
+            animation->Frames.Add(frame);
+        }
+    }
+    for (const CVertex* vertex : vertices) animation->SkinPositions.Add(vertex->GetPosition());
+    return animation;
+}
+
+std::string AnimFilePath(const std::string& path) {
+    std::string ending = path.size() > 5 ? path.substr(path.size() - 5) : path;
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ending == ".anim" ? path : path + ".anim";
+}
+
+std::string AnimFileTitle(const std::string& path) {
+    const std::string file = GetPathFileName(path);
+    const size_t dot = file.find_last_of('.');
+    return dot == std::string::npos ? file : file.substr(0, dot);
+}

@@ -1,0 +1,97 @@
+// The animation editor's File > Import and Export (and the panel's two
+// buttons): one animation as the program's own "*.anim" file. Both work on
+// the open animation editor and do nothing without one.
+#include <exception>
+
+#include "animation/AnimFile.h"
+#include "animation/AnimationFileCommands.h"
+#include "animation/AnimationEditor.h"
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/PathUtil.h"
+#include "platform/FileBytes.h"
+#include "platform/HostServices.h"
+
+namespace {
+
+constexpr const char* kCaption = "Animation Editor";
+
+// The file dialog of both commands, starting in the remembered folder.
+SFileDialogRequest AnimationFileRequest(bool save, const std::string& folderKey) {
+    SFileDialogRequest request;
+    request.save = save;
+    request.title = save ? "Export" : "Import";
+    request.filters = {{"Animation Files (*.anim)", "*.anim"},
+                       {"Half-Life SMD files(*.smd)", "*.smd"},
+                       {"All files(*.*)", "*.*"}};
+    const std::string folder = Host().GetRememberedFolder(folderKey);
+    if (g_settings.IsOn(REMEMBER_SEPARATE_DIRS) && !folder.empty()) request.initialFolder = folder;
+    return request;
+}
+
+// Reads the file into a new animation of the editor; false when it cannot
+// be opened (reported here). A malformed file raises CAnimFileError.
+bool ReadAnimFile(CAnimationEditor& editor, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes)) {
+        Host().MessageBox("Could not open file " + path, "", EMsgIcon::None, EMsgButtons::Ok);
+        return false;
+    }
+    CWaitCursor wait;
+    CZelkDoc& doc = editor.Doc();
+    editor.AddAnimation(
+        DecodeAnimFile(bytes, AnimFileTitle(path), doc.workingState->bones, doc.workingState->vertices).release());
+    return true;
+}
+
+}  // namespace
+
+bool WriteAnimFile(const CAnimationEditor& editor, const std::string& path) {
+    if (editor.CurrentAnimation == nullptr) return false;
+    return WriteFileReplacing(AnimFilePath(path), EncodeAnimFile(*editor.CurrentAnimation, editor.Bones()));
+}
+
+void RunAnimationExportCommand() {
+    CAnimationEditor* editor = g_pAnimationEditor;
+    if (editor == nullptr) return;
+    if (editor->GetAnimationCount() == 0 || editor->CurrentAnimation == nullptr) {
+        Host().MessageBox("Nothing to export.", kCaption, EMsgIcon::Information, EMsgButtons::Ok);
+        return;
+    }
+    SFileDialogRequest request = AnimationFileRequest(true, "DirExport");
+    request.initialName = editor->CurrentAnimation->Name;
+    const std::optional<std::string> path = Host().ChooseFile(request);
+    if (!path) return;
+    Host().SetRememberedFolder("DirExport", GetPathDirectory(*path));
+    CWaitCursor wait;
+    // The extension decides the format, case and all; others write nothing.
+    if (GetPathExtension(*path) == "anim" && !WriteAnimFile(*editor, *path))
+        Host().MessageBox("Could not save file", "", EMsgIcon::Error, EMsgButtons::Ok);
+}
+
+void RunAnimationImportCommand() {
+    CAnimationEditor* editor = g_pAnimationEditor;
+    if (editor == nullptr) return;
+    editor->ImportBackupState.reset(editor->CreateState());
+    const std::optional<std::string> path = Host().ChooseFile(AnimationFileRequest(false, "DirImport"));
+    if (!path) return;
+    Host().SetRememberedFolder("DirImport", GetPathDirectory(*path));
+    try {
+        if (GetPathExtension(*path) == "anim") ReadAnimFile(*editor, *path);
+    } catch (const std::exception&) {
+        Host().MessageBox("Error reading Animation file.", "", EMsgIcon::Error, EMsgButtons::Ok);
+        editor->RestoreState(*editor->ImportBackupState);
+        editor->RefreshPanel(true);
+        editor->RedrawPreview();
+        Host().RedrawViews();
+        return;
+    }
+    // Nothing to make current when the list is still empty.
+    const int count = editor->GetAnimationCount();
+    if (count == 0) return;
+    editor->AnimationsPanel.OnSelectionChange(count - 1);
+    editor->CurrentAnimation = editor->GetAnimation(count - 1);
+    editor->UpdatePose();
+    editor->RedrawPreview();
+    editor->PushState(true);
+}

@@ -1,0 +1,271 @@
+#include "animation/AnimFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "animation/AnimationEditor.h"
+#include "animation/AnimationFileCommands.h"
+#include "../document/DocFixtures.h"
+#include "model/Bone.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+struct Skeleton {
+    COwnedObjArray<CBone> bones;
+    COwnedObjArray<CVertex> vertices;
+    Skeleton() {
+        for (int i = 0; i < 3; ++i) {
+            auto* bone = new CBone;
+            bone->x = static_cast<float>(i);
+            bone->parentIndex = i - 1;
+            bones.Add(bone);
+        }
+        vertices.Add(new CVertex(1, 2, 3, false));
+    }
+};
+
+// 2 frames of 3 bones with distinct rotations and offsets.
+std::unique_ptr<CAnimation> TwoFrames(const Skeleton& s) {
+    auto animation = std::make_unique<CAnimation>();
+    animation->CreateFrames(2, s.bones, s.vertices);
+    for (int f = 0; f < 2; ++f) {
+        for (int k = 0; k < 3; ++k)
+            animation->Frames.GetAt(f).Keys.GetAt(k).Rotation = CQuaternion(0.1f * k, 0.2f * f, 0.3f, 0.9f);
+        animation->Frames.GetAt(f).Offset = CVector3(f, 2.0f * f, -1);
+    }
+    return animation;
+}
+
+int32_t IntAt(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
+}
+
+void PutInt(std::vector<uint8_t>& b, size_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+constexpr size_t kHeader = 4 + 4 + 5 + 4 + 4 + 6;  // up to the frame count
+constexpr size_t kFirstKey = kHeader + 4 + 4;      // past the frame count and the first key count
+
+TEST(AnimFileTest, LayoutOfTwoFramesOfThreeBones) {
+    Skeleton s;
+    const std::vector<uint8_t> bytes = EncodeAnimFile(*TwoFrames(s), s.bones);
+    ASSERT_EQ(bytes.size(), 183u);
+    EXPECT_EQ(IntAt(bytes, 0), 1031);
+    EXPECT_EQ(IntAt(bytes, 4), 5);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 13), "anim3");
+    EXPECT_EQ(IntAt(bytes, 13), 1);
+    EXPECT_EQ(IntAt(bytes, 17), 6);
+    EXPECT_EQ(std::string(bytes.begin() + 21, bytes.begin() + 27), "frames");
+    EXPECT_EQ(IntAt(bytes, 27), 2);
+    EXPECT_EQ(IntAt(bytes, 31), 3);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(IntAt(bytes, kFirstKey + 20 * static_cast<size_t>(k)), k);
+    float w;
+    std::memcpy(&w, &bytes[kFirstKey + 16], 4);
+    EXPECT_EQ(w, 0.9f);
+    float offsetY;
+    std::memcpy(&offsetY, &bytes[183 - 8], 4);
+    EXPECT_EQ(offsetY, 2.0f);
+}
+
+TEST(AnimFileTest, PathsGetTheExtensionUnlessTheyHaveIt) {
+    EXPECT_EQ(AnimFilePath("/tmp/RUN.ANIM"), "/tmp/RUN.ANIM");
+    EXPECT_EQ(AnimFilePath("/tmp/run"), "/tmp/run.anim");
+    EXPECT_EQ(AnimFilePath("a.anim"), "a.anim");
+    EXPECT_EQ(AnimFilePath("anim"), "anim.anim");
+    EXPECT_EQ(AnimFileTitle("/x/y/walk.anim"), "walk");
+    EXPECT_EQ(AnimFileTitle("walk"), "walk");
+}
+
+TEST(AnimFileTest, Reader) {
+    Skeleton s;
+    const auto source = TwoFrames(s);
+    const std::vector<uint8_t> good = EncodeAnimFile(*source, s.bones);
+
+    auto read = DecodeAnimFile(good, "walk", s.bones, s.vertices);
+    EXPECT_EQ(read->Name, "walk");
+    ASSERT_EQ(read->Frames.GetCount(), 2);
+    EXPECT_EQ(read->Frames.GetAt(1).Time, 0.5f);
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(read->Frames.GetAt(f).Offset, source->Frames.GetAt(f).Offset);
+        for (int k = 0; k < 3; ++k) {
+            const CAnimation::Frame::Key& key = read->Frames.GetAt(f).Keys.GetAt(k);
+            EXPECT_EQ(key.Rotation, source->Frames.GetAt(f).Keys.GetAt(k).Rotation);
+            EXPECT_EQ(key.Bone, s.bones.GetAt(k));
+            EXPECT_EQ(key.Position, CVector3(static_cast<float>(k), 0, 0));
+            EXPECT_EQ(key.Matrix, CMatrix4());
+        }
+    }
+    ASSERT_EQ(read->SkinPositions.GetCount(), 1);
+
+    struct Refused {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    auto edited = [&](auto change) {
+        std::vector<uint8_t> b = good;
+        change(b);
+        return b;
+    };
+    const Refused refused[] = {
+        {"tag anim2", edited([](auto& b) { b[12] = '2'; })},
+        {"tag ANIM3", edited([](auto& b) { std::memcpy(&b[8], "ANIM3", 5); })},
+        {"version 1030", edited([](auto& b) { PutInt(b, 0, 1030); })},
+        {"bone index equal to the bone count", edited([](auto& b) { PutInt(b, kFirstKey, 3); })},
+        {"second key for one bone", edited([](auto& b) { PutInt(b, kFirstKey + 20, 0); })},
+        {"huge frame count", edited([](auto& b) { PutInt(b, kHeader, 0x7FFFFFFF); })},
+        {"negative key count", edited([](auto& b) { PutInt(b, kHeader + 4, -2); })},
+        {"huge tag length", edited([](auto& b) { PutInt(b, 4, 0x7FFFFFF0); })},
+    };
+    for (const Refused& r : refused) EXPECT_THROW(DecodeAnimFile(r.bytes, "x", s.bones, s.vertices), CAnimFileError) << r.name;
+    // Cut at every length: refused, never read past the end.
+    for (size_t n = 0; n < good.size(); ++n) {
+        const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(n));
+        EXPECT_THROW(DecodeAnimFile(cut, "x", s.bones, s.vertices), CAnimFileError) << n;
+    }
+}
+
+TEST(AnimFileTest, KeysLandAtTheirBones) {
+    Skeleton s;
+    auto animation = TwoFrames(s);
+    // Frame 0 written in reverse order, frame 1 with only bone 1's key.
+    CGrowArray<CAnimation::Frame::Key>& keys0 = animation->Frames.GetAt(0).Keys;
+    const CAnimation::Frame::Key k0 = keys0.GetAt(0), k2 = keys0.GetAt(2);
+    keys0.GetAt(0) = k2;
+    keys0.GetAt(2) = k0;
+    CGrowArray<CAnimation::Frame::Key>& keys1 = animation->Frames.GetAt(1).Keys;
+    const CAnimation::Frame::Key only = keys1.GetAt(1);
+    keys1.Clear();
+    keys1.Add(only);
+    // A key of a bone that is gone writes -1 and is skipped on reading.
+    CBone gone;
+    CAnimation::Frame::Key stray;
+    stray.Bone = &gone;
+    stray.Rotation = CQuaternion(1, 0, 0, 0);
+    keys1.Add(stray);
+
+    const std::vector<uint8_t> bytes = EncodeAnimFile(*animation, s.bones);
+    auto read = DecodeAnimFile(bytes, "x", s.bones, s.vertices);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(read->Frames.GetAt(0).Keys.GetAt(k).Bone, s.bones.GetAt(k));
+        EXPECT_EQ(read->Frames.GetAt(0).Keys.GetAt(k).Rotation, CQuaternion(0.1f * k, 0, 0.3f, 0.9f));
+    }
+    const CGrowArray<CAnimation::Frame::Key>& padded = read->Frames.GetAt(1).Keys;
+    ASSERT_EQ(padded.GetCount(), 3);
+    EXPECT_EQ(padded.GetAt(0).Rotation, CQuaternion());
+    EXPECT_EQ(padded.GetAt(1).Rotation, only.Rotation);
+    EXPECT_EQ(padded.GetAt(2).Rotation, CQuaternion());
+    EXPECT_EQ(padded.GetAt(2).Position, CVector3(2, 0, 0));
+}
+
+// --- the editor's Import and Export commands ----------------------------------------------------
+
+class AnimationFileCommandsTest : public DocTest {
+protected:
+    void SetUp() override {
+        DocTest::SetUp();
+        doctest::AddSquare(doc, "square");
+        for (int i = 0; i < 3; ++i) {
+            auto* bone = new CBone;
+            bone->x = static_cast<float>(i);
+            bone->parentIndex = i - 1;
+            doc.AddBone(bone);
+        }
+        editor = std::make_unique<CAnimationEditor>(doc);
+        editor->OpenCopy();
+    }
+    void AddWalk() {
+        editor->AnimationsPanel.OnAdd([](const std::string&, const std::string&) { return std::string("walk"); });
+        editor->CurrentAnimation->Frames.GetAt(3).Keys.GetAt(2).Rotation = CQuaternion(0, 0, 0.6f, 0.8f);
+    }
+    std::unique_ptr<CAnimationEditor> editor;
+};
+
+TEST_F(AnimationFileCommandsTest, NothingToExport) {
+    RunAnimationExportCommand();
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Nothing to export.");
+    EXPECT_EQ(host->messages[0].caption, "Animation Editor");
+    EXPECT_EQ(host->messages[0].icon, EMsgIcon::Information);
+    EXPECT_TRUE(host->fileRequests.empty());
+}
+
+TEST_F(AnimationFileCommandsTest, ExportThenImportBringsThePoseBack) {
+    AddWalk();
+    host->scriptedFiles = {TempPath("out/walk.anim")};
+    std::filesystem::create_directories(TempPath("out"));
+    RunAnimationExportCommand();
+    ASSERT_EQ(host->fileRequests.size(), 1u);
+    EXPECT_TRUE(host->fileRequests[0].save);
+    EXPECT_EQ(host->fileRequests[0].initialName, "walk");
+    EXPECT_EQ(host->fileRequests[0].filters.size(), 3u);
+    EXPECT_EQ(host->GetRememberedFolder("DirExport"), TempPath("out"));
+    ASSERT_TRUE(std::filesystem::exists(TempPath("out/walk.anim")));
+
+    // Delete the animation, then import the file.
+    host->scriptedAnswers = {EMsgAnswer::Yes};
+    editor->AnimationsPanel.OnDelete();
+    ASSERT_EQ(editor->GetAnimationCount(), 0);
+    const int states = editor->UndoStates.GetSize();
+    editor->Modified = false;
+    host->scriptedFiles = {TempPath("out/walk.anim")};
+    RunAnimationImportCommand();
+    ASSERT_EQ(editor->GetAnimationCount(), 1);
+    EXPECT_EQ(editor->CurrentAnimation, editor->GetAnimation(0));
+    EXPECT_EQ(editor->CurrentAnimation->Name, "walk");
+    EXPECT_EQ(editor->CurrentAnimation->Frames.GetAt(3).Keys.GetAt(2).Rotation, CQuaternion(0, 0, 0.6f, 0.8f));
+    EXPECT_EQ(editor->UndoStates.GetSize(), states + 1);
+    EXPECT_TRUE(editor->Modified);
+    EXPECT_EQ(editor->AnimationsPanel.selection, 0);
+    EXPECT_EQ(host->GetRememberedFolder("DirImport"), TempPath("out"));
+}
+
+TEST_F(AnimationFileCommandsTest, FailedReadRestoresTheEditor) {
+    AddWalk();
+    std::vector<uint8_t> bytes = EncodeAnimFile(*editor->CurrentAnimation, editor->Bones());
+    bytes.resize(bytes.size() - 3);
+    doctest::WriteFileBytes(TempPath("cut.anim"), bytes);
+    const int states = editor->UndoStates.GetSize();
+    host->scriptedFiles = {TempPath("cut.anim")};
+    RunAnimationImportCommand();
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Error reading Animation file.");
+    EXPECT_EQ(host->messages[0].icon, EMsgIcon::Error);
+    ASSERT_EQ(editor->GetAnimationCount(), 1);
+    EXPECT_EQ(editor->CurrentAnimation, editor->GetAnimation(0));
+    EXPECT_EQ(editor->CurrentAnimation->Name, "walk");
+    EXPECT_EQ(editor->UndoStates.GetSize(), states);
+}
+
+TEST_F(AnimationFileCommandsTest, UpperCaseExtensionIsNeitherReadNorWritten) {
+    AddWalk();
+    host->scriptedFiles = {TempPath("x.ANIM")};
+    RunAnimationExportCommand();
+    EXPECT_FALSE(std::filesystem::exists(TempPath("x.ANIM")));
+    EXPECT_FALSE(std::filesystem::exists(TempPath("x.ANIM.anim")));
+    doctest::WriteFileBytes(TempPath("x.ANIM"), EncodeAnimFile(*editor->CurrentAnimation, editor->Bones()));
+    const int states = editor->UndoStates.GetSize();
+    host->scriptedFiles = {TempPath("x.ANIM")};
+    RunAnimationImportCommand();
+    EXPECT_EQ(editor->GetAnimationCount(), 1);
+    // The command still makes the last animation current and records a step.
+    EXPECT_EQ(editor->UndoStates.GetSize(), states + 1);
+}
+
+TEST_F(AnimationFileCommandsTest, MissingFileAndUnwritableFolder) {
+    host->scriptedFiles = {TempPath("none.anim")};
+    RunAnimationImportCommand();
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not open file " + TempPath("none.anim"));
+    EXPECT_EQ(editor->GetAnimationCount(), 0);
+    EXPECT_EQ(editor->UndoStates.GetSize(), 1);
+
+    AddWalk();
+    host->scriptedFiles = {TempPath("no/such/folder/walk.anim")};
+    RunAnimationExportCommand();
+    EXPECT_EQ(host->messages.back().text, "Could not save file");
+}
+
+}  // namespace
