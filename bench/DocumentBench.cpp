@@ -4,9 +4,13 @@
 // time per operation in milliseconds and its ratio to the flat copy.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "BenchModels.h"
@@ -128,5 +132,54 @@ void BM_FlatCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FlatCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// Resident memory of the whole process in MB.
+double ResidentMegabytes() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// Heap bytes in use in MB (the allocator's count, freed blocks excluded).
+double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / 1e6; }
+
+// Memory of one undo step: twenty edits (each a Select All or Select None
+// and its undo step) on the 100,000-triangle model, measured by the heap in
+// use and by resident memory; next to the whole program's resident memory
+// after them.
+void BM_UndoStepMemory(benchmark::State& state) {
+    CZelkDoc& doc = bench::GeneratedDocument();
+    constexpr int kSteps = 20;
+    const int oldLimit = g_settings.GetInt(MAX_UNDO_LEVELS);
+    g_settings.SetInt(MAX_UNDO_LEVELS, 100);
+    double heapPerStep = 0, residentPerStep = 0, residentAfter = 0;
+    for (auto _ : state) {
+        const double heapBefore = HeapMegabytes(), residentBefore = ResidentMegabytes();
+        for (int i = 0; i < kSteps; ++i) {
+            if (i % 2 == 0) doc.SelectAll();
+            else doc.SelectNone();
+            doc.SaveState("Step");
+        }
+        heapPerStep = (HeapMegabytes() - heapBefore) / kSteps;
+        residentPerStep = (ResidentMegabytes() - residentBefore) / kSteps;
+        residentAfter = ResidentMegabytes();
+        state.PauseTiming();
+        for (int i = 0; i < kSteps; ++i) doc.OnEditUndo();
+        while (doc.history.GetSize() > doc.historyIndex + 1) doc.history.DeleteAt(doc.history.GetSize() - 1);
+        state.ResumeTiming();
+    }
+    g_settings.SetInt(MAX_UNDO_LEVELS, oldLimit);
+    state.counters["heap_MB_per_step"] = heapPerStep;
+    state.counters["rss_MB_per_step"] = residentPerStep;
+    state.counters["rss_MB_after_20_edits"] = residentAfter;
+}
+BENCHMARK(BM_UndoStepMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

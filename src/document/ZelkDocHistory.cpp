@@ -17,13 +17,18 @@ void ReportCreateStateFailure() {
 
 namespace {
 
+// Every list of the copy is reserved at its final size up front: growing
+// them one element at a time costs the copy most of its time and leaves
+// every vertex's triangle list with unused room.
 void CopyVertices(CState& source, CState& copy) {
+    copy.vertices.Items().reserve(source.vertices.Items().size());
     for (int j = 0; j < source.vertices.GetSize(); ++j) {
         CVertex* from = source.vertices.GetAt(j);
         from->StoreIndexInTriangles(j);
         auto* vertex = new CVertex(from->x, from->y, from->z, from->selected);
         vertex->visible = from->visible;
         vertex->boneIndex = from->boneIndex;
+        vertex->triangles.Items().reserve(from->triangles.Items().size());
         copy.vertices.Add(vertex);
     }
 }
@@ -33,6 +38,7 @@ void CopySmoothingGroups(CState& source, CState& copy) {
         CSmoothingGroup* from = source.smoothingGroups.GetAt(j);
         auto* smoothingGroup = new CSmoothingGroup();
         smoothingGroup->name = from->name;
+        smoothingGroup->triangles.Items().reserve(from->triangles.Items().size());
         copy.smoothingGroups.Add(smoothingGroup);
         for (CTriangle* triangle : from->triangles) triangle->smoothingGroupIndex = j;
     }
@@ -66,6 +72,7 @@ void CopyGroups(CState& source, CState& copy) {
         group->SetVisible(from->visible);
         group->milestone = from->milestone;
         group->resource = from->resource;
+        group->triangles.Items().reserve(from->triangles.Items().size());
         copy.groups.Add(group);
         for (CTriangle* triangle : from->triangles) CopyTriangle(*triangle, *group, copy);
     }

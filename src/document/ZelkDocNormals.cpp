@@ -10,6 +10,32 @@
 namespace {
 // Names "Smoothing group %i": starts at 1, never reset, not saved.
 int g_smoothingGroupCounter = 1;
+
+// Clears the smoothing-group link of the selected triangles of visible groups
+// and returns them in group order. Their old smoothing groups are pruned
+// afterwards by PruneMovedTriangles, one pass per group instead of one list
+// search and erase per triangle (quadratic on a large selection).
+std::vector<CTriangle*> DetachSelectedFromSmoothing(CState& state,
+                                                    std::unordered_set<CSmoothingGroup*>& touched) {
+    std::vector<CTriangle*> detached;
+    for (CGroup* group : state.groups) {
+        if (!group->visible) continue;
+        for (CTriangle* triangle : group->triangles) {
+            if (!triangle->selected) continue;
+            if (triangle->smoothingGroup != nullptr) touched.insert(triangle->smoothingGroup);
+            triangle->smoothingGroup = nullptr;
+            detached.push_back(triangle);
+        }
+    }
+    return detached;
+}
+
+// Drops from each touched group the entries whose link now points elsewhere.
+void PruneMovedTriangles(const std::unordered_set<CSmoothingGroup*>& touched) {
+    for (CSmoothingGroup* smoothingGroup : touched)
+        std::erase_if(smoothingGroup->triangles.Items(),
+                      [smoothingGroup](const CTriangle* t) { return t->smoothingGroup != smoothingGroup; });
+}
 }  // namespace
 
 void CZelkDoc::CalculateNormals() {
@@ -76,14 +102,11 @@ CSmoothingGroup* CZelkDoc::CreateSmoothingGroupEx(const std::string& name, bool 
 
 void CZelkDoc::AssignSelectionToNewSmoothingGroup() {
     auto* smoothingGroup = new CSmoothingGroup();
-    for (CGroup* group : workingState->groups) {
-        if (!group->visible) continue;
-        for (CTriangle* triangle : group->triangles) {
-            if (!triangle->selected) continue;
-            if (triangle->smoothingGroup != nullptr) triangle->smoothingGroup->RemoveTriangle(triangle);
-            smoothingGroup->AddTriangle(triangle);
-        }
-    }
+    std::unordered_set<CSmoothingGroup*> touched;
+    std::vector<CTriangle*> moved = DetachSelectedFromSmoothing(*workingState, touched);
+    smoothingGroup->triangles.Items().reserve(moved.size());
+    for (CTriangle* triangle : moved) smoothingGroup->AddTriangle(triangle);
+    PruneMovedTriangles(touched);
     workingState->smoothingGroups.Add(smoothingGroup);
     char name[64];
     std::snprintf(name, sizeof(name), "Smoothing group %i", g_smoothingGroupCounter++);
@@ -105,16 +128,11 @@ void CZelkDoc::OnEditRemoveSmoothing() { RemoveSmoothingFromSelection(); }
 
 void CZelkDoc::RemoveSmoothingFromSelection() {
     if (IsSelectionEmpty(false)) return;
-    for (CGroup* group : workingState->groups) {
-        if (!group->visible) continue;
-        for (CTriangle* triangle : group->triangles) {
-            if (!triangle->selected) continue;
-            if (triangle->smoothingGroup != nullptr) triangle->smoothingGroup->RemoveTriangle(triangle);
-            for (CVertex* corner : triangle->vertices)
-                if (corner != nullptr) triangle->SetCornerNormal(corner, triangle->faceNormal);
-            triangle->smoothingGroup = nullptr;
-        }
-    }
+    std::unordered_set<CSmoothingGroup*> touched;
+    for (CTriangle* triangle : DetachSelectedFromSmoothing(*workingState, touched))
+        for (CVertex* corner : triangle->vertices)
+            if (corner != nullptr) triangle->SetCornerNormal(corner, triangle->faceNormal);
+    PruneMovedTriangles(touched);
     DeleteEmptyGroups();
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
     Host().RedrawViews();

@@ -35,20 +35,23 @@ const CModelArchiveContext* CModelArchiveContext::For(const CArchive& ar) {
 int CModelArchiveContext::VertexIndexOf(const CVertex* vertex) const {
     if (vertices == nullptr) return -1;
     if (!m_vertexIndexBuilt) {
-        m_vertexIndex.reserve(static_cast<size_t>(vertices->GetSize()));
-        for (int i = 0; i < vertices->GetSize(); ++i) m_vertexIndex.emplace(vertices->GetAt(i), i);
+        m_vertexIndex.Reserve(static_cast<size_t>(vertices->GetSize()));
+        // Backwards, so a vertex listed twice maps to its first position.
+        for (int i = vertices->GetSize() - 1; i >= 0; --i)
+            if (vertices->GetAt(i) != nullptr) m_vertexIndex.Set(vertices->GetAt(i), i);
         m_vertexIndexBuilt = true;
     }
-    auto it = m_vertexIndex.find(vertex);
-    return it == m_vertexIndex.end() ? -1 : it->second;
+    const int* index = vertex != nullptr ? m_vertexIndex.Find(vertex) : nullptr;
+    return index != nullptr ? *index : -1;
 }
 
 int CModelArchiveContext::SmoothingGroupIndexOf(const CSmoothingGroup* smoothingGroup) const {
     if (smoothingGroups == nullptr || smoothingGroup == nullptr) return -1;
     if (!m_smoothingGroupIndexBuilt) {
-        for (int i = 0; i < smoothingGroups->GetSize(); ++i) m_smoothingGroupIndex.emplace(smoothingGroups->GetAt(i), i);
+        for (int i = smoothingGroups->GetSize() - 1; i >= 0; --i)
+            if (smoothingGroups->GetAt(i) != nullptr) m_smoothingGroupIndex.Set(smoothingGroups->GetAt(i), i);
         m_smoothingGroupIndexBuilt = true;
     }
-    auto it = m_smoothingGroupIndex.find(smoothingGroup);
-    return it == m_smoothingGroupIndex.end() ? -1 : it->second;
+    const int* index = m_smoothingGroupIndex.Find(smoothingGroup);
+    return index != nullptr ? *index : -1;
 }

@@ -6,9 +6,9 @@
 // the records look it up by their archive.
 
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/FlatPointerMap.h"
 #include "platform/ObArray.h"
 
 class CArchive;
@@ -52,8 +52,8 @@ public:
     static const CModelArchiveContext* For(const CArchive& ar);
 
 private:
-    mutable std::unordered_map<const CVertex*, int> m_vertexIndex;
+    mutable CFlatPointerMap<int> m_vertexIndex;
     mutable bool m_vertexIndexBuilt = false;
-    mutable std::unordered_map<const CSmoothingGroup*, int> m_smoothingGroupIndex;
+    mutable CFlatPointerMap<int> m_smoothingGroupIndex;
     mutable bool m_smoothingGroupIndexBuilt = false;
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ObArray.h"
 #include "platform/Object.h"
@@ -43,7 +44,9 @@ public:
 
     // Moves into this group every triangle of source reachable from seed
     // across edges whose face normals differ by less than maxAngle radians,
-    // comparing each triangle with the neighbour it was reached from.
+    // comparing each triangle with the neighbour it was reached from. Finds
+    // the neighbours through the corners' triangle lists, so the work grows
+    // with the triangles reached, not with the square of the source list.
     void GrowByAngle(CTriangle* seed, float maxAngle, CSmoothingGroup* source);
     // Splits this group into new groups "Auto 1", "Auto 2", ... made by
     // createGroup, by angle in degrees; empties this group and returns the
@@ -51,4 +54,10 @@ public:
     int AutoSplit(float maxAngleDegrees, const Creator& createGroup);
 
     void Serialize(CArchive& ar) override;
+
+private:
+    // GrowByAngle with the source list's positions (triangle to its first
+    // index) computed once by the caller.
+    void GrowByAngleFrom(CTriangle* seed, float maxAngle, CSmoothingGroup* source,
+                         const std::unordered_map<const CTriangle*, int>& positions);
 };

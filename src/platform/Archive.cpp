@@ -306,29 +306,27 @@ void CArchive::WriteObject(const CObject* obj) {
         *this << kNullTag;
         return;
     }
-    auto known = m_storeMap.find(obj);
-    if (known != m_storeMap.end()) {
-        WriteTag(known->second, false);
+    if (const uint32_t* known = m_storeMap.Find(obj)) {
+        WriteTag(*known, false);
         return;
     }
     const CRuntimeClass* cls = obj->GetRuntimeClass();
     if (cls == nullptr) throw CArchiveException("object without class information");
-    auto knownClass = m_storeMap.find(cls);
-    if (knownClass != m_storeMap.end()) {
-        WriteTag(knownClass->second, true);
+    if (const uint32_t* knownClass = m_storeMap.Find(cls)) {
+        WriteTag(*knownClass, true);
     } else {
         size_t nameLength = std::strlen(cls->className);
         *this << kNewClassTag << cls->schema << static_cast<uint16_t>(nameLength);
         WriteBytes(cls->className, nameLength);
-        m_storeMap[cls] = m_nextNumber++;
+        m_storeMap.Set(cls, m_nextNumber++);
     }
-    m_storeMap[obj] = m_nextNumber++;
+    m_storeMap.Set(obj, m_nextNumber++);
     const_cast<CObject*>(obj)->Serialize(*this);
 }
 
 void CArchive::WriteNewObject(const CObject* obj) {
     if (obj == nullptr) throw CArchiveException("null element in an object list");
-    if (m_storeMap.count(obj) != 0) throw CArchiveException("object listed twice");
+    if (m_storeMap.Contains(obj)) throw CArchiveException("object listed twice");
     WriteObject(obj);
 }
 

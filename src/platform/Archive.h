@@ -14,9 +14,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/FlatPointerMap.h"
 #include "platform/ObArray.h"
 #include "platform/Object.h"
 
@@ -79,6 +79,7 @@ public:
     // Owning lists: a count, then that many new objects of class T.
     template <class T>
     void WriteObjectList(const CObjArray<T>& list) {
+        m_storeMap.Reserve(m_storeMap.Size() + static_cast<size_t>(list.GetSize()));
         WriteCount(static_cast<uint32_t>(list.GetSize()));
         for (const T* item : list) WriteNewObject(item);
     }
@@ -122,7 +123,7 @@ private:
     size_t m_pos = 0;
 
     uint32_t m_nextNumber = 1;  // shared by classes and objects, from 1
-    std::unordered_map<const void*, uint32_t> m_storeMap;
+    CFlatPointerMap<uint32_t> m_storeMap;  // classes and objects written, by address
     std::vector<LoadEntry> m_loadMap;  // index = number; entry 0 unused
     uint16_t m_loadSchema = 0;
 };

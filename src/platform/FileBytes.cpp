@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -67,17 +68,24 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     if (file.Get() < 0) return false;
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-    uint8_t buffer[1 << 16];
+    // Straight into a buffer of the file's size and one byte more, so the
+    // whole file usually arrives in one read and the next one sees its end;
+    // a file that grew meanwhile gets more room.
+    size_t filled = 0;
+    bytes.resize(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1);
     for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof(buffer));
-        if (got == 0) return true;
+        if (filled == bytes.size()) bytes.resize(filled + (1 << 16));
+        const ssize_t got = ::read(file.Get(), bytes.data() + filled, bytes.size() - filled);
+        if (got == 0) {
+            bytes.resize(filled);
+            return true;
+        }
         if (got < 0) {
             if (errno == EINTR) continue;
             bytes.clear();
             return false;
         }
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        filled += static_cast<size_t>(got);
     }
 }
 

@@ -125,6 +125,43 @@ TEST(SmoothingGroupTest, GrowByAngleVisitsInTheOrderOfTheRecursiveFlood) {
     }
 }
 
+// AutoSplit done with the recursive reference flood: the parts it makes, as
+// group positions.
+std::vector<std::vector<int>> ReferenceSplit(BumpyField& field, float maxAngle) {
+    std::vector<std::vector<int>> parts;
+    CSmoothingGroup* source = field.source;
+    for (int i = 0; i < source->triangles.GetSize(); ++i) {
+        CTriangle* t = source->triangles[i];
+        if (t->smoothingGroup != source) continue;
+        CSmoothingGroup* part = field.model.AddSmoothingGroup("Reference");
+        part->AddTriangle(t);
+        RecursiveGrow(part, t, maxAngle, source);
+        parts.push_back(field.Positions(part));
+    }
+    return parts;
+}
+
+TEST(SmoothingGroupTest, AutoSplitMakesTheSamePartsAsTheFullScanFlood) {
+    // Besides the field: a triangle of another smoothing group on the field's
+    // edge (never entered), and one with a repeated corner (its edges are the
+    // pairs of its corners, one of them a single vertex).
+    for (float degrees : {5.0f, 20.0f, 45.0f, 180.0f}) {
+        BumpyField split, reference;
+        for (BumpyField* field : {&split, &reference}) {
+            CSmoothingGroup* other = field->model.AddSmoothingGroup("Other");
+            other->AddTriangle(field->model.AddTriangle(field->group, 0, 1, 12));
+            field->source->AddTriangle(field->model.AddTriangle(field->group, 5, 5, 6));
+        }
+        const float radians = static_cast<float>(degrees * 0.017453293005625408);
+        split.source->AutoSplit(degrees, split.model.Creator());
+        std::vector<std::vector<int>> parts;
+        for (int i = 2; i < split.model.smoothingGroups.GetSize(); ++i)
+            parts.push_back(split.Positions(split.model.smoothingGroups[i]));
+        EXPECT_EQ(parts, ReferenceSplit(reference, radians)) << degrees;
+        ExpectLinksConsistent(split.model);
+    }
+}
+
 // A flat strip of triangles, each joined to the next along an edge: one
 // chain as deep as the strip is long.
 struct Strip {
