@@ -110,6 +110,23 @@ void BM_CreateState(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The undo history's form of the snapshot: vertices and triangles packed flat.
+void BM_CreateUndoState(benchmark::State& state) {
+    CZelkDoc& doc = GeneratedDocument();
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        CState* copy = doc.CreateUndoState();
+        benchmark::DoNotOptimize(copy);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        delete copy;
+        state.ResumeTiming();
+    }
+    ReportAgainstFlatCopy(state, doc, total);
+}
+BENCHMARK(BM_CreateUndoState)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SaveStateAndUndo(benchmark::State& state) {
     CZelkDoc& doc = GeneratedDocument();
     double total = 0;

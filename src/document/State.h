@@ -1,11 +1,14 @@
 #pragma once
 // One complete model: groups (owning their triangles), smoothing groups,
 // vertices, the game data and the animations. The document keeps one as
-// the working model and one per undo step; CZelkDoc::CreateState copies.
+// the working model and one per undo step; CZelkDoc::CreateState copies,
+// CZelkDoc::CreateUndoState makes the packed form of an undo step.
 
+#include <memory>
 #include <string>
 
 #include "animation/Animation.h"
+#include "document/PackedMesh.h"
 #include "model/Bone.h"
 #include "model/Group.h"
 #include "model/Node.h"
@@ -36,4 +39,10 @@ public:
     COwnedObjArray<CBone> doors;
     COwnedObjArray<CAnimation> animations;
     std::string name;  // the undo label of a history entry
+    // Undo steps keep their vertices and triangles here, flat, instead of
+    // in `vertices` and the groups' and smoothing groups' triangle lists,
+    // which are then empty (the groups and smoothing groups themselves, the
+    // game data and the animations are objects as usual).
+    // CZelkDoc::CreateState(state) turns either form into a working model.
+    std::unique_ptr<SPackedMesh> packedMesh;
 };

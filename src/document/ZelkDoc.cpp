@@ -81,7 +81,7 @@ bool CZelkDoc::OnNewDocument() {
     isEmpty = true;
     lastSmoothingGroup = nullptr;
     StartEmptyModel();
-    history.Add(CreateState());
+    history.Add(CreateUndoState());
     CreateDefaultMaterial();
     RebuildSelection();
     Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);

@@ -72,8 +72,12 @@ public:
     std::string GetTitle() const;
 
     // --- snapshots and undo --------------------------------------------------
-    // A deep copy of source (or of the working state when null).
+    // A deep copy of source (or of the working state when null), with its
+    // vertices and triangles as objects: a working model.
     CState* CreateState(CState* source = nullptr);
+    // A copy of the working state for the undo history, its vertices and
+    // triangles packed flat (CState::packedMesh).
+    CState* CreateUndoState();
     void SaveState(const std::string& label);
     void RestoreState(CState* entry);
     void OnEditUndo();

@@ -185,7 +185,7 @@ bool CZelkDoc::LoadFromBytes(const std::vector<uint8_t>& bytes) {
 void CZelkDoc::ResetToEmptyModel() {
     StartEmptyModel();
     isEmpty = true;
-    history.Add(CreateState());
+    history.Add(CreateUndoState());
     CreateDefaultMaterial();
     RebuildSelection();
     m_pathName.clear();
@@ -246,7 +246,7 @@ CZelkDoc::EOpenResult CZelkDoc::OpenDocument(const std::string& path) {
     CreateDefaultMaterial();
     Host().RefreshPanels(PANEL_MATERIALS);
     RebuildNodeLinks();
-    history.Add(CreateState());
+    history.Add(CreateUndoState());
     Host().UpdateModelCounts();
     m_pathName = path;
     SetModifiedFlag(false);

@@ -17,65 +17,154 @@ void ReportCreateStateFailure() {
 
 namespace {
 
-// Every list of the copy is reserved at its final size up front: growing
-// them one element at a time costs the copy most of its time and leaves
-// every vertex's triangle list with unused room.
-void CopyVertices(CState& source, CState& copy) {
-    copy.vertices.Items().reserve(source.vertices.Items().size());
-    for (int j = 0; j < source.vertices.GetSize(); ++j) {
-        CVertex* from = source.vertices.GetAt(j);
-        from->StoreIndexInTriangles(j);
-        auto* vertex = new CVertex(from->x, from->y, from->z, from->selected);
-        vertex->visible = from->visible;
-        vertex->boneIndex = from->boneIndex;
-        vertex->triangles.Items().reserve(from->triangles.Items().size());
-        copy.vertices.Add(vertex);
-    }
+// --- vertices and triangles as flat records ------------------------------------
+// Both forms of a snapshot copy go through the records: a working-model copy
+// packs each vertex and triangle and builds it again at once, an undo step
+// keeps the records and builds from them on undo. Every list of a copy is
+// reserved at its final size up front: growing them one element at a time
+// costs the copy much of its time and leaves every list with unused room.
+
+SPackedVertex PackVertex(const CVertex& from) {
+    return {from.x, from.y, from.z, from.boneIndex, from.selected, from.visible};
 }
 
-void CopySmoothingGroups(CState& source, CState& copy) {
-    for (int j = 0; j < source.smoothingGroups.GetSize(); ++j) {
-        CSmoothingGroup* from = source.smoothingGroups.GetAt(j);
-        auto* smoothingGroup = new CSmoothingGroup();
-        smoothingGroup->name = from->name;
-        smoothingGroup->triangles.Items().reserve(from->triangles.Items().size());
-        copy.smoothingGroups.Add(smoothingGroup);
-        for (CTriangle* triangle : from->triangles) triangle->smoothingGroupIndex = j;
+// The triangle's corners and smoothing group as positions: cornerIndices and
+// smoothingGroupIndex must be current (StoreIndicesOfLinks).
+SPackedTriangle PackTriangle(const CTriangle& from) {
+    SPackedTriangle packed{};
+    for (int c = 0; c < 3; ++c) {
+        packed.corners[c] = from.cornerIndices[c];
+        packed.cornerNormals[c] = from.cornerNormals[c];
+        packed.texCoords[2 * c] = from.texCoords[c].u;
+        packed.texCoords[2 * c + 1] = from.texCoords[c].v;
     }
+    packed.smoothingGroup = from.smoothingGroup != nullptr ? from.smoothingGroupIndex : -1;
+    packed.faceNormal = from.faceNormal;
+    packed.selected = from.selected;
+    packed.visible = from.visible;
+    return packed;
 }
 
-void CopyTriangle(const CTriangle& from, CGroup& group, CState& copy) {
+// Writes every triangle's corner positions and smoothing-group position.
+void StoreIndicesOfLinks(CState& source) {
+    for (int j = 0; j < source.vertices.GetSize(); ++j) source.vertices.GetAt(j)->StoreIndexInTriangles(j);
+    for (int j = 0; j < source.smoothingGroups.GetSize(); ++j)
+        for (CTriangle* triangle : source.smoothingGroups.GetAt(j)->triangles) triangle->smoothingGroupIndex = j;
+}
+
+void AddVertex(const SPackedVertex& from, size_t triangleCount, CState& copy) {
+    auto* vertex = new CVertex(from.x, from.y, from.z, from.selected);
+    vertex->visible = from.visible;
+    vertex->boneIndex = from.boneIndex;
+    vertex->triangles.Items().reserve(triangleCount);
+    copy.vertices.Add(vertex);
+}
+
+void AddTriangle(const SPackedTriangle& from, CGroup& group, CState& copy) {
     auto* triangle = new CTriangle();
     for (int c = 0; c < 3; ++c) {
         triangle->cornerNormals[c] = from.cornerNormals[c];
-        triangle->texCoords[c].u = from.texCoords[c].u;
-        triangle->texCoords[c].v = from.texCoords[c].v;
+        triangle->texCoords[c].u = from.texCoords[2 * c];
+        triangle->texCoords[c].v = from.texCoords[2 * c + 1];
     }
     triangle->faceNormal = from.faceNormal;
     triangle->selected = from.selected;
     triangle->visible = from.visible;
     group.AddTriangle(triangle);
     for (int c = 0; c < 3; ++c) {
-        CVertex* corner = copy.vertices.GetAt(from.cornerIndices[c]);
+        CVertex* corner = copy.vertices.GetAt(from.corners[c]);
         triangle->vertices[c] = corner;
         corner->AddTriangle(triangle);
     }
-    if (from.smoothingGroup != nullptr)
-        copy.smoothingGroups.GetAt(from.smoothingGroupIndex)->AddTriangle(triangle);
+    if (from.smoothingGroup >= 0) copy.smoothingGroups.GetAt(from.smoothingGroup)->AddTriangle(triangle);
 }
 
-void CopyGroups(CState& source, CState& copy) {
-    for (CGroup* from : source.groups) {
+// The groups and smoothing groups of source without their triangles.
+void CopyGroupRecords(const CState& source, CState& copy) {
+    copy.smoothingGroups.Items().reserve(source.smoothingGroups.Items().size());
+    for (const CSmoothingGroup* from : source.smoothingGroups) {
+        auto* smoothingGroup = new CSmoothingGroup();
+        smoothingGroup->name = from->name;
+        copy.smoothingGroups.Add(smoothingGroup);
+    }
+    copy.groups.Items().reserve(source.groups.Items().size());
+    for (const CGroup* from : source.groups) {
         auto* group = new CGroup();
         group->materialIndex = from->materialIndex;
         group->name = from->name;
         group->SetVisible(from->visible);
         group->milestone = from->milestone;
         group->resource = from->resource;
-        group->triangles.Items().reserve(from->triangles.Items().size());
         copy.groups.Add(group);
-        for (CTriangle* triangle : from->triangles) CopyTriangle(*triangle, *group, copy);
     }
+}
+
+// Reserves each copied smoothing group's list at its final size.
+void ReserveSmoothingLists(const std::vector<size_t>& sizes, CState& copy) {
+    for (size_t j = 0; j < sizes.size(); ++j)
+        copy.smoothingGroups.GetAt(static_cast<int>(j))->triangles.Items().reserve(sizes[j]);
+}
+
+// A working model from a working model: objects to objects.
+void CopyMesh(CState& source, CState& copy) {
+    StoreIndicesOfLinks(source);
+    copy.vertices.Items().reserve(source.vertices.Items().size());
+    for (const CVertex* from : source.vertices) AddVertex(PackVertex(*from), from->triangles.Items().size(), copy);
+    std::vector<size_t> smoothingSizes;
+    for (const CSmoothingGroup* from : source.smoothingGroups) smoothingSizes.push_back(from->triangles.Items().size());
+    ReserveSmoothingLists(smoothingSizes, copy);
+    for (int g = 0; g < source.groups.GetSize(); ++g) {
+        CGroup& group = *copy.groups.GetAt(g);
+        const CGroup& from = *source.groups.GetAt(g);
+        group.triangles.Items().reserve(from.triangles.Items().size());
+        for (const CTriangle* triangle : from.triangles) AddTriangle(PackTriangle(*triangle), group, copy);
+    }
+}
+
+// A working model from an undo step: records to objects.
+void UnpackMesh(const SPackedMesh& packed, CState& copy) {
+    std::vector<size_t> cornerUses(packed.vertices.size(), 0);
+    std::vector<size_t> smoothingSizes(static_cast<size_t>(copy.smoothingGroups.GetSize()), 0);
+    for (const SPackedTriangle& triangle : packed.triangles) {
+        for (int32_t corner : triangle.corners) ++cornerUses[static_cast<size_t>(corner)];
+        if (triangle.smoothingGroup >= 0) ++smoothingSizes[static_cast<size_t>(triangle.smoothingGroup)];
+    }
+    copy.vertices.Items().reserve(packed.vertices.size());
+    for (size_t j = 0; j < packed.vertices.size(); ++j) AddVertex(packed.vertices[j], cornerUses[j], copy);
+    ReserveSmoothingLists(smoothingSizes, copy);
+    size_t next = 0;
+    for (int g = 0; g < copy.groups.GetSize(); ++g) {
+        CGroup& group = *copy.groups.GetAt(g);
+        const size_t size = packed.groupSizes[static_cast<size_t>(g)];
+        group.triangles.Items().reserve(size);
+        for (size_t k = 0; k < size; ++k) AddTriangle(packed.triangles[next++], group, copy);
+    }
+}
+
+// An undo step from a working model: objects to records.
+std::unique_ptr<SPackedMesh> PackMesh(CState& source) {
+    StoreIndicesOfLinks(source);
+    auto packed = std::make_unique<SPackedMesh>();
+    packed->vertices.reserve(source.vertices.Items().size());
+    for (const CVertex* from : source.vertices) packed->vertices.push_back(PackVertex(*from));
+    size_t triangleCount = 0;
+    for (const CGroup* group : source.groups) triangleCount += group->triangles.Items().size();
+    packed->triangles.reserve(triangleCount);
+    packed->groupSizes.reserve(source.groups.Items().size());
+    const auto vertexCount = static_cast<int32_t>(packed->vertices.size());
+    const int32_t smoothingCount = source.smoothingGroups.GetSize();
+    for (const CGroup* group : source.groups) {
+        packed->groupSizes.push_back(static_cast<uint32_t>(group->triangles.Items().size()));
+        for (const CTriangle* triangle : group->triangles) {
+            // A link outside the lists fails now, as a copy into objects would.
+            const SPackedTriangle record = PackTriangle(*triangle);
+            for (int32_t corner : record.corners)
+                if (corner < 0 || corner >= vertexCount) throw CInvalidArgException();
+            if (record.smoothingGroup >= smoothingCount) throw CInvalidArgException();
+            packed->triangles.push_back(record);
+        }
+    }
+    return packed;
 }
 
 // A wall or fence with the same two end points; its build part stays -1.
@@ -125,9 +214,9 @@ CState* CZelkDoc::CreateState(CState* source) {
             source = workingState;
             for (CGroup* group : source->groups) group->materialIndex = GetMaterialIndex(group->material);
         }
-        CopyVertices(*source, *copy);
-        CopySmoothingGroups(*source, *copy);
-        CopyGroups(*source, *copy);
+        CopyGroupRecords(*source, *copy);
+        if (source->packedMesh) UnpackMesh(*source->packedMesh, *copy);
+        else CopyMesh(*source, *copy);
         CopyGameData(*source, *copy);
         return copy.release();
     } catch (const std::exception&) {
@@ -135,8 +224,21 @@ CState* CZelkDoc::CreateState(CState* source) {
     }
 }
 
+CState* CZelkDoc::CreateUndoState() {
+    try {
+        auto copy = std::make_unique<CState>();
+        for (CGroup* group : workingState->groups) group->materialIndex = GetMaterialIndex(group->material);
+        CopyGroupRecords(*workingState, *copy);
+        copy->packedMesh = PackMesh(*workingState);
+        CopyGameData(*workingState, *copy);
+        return copy.release();
+    } catch (const std::exception&) {
+        ReportCreateStateFailure();
+    }
+}
+
 void CZelkDoc::SaveState(const std::string& label) {
-    CState* snapshot = CreateState();
+    CState* snapshot = CreateUndoState();
     snapshot->name = label;
     while (history.GetSize() > historyIndex + 1) history.DeleteAt(history.GetSize() - 1);
     if (g_settings.GetInt(MAX_UNDO_LEVELS) < history.GetSize()) {

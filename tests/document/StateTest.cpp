@@ -1,4 +1,5 @@
 // Snapshot copies: CZelkDoc::CreateState and the CState destructor.
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -232,6 +233,60 @@ TEST_F(StateTest, CopyOfACopyAndUndoRedoKeepAnimationKeysOnLiveBones) {
         for (int k = 0; k < animation->Frames.GetAt(f).Keys.GetCount(); ++k)
             EXPECT_EQ(animation->Frames.GetAt(f).Keys.GetAt(k).Bone, doc.workingState->bones.GetAt(k));
     EXPECT_EQ(animation->Frames.GetAt(1).Keys.GetAt(1).Rotation.w, 0.5f);
+}
+
+// Positions of the triangles a vertex or smoothing group lists, counted
+// through the groups in order: the list orders a copy must keep.
+std::vector<int> TrianglePositions(const CState& state, const CObjArray<CTriangle>& list) {
+    std::vector<const CTriangle*> all;
+    for (const CGroup* g : state.groups)
+        for (const CTriangle* t : g->triangles) all.push_back(t);
+    std::vector<int> positions;
+    for (const CTriangle* t : list)
+        positions.push_back(static_cast<int>(std::find(all.begin(), all.end(), t) - all.begin()));
+    return positions;
+}
+
+TEST_F(StateTest, UndoStepIsPackedAndRestoresTheSameModel) {
+    // Links in an order that differs from the groups' order: smoothing list
+    // reversed, so the copy's rebuilt order shows.
+    CSmoothingGroup* smooth = doc.workingState->smoothingGroups.GetAt(0);
+    std::reverse(smooth->triangles.begin(), smooth->triangles.end());
+    std::unique_ptr<CState> objects(doc.CreateState());
+    std::unique_ptr<CState> packed(doc.CreateUndoState());
+    ASSERT_NE(packed->packedMesh, nullptr);
+    EXPECT_TRUE(packed->vertices.IsEmpty());
+    EXPECT_EQ(packed->groups.GetSize(), doc.workingState->groups.GetSize());
+    for (const CGroup* g : packed->groups) EXPECT_TRUE(g->triangles.IsEmpty());
+    for (const CSmoothingGroup* sg : packed->smoothingGroups) EXPECT_TRUE(sg->triangles.IsEmpty());
+
+    std::unique_ptr<CState> restored(doc.CreateState(packed.get()));
+    EXPECT_EQ(restored->packedMesh, nullptr);
+    ExpectSameStructure(*objects, *restored);
+    for (int i = 0; i < objects->vertices.GetSize(); ++i)
+        EXPECT_EQ(TrianglePositions(*objects, objects->vertices.GetAt(i)->triangles),
+                  TrianglePositions(*restored, restored->vertices.GetAt(i)->triangles)) << "vertex " << i;
+    for (int i = 0; i < objects->smoothingGroups.GetSize(); ++i)
+        EXPECT_EQ(TrianglePositions(*objects, objects->smoothingGroups.GetAt(i)->triangles),
+                  TrianglePositions(*restored, restored->smoothingGroups.GetAt(i)->triangles));
+    // A packed step copies again into an equal packed step's model.
+    std::unique_ptr<CState> again(doc.CreateState(restored.get()));
+    ExpectSameStructure(*restored, *again);
+}
+
+TEST_F(StateTest, UndoAndRedoGoThroughPackedSteps) {
+    doc.SaveState("Before");
+    doc.GetGroup(0)->GetTriangle(2)->selected = true;
+    doc.workingState->vertices.GetAt(0)->x = 42.0f;
+    doc.SaveState("After");
+    for (const CState* step : doc.history) EXPECT_NE(step->packedMesh, nullptr);
+    std::unique_ptr<CState> after(doc.CreateState());
+    doc.OnEditUndo();
+    EXPECT_NE(doc.workingState->vertices.GetAt(0)->x, 42.0f);
+    EXPECT_FALSE(doc.GetGroup(0)->GetTriangle(2)->selected);
+    doc.OnEditRedo();
+    ExpectSameStructure(*after, *doc.workingState);
+    EXPECT_EQ(doc.workingState->vertices.GetAt(0)->x, 42.0f);
 }
 
 TEST_F(DocTest, EmptyStateCopiesToEmptyState) {
