@@ -53,7 +53,8 @@ public:
     COpenGLView* GetActiveView() const { return m_activeView; }
     void SetActiveView(COpenGLView* view);
     CSplitterWndEx* GetSplitter() const { return m_splitter; }
-    // Repaints the four views at once.
+    // Repaints the four views at once. While a command runs the request is
+    // only noted, and the views repaint once when the command returns.
     void RedrawViewports();
     // A view's "Maximize" (Space): that pane fills the splitter, or all four come back.
     void ToggleMaximizeViewport(COpenGLView* view);
@@ -159,6 +160,10 @@ private:
     bool AnyViewHasBackground() const;
     bool UpdateFrameCommandUI(int command, SCommandUI& ui);
     bool RunFrameCommand(int command);
+    bool RunCommandNow(int command);
+    // Leaves a command; the outermost one repaints the views once when any
+    // redraw was asked for meanwhile.
+    void EndCommandRedraws();
     void RefreshRecentFilesMenu();
     void SaveRecentFiles();
 
@@ -189,6 +194,8 @@ private:
     bool m_splitterReady = false;
     COpenGLView* m_views[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
     COpenGLView* m_activeView = nullptr;
+    int m_commandDepth = 0;           // commands running (they can nest)
+    bool m_redrawRequested = false;   // a redraw was asked for while one ran
     std::string m_viewModeText;
     std::vector<std::unique_ptr<msPluginInfo>> m_plugins;
     float m_snapStep = 1.0f;

@@ -92,6 +92,28 @@ void CMainFrame::OnMenuUpdate(wxUpdateUIEvent& event) {
 }
 
 bool CMainFrame::RunCommand(int command) {
+    // One command, one repaint: a command asks for redraws at several steps
+    // (its edit, its undo step, its panels), each a full repaint of four
+    // views on a large model.
+    ++m_commandDepth;
+    bool handled = false;
+    try {
+        handled = RunCommandNow(command);
+    } catch (...) {
+        EndCommandRedraws();
+        throw;
+    }
+    EndCommandRedraws();
+    return handled;
+}
+
+void CMainFrame::EndCommandRedraws() {
+    if (--m_commandDepth > 0 || !m_redrawRequested) return;
+    m_redrawRequested = false;
+    RedrawViewports();
+}
+
+bool CMainFrame::RunCommandNow(int command) {
     if (RunFrameCommand(command)) return true;
     if (IsViewCommand(command)) return m_activeView != nullptr && m_activeView->OnViewCommand(command);
     if (g_pDoc == nullptr) return false;
@@ -310,6 +332,10 @@ COpenGLView* CMainFrame::GetViewport(int row, int column) const { return m_views
 void CMainFrame::SetActiveView(COpenGLView* view) { m_activeView = view; }
 
 void CMainFrame::RedrawViewports() {
+    if (m_commandDepth > 0) {
+        m_redrawRequested = true;
+        return;
+    }
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 2; ++column)
             if (COpenGLView* view = GetViewport(row, column)) view->Redraw();

@@ -397,7 +397,10 @@ void COpenGLView::PrintText(const char* format, ...) {
 void COpenGLView::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     // The context is made only once the window is on screen.
-    if (DrawFrame()) SwapBuffers();
+    if (DrawFrame()) {
+        SwapBuffers();
+        ++m_paintCount;
+    }
 }
 
 void COpenGLView::OnSize(wxSizeEvent& event) {

@@ -91,6 +91,9 @@ public:
     // position (the context must be current), bounded to 255 characters;
     // nothing for a null format.
     void PrintText(const char* format, ...);
+    // Frames painted for paint events since the view was made (tests count
+    // repaints per command with it).
+    int GetPaintCount() const { return m_paintCount; }
 
     // --- CViewServices ----------------------------------------------------------------
     int GetViewAxis() const override { return camera.GetViewAxis(); }
@@ -162,6 +165,7 @@ private:
     bool m_clickPending = false;
     int m_hoveredButton = CAMERA_BUTTON_NONE;
     bool m_cursorHidden = false;
+    int m_paintCount = 0;
 };
 
 // Converts a wx key code to the key codes the tools receive (EViewKey); the
