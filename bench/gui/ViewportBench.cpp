@@ -20,6 +20,7 @@
 #include "document/Settings.h"
 #include "document/State.h"
 #include "document/ZelkDoc.h"
+#include "model/GLDraw.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "view/GLTextureUploader.h"
@@ -133,12 +134,18 @@ int main(int argc, char** argv) {
     std::printf("triangles: %d, frames per measure: %d, samples: %d, renderer: %s\n",
                 doc.GetTriangleCount(false), frames, CViewGLContext::ChosenSamples(),
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    const char* const names[4] = {"wireframe", "flat", "smooth", "textured"};
-    double fps[4];
+    const char* const names[5] = {"wireframe", "flat", "smooth", "textured", "wire-emit"};
+    double fps[5];
     for (int mode = 0; mode < 4; ++mode) {
         state.shadingMode = mode;
         fps[mode] = MeasureFps(*canvas, frames, [&] { CViewRenderer::Draw(state); });
     }
+    // The wireframe once more with its passes emitted vertex by vertex, as
+    // before they were sent as arrays.
+    state.shadingMode = 0;
+    SetWireArraysEnabled(false);
+    fps[4] = MeasureFps(*canvas, frames, [&] { CViewRenderer::Draw(state); });
+    SetWireArraysEnabled(true);
 
     // The same triangles as one vertex array, lit like the smooth mode.
     const std::vector<float> plain = PlainArray(doc);
@@ -161,7 +168,7 @@ int main(int argc, char** argv) {
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisable(GL_LIGHTING);
     });
-    for (int mode = 0; mode < 4; ++mode)
+    for (int mode = 0; mode < 5; ++mode)
         std::printf("%-10s %8.2f fps  (%.2f x the plain vertex array)\n", names[mode], fps[mode], fps[mode] / plainFps);
     std::printf("%-10s %8.2f fps\n", "plain", plainFps);
 

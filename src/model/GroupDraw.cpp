@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <vector>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -13,10 +14,96 @@
 #include "model/Group.h"
 #include "model/Material.h"
 #include "model/Triangle.h"
+#include "model/Vertex.h"
 
 namespace {
 bool GhostMode() { return g_pDoc != nullptr && g_pDoc->ghostMode; }
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+
+// --- wire passes from arrays ---------------------------------------------------
+// The wireframe's point and line passes send the same corners, in the same
+// order and colours, as the vertex-by-vertex emitters, but as one array per
+// group and pass: on a large model the per-vertex calls and settings lookups
+// cost more than the drawing. Anything but the plain case (ghost mode, a
+// group under construction, a hidden corner of a visible triangle, which
+// shifts the vertex-by-vertex batch) keeps the emitters.
+bool g_wireArrays = true;
+
+// One draw call's corners; kept from frame to frame so its room is reused.
+struct SCornerArrays {
+    std::vector<float> positions;  // x, y, z per corner
+    std::vector<uint8_t> colours;  // r, g, b, a per corner
+    void Clear() {
+        positions.clear();
+        colours.clear();
+    }
+    void AddPosition(const CVertex& v) { positions.insert(positions.end(), {v.x, v.y, v.z}); }
+    void AddColour(uint32_t colour, uint8_t alpha) {
+        colours.insert(colours.end(), {static_cast<uint8_t>(colour & 0xFF), static_cast<uint8_t>((colour >> 8) & 0xFF),
+                                       static_cast<uint8_t>((colour >> 16) & 0xFF), alpha});
+    }
+    GLsizei Count() const { return static_cast<GLsizei>(positions.size() / 3); }
+};
+
+SCornerArrays& CornerArrays() {
+    static SCornerArrays arrays;
+    return arrays;
+}
+
+// Draws the corners as GL_TRIANGLES. With colours, the current colour is
+// left at the last corner's, as after the emitters.
+void DrawCorners(const SCornerArrays& arrays, bool withColours) {
+    if (arrays.Count() == 0) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    if (withColours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colours.data());
+    }
+    glDrawArrays(GL_TRIANGLES, 0, arrays.Count());
+    if (withColours) {
+        glDisableClientState(GL_COLOR_ARRAY);
+        const uint8_t* last = arrays.colours.data() + arrays.colours.size() - 4;
+        glColor4ub(last[0], last[1], last[2], last[3]);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// CVertex::EmitColoured over the visible triangles; false (nothing drawn)
+// when a visible triangle has a hidden corner.
+bool DrawVertexColourArrays(const CGroup& group, bool highlight, uint8_t alpha) {
+    const uint32_t selectedColour = Colour(COLOR_VERTEX_SELECTED);
+    const uint32_t plainColour = Colour(highlight ? COLOR_WIREFRAME_OVERLAY : COLOR_VERTEX);
+    SCornerArrays& arrays = CornerArrays();
+    arrays.Clear();
+    for (const CTriangle* triangle : group.triangles) {
+        if (!triangle->visible) continue;
+        for (const CVertex* corner : triangle->vertices) {
+            if (!corner->visible) return false;
+            arrays.AddPosition(*corner);
+            arrays.AddColour(corner->selected ? selectedColour : plainColour, alpha);
+        }
+    }
+    DrawCorners(arrays, true);
+    return true;
+}
+
+// CTriangle::DrawWire over the visible triangles of one selection state,
+// outside ghost mode: one colour for all of them.
+void DrawWireArrays(const CGroup& group, bool selected, bool overlay, uint8_t alpha) {
+    SCornerArrays& arrays = CornerArrays();
+    arrays.Clear();
+    for (const CTriangle* triangle : group.triangles) {
+        if (!triangle->visible || triangle->selected != selected) continue;
+        for (const CVertex* corner : triangle->vertices) arrays.AddPosition(*corner);
+    }
+    if (arrays.Count() == 0) return;
+    ESettingKey key;
+    if (selected) key = overlay ? COLOR_WIREFRAME_OVERLAY_SELECTED : COLOR_WIREFRAME_SELECTED;
+    else key = overlay ? COLOR_WIREFRAME_OVERLAY : COLOR_WIREFRAME;
+    SetGLColor4(Colour(key), alpha);
+    DrawCorners(arrays, false);
+}
 
 // Emits the triangles of one selection state in one batch.
 template <class Emit>
@@ -102,6 +189,8 @@ void SetTextureFilter() {
 }
 }  // namespace
 
+void SetWireArraysEnabled(bool enabled) { g_wireArrays = enabled; }
+
 void CGroup::DrawFlat() const {
     if (!visible && !GhostMode()) return;
     glShadeModel(GL_FLAT);
@@ -129,6 +218,7 @@ void CGroup::DrawTextured(int viewportIndex) const {
 
 void CGroup::DrawVertexColours(bool highlight, uint8_t alpha) const {
     if (!visible) return;
+    if (g_wireArrays && DrawVertexColourArrays(*this, highlight, alpha)) return;
     glBegin(GL_TRIANGLES);
     for (const CTriangle* triangle : triangles) triangle->DrawVertexColours(highlight, alpha);
     glEnd();
@@ -141,6 +231,10 @@ void CGroup::DrawWire(int filter, bool overlay, uint8_t alpha) const {
         return;
     }
     const uint8_t a = visible ? alpha : static_cast<uint8_t>(std::floor(alpha * 0.5));
+    if (g_wireArrays && visible && !GhostMode() && (filter == 0 || filter == 1)) {
+        DrawWireArrays(*this, filter == 1, overlay, a);
+        return;
+    }
     glBegin(GL_TRIANGLES);
     for (const CTriangle* triangle : triangles) triangle->DrawWire(filter, overlay, a);
     glEnd();

@@ -338,3 +338,43 @@ TEST_F(ViewRenderTest, GizmoDrawings) {
     EXPECT_EQ(at(60, 200), (SRGB{0, 0, 0}));      // circle centre stays empty
     EXPECT_EQ(at(80, 201), (SRGB{0, 0, 255}));    // on the circle just above +x
 }
+
+// The wire and vertex passes drawn from arrays give the very pixels of the
+// vertex-by-vertex emitters, in every shading mode (with the wire overlay),
+// in an axis and the perspective view: selected and unselected triangles
+// and vertices, faces toward and away from the camera, a hidden triangle,
+// a hidden group, a visible triangle with a hidden corner, and ghost mode.
+TEST_F(ViewRenderTest, WireArraysGiveTheSamePixelsAsTheEmitters) {
+    CGroup* box = AddTexturedCube(doc, 20.0f);
+    box->GetTriangle(1)->SetSelected(true, true);
+    box->GetTriangle(6)->selected = true;
+    box->GetTriangle(9)->visible = false;
+    CGroup* square = doctest::AddSquare(doc, "Square", 30, 10);
+    square->GetTriangle(0)->vertices[2]->visible = false;
+    CGroup* hidden = doctest::AddSquare(doc, "Hidden", -40, -20);
+    hidden->SetVisible(false);
+    doc.CalculateNormals();
+    auto renderBoth = [&](int viewMode, int shading, bool overlay) {
+        canvas->camera.SetViewMode(viewMode);
+        SViewDrawState state;
+        state.shadingMode = shading;
+        state.wireOverlay = overlay;
+        SetWireArraysEnabled(false);
+        const SPixels emitted = canvas->Render(state);
+        SetWireArraysEnabled(true);
+        const SPixels arrays = canvas->Render(state);
+        return std::make_pair(emitted.rgb, arrays.rgb);
+    };
+    for (bool ghost : {false, true}) {
+        doc.ghostMode = ghost;
+        for (int viewMode : {VIEW_FRONT, VIEW_3D_ROTATE})
+            for (int shading = 0; shading < 4; ++shading) {
+                const auto [emitted, arrays] = renderBoth(viewMode, shading, shading != 0);
+                EXPECT_TRUE(emitted == arrays) << "view " << viewMode << ", shading " << shading << ", ghost " << ghost;
+            }
+    }
+    doc.ghostMode = false;
+    // Not a comparison of two empty pictures: the wire lines cover pixels.
+    const SPixels wire = RenderMode(VIEW_FRONT, 0);
+    EXPECT_GT(CountColour(wire, 0, 0, kWidth, kHeight, SRGB{255, 255, 255}), 200);
+}
