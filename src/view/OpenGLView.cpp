@@ -135,6 +135,7 @@ COpenGLView::COpenGLView(wxWindow* parent, int viewportIndex)
                  wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
       m_viewportIndex(viewportIndex),
       m_arrowTimer(this) {
+    m_gl.SetShared(true);  // one context for the four viewports
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &COpenGLView::OnPaint, this);
     Bind(wxEVT_SIZE, &COpenGLView::OnSize, this);

@@ -62,47 +62,64 @@ void CViewGLContext::LimitSamples(int maxSamples) { g_maxSamples = maxSamples; }
 
 CViewGLContext::~CViewGLContext() { Destroy(); }
 
-bool CViewGLContext::MakeCurrent(wxGLCanvas& canvas) {
-    if (!canvas.IsShownOnScreen()) return false;
-    if (m_context == nullptr) {
-        auto context = std::make_unique<wxGLContext>(&canvas);
-        if (!context->IsOK()) {
-            ReportFatal("Failed to create rendering context");
-            return false;
-        }
-        m_context = std::move(context);
-        m_canvas = &canvas;
-        m_contextId = CGLTextureUploader::Instance().NewContextId();
-        if (!canvas.SetCurrent(*m_context)) {
-            ReportFatal("Failed to set rendering context");
-            return false;
-        }
-        CGLTextureUploader::Instance().ContextMadeCurrent(m_contextId);
-        glClearDepth(1.0);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_DEPTH_TEST);
-        if (ChosenSamples() > 0) glEnable(GL_MULTISAMPLE);
-        else glDisable(GL_MULTISAMPLE);
-        BuildFont();
-        return true;
+CViewGLContext::SContextParts& CViewGLContext::SharedParts() {
+    static SContextParts parts;
+    return parts;
+}
+
+const CBitmapFont& CViewGLContext::Font() const { return Parts().font; }
+
+bool CViewGLContext::IsCreated() const { return m_canvas != nullptr && Parts().context != nullptr; }
+
+int CViewGLContext::ContextId() const { return Parts().contextId; }
+
+bool CViewGLContext::CreateOn(wxGLCanvas& canvas, SContextParts& parts) {
+    auto context = std::make_unique<wxGLContext>(&canvas);
+    if (!context->IsOK()) {
+        ReportFatal("Failed to create rendering context");
+        return false;
     }
-    if (!canvas.SetCurrent(*m_context)) return false;
-    CGLTextureUploader::Instance().ContextMadeCurrent(m_contextId);
+    parts.context = std::move(context);
+    parts.contextId = CGLTextureUploader::Instance().NewContextId();
+    if (!canvas.SetCurrent(*parts.context)) {
+        ReportFatal("Failed to set rendering context");
+        return false;
+    }
+    CGLTextureUploader::Instance().ContextMadeCurrent(parts.contextId);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
+    if (ChosenSamples() > 0) glEnable(GL_MULTISAMPLE);
+    else glDisable(GL_MULTISAMPLE);
+    const int height = ScaleForDpi(10);
+    if (m_fontKind == EFontKind::Viewport) parts.font.Build(32, 127, height);
+    else parts.font.Build(0, 126, height, 2000);
     return true;
 }
 
-void CViewGLContext::BuildFont() {
-    const int height = ScaleForDpi(10);
-    if (m_fontKind == EFontKind::Viewport) m_font.Build(32, 127, height);
-    else m_font.Build(0, 126, height, 2000);
+bool CViewGLContext::MakeCurrent(wxGLCanvas& canvas) {
+    if (!canvas.IsShownOnScreen()) return false;
+    SContextParts& parts = Parts();
+    if (m_canvas == nullptr) {
+        m_canvas = &canvas;
+        ++parts.users;
+    }
+    if (parts.context == nullptr) return CreateOn(canvas, parts);
+    if (!canvas.SetCurrent(*parts.context)) return false;
+    CGLTextureUploader::Instance().ContextMadeCurrent(parts.contextId);
+    return true;
 }
 
 void CViewGLContext::Destroy() {
-    if (m_context == nullptr) return;
-    if (m_canvas != nullptr && m_canvas->SetCurrent(*m_context)) m_font.Release();
-    CGLTextureUploader::Instance().ForgetContext(m_contextId);
-    m_context.reset();
+    if (m_canvas == nullptr) return;
+    SContextParts& parts = Parts();
+    wxGLCanvas* canvas = m_canvas;
     m_canvas = nullptr;
+    if (--parts.users > 0 || parts.context == nullptr) return;
+    // The last user releases the font through its own canvas, which still exists.
+    if (canvas->SetCurrent(*parts.context)) parts.font.Release();
+    CGLTextureUploader::Instance().ForgetContext(parts.contextId);
+    parts.context.reset();
 }
 
 void CViewGLContext::SetFatalHandler(void (*handler)(const std::string&)) { g_fatalHandler = handler; }

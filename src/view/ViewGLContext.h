@@ -2,8 +2,10 @@
 // The GL side of one canvas: the pixel format every canvas of the program
 // shares (8 samples when the display has them, else 4, else none), the
 // canvas's own wxGLContext, made only once the canvas is shown, and the
-// bitmap font of that context. Each viewport and each preview owns one; the
-// contexts never share objects.
+// bitmap font of that context. Each viewport and each preview owns one. The
+// viewports share one context among them (SetShared): its set-up, font and
+// textures are made once instead of four times, which on a software
+// renderer is much of the start-up; the previews keep their own.
 
 #include <memory>
 #include <string>
@@ -35,9 +37,12 @@ public:
     // fixed list 2000 (the previews).
     enum class EFontKind { Viewport, Preview };
     void SetFontKind(EFontKind kind) { m_fontKind = kind; }
-    const CBitmapFont& Font() const { return m_font; }
-    bool IsCreated() const { return m_context != nullptr; }
-    int ContextId() const { return m_contextId; }
+    // Uses the context shared by every object so marked (before the first
+    // MakeCurrent); it goes when the last of them is destroyed.
+    void SetShared(bool shared) { m_shared = shared; }
+    const CBitmapFont& Font() const;
+    bool IsCreated() const;
+    int ContextId() const;
     // Releases the font and the context (the canvas may still exist).
     void Destroy();
 
@@ -47,11 +52,22 @@ public:
     static void ReportFatal(const std::string& text);
 
 private:
-    void BuildFont();
+    // The context, font and texture id of one or more canvases.
+    struct SContextParts {
+        std::unique_ptr<wxGLContext> context;
+        CBitmapFont font;
+        int contextId = 0;
+        int users = 0;
+    };
+    static SContextParts& SharedParts();
+    SContextParts& Parts() { return m_shared ? SharedParts() : m_own; }
+    const SContextParts& Parts() const { return m_shared ? SharedParts() : m_own; }
+    // Creates the parts' context on the canvas and sets it up; false when it
+    // could not be made current (reported).
+    bool CreateOn(wxGLCanvas& canvas, SContextParts& parts);
 
-    std::unique_ptr<wxGLContext> m_context;
-    wxGLCanvas* m_canvas = nullptr;
-    CBitmapFont m_font;
+    SContextParts m_own;
+    wxGLCanvas* m_canvas = nullptr;  // set while this object uses its parts
     EFontKind m_fontKind = EFontKind::Viewport;
-    int m_contextId = 0;
+    bool m_shared = false;
 };
