@@ -6,7 +6,10 @@
 // a freshly built model.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "document/Settings.h"
@@ -50,20 +53,40 @@ std::unique_ptr<CZelkDoc> BuildDoubledGrid(int vertexCount, float copyOffset) {
     return doc;
 }
 
+// Seconds of a std::sort of the document's vertex positions (x, then y, then z).
+double SortPositionsSeconds(const CZelkDoc& doc) {
+    std::vector<CVector3> positions;
+    for (const CVertex* v : doc.workingState->vertices) positions.push_back(v->GetPosition());
+    const auto start = std::chrono::steady_clock::now();
+    std::sort(positions.begin(), positions.end(), [](const CVector3& a, const CVector3& b) {
+        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+    });
+    benchmark::DoNotOptimize(positions.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each round also sorts the same positions: the floor the weld is measured against.
 void BM_WeldVertices(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     int left = 0;
+    double weld = 0, sort = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, 0.0f);
+        sort += SortPositionsSeconds(*doc);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         doc->OnEditWeld();
+        weld += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         left = doc->workingState->vertices.GetSize();
         doc.reset();
         state.ResumeTiming();
     }
     state.counters["vertices_left"] = left;
+    state.counters["weld_ms"] = weld / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["sort_ms"] = sort / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["ratio_to_sort"] = weld / sort;
 }
 
 void BM_WeldByDistance(benchmark::State& state) {

@@ -41,7 +41,7 @@ def ensure_packages():
 def write_models(build, folder):
     """The benchmark model as .zlm (written by zelk_bench) and as OBJ."""
     bench = os.path.join(build, "zelk_bench")
-    subprocess.run([bench, "--benchmark_filter=BM_SaveNativeFile$", "--benchmark_min_time=0.01"],
+    subprocess.run([bench, "--benchmark_filter=BM_SaveNativeFile", "--benchmark_min_time=0.01"],
                    check=True, stdout=subprocess.DEVNULL)
     zlm = os.path.join(folder, "model.zlm")
     shutil.copy(os.path.join(tempfile.gettempdir(), "zelk-bench.zlm"), zlm)
