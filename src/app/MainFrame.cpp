@@ -16,6 +16,7 @@
 #include "app/SmoothingGroupsPanel.h"
 #include "app/SplitterWndEx.h"
 #include "app/ToolBarEx.h"
+#include "app/ToolTimers.h"
 #include "app/ToolsPanel.h"
 #include "app/ZelkApp.h"
 #include "document/Settings.h"
@@ -45,7 +46,8 @@ std::string ViewportKey(int n, const char* what) { return "Viewport" + std::to_s
 // The frame's side of the host services.
 class CMainFrameHooks : public CFrameHooks {
 public:
-    explicit CMainFrameHooks(CMainFrame& frame) : m_frame(frame) {}
+    explicit CMainFrameHooks(CMainFrame& frame)
+        : m_frame(frame), m_timers([&frame] { return frame.GetCurrentTool(); }) {}
     void SetStatusText(const std::string& text, int pane) override {
         if (pane == 2) m_frame.SetToolStatusText(text);
         else if (pane >= 0 && pane < CMainFrame::STATUS_PANE_COUNT) m_frame.wxFrame::SetStatusText(wxString::FromUTF8(text), pane);
@@ -108,9 +110,13 @@ public:
     }
     bool IsSnapToGrid() override { return m_frame.IsSnapToGrid(); }
     float GetSnapStep() override { return m_frame.GetSnapStep(); }
+    void SelectTool(int command) override { m_frame.OnToolSelect(command); }
+    void SetToolTimer(int id, int milliseconds) override { m_timers.Start(id, milliseconds); }
+    void KillToolTimer(int id) override { m_timers.Stop(id); }
 
 private:
     CMainFrame& m_frame;
+    CToolTimers m_timers;
 };
 
 // Dropped files open one after the other, as if chosen with File > Open.

@@ -2,7 +2,27 @@
 
 #include <wx/panel.h>
 
+#include "app/ToolDialogPanel.h"
 #include "tools/Tool.h"
+#include "tools/ToolEditBGImage.h"
+
+namespace {
+template <class TTool>
+std::unique_ptr<CTool> Make() {
+    return std::make_unique<TTool>();
+}
+
+// One registration per slot: the tool's class once it exists, null before
+// (its button stays greyed). Each tool's dialog is built from its control
+// table (CTool::Dialog()).
+using MakeToolFunction = std::unique_ptr<CTool> (*)();
+MakeToolFunction ToolMaker(EToolSlot slot) {
+    switch (slot) {
+        case TOOL_BACKGROUND_IMAGE: return &Make<CToolEditBGImage>;
+        default: return nullptr;
+    }
+}
+}  // namespace
 
 wxWindow* MakeEmptyToolDialog(wxWindow* parent) {
     auto* dialog = new wxPanel(parent, wxID_ANY);
@@ -12,9 +32,11 @@ wxWindow* MakeEmptyToolDialog(wxWindow* parent) {
 
 SToolFactory DefaultToolFactory() {
     SToolFactory factory;
-    // No tool class has landed yet: every slot stays empty and its button greyed.
-    factory.makeTool = [](EToolSlot) -> std::unique_ptr<CTool> { return nullptr; };
-    factory.makeDialog = [](EToolSlot, CTool&, wxWindow* parent) { return MakeEmptyToolDialog(parent); };
+    factory.makeTool = [](EToolSlot slot) -> std::unique_ptr<CTool> {
+        MakeToolFunction make = ToolMaker(slot);
+        return make != nullptr ? make() : nullptr;
+    };
+    factory.makeDialog = [](EToolSlot, CTool& tool, wxWindow* parent) { return BuildToolDialog(tool, parent); };
     factory.getSelectMode = [](const CTool&) { return 0; };
     factory.setSelectMode = [](CTool&, int) {};
     factory.getMirrorMode = [](const CTool&) { return 0; };

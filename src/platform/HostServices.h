@@ -111,6 +111,13 @@ public:
     virtual void UpdateCursorStatus() {}
     // The tools panel's vertex and triangle counters.
     virtual void UpdateToolCounts() {}
+    // Makes the tool of a tools-panel command current, as its button does.
+    virtual void SelectTool(int command) { (void)command; }
+    // The current tool's timers: SetToolTimer starts or restarts timer id
+    // every milliseconds; each tick calls CTool::OnTimer(id) of the tool
+    // current then. KillToolTimer stops it.
+    virtual void SetToolTimer(int id, int milliseconds) { (void)id; (void)milliseconds; }
+    virtual void KillToolTimer(int id) { (void)id; }
     // The main frame's grid snapping: on or off, and its step.
     virtual bool IsSnapToGrid() { return false; }
     virtual float GetSnapStep() { return 1.0f; }

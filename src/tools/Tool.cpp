@@ -24,6 +24,7 @@ bool CTool::UndoStep() { return false; }
 void CTool::Apply() { OnOK(); }
 int CTool::GetPreviewVertexCount() const { return 0; }
 int CTool::GetPreviewTriangleCount() const { return 0; }
+void CTool::OnTimer(int) {}
 void CTool::OnOK() {}
 void CTool::OnCancel() {}
 
@@ -37,6 +38,13 @@ void CTool::UpdateCounters() { Host().UpdateToolCounts(); }
 
 CViewServices* CTool::ActiveView() { return Host().ActiveView(); }
 
+void CTool::SetTimer(int id, int milliseconds) { Host().SetToolTimer(id, milliseconds); }
+
+void CTool::KillTimer(int id) { Host().KillToolTimer(id); }
+
+void CTool::SelectTool(int command) { Host().SelectTool(command); }
+
 void CTool::OnModeChanged() {
+    m_dialog.ReadControls(false);
     if (m_readDialog) m_readDialog();
 }

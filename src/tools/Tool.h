@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/Vector3.h"
+#include "tools/ToolDialog.h"
 
 class CViewServices;
 
@@ -101,6 +102,8 @@ public:
     // The size of the shape the tool would create (the tools panel's counters).
     virtual int GetPreviewVertexCount() const;
     virtual int GetPreviewTriangleCount() const;
+    // A timer of the tool went off (see SetTimer).
+    virtual void OnTimer(int id);
 
     // Enter and Escape inside the tool's dialog never close it; a tool that
     // commits something on Enter overrides OnOK.
@@ -118,10 +121,24 @@ public:
     static void UpdateCounters();
     // The viewport the tool works in (the frame's active view), or null.
     static CViewServices* ActiveView();
+    // Starts (or restarts) timer id of the tool, going off every
+    // milliseconds until KillTimer; each tick reaches OnTimer while the tool
+    // is current.
+    static void SetTimer(int id, int milliseconds);
+    static void KillTimer(int id);
+    // Makes the tool of a tools-panel command current (as its button does).
+    static void SelectTool(int command);
     // Reads the dialog's controls into the tool's members.
     void OnModeChanged();
     // Installed by the tool's dialog: copies its controls into the tool.
     void SetDialogReader(std::function<void()> reader) { m_readDialog = std::move(reader); }
+
+    // The tool's options dialog as data: its controls, their bindings to the
+    // tool's members, their enabled, shown and caption state, and the
+    // tool's reactions to them (tools/ToolDialog.h). The GUI builds the
+    // dialog in the tools panel from it.
+    CToolDialog& Dialog() { return m_dialog; }
+    const CToolDialog& Dialog() const { return m_dialog; }
 
     // --- state the views read and the dragging tools share ------------------
     bool ShowSnapCrosshair = false;  // draw the snap crosshair at the snapped cursor
@@ -140,4 +157,5 @@ public:
 private:
     int m_dialogTemplate;
     std::function<void()> m_readDialog;
+    CToolDialog m_dialog;
 };

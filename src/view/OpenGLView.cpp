@@ -10,6 +10,7 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "app/CommandMap.h"
 #include "app/MainFrame.h"
@@ -41,6 +42,18 @@ unsigned MouseFlags(const wxMouseState& event) {
 }
 
 SViewPoint ToViewPoint(const wxPoint& point) { return SViewPoint{point.x, point.y}; }
+
+wxCursor CursorOfKind(ECursorKind kind) {
+    switch (kind) {
+        case ECursorKind::SizeNWSE: return wxCursor(wxCURSOR_SIZENWSE);
+        case ECursorKind::SizeNS: return wxCursor(wxCURSOR_SIZENS);
+        case ECursorKind::SizeNESW: return wxCursor(wxCURSOR_SIZENESW);
+        case ECursorKind::SizeWE: return wxCursor(wxCURSOR_SIZEWE);
+        case ECursorKind::SizeAll: return wxCursor(wxCURSOR_SIZING);
+        case ECursorKind::Arrow: break;
+    }
+    return wxCursor(wxCURSOR_ARROW);
+}
 
 CTool* CurrentTool() { return g_pMainFrame != nullptr ? g_pMainFrame->GetCurrentTool() : nullptr; }
 
@@ -122,10 +135,7 @@ unsigned ToViewKey(int code) {
 
 bool ScreenToWorldRay(const COpenGLView& view, int x, int y, CVector3& nearPoint, CVector3& farPoint) {
     const wxSize size = view.GetClientSize();
-    const int viewport[4] = {0, 0, std::max(size.x, 1), std::max(size.y, 1)};
-    const GLMatrix projection = view.camera.ProjectionMatrix(viewport[2], viewport[3]);
-    const GLMatrix modelView = view.camera.ModelViewMatrix();
-    return ScreenToWorldRay(modelView.data(), projection.data(), viewport, x, y, nearPoint, farPoint);
+    return view.camera.PickSegment(x, y, size.x, size.y, nearPoint, farPoint);
 }
 
 // --- construction -------------------------------------------------------------
@@ -133,6 +143,8 @@ bool ScreenToWorldRay(const COpenGLView& view, int x, int y, CVector3& nearPoint
 COpenGLView::COpenGLView(wxWindow* parent, int viewportIndex)
     : wxGLCanvas(parent, CViewGLContext::CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
                  wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+      m_painter(&m_gl.Font()),
+      m_router(*this),
       m_viewportIndex(viewportIndex),
       m_arrowTimer(this) {
     m_gl.SetShared(true);  // one context for the four viewports
@@ -429,15 +441,31 @@ CVector3 COpenGLView::GetCursorPoint() const {
     return point;
 }
 
-void COpenGLView::GetPickRay(int x, int y, CVector3& origin, CVector3& direction) const {
-    CVector3 nearPoint, farPoint;
-    if (!ScreenToWorldRay(*this, x, y, nearPoint, farPoint)) {
-        origin = CVector3();
-        direction = CVector3();
-        return;
-    }
-    origin = nearPoint;
-    direction = (farPoint - nearPoint).Normalized();
+bool COpenGLView::GetPickSegment(int x, int y, CVector3& nearPoint, CVector3& farPoint) const {
+    return ScreenToWorldRay(*this, x, y, nearPoint, farPoint);
+}
+
+void COpenGLView::GetViewSize(int& width, int& height) const {
+    const wxSize size = GetClientSize();
+    width = size.x;
+    height = size.y;
+}
+
+bool COpenGLView::GetBackgroundCorners(CVector2 corners[4]) const {
+    if (!m_background.HasImage()) return false;
+    corners[0] = m_background.c00;
+    corners[1] = m_background.c10;
+    corners[2] = m_background.c11;
+    corners[3] = m_background.c01;
+    return true;
+}
+
+void COpenGLView::SetBackgroundCorners(const CVector2 corners[4]) {
+    if (!m_background.HasImage()) return;
+    m_background.c00 = corners[0];
+    m_background.c10 = corners[1];
+    m_background.c11 = corners[2];
+    m_background.c01 = corners[3];
 }
 
 void COpenGLView::CaptureMouse() {
@@ -461,14 +489,15 @@ void COpenGLView::MakeActiveView() {
     g_pMainFrame->SetActiveView(this);
 }
 
-void COpenGLView::UpdateHover(const wxPoint& point) {
+int COpenGLView::UpdateHover(SViewPoint point) {
     const int hovered = camera.IsAxisView()
                             ? CAMERA_BUTTON_NONE
                             : CViewNavigation::HitTestCameraButton(GetClientSize().x, point.x, point.y);
-    if (hovered == m_hoveredButton) return;
+    if (hovered == m_hoveredButton) return hovered;
     m_hoveredButton = hovered;
     Host().SetStatusText(CViewNavigation::CameraButtonText(hovered), 0);
     Redraw();
+    return hovered;
 }
 
 void COpenGLView::HideCursorForDrag() {
@@ -483,73 +512,61 @@ void COpenGLView::ShowCursorAgain() {
     SetCursor(wxNullCursor);
 }
 
-void COpenGLView::OnMouseMove(wxMouseEvent& event) {
-    const wxPoint point = event.GetPosition();
-    const unsigned flags = MouseFlags(event);
-    m_clickPending = false;
-    // Only while the program is in front: a view under a foreign window stays quiet.
-    wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
-    if (top != nullptr && !top->IsActive()) return;
+bool COpenGLView::CanWarpCursor() const {
+    // Wayland lets no program move the pointer; X11 (and Xvfb) does.
+#ifdef __WXGTK__
+    return wxGetDisplayInfo().type != wxDisplayWayland;
+#else
+    return true;
+#endif
+}
 
-    UpdateHover(point);
-    UpdateCursorFromMouse(point.x, point.y);
+bool COpenGLView::WarpCursor(int x, int y) {
+    if (!CanWarpCursor()) return false;
+    WarpPointer(x, y);
+    return true;
+}
+
+CTool* COpenGLView::CurrentTool() { return ::CurrentTool(); }
+
+bool COpenGLView::IsProgramActive() {
+    // A view under a foreign window stays quiet.
+    wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+    return top == nullptr || top->IsActive();
+}
+
+void COpenGLView::TakeFocusAndActivate() {
     if (FindFocus() != this) SetFocus();
     MakeActiveView();
+}
 
-    CTool* tool = CurrentTool();
-    bool navigate = true;
-    if (tool != nullptr && (flags & MK_MBUTTON) == 0 && tool->OnViewMouseMove(flags, ToViewPoint(point)))
-        navigate = false;
-    if (navigate && ((tool != nullptr && tool->BusyState != 0) || !HasCapture())) navigate = false;
-    if (!navigate) {
-        if (camera.IsAxisView() && g_pMainFrame != nullptr && g_pMainFrame->IsSnapToGrid()) Redraw();
-        return;
-    }
+bool COpenGLView::NavigateCamera(unsigned flags, int dx, int dy) {
+    return CViewNavigation::ApplyDrag(camera, flags, dx, dy, g_settings.IsOn(CLIP_ROTATION));
+}
 
-    const int dx = point.x - m_lastMouse.x, dy = point.y - m_lastMouse.y;
-    bool endlessStep = false;
-    if (CViewNavigation::ApplyDrag(camera, flags, dx, dy, g_settings.IsOn(CLIP_ROTATION))) {
-        if (g_settings.IsOn(HIDE_CURSOR)) {
-            // An endless drag: the pointer goes back where it was, so it
-            // never reaches the screen's edge.
-            HideCursorForDrag();
-            if (dx != 0 || dy != 0) WarpPointer(m_lastMouse.x, m_lastMouse.y);
-            endlessStep = true;
-        }
-        Redraw();
-    }
-    StepLookKeys(false);
-    if (!endlessStep) m_lastMouse = point;
+void COpenGLView::SelectNone() {
+    if (g_pDoc != nullptr) g_pDoc->SelectNone();
+}
+
+bool COpenGLView::IsSnapToGrid() { return g_pMainFrame != nullptr && g_pMainFrame->IsSnapToGrid(); }
+
+void COpenGLView::OnMouseMove(wxMouseEvent& event) {
+    const wxPoint point = event.GetPosition();
+    m_router.MouseMove(MouseFlags(event), ToViewPoint(point));
 }
 
 void COpenGLView::OnButtonDown(wxMouseEvent& event) {
     unsigned flags = MouseFlags(event);
     if (event.GetButton() == wxMOUSE_BTN_MIDDLE) flags |= MK_MBUTTON;
     else flags &= ~static_cast<unsigned>(MK_MBUTTON);
-    LeftButtonDown(flags, event.GetPosition());
+    m_router.ButtonDown(flags, ToViewPoint(event.GetPosition()));
 }
 
 void COpenGLView::OnButtonUp(wxMouseEvent& event) {
     unsigned flags = MouseFlags(event);
     if (event.GetButton() == wxMOUSE_BTN_MIDDLE) flags |= MK_MBUTTON;
     else flags &= ~static_cast<unsigned>(MK_MBUTTON);
-    LeftButtonUp(flags, event.GetPosition());
-}
-
-void COpenGLView::LeftButtonDown(unsigned flags, const wxPoint& point) {
-    UpdateCursorFromMouse(point.x, point.y);
-    CaptureMouse();
-    m_middleCapture = flags & MK_MBUTTON;
-    m_lastMouse = point;
-    m_clickPending = true;
-    if (m_hoveredButton != CAMERA_BUTTON_NONE) {
-        // A press on a camera button is no click on the model: it keeps the selection.
-        m_clickPending = false;
-        PressCameraButton(m_hoveredButton);
-        return;
-    }
-    if ((flags & MK_MBUTTON) != 0) return;
-    if (CTool* tool = CurrentTool()) tool->OnViewLButtonDown(flags, ToViewPoint(point));
+    m_router.ButtonUp(flags, ToViewPoint(event.GetPosition()));
 }
 
 void COpenGLView::PressCameraButton(int button) {
@@ -581,31 +598,12 @@ void COpenGLView::PressCameraButton(int button) {
     }
 }
 
-void COpenGLView::LeftButtonUp(unsigned flags, const wxPoint& point) {
-    if (HasCapture() && (flags & MK_MBUTTON) == m_middleCapture) {
-        wxGLCanvas::ReleaseMouse();
-        m_middleCapture = 0;
-        ShowCursorAgain();
-    }
-    bool used = false;
-    if ((flags & MK_MBUTTON) == 0)
-        if (CTool* tool = CurrentTool()) used = tool->OnViewLButtonUp(flags, ToViewPoint(point));
-    if (m_clickPending && (flags & MK_SHIFT) == 0 && !used && g_pDoc != nullptr) g_pDoc->SelectNone();
-    m_clickPending = false;
-}
-
 void COpenGLView::OnRightDown(wxMouseEvent& event) {
-    CaptureMouse();
-    m_middleCapture = MouseFlags(event) & MK_MBUTTON;
-    CTool* tool = CurrentTool();
-    if (tool != nullptr && !tool->OnViewRButtonDown(MouseFlags(event), ToViewPoint(event.GetPosition()))) event.Skip();
+    if (m_router.RightButtonDown(MouseFlags(event), ToViewPoint(event.GetPosition()))) event.Skip();
 }
 
 void COpenGLView::OnRightUp(wxMouseEvent& event) {
-    ReleaseMouse();
-    CTool* tool = CurrentTool();
-    if (tool != nullptr && tool->OnViewRButtonUp(MouseFlags(event), ToViewPoint(event.GetPosition()))) return;
-    ShowContextMenu(event.GetPosition());
+    m_router.RightButtonUp(MouseFlags(event), ToViewPoint(event.GetPosition()));
 }
 
 void COpenGLView::OnWheel(wxMouseEvent& event) {
@@ -618,16 +616,17 @@ void COpenGLView::OnWheel(wxMouseEvent& event) {
 }
 
 void COpenGLView::OnSetCursor(wxSetCursorEvent& event) {
-    CTool* tool = CurrentTool();
-    if (tool != nullptr && tool->OnViewSetCursor()) return;
+    m_toolCursor = ECursorKind::Arrow;
+    if (m_router.SetCursor()) {
+        event.SetCursor(CursorOfKind(m_toolCursor));
+        return;
+    }
     event.Skip();
 }
 
 void COpenGLView::OnCaptureLost(wxMouseCaptureLostEvent&) {
     // Another window took the mouse mid-drag: end the drag as a release would.
-    m_middleCapture = 0;
-    m_clickPending = false;
-    ShowCursorAgain();
+    m_router.CaptureLost();
 }
 
 // --- keys and the 3D Look walk ---------------------------------------------------------
@@ -635,8 +634,7 @@ void COpenGLView::OnCaptureLost(wxMouseCaptureLostEvent&) {
 void COpenGLView::OnKeyDown(wxKeyEvent& event) {
     const unsigned key = ToViewKey(event.GetKeyCode());
     if (key == VK_SPACE) OnViewCommand(ID_VIEWPORT_MAXIMIZE);
-    if (CTool* tool = CurrentTool()) tool->OnViewKeyDown(key, 1, 0);
-    if (key == 'Z') g_bZKeyDown = true;
+    m_router.KeyDown(key);
     if (camera.IsLookView() && IsArrowKey(key)) {
         if (key == VK_UP) m_arrows.up = true;
         if (key == VK_DOWN) m_arrows.down = true;
@@ -653,23 +651,7 @@ void COpenGLView::OnKeyDown(wxKeyEvent& event) {
 
 void COpenGLView::OnKeyUp(wxKeyEvent& event) {
     const unsigned key = ToViewKey(event.GetKeyCode());
-    bool done = false;
-    if (CTool* tool = CurrentTool()) {
-        tool->OnViewKeyUp(key, 1, 0);
-        if (key == VK_ESCAPE) {
-            tool->Cancel();
-            ShowCursorAgain();
-            done = true;
-        } else if (key == VK_RETURN) {
-            tool->Apply();
-            done = true;
-        }
-    }
-    if (!done && key == 'Z') {
-        g_bZKeyDown = false;
-        done = true;
-    }
-    if (!done) {
+    if (!m_router.KeyUp(key)) {
         const int mode = CViewNavigation::KeypadViewMode(key);
         if (mode >= 0) {
             SetViewMode(mode);

@@ -15,7 +15,9 @@
 
 #include "model/Vector2.h"
 #include "model/Vector3.h"
+#include "tools/ViewRouter.h"
 #include "tools/ViewServices.h"
+#include "view/GLPainter.h"
 #include "view/ViewBackground.h"
 #include "view/ViewCamera.h"
 #include "view/ViewGLContext.h"
@@ -24,7 +26,7 @@
 struct SCommandUI;
 class CTool;
 
-class COpenGLView : public wxGLCanvas, public CViewServices {
+class COpenGLView : public wxGLCanvas, public CViewServices, private CViewRouter::CView {
 public:
     static constexpr int VIEW_MODE_COUNT = 9;
     static constexpr int SHADING_MODE_COUNT = 4;  // wireframe, flat, smooth, textured
@@ -96,26 +98,37 @@ public:
     int GetPaintCount() const { return m_paintCount; }
 
     // --- CViewServices ----------------------------------------------------------------
+    const CViewCamera& Camera() const override { return camera; }
     int GetViewAxis() const override { return camera.GetViewAxis(); }
     int GetViewAxisSign() const override { return camera.GetViewAxisSign(); }
     // Snapped to the frame's snap step while Snap To Grid is on; zero outside axis views.
     CVector3 GetCursorPoint() const override;
     CVector3 GetOrthoCursor() const override { return camera.IsAxisView() ? m_cursor : CVector3(); }
-    CVector2 GetCursorPlanePoint() const { return camera.ToPlanePoint(GetOrthoCursor()); }
-    CVector2 GetSnappedCursorPlanePoint() const { return camera.ToPlanePoint(GetCursorPoint()); }
     float GetZoom() const override { return camera.zoom; }
-    // The ray through a client pixel: from the near plane, unit direction.
-    void GetPickRay(int x, int y, CVector3& origin, CVector3& direction) const override;
     CVector3 ToViewPlane(const CVector3& local) const override { return camera.ToViewPlane(local); }
+    void GetViewSize(int& width, int& height) const override;
+    bool GetDrawBackfaces() const override { return drawBackfaces; }
+    bool GetHighlight() const override { return highlight; }
+    void SetHighlight(bool on) override { highlight = on; }
+    bool GetPickSegment(int x, int y, CVector3& nearPoint, CVector3& farPoint) const override;
+    bool GetBackgroundCorners(CVector2 corners[4]) const override;
+    void SetBackgroundCorners(const CVector2 corners[4]) override;
     void CaptureMouse() override;
     void ReleaseMouse() override;
     bool HasMouseCapture() const override { return HasCapture(); }
+    // Hides the pointer during an endless drag, once; shows it again.
+    void HideCursorForDrag() override;
+    void ShowCursorAgain() override;
+    bool IsCursorHidden() const override { return m_cursorHidden; }
+    bool WarpCursor(int x, int y) override;
+    bool CanWarpCursor() const override;
+    void SetCursorKind(ECursorKind kind) override { m_toolCursor = kind; }
     void Redraw() override;
+    CPainter& Painter() override { return m_painter; }
 
     // The cursor point from a client pixel (axis views only).
     void UpdateCursorFromMouse(int x, int y);
     int GetHoveredButton() const { return m_hoveredButton; }
-    bool IsCursorHidden() const { return m_cursorHidden; }
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -133,19 +146,25 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
 
-    // Left (or middle) press and release as one handler each.
-    void LeftButtonDown(unsigned flags, const wxPoint& point);
-    void LeftButtonUp(unsigned flags, const wxPoint& point);
-    void PressCameraButton(int button);
-    void UpdateHover(const wxPoint& point);
     void MakeActiveView();
     // One step of the arrow keys in 3D Look; redraws unless told not to.
     void StepLookKeys(bool redraw);
     void StopArrowKeys();
-    // Hides the pointer during an endless drag, once; shows it again.
-    void HideCursorForDrag();
-    void ShowCursorAgain();
     void ShowContextMenu(const wxPoint& point);
+
+    // --- CViewRouter::CView: what the event routing asks of the view ---------------
+    CViewServices& Services() override { return *this; }
+    CTool* CurrentTool() override;
+    bool IsProgramActive() override;
+    int UpdateHover(SViewPoint point) override;
+    void PressCameraButton(int button) override;
+    void UpdateCursorFromMouse(SViewPoint point) override { UpdateCursorFromMouse(point.x, point.y); }
+    void TakeFocusAndActivate() override;
+    bool NavigateCamera(unsigned flags, int dx, int dy) override;
+    void StepLookKeys() override { StepLookKeys(false); }
+    void SelectNone() override;
+    void ShowContextMenu(SViewPoint point) override { ShowContextMenu(wxPoint(point.x, point.y)); }
+    bool IsSnapToGrid() override;
     void ToggleBackgroundImage();
     void TakeScreenshot();
     // Draws the frame into the back buffer (context current); false without a context.
@@ -153,19 +172,19 @@ private:
     wxSize ClientPixels() const;
 
     CViewGLContext m_gl;
+    CGLPainter m_painter;
+    CViewRouter m_router;
     CViewBackground m_background;
     int m_viewportIndex = 0;
     int m_shadingMode = 0;
     CVector3 m_cursor;
-    wxPoint m_lastMouse;
     SArrowKeys m_arrows;
     uint32_t m_arrowPressTime = 0;
     wxTimer m_arrowTimer;
-    unsigned m_middleCapture = 0;
-    bool m_clickPending = false;
     int m_hoveredButton = CAMERA_BUTTON_NONE;
     bool m_cursorHidden = false;
     int m_paintCount = 0;
+    ECursorKind m_toolCursor = ECursorKind::Arrow;
 };
 
 // Converts a wx key code to the key codes the tools receive (EViewKey); the

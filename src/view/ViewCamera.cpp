@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/Geometry.h"
+
 namespace {
 // Degrees to radians with the single-precision factor the 3D Look moves use.
 constexpr float kDegToRad = 0.017453293f;
@@ -229,6 +231,19 @@ CVector3 CViewCamera::EyePosition() const {
     return CVector3(static_cast<float>(-(m[0] * tx + m[1] * ty + m[2] * tz)),
                     static_cast<float>(-(m[4] * tx + m[5] * ty + m[6] * tz)),
                     static_cast<float>(-(m[8] * tx + m[9] * ty + m[10] * tz)));
+}
+
+bool CViewCamera::PickSegment(int x, int y, int width, int height, CVector3& nearPoint, CVector3& farPoint) const {
+    const int viewport[4] = {0, 0, std::max(width, 1), std::max(height, 1)};
+    const GLMatrix projection = ProjectionMatrix(viewport[2], viewport[3]);
+    const GLMatrix modelView = ModelViewMatrix();
+    return ScreenToWorldRay(modelView.data(), projection.data(), viewport, x, y, nearPoint, farPoint);
+}
+
+CVector2 CViewCamera::ProjectToPixel(const CVector3& point, int width, int height) const {
+    const int w = std::max(width, 1), h = std::max(height, 1);
+    const CVector3 ndc = GLTransformPoint(GLMultiply(ProjectionMatrix(w, h), ModelViewMatrix()), point);
+    return CVector2((ndc.x + 1.0f) * 0.5f * static_cast<float>(w), (1.0f - ndc.y) * 0.5f * static_cast<float>(h));
 }
 
 // --- 3D Look movement --------------------------------------------------------------

@@ -95,6 +95,14 @@ public:
     GLMatrix ModelViewMatrix() const;
     // The eye position in model space, for tests and picking.
     CVector3 EyePosition() const;
+    // The picking segment through client pixel (x, y) (y downwards) of a
+    // width x height view: the model points under it at window depths 0
+    // (nearPoint) and 1 (farPoint). False, points untouched, for a
+    // degenerate view.
+    bool PickSegment(int x, int y, int width, int height, CVector3& nearPoint, CVector3& farPoint) const;
+    // The client pixel (x right, y down) at which a model point appears in
+    // a width x height view, unrounded.
+    CVector2 ProjectToPixel(const CVector3& point, int width, int height) const;
 
     // --- 3D Look movement -----------------------------------------------------
     void MoveForward(float d);

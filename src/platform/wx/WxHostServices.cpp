@@ -150,6 +150,9 @@ CViewServices* CWxHostServices::ActiveView() { return m_hooks->ActiveView(); }
 void CWxHostServices::UpdateCursorStatus() { m_hooks->UpdateCursorStatus(); }
 void CWxHostServices::UpdateToolCounts() { m_hooks->UpdateToolCounts(); }
 bool CWxHostServices::IsSnapToGrid() { return m_hooks->IsSnapToGrid(); }
+void CWxHostServices::SelectTool(int command) { m_hooks->SelectTool(command); }
+void CWxHostServices::SetToolTimer(int id, int milliseconds) { m_hooks->SetToolTimer(id, milliseconds); }
+void CWxHostServices::KillToolTimer(int id) { m_hooks->KillToolTimer(id); }
 float CWxHostServices::GetSnapStep() { return m_hooks->GetSnapStep(); }
 
 double CWxHostServices::Now() {

@@ -34,6 +34,9 @@ public:
     virtual void UpdateToolCounts() {}
     virtual bool IsSnapToGrid() { return false; }
     virtual float GetSnapStep() { return 1.0f; }
+    virtual void SelectTool(int command) { (void)command; }
+    virtual void SetToolTimer(int id, int milliseconds) { (void)id; (void)milliseconds; }
+    virtual void KillToolTimer(int id) { (void)id; }
 };
 
 class CWxHostServices : public CHostServices {
@@ -79,6 +82,9 @@ public:
     void UpdateToolCounts() override;
     bool IsSnapToGrid() override;
     float GetSnapStep() override;
+    void SelectTool(int command) override;
+    void SetToolTimer(int id, int milliseconds) override;
+    void KillToolTimer(int id) override;
 
 private:
     wxFrame* m_frame = nullptr;
