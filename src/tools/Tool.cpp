@@ -48,3 +48,8 @@ void CTool::OnModeChanged() {
     m_dialog.ReadControls(false);
     if (m_readDialog) m_readDialog();
 }
+
+void CTool::UpdateDialog() {
+    m_dialog.WriteControls();
+    if (m_writeDialog) m_writeDialog();
+}

@@ -130,8 +130,12 @@ public:
     static void SelectTool(int command);
     // Reads the dialog's controls into the tool's members.
     void OnModeChanged();
-    // Installed by the tool's dialog: copies its controls into the tool.
+    // Shows the tool's members in the dialog's controls (the other direction).
+    void UpdateDialog();
+    // Installed by a dialog with controls of its own beyond the control
+    // table: copies its controls into the tool, and the tool into them.
     void SetDialogReader(std::function<void()> reader) { m_readDialog = std::move(reader); }
+    void SetDialogWriter(std::function<void()> writer) { m_writeDialog = std::move(writer); }
 
     // The tool's options dialog as data: its controls, their bindings to the
     // tool's members, their enabled, shown and caption state, and the
@@ -157,5 +161,6 @@ public:
 private:
     int m_dialogTemplate;
     std::function<void()> m_readDialog;
+    std::function<void()> m_writeDialog;
     CToolDialog m_dialog;
 };

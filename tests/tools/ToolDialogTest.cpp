@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/RecordingHostServices.h"
+#include "tools/Tool.h"
 #include "tools/ToolDialog.h"
 #include "RecordingPainter.h"
 
@@ -175,6 +176,38 @@ TEST(ToolDialogLife, ThePreviewPaintsThroughItsDrawer) {
     dialog.SetPreviewDrawer([](CPainter& p) { p.SetupPreviewOrtho(2.0f); });
     dialog.DrawPreview(painter);
     EXPECT_EQ(painter.Count("SetupPreviewOrtho"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A tool whose option is bound in its dialog table.
+class CSegmentsTool : public CTool {
+public:
+    CSegmentsTool() : CTool(0) {
+        Dialog().SetControls({{ID_SEGMENTS, EControlKind::IntEdit, "Segments:"}});
+        Dialog().BindInt(ID_SEGMENTS, segments, 3, 64);
+        UpdateDialog();
+    }
+    int segments = 12;
+};
+
+TEST(ToolDialogOfATool, ModeChangedReadsAndUpdateDialogWritesBothTheTableAndAnyOwnControls) {
+    CScopedRecordingHost host;
+    CSegmentsTool tool;
+    EXPECT_EQ(tool.Dialog().GetEditText(ID_SEGMENTS), "12");
+    int reads = 0, writes = 0;
+    tool.SetDialogReader([&reads] { ++reads; });
+    tool.SetDialogWriter([&writes] { ++writes; });
+    tool.Dialog().SetEditText(ID_SEGMENTS, "20");
+    tool.OnModeChanged();
+    EXPECT_EQ(tool.segments, 20);
+    tool.segments = 5;
+    tool.UpdateDialog();
+    EXPECT_EQ(tool.Dialog().GetEditText(ID_SEGMENTS), "5");
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(writes, 1);
 }
 
 }  // namespace

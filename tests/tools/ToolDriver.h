@@ -35,6 +35,11 @@
 // fall on whole pixels: multiples of 0.1 at zoom 10) or pixels (`...At`).
 // Press, Move while pressed and Drag add MK_LBUTTON; pass MK_SHIFT or
 // MK_CONTROL in `flags`. `HoldZ(true)` holds the constraint key Z.
+// The tool's options dialog is data (CTool::Dialog(), tools/ToolDialog.h):
+// type with `tool.Dialog().SetEditText(id, "12")` and
+// `Notify(id, CONTROL_CHANGED)` or `CONTROL_KILLFOCUS`, click with
+// `Click(id)`, read `IsEnabled`, `IsShown`, `GetText`. A timer the tool set
+// ticks with `host.FireTimer(id)`.
 // `Paint(i)` runs the tool's DrawInScene and DrawOverlay into
 // `views[i].painter` as the view's paint does. `Undo()` and `Redo()` go
 // through the document, which cancels and re-activates the current tool.
