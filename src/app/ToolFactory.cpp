@@ -5,6 +5,7 @@
 #include "app/ToolDialogPanel.h"
 #include "tools/Tool.h"
 #include "tools/ToolEditBGImage.h"
+#include "tools/ToolSelect.h"
 
 namespace {
 template <class TTool>
@@ -18,6 +19,7 @@ std::unique_ptr<CTool> Make() {
 using MakeToolFunction = std::unique_ptr<CTool> (*)();
 MakeToolFunction ToolMaker(EToolSlot slot) {
     switch (slot) {
+        case TOOL_SELECT: return &Make<CToolSelect>;
         case TOOL_BACKGROUND_IMAGE: return &Make<CToolEditBGImage>;
         default: return nullptr;
     }
@@ -37,8 +39,13 @@ SToolFactory DefaultToolFactory() {
         return make != nullptr ? make() : nullptr;
     };
     factory.makeDialog = [](EToolSlot, CTool& tool, wxWindow* parent) { return BuildToolDialog(tool, parent); };
-    factory.getSelectMode = [](const CTool&) { return 0; };
-    factory.setSelectMode = [](CTool&, int) {};
+    factory.getSelectMode = [](const CTool& tool) {
+        const auto* select = dynamic_cast<const CToolSelect*>(&tool);
+        return select != nullptr ? select->GetSelectMode() : 0;
+    };
+    factory.setSelectMode = [](CTool& tool, int mode) {
+        if (auto* select = dynamic_cast<CToolSelect*>(&tool)) select->SetSelectMode(mode);
+    };
     factory.getMirrorMode = [](const CTool&) { return 0; };
     factory.setMirrorMode = [](CTool&, int) {};
     return factory;

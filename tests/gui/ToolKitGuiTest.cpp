@@ -7,6 +7,11 @@
 #include <string>
 
 #include "document/ZelkDoc.h"
+#include "app/ToolDialogPanel.h"
+#include "model/Group.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "tools/ToolSelect.h"
 #include "resources/CommandIds.h"
 #include "tools/ToolTable.h"
 #include "model/TextureUploader.h"
@@ -196,6 +201,82 @@ TEST_F(ToolKitGuiTest, BackgroundImageToolScalesTheFrontViewsPicture) {
     const std::string shot = BuildFolder() + "zelk-background-image-tool.png";
     ASSERT_TRUE(front->SaveScreenshot(shot));
     EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST_F(ToolKitGuiTest, SelectToolPicksByRectangleAndByRay) {
+    StopProgram();
+    StartProgram(true, false);
+    RaiseFrame();
+    // A box of side 10 round the origin, made here.
+    CGroup* box = doc->GetGroup(doc->CreateGroup("Box"));
+    CVertex* corner[8];
+    for (int i = 0; i < 8; ++i) {
+        corner[i] = new CVertex((i & 1) ? 5.0f : -5.0f, (i & 2) ? 5.0f : -5.0f, (i & 4) ? 5.0f : -5.0f, false);
+        doc->AddVertex(corner[i]);
+    }
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        box->AddTriangle(new CTriangle(corner[f[0]], corner[f[1]], corner[f[2]]));
+        box->AddTriangle(new CTriangle(corner[f[0]], corner[f[2]], corner[f[3]]));
+    }
+    doc->CalculateNormals();
+    doc->SaveState("Box");
+
+    frame->RunCommand(ID_TOOL_SELECT_VERTEX);
+    auto* panel = dynamic_cast<CToolDialogPanel*>(frame->GetToolDialog(TOOL_SELECT));
+    ASSERT_NE(panel, nullptr);
+    Pump(2);
+    EXPECT_FALSE(panel->GetControl(CToolSelect::ID_BY_VERTEX)->IsShown());
+    for (int command : {ID_TOOL_SELECT_TRIANGLE, ID_TOOL_SELECT_GROUP, ID_TOOL_SELECT_POLYGON, ID_TOOL_SELECT_TRIANGLE}) {
+        frame->RunCommand(command);
+        EXPECT_TRUE(panel->GetControl(CToolSelect::ID_BY_VERTEX)->IsShown()) << command;
+    }
+    ASSERT_NE(frame->GetCurrentTool(), nullptr);
+
+    // A rectangle over the box's right half in the Front view.
+    COpenGLView* front = frame->GetViewport(0, 0);
+    const wxPoint from = PixelOf(front, CVector2(1, -8)), to = PixelOf(front, CVector2(8, 8));
+    auto hover = MouseAt(wxEVT_MOTION, front, from.x, from.y, false);
+    Send(front, hover);
+    auto down = MouseAt(wxEVT_LEFT_DOWN, front, from.x, from.y, true);
+    Send(front, down);
+    auto move = MouseAt(wxEVT_MOTION, front, to.x, to.y, true);
+    Send(front, move);
+    auto up = MouseAt(wxEVT_LEFT_UP, front, to.x, to.y, false);
+    Send(front, up);
+    Pump(2);
+    // The table: a triangle is taken when a corner lies in the right half.
+    int selected = 0;
+    for (CTriangle* triangle : box->triangles) {
+        const bool right = triangle->CornerPosition(0).x > 0 || triangle->CornerPosition(1).x > 0 ||
+                           triangle->CornerPosition(2).x > 0;
+        EXPECT_EQ(triangle->selected, right);
+        selected += triangle->selected ? 1 : 0;
+    }
+    EXPECT_EQ(selected, 10);
+    EXPECT_EQ(UndoText(), "Undo \"Select\"\tCtrl+Z");
+
+    // In 3D Rotate, looking along -z, a click on the front face takes one triangle.
+    COpenGLView* orbit = frame->GetViewport(1, 1);
+    orbit->camera.pitch = 0;
+    orbit->camera.yaw = 0;
+    const CVector2 pixel = orbit->camera.ProjectToPixel(CVector3(2, -2, 5), orbit->GetClientSize().x,
+                                                         orbit->GetClientSize().y);
+    const int px = static_cast<int>(std::lround(pixel.x)), py = static_cast<int>(std::lround(pixel.y));
+    auto enter = MouseAt(wxEVT_MOTION, orbit, px, py, false);
+    Send(orbit, enter);
+    auto press = MouseAt(wxEVT_LEFT_DOWN, orbit, px, py, true);
+    Send(orbit, press);
+    auto release = MouseAt(wxEVT_LEFT_UP, orbit, px, py, false);
+    Send(orbit, release);
+    Pump(2);
+    std::vector<CTriangle*> picked;
+    for (CTriangle* triangle : box->triangles)
+        if (triangle->selected) picked.push_back(triangle);
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_TRUE(picked[0]->HasVertex(corner[4]) && picked[0]->HasVertex(corner[5]) && picked[0]->HasVertex(corner[7]));
+    EXPECT_EQ(UndoText(), "Undo \"Select\"\tCtrl+Z");
+    Screenshot(frame).SaveFile(BuildFolder() + "zelk-select-tool.png", wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace
