@@ -1,13 +1,11 @@
 #include "tools/ToolSelect.h"
 
-#include <memory>
 #include <unordered_set>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
 #include "model/Group.h"
-#include "model/Polygon.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
@@ -25,18 +23,62 @@ const char* const kIgnoreBackfacesKey = "TOOL_SELECT_IGNORE_BACKFACES";
 constexpr float kNoHit = 9999.0f;
 // Alpha of the rectangle.
 constexpr uint8_t kRectAlpha = 64;
+// Face normals within this Manhattan distance are one direction.
+constexpr float kSameNormalTolerance = 0.001f;
 
 bool Shift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
 bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
+
+// The coplanar patch of a triangle as CTriangle::NewCoplanarPolygon(true, 0)
+// gathers it (the triangles of its group reached over shared edges whose
+// face normals agree within 0.001 with the triangle they are reached from; a
+// neighbour that disagrees stays out for the rest of the flood), but walked
+// over the corners' triangle lists instead of the whole group list, so a
+// patch of n triangles costs O(n) instead of O(n x group size).
+std::vector<CTriangle*> CoplanarPatch(CTriangle* seed) {
+    std::vector<CTriangle*> patch{seed};
+    std::unordered_set<const CTriangle*> seen{seed};  // taken or left out
+    for (size_t i = 0; i < patch.size(); ++i) {
+        CTriangle* visiting = patch[i];
+        for (CVertex* corner : visiting->vertices) {
+            if (corner == nullptr) continue;
+            for (CTriangle* candidate : corner->triangles) {
+                if (candidate->group != seed->group || seen.count(candidate) != 0) continue;
+                if (!visiting->SharesEdgeWith(candidate)) continue;
+                seen.insert(candidate);
+                if (candidate->faceNormal.IsNear(visiting->faceNormal, kSameNormalTolerance)) patch.push_back(candidate);
+            }
+        }
+    }
+    return patch;
+}
+
+// Selects or deselects a patch as CPolygon::Select does: deselecting keeps a
+// corner selected while one of its triangles outside the patch is selected.
+void SelectPatch(const std::vector<CTriangle*>& patch, bool select) {
+    if (select) {
+        for (CTriangle* triangle : patch) triangle->SetSelected(true, true);
+        return;
+    }
+    const std::unordered_set<const CTriangle*> members(patch.begin(), patch.end());
+    for (CTriangle* triangle : patch) triangle->SetSelected(false, false);
+    for (const CTriangle* triangle : patch)
+        for (CVertex* corner : triangle->vertices) {
+            if (corner == nullptr || !corner->selected) continue;
+            bool selectedOutside = false;
+            for (const CTriangle* user : corner->triangles)
+                if (user->selected && members.count(user) == 0) selectedOutside = true;
+            if (!selectedOutside && corner->visible) corner->selected = false;
+        }
+}
 
 // Floods the coplanar patch of a triangle not reached yet and selects or
 // deselects it; the triangles it covers start no flood of their own.
 void ApplyPatchOnce(CTriangle* triangle, bool select, std::unordered_set<const CTriangle*>& reached) {
     if (!triangle->visible || reached.count(triangle) != 0) return;
-    std::unique_ptr<CPolygon> patch = triangle->NewCoplanarPolygon(true, 0.0f);
-    for (CTriangle* member : patch->triangles) reached.insert(member);
-    reached.insert(triangle);
-    patch->Select(select);
+    const std::vector<CTriangle*> patch = CoplanarPatch(triangle);
+    reached.insert(patch.begin(), patch.end());
+    SelectPatch(patch, select);
 }
 }  // namespace
 
@@ -330,10 +372,9 @@ void CToolSelect::ApplyRect() {
             if (!group->visible) continue;
             for (CTriangle* triangle : group->triangles)
                 if (reached.count(triangle) == 0 && inRect(triangle)) {
-                    std::unique_ptr<CPolygon> patch = triangle->NewCoplanarPolygon(true, 0.0f);
-                    for (CTriangle* member : patch->triangles) reached.insert(member);
-                    reached.insert(triangle);
-                    patch->Select(s);
+                    const std::vector<CTriangle*> patch = CoplanarPatch(triangle);
+                    reached.insert(patch.begin(), patch.end());
+                    SelectPatch(patch, s);
                 }
         }
     } else if (GroupKind == 0) {
@@ -435,7 +476,9 @@ void CToolSelect::PickTriangleByRay(bool shift, const CVector3& nearPoint, const
     if (!shift) g_pDoc->SelectNone();
     switch (SelectMode) {
         case MODE_TRIANGLE: winner->SetSelected(Selecting, true); break;
-        case MODE_POLYGON: winner->SelectCoplanarPatch(Selecting); break;
+        case MODE_POLYGON:
+            if (winner->visible) SelectPatch(CoplanarPatch(winner), Selecting);
+            break;
         default:
             if (GroupKind == 0) {
                 if (winner->group != nullptr) winner->group->SelectAll(Selecting);
