@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <wx/aui/framemanager.h>
+#include <wx/aui/floatpane.h>
 #include <wx/dnd.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
@@ -132,6 +134,11 @@ private:
     CMainFrame& m_frame;
 };
 
+// Keys pressed in a floating panel go to the frame, as if pressed in it.
+void OnFloatingPanelKey(wxKeyEvent& event) {
+    if (g_pMainFrame == nullptr || !g_pMainFrame->DispatchPanelKey(event)) event.Skip();
+}
+
 CToolSwitch::SHooks SwitchHooks(CMainFrame& frame, const SToolFactory& factory) {
     CToolSwitch::SHooks hooks;
     hooks.showDialog = [&frame](CTool& tool, bool show) { frame.ShowToolDialog(tool, show); };
@@ -145,12 +152,24 @@ CToolSwitch::SHooks SwitchHooks(CMainFrame& frame, const SToolFactory& factory) 
 }
 }  // namespace
 
+wxAuiFloatingFrame* CFrameAuiManager::CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) {
+    wxAuiFloatingFrame* floating = wxAuiManager::CreateFloatingFrame(parent, pane);
+    floating->Bind(wxEVT_CHAR_HOOK, &OnFloatingPanelKey);
+    return floating;
+}
+
 CMainFrame::CMainFrame(SToolFactory factory)
     : wxFrame(nullptr, wxID_ANY, "Zelk 1.1.9", wxDefaultPosition, wxSize(1024, 768)),
       m_factory(std::move(factory)),
       m_hooks(std::make_unique<CMainFrameHooks>(*this)),
       m_toolSwitch(SwitchHooks(*this, m_factory)) {
     g_pMainFrame = this;
+#ifdef __WXGTK__
+    // Shown at once rather than after the window manager has told the
+    // decoration sizes: the deferred first showing lays the menu bar out in
+    // a 2-pixel window, which GTK reports as a critical error.
+    m_deferShow = false;
+#endif
     m_snapStep = g_settings.GetDefaultFloat(GRID_SNAP_1);
     m_snapToGrid = false;
     m_aui.SetManagedWindow(this);
@@ -182,6 +201,10 @@ CMainFrame::CMainFrame(SToolFactory factory)
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        FitStatusPanes();
+    });
     SetDropTarget(new CFileDropTarget(*this));
     UpdateTitle();
 }
@@ -215,18 +238,24 @@ void CMainFrame::CreateMainToolBar() { m_toolBar = new CToolBarEx(this); }
 
 void CMainFrame::CreateStatusPanes() {
     m_statusBar = CreateStatusBar(STATUS_PANE_COUNT, wxSTB_DEFAULT_STYLE);
-    // Each fixed pane is as wide as its placeholder text; pane 1 (under the
-    // progress bar) takes the rest.
-    const char* placeholders[STATUS_PANE_COUNT] = {
-        "", "placeholder", "Long string. A place holder. Longer!*************",
-        "X: 000.000 Y:000.000 Z: 000.000", "Snap: 69.69", "3D Rotate"};
-    int widths[STATUS_PANE_COUNT];
-    widths[0] = std::max(wxGetDisplaySize().x / 4, 100);
-    widths[1] = -1;
-    for (int pane = 2; pane < STATUS_PANE_COUNT; ++pane)
-        widths[pane] = m_statusBar->GetTextExtent(placeholders[pane]).x + FromDIP(24);
-    widths[STATUS_PANE_COUNT - 1] += FromDIP(20);  // the size grip sits in the last pane
-    m_statusBar->SetStatusWidths(STATUS_PANE_COUNT, widths);
+    // Each fixed pane is as wide as the longest text it shows; pane 1 (under
+    // the progress bar) takes the rest. The message pane asks for a quarter
+    // of the screen's width.
+    const int margin = FromDIP(16);
+    auto textWidth = [this, margin](const char* text) { return m_statusBar->GetTextExtent(text).x + margin; };
+    m_statusDesired = {std::max(wxGetDisplaySize().x / 4, 100),
+                       FromDIP(10),
+                       textWidth("Long string. A place holder. Longer!*************"),
+                       textWidth("X: -000.000 Y: -000.000 Z: -000.000"),
+                       textWidth("Snap: 000.000"),
+                       textWidth("Ortho Rotate") + FromDIP(20)};  // the size grip sits in the last pane
+    m_statusMinimum = {textWidth("Ready") * 2,
+                       FromDIP(10),
+                       textWidth("Long string."),
+                       textWidth("X: 0.000 Y: 0.000 Z: 0.000"),
+                       m_statusDesired[4],
+                       m_statusDesired[5]};
+    FitStatusPanes();
     SetStatusBarPane(0);
     wxFrame::SetStatusText("Ready", 0);
 
@@ -281,6 +310,17 @@ void CMainFrame::LayOutBars(bool firstRun) {
     }
     // A saved layout must not turn the materials panel into a docked one.
     m_aui.GetPane(m_materialsPanel).Dockable(false).Float();
+    // Floating panels would appear before the frame and end up behind it:
+    // they are shown once the frame is (ShowFloatingPanels).
+    m_floatingToShow.clear();
+    for (wxWindow* panel : {static_cast<wxWindow*>(m_groupsPanel), static_cast<wxWindow*>(m_smoothingGroupsPanel),
+                            static_cast<wxWindow*>(m_materialsPanel), static_cast<wxWindow*>(m_toolsPanel)}) {
+        wxAuiPaneInfo& pane = m_aui.GetPane(panel);
+        if (pane.IsFloating() && pane.IsShown()) {
+            m_floatingToShow.push_back(panel);
+            pane.Hide();
+        }
+    }
     m_aui.Update();
     if (firstRun) {
         static const char* const flags[] = {"WireOverlay", "Backfaces", "RAS"};
@@ -351,11 +391,47 @@ void CMainFrame::CreateTools() {
     m_toolSwitch.ClearCurrentTool();
 }
 
+// --- showing ---------------------------------------------------------------------
+
+bool CMainFrame::Show(bool show) {
+    const bool changed = wxFrame::Show(show);
+    if (show && !m_shownOnce) {
+        m_shownOnce = true;
+        ShowFloatingPanels();
+    }
+    return changed;
+}
+
+void CMainFrame::ShowFloatingPanels() {
+    if (m_floatingToShow.empty()) return;
+    for (wxWindow* panel : m_floatingToShow) m_aui.GetPane(panel).Show();
+    m_floatingToShow.clear();
+    m_aui.Update();
+    RaiseFloatingPanels();
+}
+
+void CMainFrame::RaiseFloatingPanels() {
+    wxAuiPaneInfoArray& panes = m_aui.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i)
+        if (panes[i].IsFloating() && panes[i].IsShown() && panes[i].frame != nullptr) panes[i].frame->Raise();
+}
+
+bool CMainFrame::IsFrameOrPanelActive() {
+    if (IsActive()) return true;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* floating = wxDynamicCast(window, wxAuiFloatingFrame);
+        if (floating != nullptr && floating->GetParent() == this && floating->IsActive()) return true;
+    }
+    return false;
+}
+
 // --- closing -----------------------------------------------------------------
 
 void CMainFrame::SaveWindowState() {
     CProfile& profile = Host().Profile();
     profile.WriteInt(kSection, "FirstRun", 2);
+    // Panels still waiting for the frame to be shown count as shown.
+    for (wxWindow* panel : m_floatingToShow) m_aui.GetPane(panel).Show();
     profile.WriteString(kBarStateSection, kBarStateKey, m_aui.SavePerspective().utf8_string());
     for (int n = 0; n < 4; ++n) {
         const COpenGLView* view = GetViewport(n / 2, n % 2);

@@ -35,6 +35,14 @@ class wxGauge;
 class wxStatusBar;
 class wxMenuItem;
 class CFrameHooks;
+class wxAuiFloatingFrame;
+
+// The docking manager of the frame's bars. The floating panels it makes pass
+// their keys on to the frame, so shortcuts work wherever the user clicked.
+class CFrameAuiManager : public wxAuiManager {
+public:
+    wxAuiFloatingFrame* CreateFloatingFrame(wxWindow* parent, const wxAuiPaneInfo& pane) override;
+};
 
 class CMainFrame : public wxFrame {
 public:
@@ -46,6 +54,16 @@ public:
 
     // The hooks through which the host services reach this frame.
     CFrameHooks& Hooks() { return *m_hooks; }
+
+    // The first showing also shows the floating panels of the saved layout,
+    // so that they come up over the frame, not before it.
+    bool Show(bool show = true) override;
+    // Brings the shown floating panels to the front (after start-up and its
+    // restore question).
+    void RaiseFloatingPanels();
+    // The frame counts as active while it or one of its own floating panels
+    // has the focus.
+    bool IsFrameOrPanelActive();
 
     // --- views -----------------------------------------------------------------
     // The view in a pane of the splitter (rows and columns 0 and 1).
@@ -94,6 +112,10 @@ public:
     // A key without modifiers that the frame dispatches itself; false when
     // it is none of them or a text field has the focus.
     bool DispatchPlainKey(const wxKeyEvent& event);
+    // A key pressed in a floating panel: the frame's plain keys and
+    // accelerators, unless a text field has the focus. False when it is
+    // none of them.
+    bool DispatchPanelKey(const wxKeyEvent& event);
 
     // --- snapping ---------------------------------------------------------------
     bool IsSnapToGrid() const { return m_snapToGrid; }
@@ -112,6 +134,17 @@ public:
     void UpdateToolCounts();
     // Idle update of the cursor and view-mode panes from the active view.
     void OnUpdateStatusPanes();
+    // Status pane 0 shows a menu item's or toolbar button's prompt while it
+    // is highlighted, then "Ready".
+    void DoGiveHelp(const wxString& text, bool show) override;
+    // Gives the status panes widths that fit their texts in the frame's
+    // width; when it is too narrow the cursor pane shrinks first, then the
+    // tool pane, then the message pane.
+    void FitStatusPanes();
+    // The pane widths for an available width: desired widths, shrunk in the
+    // order 3, 2, 0 down to their minimums. Pane 1 (-1) takes what is left.
+    static std::vector<int> FitStatusWidths(int available, const std::vector<int>& desired,
+                                            const std::vector<int>& minimum);
     void ProgressBegin(int range);
     void ProgressStep(int steps = 1);
     void ProgressReset();
@@ -150,6 +183,7 @@ private:
     void CreateStatusPanes();
     void CreatePanels();
     void LayOutBars(bool firstRun);
+    void ShowFloatingPanels();
     void ReadRememberedFolders();
     void RestoreViewports(bool firstRun);
     void RestoreSnap(bool firstRun);
@@ -175,7 +209,11 @@ private:
 
     SToolFactory m_factory;
     std::unique_ptr<CFrameHooks> m_hooks;
-    wxAuiManager m_aui;
+    CFrameAuiManager m_aui;
+    // Floating panels of the saved layout, shown once the frame is.
+    std::vector<wxWindow*> m_floatingToShow;
+    bool m_shownOnce = false;
+    std::vector<int> m_statusDesired, m_statusMinimum;
     CToolsPanel* m_toolsPanel = nullptr;
     CToolBarEx* m_toolBar = nullptr;
     wxStatusBar* m_statusBar = nullptr;

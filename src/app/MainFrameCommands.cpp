@@ -61,14 +61,6 @@ bool IsAppCommand(int command) {
            InRange(command, ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4);
 }
 
-SFileDialogRequest NativeOpenRequest() {
-    SFileDialogRequest request;
-    request.save = false;
-    request.filters = {{"Zelk Files (*.zlm)", "*.zlm"}, {"All files(*.*)", "*.*"}};
-    std::string folder = Host().GetRememberedFolder("DirOpenSave");
-    if (!folder.empty() && g_settings.IsOn(REMEMBER_SEPARATE_DIRS)) request.initialFolder = folder;
-    return request;
-}
 }  // namespace
 
 // --- routing ------------------------------------------------------------------
@@ -240,6 +232,17 @@ bool CMainFrame::DispatchPlainKey(const wxKeyEvent& event) {
     return true;
 }
 
+bool CMainFrame::DispatchPanelKey(const wxKeyEvent& event) {
+    if (dynamic_cast<wxTextEntry*>(FindFocus()) != nullptr) return false;
+    if (DispatchPlainKey(event)) return true;
+    const int command = AcceleratorCommand(GetMenuBar(), event);
+    if (command == 0) return false;
+    SCommandUI ui;
+    UpdateCommandUI(command, ui);
+    if (ui.enabled) RunCommand(command);
+    return true;
+}
+
 void CMainFrame::OnCharHook(wxKeyEvent& event) {
     if (!DispatchPlainKey(event)) event.Skip();
 }
@@ -275,7 +278,7 @@ wxWindow* CMainFrame::PanelOfCommand(int command) const {
 bool CMainFrame::IsPanelShown(int command) const {
     wxWindow* panel = PanelOfCommand(command);
     if (panel == nullptr) return false;
-    const wxAuiPaneInfo& pane = const_cast<wxAuiManager&>(m_aui).GetPane(panel);
+    const wxAuiPaneInfo& pane = const_cast<CFrameAuiManager&>(m_aui).GetPane(panel);
     return pane.IsOk() && pane.IsShown();
 }
 
@@ -409,7 +412,8 @@ bool CMainFrame::OnFileNew() {
 }
 
 void CMainFrame::OnFileOpen() {
-    std::optional<std::string> path = Host().ChooseFile(NativeOpenRequest());
+    if (g_pDoc == nullptr) return;
+    std::optional<std::string> path = Host().ChooseFile(g_pDoc->NativeFileRequest(false));
     if (!path) return;
     OpenDocumentFile(*path);
     Host().SetRememberedFolder("DirOpenSave", FolderOfPath(*path));

@@ -1,6 +1,8 @@
 // The main frame's status bar panes, progress bar, model counts and the
 // tools panel's counters.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <wx/gauge.h>
 #include <wx/statusbr.h>
@@ -27,6 +29,34 @@ std::string Printf(const char* format, double a, double b, double c) {
 
 std::string CursorText(const CVector3& point) { return Printf("X: %3.3f Y: %3.3f Z: %3.3f", point.x, point.y, point.z); }
 }  // namespace
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+    if (m_statusBar == nullptr) return;
+    wxFrame::SetStatusText(show ? text : wxString("Ready"), 0);
+}
+
+std::vector<int> CMainFrame::FitStatusWidths(int available, const std::vector<int>& desired,
+                                             const std::vector<int>& minimum) {
+    std::vector<int> widths = desired;
+    int excess = -available;
+    for (int width : widths) excess += width;
+    for (int pane : {PANE_CURSOR, PANE_TOOL, 0}) {
+        if (excess <= 0) break;
+        const int cut = std::min(excess, std::max(widths[pane] - minimum[pane], 0));
+        widths[pane] -= cut;
+        excess -= cut;
+    }
+    // Pane 1 lies under the progress bar and takes whatever is left.
+    widths[1] = -1;
+    return widths;
+}
+
+void CMainFrame::FitStatusPanes() {
+    if (m_statusBar == nullptr || m_statusDesired.size() != STATUS_PANE_COUNT) return;
+    const std::vector<int> widths = FitStatusWidths(GetClientSize().x, m_statusDesired, m_statusMinimum);
+    m_statusBar->SetStatusWidths(STATUS_PANE_COUNT, widths.data());
+    PlaceProgress();
+}
 
 void CMainFrame::SetToolStatusText(const std::string& text) {
     wxFrame::SetStatusText(wxString::FromUTF8(text), PANE_TOOL);

@@ -1,12 +1,15 @@
 #include "app/MainMenu.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/accel.h>
 #include <wx/event.h>
 #include <wx/menu.h>
 
 #include "app/CommandMap.h"
+#include "app/CommandPrompts.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -18,29 +21,21 @@ struct SMenuItem {
     const char* text;
 };
 
-// A menu text whose tab part is no accelerator (a file pattern such as
-// "\t (*.3ds)") shows the pattern after the name instead.
-wxString MenuLabel(const char* text) {
-    std::string label = text;
-    size_t tab = label.find('\t');
-    if (tab == std::string::npos) return wxString::FromUTF8(label);
-    std::string after = label.substr(tab + 1);
-    size_t start = after.find_first_not_of(' ');
-    if (start != std::string::npos && after[start] == '(') return wxString::FromUTF8(label.substr(0, tab) + " " + after.substr(start));
-    return wxString::FromUTF8(label);
-}
-
 void AppendItems(wxMenu* menu, const SMenuItem* items, size_t count, size_t& index) {
     while (index < count) {
         const SMenuItem& item = items[index++];
         switch (item.kind) {
-            case ITEM_NORMAL: menu->Append(CommandToWxId(item.command), MenuLabel(item.text)); break;
-            case ITEM_CHECK: menu->AppendCheckItem(CommandToWxId(item.command), MenuLabel(item.text)); break;
+            case ITEM_NORMAL:
+                menu->Append(CommandToWxId(item.command), MenuItemLabel(item.text), CommandPrompt(item.command));
+                break;
+            case ITEM_CHECK:
+                menu->AppendCheckItem(CommandToWxId(item.command), MenuItemLabel(item.text), CommandPrompt(item.command));
+                break;
             case ITEM_SEPARATOR: menu->AppendSeparator(); break;
             case ITEM_SUBMENU_BEGIN: {
                 auto* submenu = new wxMenu();
                 AppendItems(submenu, items, count, index);
-                menu->AppendSubMenu(submenu, MenuLabel(item.text));
+                menu->AppendSubMenu(submenu, MenuItemLabel(item.text));
                 break;
             }
             case ITEM_SUBMENU_END: return;
@@ -204,8 +199,8 @@ wxMenuBar* BuildMainMenuBar() {
 
 wxMenu* FileMenuOf(wxMenuBar* menuBar) { return menuBar != nullptr ? menuBar->GetMenu(0) : nullptr; }
 
-wxAcceleratorTable BuildHiddenAccelerators() {
-    wxAcceleratorEntry entries[] = {
+std::vector<wxAcceleratorEntry> HiddenAcceleratorEntries() {
+    return {
         {wxACCEL_CTRL, 'X', CommandToWxId(ID_EDIT_CUT)},
         {wxACCEL_SHIFT, WXK_DELETE, CommandToWxId(ID_EDIT_CUT)},
         {wxACCEL_CTRL, WXK_INSERT, CommandToWxId(ID_EDIT_COPY)},
@@ -215,7 +210,59 @@ wxAcceleratorTable BuildHiddenAccelerators() {
         {wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, 'O', CommandToWxId(ID_EDIT_RENAME_TO_OCCUPIED)},
         {wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, 'E', CommandToWxId(ID_EDIT_RENAME_TO_EMPTY)},
     };
-    return wxAcceleratorTable(static_cast<int>(sizeof(entries) / sizeof(entries[0])), entries);
+}
+
+wxAcceleratorTable BuildHiddenAccelerators() {
+    std::vector<wxAcceleratorEntry> entries = HiddenAcceleratorEntries();
+    return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
+}
+
+wxString MenuItemLabel(const char* text) {
+    std::string label = text;
+    size_t tab = label.find('\t');
+    if (tab == std::string::npos) return wxString::FromUTF8(label);
+    std::string after = label.substr(tab + 1);
+    size_t start = after.find_first_not_of(' ');
+    if (start == std::string::npos) return wxString::FromUTF8(label.substr(0, tab));
+    // A file pattern or a keypad hint is no key wx can bind: shown as text after the name.
+    const std::string hint = after.substr(start);
+    if (hint[0] == '(') return wxString::FromUTF8(label.substr(0, tab) + " " + hint);
+    if (hint.rfind("Num ", 0) == 0) return wxString::FromUTF8(label.substr(0, tab) + "   " + hint);
+    return wxString::FromUTF8(label.substr(0, tab) + "\t" + hint);
+}
+
+namespace {
+int Upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+bool Matches(const wxAcceleratorEntry& entry, int modifiers, int key) {
+    const int flags = entry.GetFlags() & (wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT);
+    return flags == modifiers && Upper(entry.GetKeyCode()) == key;
+}
+
+int MenuAcceleratorCommand(wxMenu* menu, int modifiers, int key) {
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (wxMenu* submenu = item->GetSubMenu()) {
+            if (int command = MenuAcceleratorCommand(submenu, modifiers, key)) return command;
+            continue;
+        }
+        std::unique_ptr<wxAcceleratorEntry> entry(item->GetAccel());
+        if (entry && Matches(*entry, modifiers, key)) return WxIdToCommand(item->GetId());
+    }
+    return 0;
+}
+}  // namespace
+
+int AcceleratorCommand(wxMenuBar* menuBar, const wxKeyEvent& event) {
+    // wxMOD_ALT, wxMOD_CONTROL and wxMOD_SHIFT have the bits of the wxACCEL_ flags.
+    const int modifiers = event.GetModifiers() & (wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT);
+    if (modifiers == 0) return 0;
+    const int key = Upper(event.GetKeyCode());
+    if (menuBar != nullptr)
+        for (size_t i = 0; i < menuBar->GetMenuCount(); ++i)
+            if (int command = MenuAcceleratorCommand(menuBar->GetMenu(i), modifiers, key)) return command;
+    for (const wxAcceleratorEntry& entry : HiddenAcceleratorEntries())
+        if (Matches(entry, modifiers, key)) return WxIdToCommand(entry.GetCommand());
+    return 0;
 }
 
 int PlainKeyCommand(const wxKeyEvent& event) {

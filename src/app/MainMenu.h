@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <wx/string.h>
+
 class wxMenuBar;
 class wxMenu;
 class wxKeyEvent;
@@ -24,6 +26,15 @@ wxMenu* FileMenuOf(wxMenuBar* menuBar);
 // Accelerators that no menu item shows (Ctrl+X, Ctrl+Insert, Shift+Insert,
 // Shift+Delete, Ctrl+M, Ctrl+Shift+M, Ctrl+Alt+Shift+O, Ctrl+Alt+Shift+E).
 wxAcceleratorTable BuildHiddenAccelerators();
+
+// The command of a key with modifiers among the menu bar's accelerators and
+// the hidden ones; 0 when it is none of them.
+int AcceleratorCommand(wxMenuBar* menuBar, const wxKeyEvent& event);
+
+// A menu text as wx shows it: a tab part that is no accelerator wx can bind
+// (a file pattern " (*.obj)", a keypad hint "Num 1") stays in the label as
+// text; real accelerators stay after the tab.
+wxString MenuItemLabel(const char* text);
 
 // The command of a key without Ctrl or Alt that the frame dispatches itself
 // (menu accelerators of plain keys do not fire on every toolkit): the tool

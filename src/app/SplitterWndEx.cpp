@@ -19,6 +19,9 @@ CSplitterWndEx::CSplitterWndEx(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CSplitterWndEx::OnCaptureLost, this);
     Bind(wxEVT_CONTEXT_MENU, &CSplitterWndEx::OnContextMenu, this);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnResetLayout(); }, CommandToWxId(ID_SPLITTER_RESET_LAYOUT));
+    // The splitter's own command: enabled here, before the frame's command
+    // update (which knows no handler for it) can grey it.
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, CommandToWxId(ID_SPLITTER_RESET_LAYOUT));
 }
 
 void CSplitterWndEx::SetPane(int row, int column, wxWindow* pane) {

@@ -1,9 +1,11 @@
 #include "app/ToolBarEx.h"
 
+#include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
 #include "app/CommandMap.h"
+#include "app/CommandPrompts.h"
 #include "app/Icons.h"
 #include "app/MainFrame.h"
 #include "document/Settings.h"
@@ -12,43 +14,42 @@
 
 namespace {
 struct SToolButton {
-    int command;          // 0: a separator
-    bool check;           // shows a checked state
-    const char* prompt;   // status bar prompt
+    int command;  // 0: a separator
+    bool check;   // shows a checked state
     const char* tooltip;
 };
 
-// The 28 entries of the main toolbar; the prompts and tooltips are the
-// program's string table entries of the same numbers.
+// The 28 entries of the main toolbar; their status prompts are the
+// commands' prompts (app/CommandPrompts.cpp).
 const SToolButton kButtons[] = {
-    {ID_FILE_NEW, false, "Create a new document", "New"},
-    {ID_FILE_OPEN, false, "Open an existing document", "Open"},
-    {ID_FILE_SAVE, false, "Save the active document", "Save"},
-    {0, false, "", ""},
-    {ID_EDIT_UNDO, false, "Undo the last action", "Undo"},
-    {ID_EDIT_REDO, false, "Redo the previously undone action", "Redo"},
-    {0, false, "", ""},
-    {ID_VIEW_GROUPS_PANEL, true, "Show or hide the groups panel", "Groups"},
-    {ID_VIEW_SMOOTHING_GROUPS_PANEL, true, "Show or hide the smoothing groups panel", "Smoothing Groups"},
-    {ID_VIEW_MATERIALS_PANEL, true, "Show or hide the materials panel", "Materials"},
-    {ID_VIEW_TOOLS_PANEL, true, "Show or hide the tools panel", "Tools"},
-    {ID_SNAP_TO_GRID, true, "Use right mouse button to acces snap menu", "Snap To Grid"},
-    {0, false, "", ""},
-    {ID_MIRROR_HORIZONTAL, true, "Mirror the selection horizontally", "Mirror Horizontal"},
-    {ID_MIRROR_VERTICAL, true, "Mirror the selection vertically", "Mirror Vertical"},
-    {ID_MIRROR_CLONE_HORIZONTAL, true, "Mirror a copy of the selection horizontally", "Mirror Clone Horizontal"},
-    {ID_MIRROR_CLONE_VERTICAL, true, "Mirror a copy of the selection vertically", "Mirror Clone Vertical"},
-    {0, false, "", ""},
-    {ID_EDIT_FLATTEN_X, false, "Flatten the selection along X", "Flatten X"},
-    {ID_EDIT_FLATTEN_Y, false, "Flatten the selection along Y", "Flatten Y"},
-    {ID_EDIT_FLATTEN_Z, false, "Flatten the selection along Z", "Flatten Z"},
-    {0, false, "", ""},
-    {ID_EDIT_NEW_SMOOTHING_GROUP, false, "Assigns all selected triangles to new smoothing group", "New Smoothing Group"},
-    {ID_EDIT_REMOVE_SMOOTHING, false, "Remove smoothing on all selected triangles", "Remove Smoothing"},
-    {ID_EDIT_AUTO_SMOOTH, false, "Automatic smoothing by maximum angle between triangles", "Auto Smooth"},
-    {0, false, "", ""},
-    {ID_VIEW_UV_EDITOR, false, "Edit the texture coordinates of the selected triangles", "UV Editor"},
-    {ID_VIEW_ANIMATION_EDITOR, false, "Animation Edtior", "Animations Editor"},
+    {ID_FILE_NEW, false, "New"},
+    {ID_FILE_OPEN, false, "Open"},
+    {ID_FILE_SAVE, false, "Save"},
+    {0, false, ""},
+    {ID_EDIT_UNDO, false, "Undo"},
+    {ID_EDIT_REDO, false, "Redo"},
+    {0, false, ""},
+    {ID_VIEW_GROUPS_PANEL, true, "Groups"},
+    {ID_VIEW_SMOOTHING_GROUPS_PANEL, true, "Smoothing Groups"},
+    {ID_VIEW_MATERIALS_PANEL, true, "Materials"},
+    {ID_VIEW_TOOLS_PANEL, true, "Tools"},
+    {ID_SNAP_TO_GRID, true, "Snap To Grid"},
+    {0, false, ""},
+    {ID_MIRROR_HORIZONTAL, true, "Mirror Horizontal"},
+    {ID_MIRROR_VERTICAL, true, "Mirror Vertical"},
+    {ID_MIRROR_CLONE_HORIZONTAL, true, "Mirror Clone Horizontal"},
+    {ID_MIRROR_CLONE_VERTICAL, true, "Mirror Clone Vertical"},
+    {0, false, ""},
+    {ID_EDIT_FLATTEN_X, false, "Flatten X"},
+    {ID_EDIT_FLATTEN_Y, false, "Flatten Y"},
+    {ID_EDIT_FLATTEN_Z, false, "Flatten Z"},
+    {0, false, ""},
+    {ID_EDIT_NEW_SMOOTHING_GROUP, false, "New Smoothing Group"},
+    {ID_EDIT_REMOVE_SMOOTHING, false, "Remove Smoothing"},
+    {ID_EDIT_AUTO_SMOOTH, false, "Auto Smooth"},
+    {0, false, ""},
+    {ID_VIEW_UV_EDITOR, false, "UV Editor"},
+    {ID_VIEW_ANIMATION_EDITOR, false, "Animations Editor"},
 };
 }  // namespace
 
@@ -58,6 +59,29 @@ CToolBarEx::CToolBarEx(wxWindow* parent)
     SetName("Main");
     AddButtons();
     Bind(wxEVT_RIGHT_DOWN, &CToolBarEx::OnRightDown, this);
+    Bind(wxEVT_MOTION, &CToolBarEx::OnPointerMove, this);
+    Bind(wxEVT_LEAVE_WINDOW, &CToolBarEx::OnPointerLeave, this);
+}
+
+void CToolBarEx::ShowPrompt(int toolId) {
+    if (toolId == m_promptTool || g_pMainFrame == nullptr) return;
+    m_promptTool = toolId;
+    if (toolId == wxID_NONE) g_pMainFrame->DoGiveHelp(wxEmptyString, false);
+    else g_pMainFrame->DoGiveHelp(GetToolLongHelp(toolId), true);
+}
+
+void CToolBarEx::OnPointerMove(wxMouseEvent& event) {
+    // The toolbar's own hover highlight runs too.
+    event.Skip();
+    wxAuiToolBarItem* item = FindToolByPosition(event.GetX(), event.GetY());
+    // Separators and the model counts have no prompt.
+    const bool isButton = item != nullptr && item->GetWindow() == nullptr && !item->GetLongHelp().empty();
+    ShowPrompt(isButton ? item->GetId() : wxID_NONE);
+}
+
+void CToolBarEx::OnPointerLeave(wxMouseEvent& event) {
+    event.Skip();
+    ShowPrompt(wxID_NONE);
 }
 
 void CToolBarEx::AddButtons() {
@@ -70,7 +94,7 @@ void CToolBarEx::AddButtons() {
             continue;
         }
         AddTool(CommandToWxId(button.command), button.tooltip, LoadToolbarBitmap(button.command, size), wxNullBitmap,
-                button.check ? wxITEM_CHECK : wxITEM_NORMAL, button.tooltip, button.prompt, nullptr);
+                button.check ? wxITEM_CHECK : wxITEM_NORMAL, button.tooltip, CommandPrompt(button.command), nullptr);
     }
     AddSeparator();
     m_modelCounts = new wxStaticText(this, CommandToWxId(ID_VIEW_MODEL_STATISTICS), "Vertices: 0   Triangles: 0");
@@ -93,7 +117,23 @@ void CToolBarEx::ApplyTooltips(bool show) {
 void CToolBarEx::SetModelCountText(const wxString& text) {
     if (m_modelCounts->GetLabel() == text) return;
     m_modelCounts->SetLabel(text);
+    // The item keeps the size it was added with: give it the new text's
+    // size, then the toolbar's pane the toolbar's new width.
+    // Measured from the text: the label's own best size does not shrink on GTK.
+    const wxSize best(m_modelCounts->GetTextExtent(text).x + FromDIP(4), m_modelCounts->GetBestSize().y);
+    wxAuiToolBarItem* item = FindTool(m_modelCounts->GetId());
+    if (item == nullptr || item->GetMinSize() == best) return;
+    m_modelCounts->SetSize(best);
+    item->SetMinSize(best);
     Realize();
+    InvalidateBestSize();
+    if (wxAuiManager* manager = wxAuiManager::GetManager(this)) {
+        wxAuiPaneInfo& pane = manager->GetPane(this);
+        if (pane.IsOk()) {
+            pane.BestSize(GetBestSize());
+            manager->Update();
+        }
+    }
 }
 
 wxString CToolBarEx::GetModelCountText() const { return m_modelCounts->GetLabel(); }

@@ -28,7 +28,12 @@ public:
 private:
     void AddButtons();
     void OnRightDown(wxMouseEvent& event);
+    // Status pane 0 shows the prompt of the button under the pointer.
+    void OnPointerMove(wxMouseEvent& event);
+    void OnPointerLeave(wxMouseEvent& event);
+    void ShowPrompt(int toolId);
 
     wxStaticText* m_modelCounts = nullptr;
     bool m_tooltipsShown = true;
+    int m_promptTool = wxID_NONE;
 };

@@ -6,6 +6,7 @@
 #include <wx/tglbtn.h>
 
 #include "app/CommandMap.h"
+#include "app/CompactButton.h"
 #include "app/Icons.h"
 #include "app/MainFrame.h"
 #include "document/ZelkDoc.h"
@@ -13,6 +14,12 @@
 #include "tools/ToolTable.h"
 
 namespace {
+// The icon grid: 16-pixel pictures on 24-pixel buttons, 2 pixels apart,
+// 3 pixels from the panel's edges: 108 pixels across.
+constexpr int kButtonSize = 24;
+constexpr int kButtonGap = 2;
+constexpr int kPanelMargin = 3;
+
 // The buttons in rows of four, as the panel shows them (0 ends a row early).
 struct SButtonPlace {
     int command;
@@ -60,15 +67,21 @@ SButtonLook LookOf(int command) {
 
 CToolsPanel::CToolsPanel(wxWindow* parent, CMainFrame& frame) : wxPanel(parent, wxID_ANY), m_frame(frame) {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxGridSizer(4, 2, 2);
+    // Icon buttons four to a row; the labelled game-tool buttons two to a
+    // row, so their words fit in the same width.
+    auto* icons = new wxGridSizer(4, kButtonGap, kButtonGap);
+    auto* labelled = new wxGridSizer(2, kButtonGap, kButtonGap);
     for (const auto& row : kButtonRows) {
         for (const SButtonPlace& place : row) {
             SButtonLook look = LookOf(place.command);
+            // Hidden buttons take no place in the grids.
+            wxSizer* grid = place.hidden ? nullptr : look.icon != 0 ? icons : labelled;
             AddButton(grid, place.command, look.icon, look.tooltip, look.label);
             if (place.hidden) m_buttons[place.command]->Hide();
         }
     }
-    column->Add(grid, 0, wxALL, 4);
+    column->Add(icons, 0, wxLEFT | wxRIGHT | wxTOP, kPanelMargin);
+    column->Add(labelled, 0, wxEXPAND | wxALL, kPanelMargin);
 
     m_vertexCounter = new wxStaticText(this, ID_VERTEX_COUNTER, "Vertices:");
     m_triangleCounter = new wxStaticText(this, ID_TRIANGLE_COUNTER, "Triangles:");
@@ -87,7 +100,7 @@ CToolsPanel::CToolsPanel(wxWindow* parent, CMainFrame& frame) : wxPanel(parent, 
 }
 
 void CToolsPanel::AddButton(wxSizer* sizer, int command, int icon, const char* tooltip, const char* label) {
-    const wxSize size = FromDIP(wxSize(28, 28));
+    const wxSize size = FromDIP(wxSize(kButtonSize, kButtonSize));
     wxAnyButton* button = nullptr;
     if (icon != 0) {
         button = new wxBitmapToggleButton(this, CommandToWxId(command), LoadIconBitmap(icon, 16), wxDefaultPosition, size);
@@ -95,9 +108,11 @@ void CToolsPanel::AddButton(wxSizer* sizer, int command, int icon, const char* t
         button = new wxToggleButton(this, CommandToWxId(command), wxString::FromUTF8(label), wxDefaultPosition,
                                     wxSize(-1, size.y), wxBU_EXACTFIT);
     }
+    MakeButtonCompact(button);
+    button->SetMinSize(wxSize(icon != 0 ? size.x : -1, size.y));
     if (tooltip[0] != '\0') m_tooltips[button] = wxString::FromUTF8(tooltip);
     m_buttons[command] = button;
-    sizer->Add(button, 0, wxEXPAND);
+    if (sizer != nullptr) sizer->Add(button, 0, wxEXPAND);
 }
 
 void CToolsPanel::ApplyTooltips(bool show) {

@@ -73,6 +73,13 @@ bool CZelkApp::OnInit() {
     auto* frame = new CMainFrame();
     m_host->SetFrame(frame, &frame->Hooks());
     SetTopWindow(frame);
+    // The frame comes up first, so that the restore question and the
+    // messages of a file opened at start stand over it.
+    // Without a window manager (a bare X server) maximizing does nothing:
+    // the frame then takes the display's work area itself.
+    frame->SetSize(wxGetClientDisplayRect());
+    frame->Maximize();
+    frame->Show();
 
     bool ready = false;
     if (m_fileToOpen.empty()) {
@@ -97,11 +104,8 @@ bool CZelkApp::OnInit() {
     }
     frame->UpdateTitle();
     frame->UpdateModelCounts();
-    // Without a window manager (a bare X server) maximizing does nothing:
-    // the frame then takes the display's work area itself.
-    frame->SetSize(wxGetClientDisplayRect());
-    frame->Maximize();
-    frame->Show();
+    // The floating panels of the saved layout stay in front of the frame.
+    frame->RaiseFloatingPanels();
     return true;
 }
 

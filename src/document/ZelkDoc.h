@@ -59,6 +59,9 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
     void OnFileMerge();
+    // The request of the native file dialogs: "Open" (File > Open, Merge)
+    // or "Save As", which proposes the document's own name and folder.
+    SFileDialogRequest NativeFileRequest(bool save) const;
     // File > Import and File > Export (src/exchange/).
     void OnImportObj();
     // Merges the native file at path into this document (the work of Merge

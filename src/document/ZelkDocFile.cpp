@@ -273,17 +273,22 @@ void CZelkDoc::OnFileSave() {
     Host().DocumentTitleChanged();
 }
 
-namespace {
-SFileDialogRequest NativeFileRequest(bool save) {
+SFileDialogRequest CZelkDoc::NativeFileRequest(bool save) const {
     SFileDialogRequest request;
     request.save = save;
+    request.title = save ? "Save As" : "Open";
     request.filters = NativeFileFilters();
     request.defaultExtension = "zlm";
     request.overwritePrompt = true;
-    if (g_settings.IsOn(REMEMBER_SEPARATE_DIRS)) request.initialFolder = Host().GetRememberedFolder("DirOpenSave");
+    const std::string remembered = Host().GetRememberedFolder("DirOpenSave");
+    if (g_settings.IsOn(REMEMBER_SEPARATE_DIRS) && !remembered.empty()) request.initialFolder = remembered;
+    if (save) {
+        // Save As starts from the document itself: its folder and file name.
+        if (!m_pathName.empty() && !FolderOfPath(m_pathName).empty()) request.initialFolder = FolderOfPath(m_pathName);
+        request.initialName = GetTitle();
+    }
     return request;
 }
-}  // namespace
 
 void CZelkDoc::OnFileSaveAs() {
     std::optional<std::string> path = Host().ChooseFile(NativeFileRequest(true));

@@ -42,3 +42,10 @@ std::string FolderOfPath(const std::string& path) {
     size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
+
+std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
+    const size_t cut = path.find_last_of("/\\");
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (extension.empty() || name.empty() || name.find('.') != std::string::npos) return path;
+    return path + "." + extension;
+}

@@ -17,3 +17,8 @@ std::string GetAutosavePath();
 // The folder part of a path: the text before its last '/' or '\'
 // (empty when there is none).
 std::string FolderOfPath(const std::string& path);
+
+// A path chosen in a save dialog with the default extension added when the
+// file name itself (not its folder: "my.models/cube") has no '.'; the path
+// as it is when it names no file or the extension is empty.
+std::string WithDefaultExtension(const std::string& path, const std::string& extension);

@@ -14,6 +14,7 @@
 
 #include "app/CommandMap.h"
 #include "app/MainFrame.h"
+#include "app/MainMenu.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
@@ -530,7 +531,9 @@ bool COpenGLView::WarpCursor(int x, int y) {
 CTool* COpenGLView::CurrentTool() { return ::CurrentTool(); }
 
 bool COpenGLView::IsProgramActive() {
-    // A view under a foreign window stays quiet.
+    // A view under a foreign window stays quiet; the frame's own floating
+    // panels count as the program.
+    if (g_pMainFrame != nullptr) return g_pMainFrame->IsFrameOrPanelActive();
     wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
     return top == nullptr || top->IsActive();
 }
@@ -702,7 +705,7 @@ void COpenGLView::ShowContextMenu(const wxPoint& point) {
         }
         const bool checkable = item.command != ID_VIEWPORT_OPTIONS && item.command != ID_VIEWPORT_RESET_VIEW &&
                                item.command != ID_VIEWPORT_BACKGROUND_IMAGE && item.command != ID_VIEWPORT_SCREENSHOT;
-        wxMenuItem* added = menu.Append(CommandToWxId(item.command), item.text, wxEmptyString,
+        wxMenuItem* added = menu.Append(CommandToWxId(item.command), MenuItemLabel(item.text), wxEmptyString,
                                         checkable ? wxITEM_CHECK : wxITEM_NORMAL);
         SCommandUI ui;
         if (OnUpdateViewCommand(item.command, ui)) {

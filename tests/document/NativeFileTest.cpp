@@ -422,6 +422,31 @@ TEST_F(NativeFileTest, SaveAsWithoutRememberedFoldersLeavesTheFolderToTheDialog)
     EXPECT_EQ(host->Profile().GetString("Settings", "DirOpenSave", ""), "/elsewhere");
 }
 
+TEST_F(NativeFileTest, FileDialogsAreTitledAndSaveAsProposesTheDocumentItself) {
+    g_settings.SetInt(REMEMBER_SEPARATE_DIRS, 1);
+    host->Profile().WriteString("Settings", "DirOpenSave", "/remembered");
+    // A new document: its title in the remembered folder.
+    SFileDialogRequest untitled = doc.NativeFileRequest(true);
+    EXPECT_EQ(untitled.title, "Save As");
+    EXPECT_EQ(untitled.initialName, "Untitled");
+    EXPECT_EQ(untitled.initialFolder, "/remembered");
+    // A document with a file: its own name and folder, dots in the folder kept.
+    doc.SetPathName("/home/me/my.models/ship.zlm");
+    SFileDialogRequest named = doc.NativeFileRequest(true);
+    EXPECT_EQ(named.initialName, "ship.zlm");
+    EXPECT_EQ(named.initialFolder, "/home/me/my.models");
+    // Open and Merge propose no name.
+    SFileDialogRequest open = doc.NativeFileRequest(false);
+    EXPECT_EQ(open.title, "Open");
+    EXPECT_FALSE(open.save);
+    EXPECT_TRUE(open.initialName.empty());
+    EXPECT_EQ(open.initialFolder, "/remembered");
+    host->scriptedFiles.push_back(std::nullopt);
+    doc.OnFileMerge();
+    ASSERT_EQ(host->fileRequests.size(), 1u);
+    EXPECT_EQ(host->fileRequests[0].title, "Open");
+}
+
 TEST_F(NativeFileTest, SaveWithAPathWritesThereWithoutADialog) {
     const std::string path = TempPath("named.zlm");
     doc.SetPathName(path);

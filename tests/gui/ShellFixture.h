@@ -17,6 +17,7 @@
 #include <wx/fileconf.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include "app/MainFrame.h"
@@ -40,11 +41,13 @@ public:
     }
     std::optional<std::string> ChooseFile(const SFileDialogRequest& request) override {
         fileRequests.push_back(request);
+        if (realFileDialogs) return CWxHostServices::ChooseFile(request);
         if (chosenFiles.empty()) return std::nullopt;
         std::string chosen = chosenFiles.front();
         chosenFiles.pop_front();
         return chosen;
     }
+    bool realFileDialogs = false;  // the toolkit's own file dialogs, driven by the test
     std::deque<EMsgAnswer> answers;
     std::deque<std::string> chosenFiles;  // file dialogs answer these in turn, then Cancel
     std::vector<std::string> messages;
@@ -59,6 +62,18 @@ inline void Pump(int rounds = 5) {
         wxTheApp->ProcessIdle();
         wxMilliSleep(10);
     }
+}
+
+// Pumps the event loop until the condition holds; false when it still does
+// not after the given seconds (generous: machines are shared and slow).
+template <class Condition>
+bool PumpUntil(Condition condition, double seconds = 20) {
+    const wxLongLong deadline = wxGetLocalTimeMillis() + static_cast<long>(seconds * 1000);
+    while (!condition()) {
+        if (wxGetLocalTimeMillis() > deadline) return false;
+        Pump(1);
+    }
+    return true;
 }
 
 // A tool factory whose tools record their hooks into one log.

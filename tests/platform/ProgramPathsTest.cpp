@@ -73,3 +73,21 @@ TEST(RecordingHost, AnswersFromTheScriptThenWithTheDefaultButton) {
     }
     EXPECT_EQ(host->waitCursorDepth, 0);
 }
+
+TEST(ProgramPaths, DefaultExtensionLooksAtTheFileNameOnly) {
+    const struct {
+        const char* path;
+        const char* extension;
+        const char* expected;
+    } cases[] = {
+        {"/home/me/my.models/cube", "zlm", "/home/me/my.models/cube.zlm"},
+        {"/home/me/models/cube", "zlm", "/home/me/models/cube.zlm"},
+        {"cube", "zlm", "cube.zlm"},
+        {"/home/me/models/cube.zlm", "zlm", "/home/me/models/cube.zlm"},
+        {"/home/me/models/cube.obj", "zlm", "/home/me/models/cube.obj"},
+        {"C:\\my.models\\cube", "zlm", "C:\\my.models\\cube.zlm"},
+        {"/home/me/models/", "zlm", "/home/me/models/"},
+        {"/home/me/my.models/cube", "", "/home/me/my.models/cube"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithDefaultExtension(c.path, c.extension), c.expected) << c.path;
+}

@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "platform/ProgramPaths.h"
 #include "platform/wx/WxProfile.h"
 
 namespace {
@@ -107,11 +108,8 @@ std::optional<std::string> CWxHostServices::ChooseFile(const SFileDialogRequest&
     wxFileDialog dialog(m_frame, wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialFolder),
                         wxString::FromUTF8(request.initialName), wildcard, style);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-    wxString path = dialog.GetPath();
-    if (request.save && !request.defaultExtension.empty() && !path.Contains(".")) {
-        path += "." + wxString::FromUTF8(request.defaultExtension);
-    }
-    return path.utf8_string();
+    const std::string path = dialog.GetPath().utf8_string();
+    return request.save ? WithDefaultExtension(path, request.defaultExtension) : path;
 }
 
 std::optional<uint32_t> CWxHostServices::ChooseColour(uint32_t initial) {
