@@ -7,7 +7,7 @@ PACKAGES="build-essential cmake pkg-config
 libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
 libdevil-dev libassimp-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth libx11-dev libgl1-mesa-dri
+xvfb xauth libx11-dev libgl1-mesa-dri openbox
 assimp-testmodels locales"
 
 missing=""

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,10 @@ protected:
         if (pid == 0) {
             setenv("ZELK_CONFIG", config.c_str(), 1);
             setenv("XDG_DATA_HOME", folder.c_str(), 1);
+            if (!errorLog.empty()) {
+                int fd = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0) dup2(fd, 2);
+            }
             std::vector<char*> argv{const_cast<char*>(ZELK_EXECUTABLE)};
             for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
@@ -133,6 +138,7 @@ protected:
 
     fs::path folder;
     std::string config;
+    std::string errorLog;  // when set, the program's standard error goes to this file
     Display* display = nullptr;
     pid_t pid = -1;
 };
