@@ -531,8 +531,8 @@ bool COpenGLView::WarpCursor(int x, int y) {
 CTool* COpenGLView::CurrentTool() { return ::CurrentTool(); }
 
 bool COpenGLView::IsProgramActive() {
-    // Only while the program is in front (the frame or one of its floating
-    // panels): a view under a foreign window stays quiet.
+    // A view under a foreign window stays quiet; the frame's own floating
+    // panels count as the program.
     if (g_pMainFrame != nullptr) return g_pMainFrame->IsFrameOrPanelActive();
     wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
     return top == nullptr || top->IsActive();
