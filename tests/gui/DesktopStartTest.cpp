@@ -122,7 +122,10 @@ TEST_F(EditorRunWithWindowManager, PanelsComeBackAboveTheMainWindow) {
 
 TEST_F(EditorRunWithWindowManager, AfterACrashTheQuestionStandsOverTheMainWindowThenThePanels) {
     RunOnceWithThePanelsShown();
-    WriteSettings({{"Crashed", 1}});
+    // A run that ends without closing leaves its work to the next start.
+    Start();
+    ASSERT_NE(WaitForWindow(kMainTitle), 0u);
+    Kill();
     Start();
     Window question = WaitForWindow("Automatic restore");
     ASSERT_NE(question, 0u) << "no restore offer";
