@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,10 @@ bool PictureBufferBytes(int64_t width, int64_t height, int64_t bytesPerPixel, si
 }
 
 bool DecodePictureFile(const std::string& path, SDecodedPicture& picture) {
+    // A missing or unreadable file, or a folder, fails here: no child is
+    // started for it (models often name textures that are not beside them).
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0) return false;
     const SPictureDecodeLimits limits = g_limits;
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) return false;
