@@ -15,10 +15,18 @@
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
+#include "platform/Allocator.h"
 #include "platform/HostServices.h"
 #include "uv/UVEditor.h"
 
 namespace {
+
+// The allocator as the program sets it at start-up (CZelkApp::OnInit), for
+// every benchmark of this binary: without it, the pages of each closed
+// editor go back to the system and the next opening spends most of its time
+// faulting them in again, which the floor (a snapshot whose pages are
+// reused) never does.
+const bool g_allocatorAsInTheProgram = (KeepFreedMemoryForReuse(), true);
 
 constexpr int kColumns = 250;
 constexpr int kRows = 200;  // 250 x 200 quads = 100,000 triangles

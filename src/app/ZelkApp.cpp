@@ -10,6 +10,7 @@
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Dpi.h"
+#include "platform/Allocator.h"
 #include "platform/EditorInstance.h"
 #include "platform/Profile.h"
 #include "platform/ProgramPaths.h"
@@ -61,6 +62,7 @@ bool CZelkApp::OnCmdLineParsed(wxCmdLineParser& parser) {
 }
 
 bool CZelkApp::OnInit() {
+    KeepFreedMemoryForReuse();
     g_bZKeyDown = false;
     if (!wxApp::OnInit()) return false;
     // Numbers in files, the profile and the status bar use the C locale.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -73,22 +75,35 @@ void CUVEditor::Open(CZelkDoc& doc) {
     centre = (low + high) * 0.5f;
     modelCameraDistance = -(high - low).Length();
 
-    // Every document vertex gets a copy for now; the unused ones go below.
+    // Only the vertices the copied triangles use get a copy, in document
+    // order, each with its triangle list sized once.
     const CVertexArray& source = doc.workingState->vertices;
-    copies.Items().reserve(source.Items().size());
-    for (int i = 0; i < source.GetSize(); ++i) {
-        CVertex* from = source[i];
-        from->StoreIndexInTriangles(i);
-        copies.Add(new CVertex(from->x - centre.x, from->y - centre.y, from->z - centre.z, false));
+    for (int i = 0; i < source.GetSize(); ++i) source[i]->StoreIndexInTriangles(i);
+    std::vector<uint32_t> uses(source.Items().size(), 0);
+    size_t triangleCount = 0;
+    ForEachEditedTriangle(doc, [&](CGroup&, CTriangle* from) {
+        for (int32_t index : from->cornerIndices) ++uses.at(static_cast<size_t>(index));
+        ++triangleCount;
+    });
+    std::vector<CVertex*> copyOf(uses.size(), nullptr);
+    for (size_t i = 0; i < uses.size(); ++i) {
+        if (uses[i] == 0) continue;
+        const CVertex* from = source.Items()[i];
+        auto* copy = new CVertex(from->x - centre.x, from->y - centre.y, from->z - centre.z, false);
+        copy->triangles.Items().reserve(uses[i]);
+        copies.Add(copy);
+        copyOf[i] = copy;
     }
 
     materialTextures.assign(static_cast<size_t>(std::max(doc.materials.GetSize(), 1)), 0);
     CGroup& copyGroup = *workingState->group;
+    copyGroup.triangles.Items().reserve(triangleCount);
     ForEachEditedTriangle(doc, [&](CGroup& group, CTriangle* from) {
         const int m = std::clamp(doc.GetMaterialIndex(group.material), 0, static_cast<int>(materialTextures.size()) - 1);
         materialTextures[static_cast<size_t>(m)] = 1;
-        auto* triangle = new CTriangle(copies.GetAt(from->cornerIndices[0]), copies.GetAt(from->cornerIndices[1]),
-                                       copies.GetAt(from->cornerIndices[2]));
+        auto* triangle = new CTriangle(copyOf[static_cast<size_t>(from->cornerIndices[0])],
+                                       copyOf[static_cast<size_t>(from->cornerIndices[1])],
+                                       copyOf[static_cast<size_t>(from->cornerIndices[2])]);
         for (int c = 0; c < 3; ++c) {
             triangle->cornerNormals[c] = from->cornerNormals[c];
             triangle->texCoords[c] = from->texCoords[c];
@@ -110,7 +125,6 @@ void CUVEditor::Open(CZelkDoc& doc) {
     }
     filterIndex = 0;
 
-    DeleteUnusedVertices(copies);
     FloodUVElements(copyGroup, elements);
     for (CTriangle* triangle : copyGroup.triangles) {
         triangle->tag = 0;
@@ -137,7 +151,7 @@ void CUVEditor::WriteBack(CZelkDoc& doc) const {
 
 std::unique_ptr<CTCState> CUVEditor::CreateState(const CTCState* source) const {
     try {
-        return (source != nullptr ? *source : *workingState).Clone();
+        return source != nullptr ? source->Clone() : workingState->Pack();
     } catch (const std::exception&) {
         ReportCreateStateFailure();
     }

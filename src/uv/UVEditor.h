@@ -73,8 +73,9 @@ public:
     void WriteBack(CZelkDoc& doc) const;
 
     // --- states and undo ----------------------------------------------------------
-    // A deep copy of source, or of the working copy when null. A failing
-    // copy reports "Exception in CreateState" and ends the program.
+    // Of the working copy (source null): an undo state, as records. Of a
+    // state: its working objects. A failing copy reports "Exception in
+    // CreateState" and ends the program.
     std::unique_ptr<CTCState> CreateState(const CTCState* source = nullptr) const;
     void PushState(bool markModified);
     void RestoreState(const CTCState& state);

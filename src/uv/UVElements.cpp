@@ -16,22 +16,26 @@
 
 namespace {
 
-using CElementOf = std::unordered_map<const CTriangle*, int>;
+// Element membership without a lookup table: while one element is worked on,
+// its triangles carry this tag and every other triangle carries 0.
+constexpr uint8_t kInElement = 2;
 
-// Which element each triangle is in (the last one listing it).
-CElementOf MapTrianglesToElements(const CUVElementList& elements) {
-    CElementOf elementOf;
-    size_t count = 0;
-    for (const CPolygon* element : elements) count += element->triangles.Items().size();
-    elementOf.reserve(count);
-    for (int e = 0; e < elements.GetSize(); ++e)
-        for (const CTriangle* triangle : elements[e]->triangles) elementOf[triangle] = e;
-    return elementOf;
+void SetElementTags(const CPolygon& element, uint8_t value) {
+    for (CTriangle* triangle : element.triangles) triangle->tag = value;
 }
 
-bool InElement(const CElementOf& elementOf, const CTriangle* triangle, int element) {
-    auto found = elementOf.find(triangle);
-    return found != elementOf.end() && found->second == element;
+void ClearElementTags(const CUVElementList& elements) {
+    for (const CPolygon* element : elements) SetElementTags(*element, 0);
+}
+
+// Moves the listed triangles, in order, from vertex to a new vertex at its
+// position appended to the array (what CVertex::MoveTaggedTrianglesTo does
+// for tagged triangles); the new vertex's list is sized once.
+void MoveToNewVertex(CVertex* vertex, const std::vector<CTriangle*>& moving, CVertexArray& vertices) {
+    auto* copy = new CVertex(vertex->x, vertex->y, vertex->z, false);
+    copy->triangles.Items().reserve(moving.size());
+    vertices.Add(copy);
+    for (CTriangle* triangle : moving) triangle->ReplaceVertex(vertex, copy);
 }
 
 // Exact position as a hash key; -0 and +0 are one position, as == says.
@@ -67,58 +71,109 @@ void Compact(CVertexArray& vertices, const std::unordered_set<const CVertex*>& r
     items = std::move(kept);
 }
 
-// Outside triangles of one element's corner move to a copy appended to the
-// array (CPolygon::SplitSeamVertices' first step for one corner).
-void SplitOffOutsideUsers(CVertex* corner, int element, const CElementOf& elementOf, CVertexArray& vertices) {
-    bool anyOutside = false;
+// Outside triangles of the current element's corner move to a copy appended
+// to the array (CPolygon::SplitSeamVertices' first step for one corner).
+void SplitOffOutsideUsers(CVertex* corner, std::vector<CTriangle*>& moving, CVertexArray& vertices) {
+    moving.clear();
     for (CTriangle* user : corner->triangles)
-        if (!InElement(elementOf, user, element)) {
-            user->tag = 1;
-            anyOutside = true;
-        }
-    if (!anyOutside) return;
-    auto* copy = new CVertex(corner->x, corner->y, corner->z, false);
-    vertices.Add(copy);
-    corner->MoveTaggedTrianglesTo(copy, true);
+        if (user->tag != kInElement) moving.push_back(user);
+    if (!moving.empty()) MoveToNewVertex(corner, moving, vertices);
+}
+
+// CVertex::SplitByTexCoords: the triangles whose coordinate at the vertex
+// differs from the first triangle's move to a twin appended to the array.
+void SplitByTexCoords(CVertex* vertex, std::vector<CTriangle*>& moving, CVertexArray& vertices) {
+    const std::vector<CTriangle*>& users = vertex->triangles.Items();
+    if (users.size() < 2) return;
+    const CTexCoord* first = users[0]->GetTexCoord(vertex);
+    if (first == nullptr) return;
+    const float u = first->u;
+    const float v = first->v;
+    moving.clear();
+    for (size_t i = 1; i < users.size(); ++i) {
+        const CTexCoord* coord = users[i]->GetTexCoord(vertex);
+        if (coord != nullptr && (coord->u != u || coord->v != v)) moving.push_back(users[i]);
+    }
+    if (!moving.empty()) MoveToNewVertex(vertex, moving, vertices);
 }
 
 }  // namespace
 
 void FloodUVElements(CGroup& group, CUVElementList& elements) {
-    for (CTriangle* triangle : group.triangles) {
-        if (triangle->tag != 0) continue;
+    // CTriangle::CollectUVElement's walk, with one stack and one gathering
+    // list for all elements, so each element costs one list of its exact size.
+    struct SCornerScan {
+        CTriangle* triangle;
+        int corner;
+        int next;  // index in that corner's triangle list
+    };
+    std::vector<SCornerScan> stack;
+    std::vector<CTriangle*> gathered;
+    for (CTriangle* start : group.triangles) {
+        if (start->tag != 0) continue;
+        gathered.clear();
+        start->tag = 1;
+        gathered.push_back(start);
+        stack.assign(1, SCornerScan{start, 0, 0});
+        while (!stack.empty()) {
+            SCornerScan& visit = stack.back();
+            CTriangle* entered = nullptr;
+            while (entered == nullptr && visit.corner < 3) {
+                const CVertex* corner = visit.triangle->vertices[visit.corner];
+                if (corner == nullptr || visit.next >= corner->triangles.GetSize()) {
+                    ++visit.corner;
+                    visit.next = 0;
+                    continue;
+                }
+                CTriangle* candidate = corner->triangles.Items()[static_cast<size_t>(visit.next++)];
+                if (candidate->tag == 0 && visit.triangle->SharesEdgeWith(candidate) &&
+                    visit.triangle->SharesTexCoordEdgeWith(candidate))
+                    entered = candidate;
+            }
+            if (entered == nullptr) {
+                stack.pop_back();
+                continue;
+            }
+            entered->tag = 1;
+            gathered.push_back(entered);
+            stack.push_back({entered, 0, 0});  // invalidates visit
+        }
         auto* element = new CPolygon();
-        triangle->CollectUVElement(*element);
+        element->triangles.Items().assign(gathered.begin(), gathered.end());
         elements.Add(element);
     }
 }
 
 void SplitElementSeams(CUVElementList& elements, CVertexArray& vertices) {
-    const CElementOf elementOf = MapTrianglesToElements(elements);
+    ClearElementTags(elements);
     std::vector<CVertex*> visited;
+    std::vector<CTriangle*> moving;
     for (int e = 0; e < elements.GetSize(); ++e) {
+        const CPolygon& element = *elements[e];
+        SetElementTags(element, kInElement);
         visited.clear();
-        for (CTriangle* triangle : elements[e]->triangles)
+        for (CTriangle* triangle : element.triangles)
             for (CVertex* corner : triangle->vertices) {
                 if (corner == nullptr || corner->tag != 0) continue;
                 corner->tag = 1;
                 visited.push_back(corner);
-                SplitOffOutsideUsers(corner, e, elementOf, vertices);
+                SplitOffOutsideUsers(corner, moving, vertices);
             }
         for (CVertex* vertex : visited) vertex->tag = 0;
+        SetElementTags(element, 0);
         // Splitting at texture seams leaves every vertex with one coordinate
         // for all its triangles, and later seam splits only divide such
         // vertices, so the pass after the first element is the only one
         // that changes anything; copies appended meanwhile are split too.
         if (e == 0)
-            for (int j = 0; j < vertices.GetSize(); ++j) vertices[j]->SplitByTexCoords(vertices);
+            for (int j = 0; j < vertices.GetSize(); ++j) SplitByTexCoords(vertices[j], moving, vertices);
     }
 }
 
 void BuildElementBorders(CUVElementList& elements) {
-    const CElementOf elementOf = MapTrianglesToElements(elements);
+    ClearElementTags(elements);
     // Border edges already taken, as (element, lower vertex, higher vertex):
-    // one table for all elements, so many small elements cost no more than one big one.
+    // one table for all elements, filled only by triangles with a repeated corner.
     struct SEdgeKey {
         int element;
         const CVertex* a;
@@ -131,9 +186,12 @@ void BuildElementBorders(CUVElementList& elements) {
         }
     };
     std::unordered_set<SEdgeKey, SEdgeHash> taken;
+    std::vector<CEdge*> border;
     for (int e = 0; e < elements.GetSize(); ++e) {
         CPolygon& element = *elements[e];
         element.edges.DeleteAll();
+        border.clear();
+        SetElementTags(element, kInElement);
         for (CTriangle* triangle : element.triangles)
             for (int index = 0; index < 3; ++index) {
                 // The corners of CTriangle::GetEdge(index): 0-1, 1-2, 2-0.
@@ -141,7 +199,7 @@ void BuildElementBorders(CUVElementList& elements) {
                 CVertex* b = triangle->vertices[(index + 1) % 3];
                 int users = 0;
                 for (const CTriangle* user : a->triangles)
-                    if (user->HasVertex(b) && InElement(elementOf, user, e)) ++users;
+                    if (user->tag == kInElement && user->HasVertex(b)) ++users;
                 if (users > 1) continue;
                 // Only a triangle with a repeated corner can give one border
                 // edge twice: any other triangle on the same two vertices
@@ -150,12 +208,14 @@ void BuildElementBorders(CUVElementList& elements) {
                                         triangle->vertices[1] == triangle->vertices[2] ||
                                         triangle->vertices[2] == triangle->vertices[0];
                 SEdgeKey key{e, std::min(a, b, std::less<>()), std::max(a, b, std::less<>())};
-                if (degenerate ? !taken.insert(key).second : taken.count(key) != 0) continue;
+                if (degenerate ? !taken.insert(key).second : !taken.empty() && taken.count(key) != 0) continue;
                 auto* edge = new CEdge(a, b);
                 edge->posA = a->GetPosition();
                 edge->posB = b->GetPosition();
-                element.edges.Add(edge);
+                border.push_back(edge);
             }
+        SetElementTags(element, 0);
+        element.edges.Items().assign(border.begin(), border.end());
     }
 }
 
@@ -205,12 +265,4 @@ void UnweldSelectedVertices(CVertexArray& vertices) {
     Compact(vertices, removed);
     for (const CVertex* vertex : removed) delete vertex;
     for (CVertex* vertex : added) vertices.Add(vertex);
-}
-
-void DeleteUnusedVertices(CVertexArray& vertices) {
-    std::unordered_set<const CVertex*> removed;
-    for (CVertex* vertex : vertices)
-        if (vertex->triangles.IsEmpty()) removed.insert(vertex);
-    Compact(vertices, removed);
-    for (const CVertex* vertex : removed) delete vertex;
 }

@@ -19,10 +19,12 @@ void FloodUVElements(CGroup& group, CUVElementList& elements);
 // The same as CPolygon::SplitSeamVertices on each element in turn: every
 // element gets vertices of its own (outside triangles move to copies
 // appended to the array), and vertices whose triangles disagree on their
-// texture coordinate are split. Same vertices in the same order.
+// texture coordinate are split. Same vertices in the same order. Uses the
+// triangles' tags and leaves them 0.
 void SplitElementSeams(CUVElementList& elements, CVertexArray& vertices);
 
-// The same as CPolygon::BuildBorderEdges(true) on every element.
+// The same as CPolygon::BuildBorderEdges(true) on every element. Uses the
+// triangles' tags and leaves them 0.
 void BuildElementBorders(CUVElementList& elements);
 
 // Sets the tag of every vertex at exactly the position of a selected vertex.
@@ -37,5 +39,3 @@ void WeldSelectedVertices(CVertexArray& vertices);
 // its position (appended in order) and deletes the selected vertices.
 void UnweldSelectedVertices(CVertexArray& vertices);
 
-// Deletes the vertices that no triangle uses, keeping the order of the rest.
-void DeleteUnusedVertices(CVertexArray& vertices);

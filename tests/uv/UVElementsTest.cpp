@@ -161,3 +161,31 @@ TEST(UVElements, MarksEveryVertexAtASelectedPosition) {
     EXPECT_EQ(c.tag, 0);
     EXPECT_EQ(e.tag, 1);  // -0 and 0 are one position
 }
+
+TEST(UVElements, AnUndoStateAsRecordsGivesBackTheSameObjects) {
+    auto state = SeamedGrid(5, 9);
+    {
+        CUVElementList elements = Flood(*state);
+        SplitElementSeams(elements, state->vertices);
+    }
+    state->vertices[3]->selected = true;
+    state->vertices[4]->boneIndex = 2;
+    state->group->triangles[7]->materialIndex = 3;
+    state->group->triangles[7]->selected = true;
+    state->group->triangles[8]->visible = false;
+    auto packed = state->Pack();
+    EXPECT_TRUE(packed->IsPacked());
+    EXPECT_EQ(packed->vertices.GetSize(), 0);
+    auto restored = packed->Clone();
+    auto again = packed->Pack()->Clone();
+    for (const CTCState* copy : {restored.get(), again.get()}) {
+        EXPECT_FALSE(copy->IsPacked());
+        ExpectSameMesh(*state->Clone(), *copy);
+        EXPECT_TRUE(copy->vertices[3]->selected);
+        EXPECT_EQ(copy->vertices[4]->boneIndex, 2);
+        EXPECT_EQ(copy->group->triangles[7]->materialIndex, 3);
+        EXPECT_TRUE(copy->group->triangles[7]->selected);
+        EXPECT_FALSE(copy->group->triangles[8]->visible);
+        EXPECT_EQ(copy->group->triangles[6]->cornerNormals[1], state->group->triangles[6]->cornerNormals[1]);
+    }
+}
