@@ -253,3 +253,66 @@ TEST_F(UVEditorGui, DraggingAVertexInTheMapMovesThatCornerInTheDocument) {
     EXPECT_EQ(doc->history.GetSize(), steps + 1);
     EXPECT_EQ(doc->history[doc->historyIndex]->name, "Edit UVs");
 }
+
+TEST_F(UVEditorGui, TheModelViewLightsSelectedFacesAndDrawsOnlyFacesWithTheOverlayOff) {
+    AddMappedQuad();
+    // COLOR_UV_OUTER 0x00FF00: the overlay's element borders are green.
+    auto greenPixels = [](const wxImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (image.GetGreen(x, y) > 180 && image.GetRed(x, y) < 90 && image.GetBlue(x, y) < 90) ++count;
+        return count;
+    };
+    struct SShot {
+        int green = -1;
+        unsigned char red = 0, greenAtCentre = 0, blue = 0;
+    };
+    // The quad is centred in the model view; its diagonal (an overlay edge)
+    // crosses the centre, so the faces are probed with the overlay off.
+    auto shoot = [&](CUVEditorFrame* editor, SShot& shot) {
+        editor->RedrawModel();
+        const wxImage image = Screenshot(editor->ModelCanvas());
+        shot.green = greenPixels(image);
+        const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;
+        shot.red = image.GetRed(x, y);
+        shot.greenAtCentre = image.GetGreen(x, y);
+        shot.blue = image.GetBlue(x, y);
+    };
+    const int overlayCommand = 32996 + 2;  // Options > Wireframe Overlay
+    SShot overlayOn, overlayOff, selected;
+    CEditorScript script({
+        [&](CUVEditorFrame* editor) {
+            FocusEditorWindow(editor);
+            editor->RedrawModel();
+        },
+        [&](CUVEditorFrame* editor) {
+            ASSERT_TRUE(editor->ModelPreview().view.editor->IsOn(UV_WIREFRAME_OVERLAY));
+            shoot(editor, overlayOn);
+            editor->RunCommand(overlayCommand);
+        },
+        [&](CUVEditorFrame* editor) { shoot(editor, overlayOff); },
+        [&](CUVEditorFrame* editor) { PressKey(editor, 'A', true); },
+        [&](CUVEditorFrame* editor) {
+            shoot(editor, selected);
+            editor->RunCommand(overlayCommand);
+            PressKey(editor, WXK_ESCAPE);
+        },
+        [&](CUVEditorFrame* editor) {
+            if (editor != nullptr) editor->Close();
+        },
+    });
+    OpenWithT(script);
+    EXPECT_GT(overlayOn.green, 20);
+    EXPECT_EQ(overlayOff.green, 0);
+    EXPECT_EQ(selected.green, 0);
+    // Unselected faces under the white COLOR_FILL light: grey (the face, not
+    // the background 172, 189, 189).
+    EXPECT_LT(std::abs(int(overlayOff.red) - int(overlayOff.greenAtCentre)), 8);
+    EXPECT_LT(std::abs(int(overlayOff.blue) - int(overlayOff.greenAtCentre)), 8);
+    EXPECT_GT(std::abs(int(overlayOff.greenAtCentre) - 189), 30);
+    // Selected faces under the COLOR_FILL_SELECTED 0x0000C0 light: red.
+    EXPECT_GT(int(selected.red), int(overlayOff.red) + 30);
+    EXPECT_LT(int(selected.greenAtCentre) * 3, int(selected.red));
+    EXPECT_LT(int(selected.blue) * 3, int(selected.red));
+}
