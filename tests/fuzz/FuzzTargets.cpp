@@ -12,6 +12,9 @@
 #include "animation/Animation.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
+#include "exchange/ExchangeFrame.h"
+#include "exchange/ObjReader.h"
+#include "exchange/ObjWriter.h"
 #include "model/Bone.h"
 #include "model/Group.h"
 #include "model/Material.h"
@@ -107,11 +110,6 @@ void BuildModel(CZelkDoc& doc, const std::string& texture) {
     animation->CreateFrames(3, doc.workingState->bones, doc.workingState->vertices);
     doc.AddAnimation(animation);
     doc.CalculateNormals();
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A 4 x 3 true-colour picture as a TGA or a BMP file.
@@ -214,10 +212,51 @@ int ImageDecode(const uint8_t* data, size_t size) {
     return 0;
 }
 
+// Reads the bytes with an OBJ or MTL reader into one open model, then does
+// what the import does afterwards: normals, an undo step, an undo.
+static void ReadIntoModel(void (*read)(CZelkDoc&, std::string_view, const std::string&), const uint8_t* data, size_t size) {
+    Host();
+    // Library and texture names resolve against an empty folder of their own,
+    // so a name in the input never reaches the fuzzer's other files.
+    static const std::string folder = [] {
+        const std::string path = ScratchPath("obj");
+        fs::create_directories(path);
+        return path;
+    }();
+    static CZelkDoc* doc = [] {
+        auto* d = new CZelkDoc;
+        d->OnNewDocument();
+        return d;
+    }();
+    g_pDoc = doc;
+    try {
+        read(*doc, std::string_view(reinterpret_cast<const char*>(data), size), folder);
+    } catch (const CExchangeError&) {
+        // A refused file is the expected outcome of most inputs.
+    }
+    doc->CalculateNormals();
+    doc->SaveState("Import");
+    doc->OnEditUndo();
+    // Keep the document small between inputs.
+    if (doc->workingState->vertices.GetSize() > 10000 || doc->materials.GetSize() > 1000) doc->OnNewDocument();
+    g_pDoc = nullptr;
+}
+
+int ObjImport(const uint8_t* data, size_t size) {
+    ReadIntoModel(ReadObj, data, size);
+    return 0;
+}
+
+int MtlImport(const uint8_t* data, size_t size) {
+    ReadIntoModel(ReadMtl, data, size);
+    return 0;
+}
+
 const std::vector<STarget>& Targets() {
     static const std::vector<STarget> targets = {
         {"native_open", NativeOpen}, {"archive", Archive}, {"clipboard", ClipboardBlock},
-        {"profile", Profile},        {"image_decode", ImageDecode},
+        {"profile", Profile},        {"image_decode", ImageDecode}, {"obj_import", ObjImport},
+        {"mtl_import", MtlImport},
     };
     return targets;
 }
@@ -241,6 +280,10 @@ void WriteSeeds(const std::string& folder) {
     g_pDoc = &doc;
     doc.SelectAll();
     WriteFile(seed("clipboard", "selection.bin"), doc.BuildClipboardBlock());
+    // The OBJ export writes the library beside the model; the texture is named
+    // by its file name only.
+    WriteObjFile(doc, seed("obj_import", "model.obj"));
+    fs::rename(seed("obj_import", "model.mtl"), seed("mtl_import", "model.mtl"));
 
     // An archive of the shape the archive target reads, written by the archive itself.
     std::vector<uint8_t> bytes;

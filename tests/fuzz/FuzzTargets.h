@@ -20,6 +20,11 @@ int ClipboardBlock(const uint8_t* data, size_t size);
 int Profile(const uint8_t* data, size_t size);
 // A picture file decoded for a texture or a background.
 int ImageDecode(const uint8_t* data, size_t size);
+// Wavefront OBJ import: the bytes read as OBJ text into an open model,
+// followed by what the import does afterwards.
+int ObjImport(const uint8_t* data, size_t size);
+// The MTL library of an OBJ file: the bytes read as MTL text into an open model.
+int MtlImport(const uint8_t* data, size_t size);
 
 struct STarget {
     const char* name;  // also the seed folder's name
