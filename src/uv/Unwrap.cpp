@@ -1,0 +1,136 @@
+#include "uv/Unwrap.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "document/ZelkDoc.h"
+#include "model/Triangle.h"
+#include "model/Vector2.h"
+#include "model/Vertex.h"
+#include "platform/HostServices.h"
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+constexpr float kSameNormal = 0.001f;
+constexpr float kGapTolerance = 0.0001f;
+
+// Calls visit(triangle) for each selected triangle of the visible groups, in order.
+template <class Visit>
+void ForEachSelected(const CZelkDoc& doc, Visit visit) {
+    if (doc.workingState == nullptr) return;
+    for (CGroup* g : doc.workingState->groups) {
+        if (!g->visible) continue;
+        for (CTriangle* triangle : g->triangles)
+            if (triangle->selected) visit(triangle);
+    }
+}
+}  // namespace
+
+CUnwrapSession::~CUnwrapSession() { Discard(); }
+
+bool CUnwrapSession::CanRun(const CZelkDoc& doc) {
+    return doc.workingState != nullptr && doc.GetSelectedTriangleCount() > 0;
+}
+
+void CUnwrapSession::Begin(const CZelkDoc& doc) {
+    Discard();
+    // Only the vertices the selection uses get a copy, in document order.
+    const CVertexArray& source = doc.workingState->vertices;
+    for (int i = 0; i < source.GetSize(); ++i) source[i]->StoreIndexInTriangles(i);
+    std::vector<bool> used(source.Items().size(), false);
+    ForEachSelected(doc, [&](CTriangle* from) {
+        for (int32_t index : from->cornerIndices) used.at(static_cast<size_t>(index)) = true;
+    });
+    std::vector<CVertex*> copyOf(used.size(), nullptr);
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (!used[i]) continue;
+        const CVertex* from = source.Items()[i];
+        copyOf[i] = new CVertex(from->x, from->y, from->z, false);
+        vertices.Add(copyOf[i]);
+    }
+    group = std::make_unique<CGroup>();
+    ForEachSelected(doc, [&](CTriangle* from) {
+        auto* triangle = new CTriangle(copyOf[static_cast<size_t>(from->cornerIndices[0])],
+                                       copyOf[static_cast<size_t>(from->cornerIndices[1])],
+                                       copyOf[static_cast<size_t>(from->cornerIndices[2])]);
+        triangle->faceNormal = from->faceNormal;
+        group->AddTriangle(triangle);
+    });
+    seedIndex = 0;
+    lastSeed = -1;
+    if (unfoldMode) {
+        seedIndex = 1;
+        Try(0);
+    } else {
+        Try(-1);
+    }
+}
+
+void CUnwrapSession::Next() {
+    if (group == nullptr) return;
+    if (unfoldMode) {
+        const int seed = seedIndex;
+        seedIndex = seed + 1;
+        Try(seed);
+    } else {
+        Try(-1);
+    }
+}
+
+void CUnwrapSession::Try(int seed) {
+    Host().SetStatusText("Unwrapping...", 0);
+    Host().ProgressBegin(group->triangles.GetSize());
+    if (unfoldMode) {
+        lastSeed = seed;
+        group->Unfold(vertices, seed);
+        AdvanceSeed();
+    } else {
+        group->Flatten(vertices, static_cast<float>(maxAngle) * kPi / 180.0f);
+    }
+    // The operations mark what they laid out by selecting it.
+    for (CTriangle* triangle : group->triangles) triangle->SetSelected(false, false);
+    group->NormalizeUVs();
+    Host().SetStatusText("Ready", 0);
+    Host().ProgressReset();
+}
+
+void CUnwrapSession::AdvanceSeed() {
+    const int count = group->triangles.GetSize();
+    while (seedIndex < count &&
+           group->triangles[seedIndex]->faceNormal.IsNear(group->triangles[seedIndex - 1]->faceNormal, kSameNormal))
+        ++seedIndex;
+    if (seedIndex >= count) seedIndex = 0;
+}
+
+void CUnwrapSession::Apply(CZelkDoc& doc) {
+    if (group == nullptr) return;
+    std::vector<CTriangle*> written;
+    int k = 0;
+    ForEachSelected(doc, [&](CTriangle* target) {
+        if (k >= group->triangles.GetSize()) return;
+        const CTriangle* from = group->triangles[k++];
+        for (int c = 0; c < 3; ++c) target->texCoords[c] = from->texCoords[c];
+        written.push_back(target);
+    });
+    Discard();
+    // Neighbours whose coordinate at a shared vertex is all but equal take
+    // it exactly, so no hairline gap stays open.
+    for (CTriangle* triangle : written)
+        for (int c = 0; c < 3; ++c) {
+            const CVertex* corner = triangle->vertices[c];
+            if (corner == nullptr) continue;
+            const CTexCoord own = triangle->texCoords[c];
+            for (CTriangle* neighbour : corner->triangles) {
+                CTexCoord* coord = neighbour->GetTexCoord(corner);
+                if (coord == nullptr) continue;
+                if (CVector2(coord->u, coord->v).IsNear(CVector2(own.u, own.v), kGapTolerance)) *coord = own;
+            }
+        }
+}
+
+void CUnwrapSession::Discard() {
+    group.reset();
+    for (CVertex* vertex : vertices) delete vertex;
+    vertices.RemoveAll();
+}
