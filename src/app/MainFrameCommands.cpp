@@ -9,6 +9,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandMap.h"
 #include "app/DialogModelStatistics.h"
+#include "app/DialogUnwrap.h"
 #include "app/GroupsPanel.h"
 #include "app/MainFrame.h"
 #include "app/MainMenu.h"
@@ -158,6 +159,8 @@ bool CMainFrame::RunFrameCommand(int command) {
         if (g_pDoc != nullptr) RunWeldByDistanceCommand(*g_pDoc, this);
     } else if (command == ID_VIEW_UV_EDITOR) {
         if (g_pDoc != nullptr) RunUVEditorCommand(*g_pDoc, this);
+    } else if (command == ID_EDIT_UNFOLD) {
+        if (g_pDoc != nullptr) RunUnwrapCommand(*g_pDoc, this, true);
     } else if (command == ID_VIEW_OPTIONS) {
         RunOptionsSheet(this);
     } else if (command == ID_VIEW_MODEL_STATISTICS) {
@@ -210,7 +213,7 @@ bool CMainFrame::UpdateFrameCommandUI(int command, SCommandUI& ui) {
         ui.Enable(command - ID_PLUGIN_FIRST < static_cast<int>(m_plugins.size()));
     } else if (command == ID_EDIT_AUTO_SMOOTH || command == ID_EDIT_WELD_BY_DISTANCE ||
                command == ID_VIEW_MODEL_STATISTICS || command == ID_VIEW_ANIMATION_EDITOR ||
-               command == ID_VIEW_UV_EDITOR) {
+               command == ID_VIEW_UV_EDITOR || command == ID_EDIT_UNFOLD) {
         // Commands that ask in a dialog before the document changes the model.
         ui.Enable(g_pDoc != nullptr);
     } else if (IsAppCommand(command) || IsPanelButton(command) || command == ID_VIEW_OPTIONS ||

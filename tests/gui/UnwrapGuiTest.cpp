@@ -1,0 +1,163 @@
+// The Unfold and Flatten dialog in the real main frame: U opens it over the
+// selected triangles, "Next" tries again, OK writes the layout with the undo
+// step "Unfold", Cancel leaves the model alone.
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <vector>
+
+#include "app/DialogUnwrap.h"
+#include "model/Triangle.h"
+#include "resources/CommandIds.h"
+#include "view/OpenGLView.h"
+#include "ShellFixture.h"
+#include "ScreenCapture.h"
+
+namespace {
+
+// Runs the steps one per timer tick while the dialog's modal loop runs.
+class CDialogScript : public wxTimer {
+public:
+    explicit CDialogScript(std::vector<std::function<void(CDialogUnwrap*)>> steps) : m_steps(std::move(steps)) {}
+    void Notify() override {
+        CDialogUnwrap* dialog = CDialogUnwrap::Current();
+        if (dialog == nullptr && m_next == 0) return;  // not open yet
+        if (m_next < m_steps.size()) m_steps[m_next++](dialog);
+        if (m_next >= m_steps.size()) Stop();
+    }
+    size_t Done() const { return m_next; }
+
+private:
+    std::vector<std::function<void(CDialogUnwrap*)>> m_steps;
+    size_t m_next = 0;
+};
+
+}  // namespace
+
+class UnwrapGui : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        frame->SetSize(0, 0, 1200, 900);
+        frame->Raise();
+        Pump(10);
+    }
+
+    // A unit cube, two triangles per face, mapped all onto (5, 5), selected.
+    CGroup* AddSelectedCube() {
+        CGroup* group = doc->GetGroup(doc->CreateGroup("Cube"));
+        group->material = doc->GetMaterial(0);
+        CVertex* v[8];
+        for (int i = 0; i < 8; ++i) {
+            v[i] = new CVertex(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1), false);
+            doc->AddVertex(v[i]);
+        }
+        const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : faces) {
+            group->AddTriangle(new CTriangle(v[f[0]], v[f[1]], v[f[2]]));
+            group->AddTriangle(new CTriangle(v[f[0]], v[f[2]], v[f[3]]));
+        }
+        for (CTriangle* t : group->triangles)
+            for (CTexCoord& c : t->texCoords) c = CTexCoord(5.0f, 5.0f);
+        doc->CalculateNormals();
+        group->SelectAll(true);
+        doc->RebuildSelection();
+        doc->SaveState("Cube");
+        return group;
+    }
+
+    // Presses a key over a viewport with the script ticking; returns when the dialog closed.
+    void PressWithScript(CDialogScript& script, char key, int rounds = 200) {
+        wxUIActionSimulator sim;
+        wxWindow* view = frame->GetViewport(0, 0);
+        const wxRect rect = view->GetScreenRect();
+        sim.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        view->SetFocus();
+        Pump(5);
+        script.Start(150);
+        sim.Char(key);
+        for (int i = 0; i < rounds && script.IsRunning(); ++i) Pump(2);
+        script.Stop();
+        Pump(5);
+    }
+};
+
+TEST_F(UnwrapGui, UOnASelectedCubeThenNextAndOkUnfoldsItWithOneUndoStep) {
+    CGroup* cube = AddSelectedCube();
+    const int steps = doc->history.GetSize();
+    std::string title;
+    bool angleShown = true;
+    int seedAfterNext = -1;
+    CDialogScript script({
+        [&](CDialogUnwrap* dialog) {
+            title = dialog->GetTitle().ToStdString();
+            angleShown = dialog->AngleControl()->IsShown() || dialog->AngleLabel()->IsShown();
+            dialog->DrawPicture();
+        },
+        [&](CDialogUnwrap* dialog) {
+            dialog->OnNext();
+            seedAfterNext = dialog->Session().lastSeed;
+            Screenshot(dialog).SaveFile(BuildFolder() + "unfold-dialog.png", wxBITMAP_TYPE_PNG);
+        },
+        [&](CDialogUnwrap* dialog) { dialog->OnOK(); },
+        [&](CDialogUnwrap* dialog) {
+            if (dialog != nullptr) dialog->OnCancelButton();
+        },
+    });
+    PressWithScript(script, 'u');
+    EXPECT_EQ(title, "Unfold Texture Coordinates");
+    EXPECT_FALSE(angleShown);
+    EXPECT_EQ(seedAfterNext, 2);
+    EXPECT_EQ(CDialogUnwrap::Current(), nullptr);
+    for (const CTriangle* t : cube->triangles)
+        for (const CTexCoord& c : t->texCoords) {
+            EXPECT_GE(c.u, -1e-5f);
+            EXPECT_LE(c.u, 1.0f + 1e-5f);
+            EXPECT_GE(c.v, -1e-5f);
+            EXPECT_LE(c.v, 1.0f + 1e-5f);
+        }
+    ASSERT_EQ(doc->history.GetSize(), steps + 1);
+    EXPECT_EQ(doc->history[doc->historyIndex]->name, "Unfold");
+    frame->RunCommand(ID_EDIT_UNDO);
+    Pump(3);
+    for (const CTriangle* t : doc->workingState->groups[doc->workingState->groups.GetSize() - 1]->triangles)
+        for (const CTexCoord& c : t->texCoords) EXPECT_EQ(c, CTexCoord(5.0f, 5.0f));
+}
+
+TEST_F(UnwrapGui, FlattenShowsTheAngleAndCancelChangesNothing) {
+    CGroup* cube = AddSelectedCube();
+    const int steps = doc->history.GetSize();
+    int result = 0;
+    bool angleShown = false;
+    std::string title;
+    {
+        CDialogUnwrap dialog(frame, *doc, false);
+        title = dialog.GetTitle().ToStdString();
+        angleShown = dialog.AngleControl()->IsShown() && dialog.AngleLabel()->IsShown();
+        dialog.AngleControl()->SetValue(10);
+        dialog.OnNext();
+        EXPECT_EQ(dialog.Session().maxAngle, 10);
+        dialog.OnCancelButton();
+        result = dialog.GetReturnCode();
+    }
+    EXPECT_EQ(title, "Flatten Texture Coordinates");
+    EXPECT_TRUE(angleShown);
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(doc->history.GetSize(), steps);
+    for (const CTriangle* t : cube->triangles)
+        for (const CTexCoord& c : t->texCoords) EXPECT_EQ(c, CTexCoord(5.0f, 5.0f));
+}
+
+TEST_F(UnwrapGui, UWithoutASelectionOpensNothing) {
+    AddSelectedCube();
+    doc->workingState->groups[doc->workingState->groups.GetSize() - 1]->SelectAll(false);
+    doc->RebuildSelection();
+    const int steps = doc->history.GetSize();
+    CDialogScript script({[](CDialogUnwrap* dialog) { dialog->OnCancelButton(); }});
+    PressWithScript(script, 'u', 10);
+    EXPECT_EQ(script.Done(), 0u);
+    EXPECT_EQ(doc->history.GetSize(), steps);
+}
