@@ -238,7 +238,7 @@ static void ReadIntoModel(void (*read)(CZelkDoc&, std::string_view, const std::s
     doc->SaveState("Import");
     doc->OnEditUndo();
     // Keep the document small between inputs.
-    if (doc->workingState->vertices.GetSize() > 10000 || doc->materials.GetSize() > 1000) doc->OnNewDocument();
+    if (doc->workingState->vertices.GetSize() > 10000 || doc->materials.GetSize() > 100) doc->OnNewDocument();
     g_pDoc = nullptr;
 }
 
