@@ -4,8 +4,10 @@
 
 #include "app/ToolDialogPanel.h"
 #include "tools/Tool.h"
+#include "tools/ToolCylinder.h"
 #include "tools/ToolEditBGImage.h"
 #include "tools/ToolSelect.h"
+#include "tools/ToolSphere.h"
 
 namespace {
 template <class TTool>
@@ -21,6 +23,8 @@ MakeToolFunction ToolMaker(EToolSlot slot) {
     switch (slot) {
         case TOOL_SELECT: return &Make<CToolSelect>;
         case TOOL_BACKGROUND_IMAGE: return &Make<CToolEditBGImage>;
+        case TOOL_SPHERE: return &Make<CToolSphere>;
+        case TOOL_CYLINDER: return &Make<CToolCylinder>;
         default: return nullptr;
     }
 }

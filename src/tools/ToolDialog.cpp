@@ -50,6 +50,11 @@ void CToolDialog::BindText(int id, std::string& value) { m_bindings[id] = {SBind
 void CToolDialog::BindChoice(int id, int& index) { m_bindings[id] = {SBinding::EKind::Choice, &index}; }
 void CToolDialog::SetSpinStep(int id, float step) { State(id).spinStep = step; }
 
+void CToolDialog::SetSpinRange(int id, int min, int max) {
+    State(id).spinMin = min;
+    State(id).spinMax = max;
+}
+
 // --- state -------------------------------------------------------------------------------
 
 void CToolDialog::Enable(int id, bool enabled) {
@@ -237,7 +242,9 @@ void CToolDialog::Spin(int id, int direction) {
         std::optional<int> value = options::ParseInteger(GetEditText(id));
         if (!value) return;
         const long long moved = static_cast<long long>(*value) + static_cast<long long>(step);
-        SetEditText(id, std::to_string(std::clamp<long long>(moved, binding.min, binding.max)));
+        const SState& state = State(id);
+        const long long low = std::max(binding.min, state.spinMin), high = std::min(binding.max, state.spinMax);
+        SetEditText(id, std::to_string(std::clamp<long long>(moved, low, std::max(low, high))));
     } else if (binding.kind == SBinding::EKind::Float) {
         std::optional<float> value = options::ParseNumber(GetEditText(id));
         if (!value) return;

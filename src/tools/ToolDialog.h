@@ -29,6 +29,7 @@
 // and in a test: dialog.SetEditText(1001, "12"); dialog.Notify(1001,
 // CONTROL_KILLFOCUS); dialog.Click(1005).
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <string>
@@ -93,6 +94,9 @@ public:
     void BindChoice(int id, int& index);
     // How far one click of an edit's spin arrows moves its value (default 1).
     void SetSpinStep(int id, float step);
+    // Limits the spin arrows of a whole-number edit to min..max, narrower
+    // than the values its binding accepts when typed.
+    void SetSpinRange(int id, int min, int max);
 
     // --- enabled, shown and caption state (the GUI shows it) -----------------------
     void Enable(int id, bool enabled);
@@ -160,6 +164,8 @@ private:
         bool checked = false;
         int choice = -1;
         float spinStep = 1.0f;
+        int spinMin = INT_MIN;
+        int spinMax = INT_MAX;
         std::string text;      // caption
         std::string editText;  // an edit's contents
         std::vector<std::string> items;
