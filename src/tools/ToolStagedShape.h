@@ -1,0 +1,45 @@
+#pragma once
+// The staged creation the torus and tube tools share: the first press
+// captures the mouse and starts stage 1 (a drag with the button held);
+// each later stage is a movement without a button, measured in pixels from
+// a reference pixel (PressMouseX/Y) and ended by a click; the mouse is
+// captured again after every release that moves on. With HIDE_CURSOR the
+// later stages are endless drags: the pointer stays hidden where the stage
+// began and every move counts its own movement. Also the editing of an
+// inner and an outer radius by one moving value.
+
+#include "tools/ToolPrimitive.h"
+
+class CToolStagedShape : public CToolPrimitive {
+protected:
+    using CToolPrimitive::CToolPrimitive;
+
+    // Stage 1 from a press in an axis view: capture, the press point, the
+    // press pixel as the reference pixel.
+    void BeginStages(CViewServices& view, SViewPoint pixel);
+    // The movement of this move from the reference pixel, in pixels. In
+    // stage 2 and later with endless drags the pointer is hidden and put
+    // back, and the reference stays; otherwise the reference becomes this
+    // point (after the caller has used the movement).
+    struct SMovement {
+        int dx = 0;
+        int dy = 0;
+    };
+    SMovement TakeMovement(CViewServices& view, SViewPoint pixel);
+    // The reference pixel follows the mouse (idle moves; the end of a move
+    // without endless drags).
+    void FollowMouse(const CViewServices& view, SViewPoint pixel);
+    // A release that moves on: the next stage, the mouse captured again,
+    // the release point as the reference.
+    void NextStage(CViewServices* view, SViewPoint pixel);
+    // Whether a release in stage 1 is at exactly the press pixel.
+    bool ReleasedAtPress(SViewPoint pixel) const { return pixel.x == ButtonDownX && pixel.y == ButtonDownY; }
+    // Stage 0, the capture released, the pointer shown, the status text
+    // cleared, the views redrawn.
+    void EndStages();
+
+    // After a change of one radius: the moving value keeps moving as the
+    // outer radius when it passes the other (the two swap and dragOuter
+    // toggles), and the inner radius stops at the axis.
+    static void EditTwoRadii(float& inner, float& outer, bool& dragOuter);
+};

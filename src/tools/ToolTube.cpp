@@ -1,0 +1,340 @@
+#include "tools/ToolTube.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "document/ZelkDoc.h"
+#include "model/Geometry.h"
+#include "model/Group.h"
+#include "model/Vertex.h"
+#include "platform/HostServices.h"
+#include "tools/EulerRotation.h"
+#include "tools/Painter.h"
+#include "tools/ViewServices.h"
+
+namespace {
+constexpr int kDialogTemplate = 162;
+constexpr int kSpinMax = 32767;
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+
+CVector3 Rotate(const CMatrix4& m, const CVector3& v) {
+    return CVector3(m.m[0] * v.x + m.m[4] * v.y + m.m[8] * v.z, m.m[1] * v.x + m.m[5] * v.y + m.m[9] * v.z,
+                    m.m[2] * v.x + m.m[6] * v.y + m.m[10] * v.z);
+}
+CVector3 RotateBack(const CMatrix4& m, const CVector3& v) {
+    return CVector3(m.m[0] * v.x + m.m[1] * v.y + m.m[2] * v.z, m.m[4] * v.x + m.m[5] * v.y + m.m[6] * v.z,
+                    m.m[8] * v.x + m.m[9] * v.y + m.m[10] * v.z);
+}
+}  // namespace
+
+CToolTube::CToolTube() : CToolStagedShape(kDialogTemplate, "Tube") {
+    CToolDialog& dialog = Dialog();
+    dialog.SetControls({
+        {ID_IN_STACKS, EControlKind::IntEdit, "In Stacks:"},
+        {ID_IN_SIDES, EControlKind::IntEdit, "In Sides:"},
+        {ID_OUT_STACKS, EControlKind::IntEdit, "Out Stacks:"},
+        {ID_OUT_SIDES, EControlKind::IntEdit, "Out Sides:"},
+        {ID_METHOD_LABEL, EControlKind::Label, "Creation Method:"},
+        {ID_METHOD_CENTER, EControlKind::Radio, "Center"},
+        {ID_METHOD_EDGE, EControlKind::Radio, "Edge"},
+        {ID_METHOD_VERTICAL, EControlKind::Radio, "Vertical"},
+        {ID_METHOD_HORIZONTAL, EControlKind::Radio, "Horizontal"},
+        {ID_METHOD_DIAGONAL, EControlKind::Radio, "Diagonal"},
+    });
+    AddCountEdit(ID_IN_STACKS, InStacks, 1, 1, kSpinMax);
+    AddCountEdit(ID_IN_SIDES, InSides, 3, 3, kSpinMax);
+    AddCountEdit(ID_OUT_STACKS, OutStacks, 1, 1, kSpinMax);
+    AddCountEdit(ID_OUT_SIDES, OutSides, 3, 3, kSpinMax);
+    dialog.BindRadio(ID_METHOD_CENTER, CreationMethod);
+    for (int id : {ID_METHOD_CENTER, ID_METHOD_EDGE, ID_METHOD_VERTICAL, ID_METHOD_HORIZONTAL, ID_METHOD_DIAGONAL})
+        dialog.On(id, CONTROL_CLICKED, [this] { OnModeChanged(); });
+    dialog.WriteControls();
+}
+
+int CToolTube::GetPreviewVertexCount() const {
+    return ClampCount((int64_t{OutStacks} + 1) * OutSides + (int64_t{InStacks} + 1) * InSides);
+}
+
+int CToolTube::GetPreviewTriangleCount() const {
+    return ClampCount(2 * ((int64_t{OutStacks} + 1) * OutSides + (int64_t{InStacks} + 1) * InSides));
+}
+
+std::string CToolTube::StatusText() const {
+    char text[128];
+    std::snprintf(text, sizeof text, "In Radius: %3.3f Out Radius: %3.3f Height: %3.3f", std::fabs(SnappedInnerRadius),
+                  std::fabs(SnappedOuterRadius), std::fabs(SnappedHeight));
+    return text;
+}
+
+// --- press: both walls and both caps, hidden --------------------------------------------------
+
+bool CToolTube::OnViewLButtonDown(unsigned flags, SViewPoint point) {
+    CViewServices* view = AxisView(flags);
+    if (view == nullptr) return false;
+    ButtonDownX = point.x;
+    ButtonDownY = point.y;
+    ShowSnapCrosshair = false;
+    if (BusyState != 0) return true;
+    ClampCounts();
+    Dialog().WriteControls();
+    const int64_t vertices = (int64_t{OutStacks} + 1) * OutSides + (int64_t{InStacks} + 1) * InSides;
+    if (!CheckShapeSize(vertices, 2 * vertices)) {
+        ShowSnapCrosshair = true;
+        return true;
+    }
+    m_method = CreationMethod;
+    m_inStacks = InStacks;
+    m_inSides = InSides;
+    m_outStacks = OutStacks;
+    m_outSides = OutSides;
+    BeginStages(*view, point);
+    Center = PressPoint;
+    Orientation = 1;
+    SetStatusText(StatusText());
+
+    BeginShape();
+    auto makeGrid = [this](std::vector<std::vector<CVertex*>>& grid, int stacks, int sides) {
+        grid.assign(static_cast<size_t>(stacks) + 1, std::vector<CVertex*>(static_cast<size_t>(sides)));
+        for (auto& row : grid)
+            for (CVertex*& vertex : row) vertex = NewShapeVertex();
+    };
+    makeGrid(InnerGrid, m_inStacks, m_inSides);
+    makeGrid(OuterGrid, m_outStacks, m_outSides);
+    CreateShapeGroup();
+    NewShapeSmoothingGroup(" - Sides");
+    AddQuadGridUV(OuterGrid, true, 3, false, false, false);
+    AddQuadGridUV(InnerGrid, true, 3, false, true, false);
+    NewShapeSmoothingGroup(" - Caps");
+    BuildCap(OuterGrid.front(), InnerGrid.front(), false);
+    BuildCap(OuterGrid.back(), InnerGrid.back(), true);
+    CurrentGroup->SetTrianglesVisible(false);
+    return true;
+}
+
+void CToolTube::BuildCap(const std::vector<CVertex*>& outer, const std::vector<CVertex*>& inner, bool flip) {
+    // Seen along the axis both rings turn the same way; each step takes the
+    // ring whose next point comes first, so no two triangles overlap.
+    const int64_t outCount = static_cast<int64_t>(outer.size()), inCount = static_cast<int64_t>(inner.size());
+    int64_t i = 0, j = 0;
+    const CTexCoord none;
+    while (i < outCount || j < inCount) {
+        const bool stepOuter = j >= inCount || (i < outCount && (i + 1) * inCount <= (j + 1) * outCount);
+        if (stepOuter) {
+            AddTriangleUV(outer[i], outer[(i + 1) % outCount], inner[j % inCount], none, none, none, flip, true);
+            ++i;
+        } else {
+            AddTriangleUV(outer[i % outCount], inner[(j + 1) % inCount], inner[j], none, none, none, flip, true);
+            ++j;
+        }
+    }
+}
+
+// --- moves -----------------------------------------------------------------------------------------
+
+bool CToolTube::OnViewMouseMove(unsigned flags, SViewPoint point) {
+    CViewServices* view = AxisView(flags);
+    if (view == nullptr) return false;
+    if (BusyState == 0) {
+        FollowMouse(*view, point);
+        return true;
+    }
+    const SMovement movement = TakeMovement(*view, point);
+    if (InnerRadius == 0.0f && Height == 0.0f && CurrentGroup != nullptr) CurrentGroup->SetTrianglesVisible(true);
+    const float zoom = view->GetZoom();
+    const float dx = static_cast<float>(movement.dx) / zoom, dy = static_cast<float>(movement.dy) / zoom;
+    float& moving = DragOuter ? OuterRadius : InnerRadius;
+    switch (m_method) {
+        case CENTER:
+        case EDGE:
+            if (BusyState == 1) {
+                if (m_method == CENTER) InnerRadius = OuterRadius = (view->GetOrthoCursor() - PressPoint).Length();
+                else CentreAndRadius(*view, METHOD_EDGE, Center, OuterRadius), InnerRadius = OuterRadius;
+            } else if (BusyState == 2) {
+                moving += dx;
+            } else {
+                Height += dx;
+            }
+            break;
+        case VERTICAL:
+        case HORIZONTAL:
+            if (BusyState == 1) {
+                OuterRadius += (m_method == VERTICAL ? dx : dy) * 0.5f;
+                Height += m_method == VERTICAL ? dy : dx;
+                InnerRadius = OuterRadius;
+            } else {
+                InnerRadius += dx;
+                if (std::fabs(InnerRadius) > std::fabs(OuterRadius)) InnerRadius = OuterRadius;
+            }
+            break;
+        default:
+            if (BusyState == 1) {
+                UpdateDiagonal(*view);
+            } else if (BusyState == 2) {
+                OuterRadius += dx;
+                InnerRadius = OuterRadius;
+            } else {
+                moving += dx;
+            }
+            break;
+    }
+    EditTwoRadii(InnerRadius, OuterRadius, DragOuter);
+    SnappedInnerRadius = InnerRadius;
+    SnappedOuterRadius = OuterRadius;
+    SnappedHeight = Height;
+    if (Host().IsSnapToGrid()) {
+        const float step = Host().GetSnapStep();
+        if (m_method == CENTER || m_method == DIAGONAL) {
+            SnappedInnerRadius = SnapToStep(InnerRadius, step);
+            SnappedOuterRadius = SnapToStep(OuterRadius, step);
+        } else if (m_method == VERTICAL || m_method == HORIZONTAL) {
+            SnappedInnerRadius = SnapToStep(2.0f * InnerRadius, step) * 0.5f;
+            SnappedOuterRadius = SnapToStep(2.0f * OuterRadius, step) * 0.5f;
+        }
+        if (m_method != DIAGONAL) SnappedHeight = SnapToStep(Height, step);
+    }
+    PlaceVertices(*view);
+    UpdateOrientation(*view);
+    RedrawViews();
+    SetStatusText(StatusText());
+    UpdateCursorStatus();
+    FollowMouse(*view, point);
+    return true;
+}
+
+void CToolTube::UpdateDiagonal(const CViewServices& view) {
+    const CVector3 to = view.GetCursorPoint();
+    Height = SnapValue((to - PressPoint).Length());
+    const int axis = view.GetViewAxis();
+    const CVector2 flat = (to - PressPoint).ProjectToAxisPlane(axis);
+    float angle = AngleOfVector2D(flat.x, flat.y);
+    if (g_bZKeyDown) angle = SnapToStep(angle, 45.0f);
+    if (view.GetViewMode() == VIEW_TOP) angle += 180.0f;
+    Transform = CMatrix4();
+    MakeRotationFromEuler(Transform, axis == 0 ? angle : 0.0f, axis == 1 ? angle : 0.0f, axis == 2 ? angle : 0.0f);
+    Transform.m[12] = PressPoint.x;
+    Transform.m[13] = PressPoint.y;
+    Transform.m[14] = PressPoint.z;
+}
+
+void CToolTube::PlaceVertices(const CViewServices& view) {
+    const CVector3 ex = view.ToViewPlane(CVector3(1, 0, 0)), ey = view.ToViewPlane(CVector3(0, 1, 0)),
+                   ez = view.ToViewPlane(CVector3(0, 0, 1));
+    // The frame of local (x, y) across the axis and z' along it, by method.
+    CVector3 origin = Center, ux = ex, uy = ey, uz = ez;
+    switch (m_method) {
+        case VERTICAL: origin = PressPoint + ex * SnappedOuterRadius, ux = ex, uy = ez, uz = -ey; break;
+        case HORIZONTAL: origin = PressPoint - ey * SnappedOuterRadius, ux = ez, uy = ey, uz = ex; break;
+        case DIAGONAL:
+            origin = PressPoint, ux = Rotate(Transform, ex), uy = Rotate(Transform, ez), uz = Rotate(Transform, ey);
+            break;
+        default: break;
+    }
+    const float length = std::fabs(SnappedHeight) * (SnappedHeight > 0.0f ? 1.0f : -1.0f);
+    auto place = [&](std::vector<std::vector<CVertex*>>& grid, float radius) {
+        const int stacks = static_cast<int>(grid.size()) - 1, sides = static_cast<int>(grid[0].size());
+        const float r = std::fabs(radius);
+        for (int s = 0; s < sides; ++s) {
+            const float a = static_cast<float>(s) * 360.0f / static_cast<float>(sides) * kDegToRad;
+            const CVector3 across = ux * (r * std::cos(a)) + uy * (r * std::sin(a));
+            for (int k = 0; k <= stacks; ++k)
+                grid[k][s]->SetPosition(origin + across + uz * (static_cast<float>(k) * length / static_cast<float>(stacks)));
+        }
+    };
+    place(OuterGrid, SnappedOuterRadius);
+    place(InnerGrid, SnappedInnerRadius);
+}
+
+void CToolTube::UpdateOrientation(const CViewServices& view) {
+    int o = SnappedHeight < 0.0f ? -1 : 1;
+    if (view.GetViewAxisSign() < 0) o = -o;
+    if (m_method == HORIZONTAL || m_method == DIAGONAL) o = -o;
+    if (o != Orientation && CurrentGroup != nullptr) {
+        CurrentGroup->FlipAllTriangles();
+        Orientation = o;
+    }
+}
+
+// --- release, commit, cancel -------------------------------------------------------------------------
+
+bool CToolTube::OnViewLButtonUp(unsigned, SViewPoint point) {
+    if (BusyState == 0) return false;
+    PressMouseX = point.x;
+    PressMouseY = point.y;
+    CViewServices* view = ActiveView();
+    if (BusyState == 1) {
+        if (ReleasedAtPress(point) || (InnerRadius == 0.0f && Height == 0.0f)) {
+            // A first stage of no size makes nothing, wherever the pointer ended.
+            Cancel();
+        } else {
+            NextStage(view, point);
+        }
+    } else if (BusyState == 2 && (m_method == VERTICAL || m_method == HORIZONTAL)) {
+        Commit(view);
+    } else if (BusyState == 2) {
+        NextStage(view, point);
+    } else {
+        Commit(view);
+    }
+    return true;
+}
+
+void CToolTube::TurnVertices(bool back) {
+    for (CVertex* vertex : ShapeVertices()) {
+        const CVector3 p = vertex->GetPosition();
+        vertex->SetPosition(back ? RotateBack(Transform, p) : Rotate(Transform, p));
+    }
+}
+
+void CToolTube::Commit(const CViewServices* view) {
+    BusyState = 0;
+    if (view == nullptr || view->GetOrthoCursor() == PressPoint || !ShapeAlive()) {
+        ShowSnapCrosshair = true;
+        DiscardShape();
+        Reset();
+        return;
+    }
+    const bool diagonal = m_method == DIAGONAL;
+    if (diagonal) TurnVertices(true);
+    // The caps are mapped flat along the axis (the model axis it is parallel to now).
+    const CVector3 d = OuterGrid[0][0]->GetPosition() - OuterGrid[1][0]->GetPosition();
+    int axis = std::fabs(d.y) > std::fabs(d.x) ? 1 : 0;
+    if (std::fabs(d.z) > std::fabs(d.y)) axis = 2;
+    CurrentGroup->MapPlanar(axis, true);
+    if (diagonal) TurnVertices(false);
+    CurrentGroup->RemoveDegenerateTriangles();
+    CurrentGroup->ComputeFaceNormals();
+    g_pDoc->CalculateSmoothingGroupNormals(2);
+    CurrentGroup->underConstruction = false;
+    CurrentGroup->SetVisible(true);
+    SelectShapeAlone();
+    ++ShapeCounter;
+    ShowSnapCrosshair = true;
+    ForgetShape();
+    g_pDoc->SaveState("Create Tube");
+    Reset();
+}
+
+void CToolTube::Cancel() {
+    if (BusyState == 0) return;
+    ShowSnapCrosshair = true;
+    DiscardShape();
+    Reset();
+}
+
+void CToolTube::Reset() {
+    InnerRadius = OuterRadius = Height = 0.0f;
+    SnappedInnerRadius = SnappedOuterRadius = SnappedHeight = 0.0f;
+    Orientation = 1;
+    DragOuter = false;
+    InnerGrid.clear();
+    OuterGrid.clear();
+    ForgetShape();
+    EndStages();
+}
+
+// --- overlay ---------------------------------------------------------------------------------------------
+
+void CToolTube::DrawOverlay(CViewServices& view) {
+    if (BusyState != 1 || (m_method != CENTER && m_method != EDGE)) return;
+    DrawRadiusLine(view.Painter(), PressPoint, view.GetOrthoCursor());
+}
