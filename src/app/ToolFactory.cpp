@@ -8,6 +8,8 @@
 #include "tools/ToolEditBGImage.h"
 #include "tools/ToolSelect.h"
 #include "tools/ToolSphere.h"
+#include "tools/ToolTorus.h"
+#include "tools/ToolTube.h"
 
 namespace {
 template <class TTool>
@@ -25,6 +27,8 @@ MakeToolFunction ToolMaker(EToolSlot slot) {
         case TOOL_BACKGROUND_IMAGE: return &Make<CToolEditBGImage>;
         case TOOL_SPHERE: return &Make<CToolSphere>;
         case TOOL_CYLINDER: return &Make<CToolCylinder>;
+        case TOOL_TUBE: return &Make<CToolTube>;
+        case TOOL_TORUS: return &Make<CToolTorus>;
         default: return nullptr;
     }
 }

@@ -120,4 +120,44 @@ TEST_F(PrimitiveToolsGuiTest, TheCylinderButtonADragAMoveAndAClickMakeACylinder)
     EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
+TEST_F(PrimitiveToolsGuiTest, TheTorusButtonADragAMoveAndAClickMakeATorus) {
+    frame->RunCommand(ID_TOOL_TORUS);
+    Pump(2);
+    ASSERT_EQ(frame->GetCurrentTool(), frame->GetTool(TOOL_TORUS));
+    EXPECT_EQ(Counter(CToolsPanel::ID_VERTEX_COUNTER), "Vertices: 144");
+    const int step = static_cast<int>(std::lround(4 * front->camera.zoom));
+    const wxPoint rim(Middle().x + step, Middle().y);
+    Drag(Middle(), rim);
+    Mouse(wxEVT_MOTION, rim.x - step / 4, rim.y, false);
+    Click(wxPoint(rim.x - step / 4, rim.y));
+    ASSERT_EQ(doc->workingState->groups.GetSize(), 1);
+    EXPECT_EQ(doc->workingState->groups.GetAt(0)->name, "Torus 1");
+    EXPECT_EQ(doc->GetTriangleCount(false), 288);
+    EXPECT_EQ(UndoText(), "Undo \"Create Torus\"\tCtrl+Z");
+    EXPECT_FALSE(front->HasCapture());
+}
+
+TEST_F(PrimitiveToolsGuiTest, TheTubeButtonInCenterADragTwoMovesAndTwoClicksMakeATube) {
+    frame->RunCommand(ID_TOOL_TUBE);
+    Pump(2);
+    ASSERT_EQ(frame->GetCurrentTool(), frame->GetTool(TOOL_TUBE));
+    EXPECT_EQ(Counter(CToolsPanel::ID_VERTEX_COUNTER), "Vertices: 48");
+    EXPECT_EQ(Counter(CToolsPanel::ID_TRIANGLE_COUNTER), "Triangles: 96");
+    const int step = static_cast<int>(std::lround(4 * front->camera.zoom));
+    const wxPoint rim(Middle().x + step, Middle().y);
+    Drag(Middle(), rim);
+    Mouse(wxEVT_MOTION, rim.x - step / 4, rim.y, false);
+    Click(wxPoint(rim.x - step / 4, rim.y));
+    Mouse(wxEVT_MOTION, rim.x + step / 2, rim.y, false);
+    Click(wxPoint(rim.x + step / 2, rim.y));
+    ASSERT_EQ(doc->workingState->groups.GetSize(), 1);
+    EXPECT_EQ(doc->workingState->groups.GetAt(0)->name, "Tube 1");
+    EXPECT_EQ(doc->GetTriangleCount(false), 96);
+    EXPECT_EQ(UndoText(), "Undo \"Create Tube\"\tCtrl+Z");
+    EXPECT_FALSE(front->HasCapture());
+    const std::string shot = BuildFolder() + "zelk-torus-tube-tools.png";
+    Screenshot(frame).SaveFile(shot, wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
 }  // namespace
