@@ -4,8 +4,11 @@
 
 #include "app/ToolDialogPanel.h"
 #include "tools/Tool.h"
+#include "tools/ToolBox.h"
 #include "tools/ToolCylinder.h"
 #include "tools/ToolEditBGImage.h"
+#include "tools/ToolExtrude.h"
+#include "tools/ToolPlane.h"
 #include "tools/ToolSelect.h"
 #include "tools/ToolSphere.h"
 #include "tools/ToolTorus.h"
@@ -29,6 +32,9 @@ MakeToolFunction ToolMaker(EToolSlot slot) {
         case TOOL_CYLINDER: return &Make<CToolCylinder>;
         case TOOL_TUBE: return &Make<CToolTube>;
         case TOOL_TORUS: return &Make<CToolTorus>;
+        case TOOL_BOX: return &Make<CToolBox>;
+        case TOOL_PLANE: return &Make<CToolPlane>;
+        case TOOL_EXTRUDE: return &Make<CToolExtrude>;
         default: return nullptr;
     }
 }

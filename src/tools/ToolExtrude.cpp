@@ -1,0 +1,536 @@
+#include "tools/ToolExtrude.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "document/Settings.h"
+#include "document/State.h"
+#include "document/ZelkDoc.h"
+#include "model/Edge.h"
+#include "model/Group.h"
+#include "model/Polygon.h"
+#include "model/SmoothingGroup.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "platform/HostServices.h"
+#include "tools/Painter.h"
+#include "tools/ViewServices.h"
+
+namespace {
+constexpr int kDialogTemplate = 170;
+constexpr float kNoHit = 9999.0f;
+constexpr uint32_t kBorderColour = 0x000064FA;  // (250, 100, 0)
+const char* const kSidesName = "Extrude sides";
+
+bool Shift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
+bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
+
+// The edge-connected selected triangles of seed's group, walked through the
+// corners' triangle lists (linear in the patch, whatever the group's size).
+// Every triangle taken gets tag 1.
+void CollectPatch(CTriangle* seed, CPolygon& patch) {
+    seed->tag = 1;
+    patch.triangles.Add(seed);
+    for (int next = 0; next < patch.triangles.GetSize(); ++next) {
+        CTriangle* visiting = patch.triangles[next];
+        for (CVertex* corner : visiting->vertices) {
+            if (corner == nullptr) continue;
+            for (CTriangle* candidate : corner->triangles) {
+                if (candidate->tag != 0 || !candidate->selected || candidate->group != seed->group) continue;
+                if (!visiting->SharesEdgeWith(candidate)) continue;
+                candidate->tag = 1;
+                patch.triangles.Add(candidate);
+            }
+        }
+    }
+}
+
+// The patches of the selected triangles, group by group (only visible
+// groups when asked). Triangle tags are clear afterwards.
+std::vector<std::unique_ptr<CPolygon>> CollectSelectedPatches(CState& state, bool visibleOnly) {
+    std::vector<std::unique_ptr<CPolygon>> patches;
+    // Tags left by an earlier operation must not stop a flood or move a triangle later.
+    for (CGroup* group : state.groups)
+        for (CTriangle* triangle : group->triangles) triangle->tag = 0;
+    for (CGroup* group : state.groups) {
+        if (visibleOnly && !group->visible) continue;
+        for (CTriangle* triangle : group->triangles) {
+            if (!triangle->selected || triangle->tag != 0) continue;
+            auto patch = std::make_unique<CPolygon>();
+            CollectPatch(triangle, *patch);
+            patches.push_back(std::move(patch));
+        }
+    }
+    // The floods tagged only the triangles they took.
+    for (const auto& patch : patches) patch->SetTagOfTriangles(0);
+    return patches;
+}
+
+// The border edges of a patch, as CPolygon::BuildBorderEdges makes them (in
+// triangle and corner order, each in its triangle's winding, with copied end
+// positions), found through the first end's triangle list: an edge is on the
+// border when at most one selected triangle of the patch's group uses it.
+void BuildBorder(CPolygon& patch) {
+    patch.edges.DeleteAll();
+    if (patch.triangles.IsEmpty()) return;
+    const CGroup* group = patch.triangles[0]->group;
+    // A triangle that repeats a corner would list its edge twice.
+    std::set<std::pair<const CVertex*, const CVertex*>> taken;
+    for (CTriangle* triangle : patch.triangles)
+        for (int index = 0; index < 3; ++index) {
+            CVertex* a = triangle->vertices[index];
+            CVertex* b = triangle->vertices[(index + 1) % 3];
+            if (a == nullptr || b == nullptr) continue;
+            int users = 0;
+            for (const CTriangle* user : a->triangles)
+                if (user->selected && user->group == group && user->HasVertices(a, b) && ++users > 1) break;
+            if (users > 1 || !taken.emplace(std::min<const CVertex*>(a, b), std::max<const CVertex*>(a, b)).second)
+                continue;
+            auto* edge = new CEdge(a, b);
+            edge->posA = a->GetPosition();
+            edge->posB = b->GetPosition();
+            patch.edges.Add(edge);
+        }
+}
+
+CVertex* CopyVertex(const CVertex* of) {
+    auto* copy = new CVertex(of->x, of->y, of->z, true);
+    g_pDoc->AddVertex(copy);
+    return copy;
+}
+
+void DeselectIfVisible(CVertex* vertex) {
+    if (vertex->visible) vertex->selected = false;
+}
+}  // namespace
+
+CToolExtrude::CToolExtrude() : CToolBaseShape(kDialogTemplate, "Extrude") {
+    CToolDialog& dialog = Dialog();
+    dialog.SetControls({
+        {ID_EXTRUDE, EControlKind::Radio, "Extrude"},
+        {ID_BEVEL, EControlKind::Radio, "Bevel"},
+        {ID_INSET, EControlKind::Radio, "Inset"},
+        {ID_LEAVE_ORIGINAL, EControlKind::Check, "Leave Original"},
+        {ID_DIRECTION_LABEL, EControlKind::Label, "Direction:"},
+        {ID_BY_NORMALS, EControlKind::Radio, "By Normals"},
+        {ID_LINEAR, EControlKind::Radio, "Linear"},
+        {ID_SEGMENTS_LABEL, EControlKind::Label, "Segs:"},
+        {ID_SEGMENTS, EControlKind::IntEdit, ""},
+        {ID_DISTANCE_LABEL, EControlKind::Label, "Dist:"},
+        {ID_DISTANCE, EControlKind::NumberEdit, "", 0, true},
+        {ID_APPLY, EControlKind::Button, "Extrude"},
+        {ID_X_LABEL, EControlKind::Label, "X:"},
+        {ID_OFFSET_X, EControlKind::NumberEdit, "", 0, true},
+        {ID_Y_LABEL, EControlKind::Label, "Y:"},
+        {ID_OFFSET_Y, EControlKind::NumberEdit, "", 0, true},
+        {ID_Z_LABEL, EControlKind::Label, "Z:"},
+        {ID_OFFSET_Z, EControlKind::NumberEdit, "", 0, true},
+        {ID_APPLY_OFFSET, EControlKind::Button, "Extrude"},
+        {ID_AUTO_SMOOTH, EControlKind::Check, "Auto Smooth"},
+        {ID_BY_ANGLE, EControlKind::Radio, "By Angle"},
+        {ID_SINGLE_GROUP, EControlKind::Radio, "Single Group"},
+        {ID_ANGLE, EControlKind::IntEdit, "Angle:"},
+    });
+    dialog.BindRadio(ID_EXTRUDE, Mode);
+    dialog.BindCheck(ID_LEAVE_ORIGINAL, LeaveOriginal);
+    dialog.BindRadio(ID_BY_NORMALS, Direction);
+    dialog.BindInt(ID_SEGMENTS, Segments, 1, 32767);
+    dialog.BindFloat(ID_DISTANCE, Distance);
+    dialog.BindFloat(ID_OFFSET_X, OffsetX);
+    dialog.BindFloat(ID_OFFSET_Y, OffsetY);
+    dialog.BindFloat(ID_OFFSET_Z, OffsetZ);
+    dialog.BindCheck(ID_AUTO_SMOOTH, AutoSmooth);
+    dialog.BindRadio(ID_BY_ANGLE, SmoothKind);
+    dialog.BindInt(ID_ANGLE, Angle, 0, 180);
+    for (int id : {ID_EXTRUDE, ID_BEVEL, ID_INSET, ID_LEAVE_ORIGINAL, ID_BY_NORMALS, ID_LINEAR, ID_AUTO_SMOOTH,
+                   ID_BY_ANGLE, ID_SINGLE_GROUP})
+        dialog.On(id, CONTROL_CLICKED, [this] { OnOptionClicked(); });
+    dialog.On(ID_APPLY, CONTROL_CLICKED, [this] { ApplyTyped(); });
+    dialog.On(ID_APPLY_OFFSET, CONTROL_CLICKED, [this] { ApplyTyped(); });
+    dialog.Show(ID_SEGMENTS, false);
+    dialog.Show(ID_SEGMENTS_LABEL, false);
+    dialog.WriteControls();
+    UpdateControlStates();
+}
+
+CToolExtrude::~CToolExtrude() = default;
+
+// --- dialog ------------------------------------------------------------------------------
+
+const char* CToolExtrude::Label() const {
+    switch (Mode) {
+        case MODE_BEVEL: return "Bevel";
+        case MODE_INSET: return "Inset";
+        default: return "Extrude";
+    }
+}
+
+void CToolExtrude::OnOptionClicked() {
+    Dialog().ReadControls();
+    UpdateControlStates();
+    RedrawViews();
+}
+
+void CToolExtrude::UpdateControlStates() {
+    CToolDialog& dialog = Dialog();
+    const bool linear = IsLinearExtrude();
+    for (int id : {ID_X_LABEL, ID_Y_LABEL, ID_Z_LABEL, ID_OFFSET_X, ID_OFFSET_Y, ID_OFFSET_Z, ID_APPLY_OFFSET})
+        dialog.Show(id, linear);
+    for (int id : {ID_DISTANCE, ID_APPLY, ID_DISTANCE_LABEL}) dialog.Show(id, !linear);
+    dialog.SetText(ID_APPLY, Label());
+    const bool extrude = Mode == MODE_EXTRUDE;
+    for (int id : {ID_LEAVE_ORIGINAL, ID_BY_NORMALS, ID_LINEAR, ID_DIRECTION_LABEL, ID_AUTO_SMOOTH})
+        dialog.Enable(id, extrude);
+    for (int id : {ID_SEGMENTS, ID_SEGMENTS_LABEL}) dialog.Enable(id, Mode != MODE_BEVEL);
+    for (int id : {ID_BY_ANGLE, ID_SINGLE_GROUP, ID_ANGLE}) dialog.Enable(id, extrude && AutoSmooth);
+}
+
+// --- patches -------------------------------------------------------------------------------
+
+void CToolExtrude::Activate() {
+    Host().SetStatusText("Building triangle list...", 0);
+    RebuildPatches();
+    Host().SetStatusText("Ready", 0);
+}
+
+void CToolExtrude::Cancel() {
+    ClearPatches();
+    m_dragging = false;
+    BusyState = 0;
+}
+
+void CToolExtrude::ClearPatches() {
+    m_patches.clear();
+    m_segments.clear();
+    m_modelKey = SModelKey();
+}
+
+void CToolExtrude::RebuildPatches() {
+    ClearPatches();
+    m_patchesStale = false;
+    if (g_pDoc == nullptr || g_pDoc->workingState == nullptr) return;
+    m_patches = CollectSelectedPatches(*g_pDoc->workingState, false);
+    for (auto& patch : m_patches) BuildBorder(*patch);
+    UpdateSegments();
+    RememberModel();
+}
+
+void CToolExtrude::UpdateSegments() {
+    m_segments.clear();
+    for (const auto& patch : m_patches)
+        for (const CEdge* edge : patch->edges)
+            m_segments.emplace_back(edge->vertexA->GetPosition(), edge->vertexB->GetPosition());
+}
+
+CToolExtrude::SModelKey CToolExtrude::CurrentModelKey() const {
+    SModelKey key;
+    if (g_pDoc == nullptr) return key;
+    key.state = g_pDoc->workingState;
+    key.historyIndex = g_pDoc->historyIndex;
+    key.historySize = g_pDoc->history.GetSize();
+    if (g_pDoc->historyIndex >= 0 && g_pDoc->historyIndex < g_pDoc->history.GetSize())
+        key.top = g_pDoc->history.GetAt(g_pDoc->historyIndex);
+    key.vertices = g_pDoc->workingState != nullptr ? g_pDoc->workingState->vertices.GetSize() : -1;
+    key.selected = g_pDoc->selectedVertices.GetSize();
+    return key;
+}
+
+void CToolExtrude::RememberModel() { m_modelKey = CurrentModelKey(); }
+
+bool CToolExtrude::ModelChangedSinceRebuild() const { return !(m_modelKey == CurrentModelKey()); }
+
+// --- the extrusion builder -------------------------------------------------------------------
+
+void CToolExtrude::BuildExtrusion() {
+    if (g_pDoc == nullptr || g_pDoc->workingState == nullptr) return;
+    CZelkDoc& doc = *g_pDoc;
+    CState& state = *doc.workingState;
+
+    // 1. The patches of the visible groups.
+    std::vector<std::unique_ptr<CPolygon>> patches = CollectSelectedPatches(state, true);
+    if (patches.empty()) return;
+
+    // 2. The border stays with the surrounding mesh: its vertices leave the selection.
+    for (CVertex* vertex : doc.selectedVertices)
+        if (vertex->AnyTriangleUnselected()) DeselectIfVisible(vertex);
+    doc.RebuildSelection();
+
+    // 3. The walls' smoothing group becomes the builders' current one.
+    CSmoothingGroup* sides = doc.CreateSmoothingGroupEx(kSidesName, false);
+    const bool leaveOriginal = LeaveOriginal && Mode == MODE_EXTRUDE;
+    const int segments = std::max(Segments, 1);
+
+    for (auto& patchPointer : patches) {
+        CPolygon& patch = *patchPointer;
+        // 4.1 The patch is the tagged triangles.
+        BuildBorder(patch);
+        patch.SetTagOfTriangles(1);
+        // 4.2
+        if (!patch.triangles.IsEmpty()) CurrentGroup = patch.triangles[0]->group;
+
+        // 4.3 A reversed copy at the old place; the patch gets interior vertices of its own.
+        if (leaveOriginal) {
+            // The copy smooths with its source, not with the walls (and one
+            // without a smoothing group gets none).
+            doc.lastSmoothingGroup = nullptr;
+            for (CTriangle* triangle : patch.triangles) {
+                CTriangle* copy = AddTriangleWinding(triangle->vertices[0], triangle->vertices[1],
+                                                     triangle->vertices[2], true);
+                for (int corner = 0; corner < 3; ++corner) {
+                    const int source = triangle->CornerOf(copy->vertices[corner]);
+                    if (source >= 0) copy->cornerNormals[corner] = -triangle->cornerNormals[source];
+                }
+                if (triangle->smoothingGroup != nullptr) triangle->smoothingGroup->AddTriangle(copy);
+            }
+            doc.lastSmoothingGroup = sides;
+            std::unordered_set<const CVertex*> border;
+            for (const CEdge* edge : patch.edges) {
+                border.insert(edge->vertexA);
+                border.insert(edge->vertexB);
+            }
+            // One copy per interior vertex; the copies themselves are not copied again.
+            std::unordered_set<const CVertex*> copies;
+            std::vector<CVertex*> visited;
+            for (CTriangle* triangle : patch.triangles)
+                for (int corner = 0; corner < 3; ++corner) {
+                    CVertex* vertex = triangle->vertices[corner];
+                    if (vertex == nullptr || copies.count(vertex) != 0 || border.count(vertex) != 0) continue;
+                    CVertex* copy = CopyVertex(vertex);
+                    copies.insert(copy);
+                    DeselectIfVisible(vertex);
+                    visited.push_back(vertex);
+                    vertex->MoveTaggedTrianglesTo(copy, false);
+                }
+            for (CVertex* vertex : visited) vertex->RecomputeNormalsAround();
+        }
+
+        // 4.4 Side walls: each border edge joined to its copy.
+        for (const CEdge* edge : patch.edges) {
+            CVertex* p = edge->vertexA;
+            CVertex* q = edge->vertexB;
+            for (int s = 0; s < segments; ++s) {
+                CVertex* a = CopyVertex(edge->vertexA);
+                CVertex* b = CopyVertex(edge->vertexB);
+                p->MoveTaggedTrianglesTo(a, false);
+                q->MoveTaggedTrianglesTo(b, false);
+                AddQuad(p, q, a, b, false, false);
+                p = a;
+                q = b;
+            }
+            DeselectIfVisible(edge->vertexA);
+            DeselectIfVisible(edge->vertexB);
+        }
+        // 4.5
+        patch.SetTagOfTriangles(0);
+    }
+
+    // 5. The copies that neighbouring border edges made of one vertex become one.
+    doc.RebuildSelection();
+    doc.WeldCoincidentVertices(false);
+
+    // 6. The walls get height while their normals are computed.
+    std::vector<std::pair<CVertex*, CVector3>> saved;
+    saved.reserve(static_cast<size_t>(doc.selectedVertices.GetSize()));
+    for (CVertex* vertex : doc.selectedVertices) saved.emplace_back(vertex, vertex->GetPosition());
+    for (CVertex* vertex : doc.selectedVertices) vertex->MoveAlongSelectedNormals(1.0f);
+    sides->ComputeFaceNormals();
+
+    // 7. Smoothing of the walls.
+    if (Mode == MODE_EXTRUDE) {
+        if (AutoSmooth && SmoothKind == 1) {
+            doc.CalculateSmoothingGroupNormals(1);
+        } else {
+            if (AutoSmooth) {
+                const int made = sides->AutoSplit(static_cast<float>(Angle), [&doc](const std::string& name) {
+                    return doc.CreateSmoothingGroupEx(name, false);
+                });
+                doc.CalculateSmoothingGroupNormals(made);
+            }
+            sides->Dissolve();
+            doc.RemoveSmoothingGroup(sides);
+        }
+    }
+
+    // 8. Back in place: exactly where the vertices were.
+    for (const auto& [vertex, position] : saved) vertex->SetPosition(position);
+
+    // 9. The patches are the same triangles, now bordered by the copies.
+    ClearPatches();
+    m_patchesStale = false;
+    m_patches = std::move(patches);
+    for (auto& patch : m_patches) BuildBorder(*patch);
+    UpdateSegments();
+    RememberModel();
+}
+
+// --- moving ------------------------------------------------------------------------------------
+
+void CToolExtrude::MoveSelected(const CVector3& offset) {
+    for (CVertex* vertex : g_pDoc->selectedVertices) vertex->SetPosition(vertex->GetPosition() + offset);
+}
+
+void CToolExtrude::MoveSelectedAlongNormals(float distance) {
+    for (CVertex* vertex : g_pDoc->selectedVertices) vertex->MoveAlongSelectedNormals(distance);
+}
+
+void CToolExtrude::PushBorders(float distance) {
+    for (auto& patch : m_patches) patch->PushBorderOutward(distance);
+}
+
+void CToolExtrude::RecomputeNormalsIfSmoothing() {
+    if (Mode == MODE_EXTRUDE && !AutoSmooth) return;
+    for (CVertex* vertex : g_pDoc->workingState->vertices) vertex->RecomputeNormalsAround();
+}
+
+void CToolExtrude::DragStep(float d) {
+    if (m_patchesStale) RebuildPatches();
+    if (Mode == MODE_BEVEL || Mode == MODE_INSET) PushBorders(d);
+    else if (Direction == DIRECTION_NORMALS) MoveSelectedAlongNormals(d);
+    else {
+        MoveSelected(CursorPoint - PressPoint);
+        PressPoint = CursorPoint;
+    }
+    UpdateSegments();
+}
+
+void CToolExtrude::ApplyTyped() {
+    Dialog().ReadControls();
+    if (g_pDoc == nullptr || g_pDoc->IsSelectionEmpty(false)) return;
+    // Other commands may have changed the selection since the last gesture.
+    RebuildPatches();
+    if (Mode == MODE_EXTRUDE || Mode == MODE_INSET) BuildExtrusion();
+    if (Mode == MODE_BEVEL || Mode == MODE_INSET) PushBorders(-Distance);
+    if (Mode == MODE_EXTRUDE) {
+        if (Direction == DIRECTION_NORMALS) MoveSelectedAlongNormals(Distance);
+        else MoveSelected(CVector3(OffsetX, OffsetY, OffsetZ));
+    }
+    RecomputeNormalsIfSmoothing();
+    UpdateSegments();
+    RedrawViews();
+    g_pDoc->SaveState(Label());
+    RememberModel();
+}
+
+void CToolExtrude::OnOK() { ApplyTyped(); }
+
+// --- mouse ---------------------------------------------------------------------------------------
+
+bool CToolExtrude::HitsSelection(const CViewServices& view, SViewPoint point) const {
+    CVector3 nearPoint, farPoint;
+    if (g_pDoc == nullptr || !view.GetPickSegment(point.x, point.y, nearPoint, farPoint)) return false;
+    const bool backfaces = view.GetDrawBackfaces();
+    float nearest = kNoHit;
+    for (const CGroup* group : g_pDoc->workingState->groups) {
+        if (!group->visible) continue;
+        for (const CTriangle* triangle : group->triangles) {
+            if (!triangle->selected) continue;
+            float distance = kNoHit;
+            if (triangle->SegmentIntersect(nearPoint, farPoint, distance, backfaces, nullptr) && distance < nearest)
+                nearest = distance;
+        }
+    }
+    return nearest < kNoHit;
+}
+
+bool CToolExtrude::OnViewLButtonDown(unsigned flags, SViewPoint point) {
+    CViewServices* view = ActiveView();
+    if (view == nullptr) return false;
+    if (!view->IsAxisView()) {
+        if (!HitsSelection(*view, point)) return false;
+    } else if (Shift(flags) || Ctrl(flags)) {
+        return false;
+    }
+    LastMouseX = point.x;
+    LastMouseY = point.y;
+    BusyState = 0;
+    PressPoint = view->GetCursorPoint();
+    m_dragging = true;
+    // Other commands may have changed the selection since the last gesture:
+    // the patches are built afresh by the first move (by the extrusion
+    // builder, or for Bevel before its first push).
+    ClearPatches();
+    m_patchesStale = true;
+    return true;
+}
+
+void CToolExtrude::UpdateAxisLocks(const CViewServices& view, SViewPoint point) {
+    int width = 0, height = 0;
+    view.GetViewSize(width, height);
+    const int dx = std::abs(point.x - width / 2), dy = std::abs(point.y - height / 2);
+    const bool vertical = dx < 3 && dy < 50;
+    const bool horizontal = dy < 3 && dx < 50;
+    switch (view.GetViewAxis()) {
+        case 0: m_locks = {true, horizontal, vertical}; break;
+        case 1: m_locks = {vertical, true, horizontal}; break;
+        default: m_locks = {vertical, horizontal, true}; break;
+    }
+}
+
+bool CToolExtrude::OnViewMouseMove(unsigned flags, SViewPoint point) {
+    CViewServices* view = ActiveView();
+    if (view == nullptr || Shift(flags) || Ctrl(flags)) return false;
+    if (!view->IsAxisView() && !m_dragging) return false;
+    if (!m_dragging) UpdateAxisLocks(*view, point);
+
+    CursorPoint = view->GetCursorPoint();
+    if (IsLinearExtrude())
+        for (int axis = 0; axis < 3; ++axis)
+            if (m_locks[axis]) CursorPoint[axis] = PressPoint[axis];
+
+    const bool endless = m_dragging && !IsLinearExtrude() && view->EndlessDrags();
+    if (m_dragging) {
+        if (endless) {
+            view->HideCursorForDrag();
+            if (point.x != LastMouseX || point.y != LastMouseY) view->WarpCursor(LastMouseX, LastMouseY);
+        }
+        if (BusyState == 0 && Mode != MODE_BEVEL) {
+            BuildExtrusion();
+            BusyState = 1;
+        }
+        const float zoom = view->GetZoom();
+        DragStep(zoom != 0.0f ? static_cast<float>(point.x - LastMouseX) / zoom : 0.0f);
+    }
+    if (!endless) {
+        LastMouseX = point.x;
+        LastMouseY = point.y;
+    }
+    RedrawViews();
+    UpdateCursorStatus();
+    return true;
+}
+
+bool CToolExtrude::OnViewLButtonUp(unsigned flags, SViewPoint) {
+    if (Shift(flags) || Ctrl(flags)) return false;
+    // Only the end of a drag this tool began records a step: a click the
+    // view navigated with (no selected triangle under it) is not an edit.
+    const bool wasDragging = m_dragging;
+    m_dragging = false;
+    BusyState = 0;
+    if (!wasDragging || g_pDoc == nullptr || g_pDoc->IsSelectionEmpty(false)) return false;
+    RecomputeNormalsIfSmoothing();
+    RedrawViews();
+    g_pDoc->SaveState(Label());
+    if (g_settings.IsOn(RAS_AUTO_UPDATE)) Host().UpdateRotationPivots();
+    RememberModel();
+    return true;
+}
+
+// --- overlay ---------------------------------------------------------------------------------------
+
+void CToolExtrude::DrawOverlay(CViewServices& view) {
+    if (Mode != MODE_EXTRUDE || Direction != DIRECTION_NORMALS) return;
+    // A command since the last gesture may have deleted what the patches
+    // point at: they are built afresh from the selection before drawing.
+    if (!m_dragging && ModelChangedSinceRebuild()) RebuildPatches();
+    if (m_segments.empty()) return;
+    CPainter& painter = view.Painter();
+    painter.SetColour(kBorderColour);
+    painter.Begin(EPrimitive::Lines);
+    for (const auto& [a, b] : m_segments) {
+        painter.Vertex(a);
+        painter.Vertex(b);
+    }
+    painter.End();
+}

@@ -1,0 +1,112 @@
+// The box, plane and extrude tools in the main frame with the real tools:
+// chosen by their buttons, driven by mouse events in the Front view, their
+// results in the document, the Edit menu's undo label and the tools panel's
+// counters; a screenshot of the result is saved in the build folder.
+#include <cmath>
+#include <string>
+
+#include "app/MainFrame.h"
+#include "app/ToolsPanel.h"
+#include "document/ZelkDoc.h"
+#include "model/Group.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "resources/CommandIds.h"
+#include "tools/ToolTable.h"
+#include "view/OpenGLView.h"
+#include "ShellFixture.h"
+// X11 (under the screen capture) defines names that clash with GoogleTest's: last.
+#include "ScreenCapture.h"
+
+namespace {
+
+wxMouseEvent MouseAt(wxEventType type, wxWindow* window, wxPoint at, bool left) {
+    wxMouseEvent event(type);
+    event.SetEventObject(window);
+    event.SetPosition(at);
+    event.m_leftDown = left;
+    if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP) event.m_clickCount = 1;
+    return event;
+}
+
+void Send(wxWindow* window, wxEvent& event) { window->GetEventHandler()->ProcessEvent(event); }
+
+class ShapeToolsGui : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        StopProgram();
+        StartProgram(true, false);  // the program's own tools
+        g_settings.SetInt(HIDE_CURSOR, 0);
+        frame->Raise();
+        for (int i = 0; i < 50 && !frame->GetViewport(1, 1)->IsShownOnScreen(); ++i) Pump(1);
+        Pump(3);
+        front = frame->GetViewport(0, 0);
+        centre = wxPoint(front->GetClientSize().x / 2, front->GetClientSize().y / 2);
+    }
+    std::string UndoText() {
+        SCommandUI ui;
+        frame->UpdateCommandUI(ID_EDIT_UNDO, ui);
+        return ui.text;
+    }
+    void Event(wxEventType type, wxPoint at, bool left) {
+        auto event = MouseAt(type, front, at, left);
+        Send(front, event);
+    }
+    // Hover, press, drag in steps, release.
+    void Drag(wxPoint from, wxPoint to) {
+        Event(wxEVT_MOTION, from, false);
+        Event(wxEVT_LEFT_DOWN, from, true);
+        for (int step = 1; step <= 4; ++step)
+            Event(wxEVT_MOTION, from + wxPoint((to.x - from.x) * step / 4, (to.y - from.y) * step / 4), true);
+        Event(wxEVT_LEFT_UP, to, false);
+        Pump(2);
+    }
+    void Click(wxPoint at) {
+        Event(wxEVT_MOTION, at, false);
+        Event(wxEVT_LEFT_DOWN, at, true);
+        Event(wxEVT_LEFT_UP, at, false);
+        Pump(2);
+    }
+
+    COpenGLView* front = nullptr;
+    wxPoint centre;
+};
+
+TEST_F(ShapeToolsGui, BoxPlaneAndExtrudeInTheFrontView) {
+    frame->RunCommand(ID_TOOL_BOX);
+    ASSERT_NE(frame->GetCurrentTool(), nullptr);
+    Pump(2);
+    EXPECT_EQ(frame->GetToolsPanel()->GetCounterText(CToolsPanel::ID_VERTEX_COUNTER), "Vertices: 8");
+    EXPECT_EQ(frame->GetToolsPanel()->GetCounterText(CToolsPanel::ID_TRIANGLE_COUNTER), "Triangles: 12");
+
+    // Base, then length by a move without the button, then a click.
+    Drag(centre + wxPoint(-60, 40), centre + wxPoint(20, -40));
+    Event(wxEVT_MOTION, centre + wxPoint(80, -40), false);
+    Click(centre + wxPoint(80, -40));
+    CGroup* box = doc->FindGroupByName("Box 1");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(doc->workingState->vertices.GetSize(), 8);
+    EXPECT_EQ(box->triangles.GetSize(), 12);
+    for (const CTriangle* triangle : box->triangles) EXPECT_TRUE(triangle->selected);
+    EXPECT_EQ(doc->selectedVertices.GetSize(), 8);
+    EXPECT_EQ(UndoText(), "Undo \"Create Box\"\tCtrl+Z");
+
+    // A plane beside it.
+    frame->RunCommand(ID_TOOL_PLANE);
+    Drag(centre + wxPoint(-200, 100), centre + wxPoint(-120, 60));
+    ASSERT_NE(doc->FindGroupByName("Plane 1"), nullptr);
+    EXPECT_EQ(UndoText(), "Undo \"Create Plane\"\tCtrl+Z");
+
+    // Extrude the plane's face (selected after its creation) by a drag in the Front view.
+    frame->RunCommand(ID_TOOL_EXTRUDE);
+    const int vertices = doc->workingState->vertices.GetSize();
+    Drag(centre, centre + wxPoint(30, 0));
+    EXPECT_EQ(UndoText(), "Undo \"Extrude\"\tCtrl+Z");
+    EXPECT_EQ(doc->workingState->vertices.GetSize(), vertices + 4);
+    for (const CVertex* vertex : doc->selectedVertices) EXPECT_GT(std::fabs(vertex->z), 0.0f);
+    Pump(3);
+    Screenshot(frame).SaveFile(BuildFolder() + "zelk-shape-tools.png", wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace
