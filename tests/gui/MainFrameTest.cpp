@@ -210,10 +210,10 @@ protected:
 TEST_F(MainFrameWithoutTools, ButtonsOfToolsNotBuiltAreGreyedAndChooseNothing) {
     CToolsPanel* panel = frame->GetToolsPanel();
     panel->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    for (int command : {ID_TOOL_MOVE, ID_TOOL_BOX, ID_TOOL_DOORS})
+    for (int command : {ID_TOOL_MOVE, ID_TOOL_CLIP, ID_TOOL_DOORS})
         EXPECT_FALSE(panel->GetButton(command)->IsEnabled()) << command;
     EXPECT_TRUE(panel->GetButton(ID_TOOL_SELECT_VERTEX)->IsEnabled());  // the select tool is built
-    frame->RunCommand(ID_TOOL_BOX);
+    frame->RunCommand(ID_TOOL_CLIP);
     EXPECT_EQ(frame->GetCurrentTool(), nullptr);
 }
 
