@@ -65,6 +65,13 @@ public:
     // File > Import and File > Export (src/exchange/).
     void OnImportObj();
     void OnExportObj();
+    void OnImport3ds();
+    void OnImportBlender();
+    void OnImportFbx();
+    void OnImportCollada();
+    void OnExport3ds();
+    void OnExportFbx();
+    void OnExportCollada();
     // Merges the native file at path into this document (the work of Merge
     // after its file dialog); returns success.
     bool MergeFile(const std::string& path);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/PositionKey.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
 #include "platform/HostServices.h"
@@ -17,36 +18,9 @@ namespace {
 
 // --- exact coincidence -----------------------------------------------------------
 
-// A position as a sort key. Two positions weld only when exactly equal as
-// floats, so the key is the bit pattern, with -0 folded onto 0 (they compare
-// equal). Positions holding a NaN equal nothing and get no key.
-struct SPositionKey {
-    uint32_t bits[3];
-    bool operator==(const SPositionKey& o) const {
-        return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
-    }
-    bool operator!=(const SPositionKey& o) const { return !(*this == o); }
-    bool operator<(const SPositionKey& o) const {
-        if (bits[0] != o.bits[0]) return bits[0] < o.bits[0];
-        if (bits[1] != o.bits[1]) return bits[1] < o.bits[1];
-        return bits[2] < o.bits[2];
-    }
-};
+bool HasNaN(const CVertex* vertex) { return !IsKeyablePosition(vertex->x, vertex->y, vertex->z); }
 
-uint32_t ExactBits(float value) {
-    if (value == 0.0f) value = 0.0f;  // -0 and 0 are the same position
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-bool HasNaN(const CVertex* vertex) {
-    return std::isnan(vertex->x) || std::isnan(vertex->y) || std::isnan(vertex->z);
-}
-
-SPositionKey ExactKey(const CVertex* vertex) {
-    return SPositionKey{{ExactBits(vertex->x), ExactBits(vertex->y), ExactBits(vertex->z)}};
-}
+SPositionKey ExactKey(const CVertex* vertex) { return ExactPositionKey(vertex->x, vertex->y, vertex->z); }
 
 // --- clusters of Weld By Distance ------------------------------------------------
 

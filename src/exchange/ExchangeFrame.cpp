@@ -79,8 +79,12 @@ EImportResult ReadChosenFile(CZelkDoc& doc, const SExchangeFormat& format, const
     CWaitCursor wait;
     const int materialCount = doc.materials.GetSize();
     bool failed = false;
+    std::string ownMessage;
     try {
         reader(doc, source);
+    } catch (const CExchangeMessage& error) {
+        failed = true;
+        ownMessage = error.what();
     } catch (...) {
         failed = true;
     }
@@ -88,7 +92,10 @@ EImportResult ReadChosenFile(CZelkDoc& doc, const SExchangeFormat& format, const
     // exception is no longer needed when the failure is handled.
     std::vector<uint8_t>().swap(source.bytes);
     if (failed) {
-        Host().MessageBox(format.readError, "", EMsgIcon::Error, EMsgButtons::Ok);
+        if (ownMessage.empty())
+            Host().MessageBox(format.readError, "", EMsgIcon::Error, EMsgButtons::Ok);
+        else
+            Host().MessageBox(ownMessage, "", EMsgIcon::None, EMsgButtons::Ok);
         UndoFailedImport(doc, materialCount);
         return EImportResult::Failed;
     }

@@ -14,7 +14,7 @@
 //   5. success: normals recomputed, empty groups deleted, the groups,
 //      smoothing-groups and materials panels refreshed, undo step "Import";
 //   6. any exception from the reader: the format's read error with the stop
-//      icon, the backup put back, the materials the reader appended removed,
+//      icon (a CExchangeMessage: its own text, default buttons), the backup put back, the materials the reader appended removed,
 //      the tool re-activated, panels and views refreshed; no undo step.
 //
 // Export (ChooseExportPath, then the format's writer): the save dialog with
@@ -38,6 +38,14 @@ class CZelkDoc;
 // What a reader throws for malformed input; the frame shows the format's
 // read error, not this text (which is for tests and logs).
 class CExchangeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a reader throws when the failure comes with a text of its own (a
+// library's error text): the frame shows that text with the default buttons
+// in place of the format's read error, and the model is left as it was.
+class CExchangeMessage : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

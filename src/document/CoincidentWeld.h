@@ -1,0 +1,14 @@
+#pragma once
+// The weld that closes an import: every set of vertices of the working
+// model at exactly one position (PositionKey.h) becomes one vertex.
+
+class CZelkDoc;
+
+// Welds the vertices at each exact position into the last of them in list
+// order, which keeps its own fields (bone index among them); every corner of
+// the others moves to it and they are deleted. The survivors keep their
+// order; vertices with a NaN coordinate are never welded. A triangle with
+// two corners at one position ends with that vertex at both. Vertex
+// visibility and the selection list are brought up to date. Linear in the
+// number of vertices and corners.
+void WeldAllCoincidentVertices(CZelkDoc& doc);

@@ -1,0 +1,80 @@
+#pragma once
+// The bones, vertex bindings and animations of an Assimp import: mesh-less
+// nodes become bones, mesh bone weights bind vertices (one bone each), and
+// the scene's animations become CAnimation objects. Used by
+// ImportAssimpScene (AssimpImport.h) during one import.
+//
+// Bones and vertex bindings are numbered after the bones the model had
+// before the import, so an import into a rigged model keeps the old skeleton
+// and links the new one to itself.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <assimp/matrix4x4.h>
+
+struct aiNode;
+struct aiScene;
+class CBone;
+class CZelkDoc;
+
+// One converted copy of a scene mesh: the document's vertex count before its
+// vertices were added and, for each mesh vertex, the index among the
+// vertices this copy added.
+struct SConvertedMesh {
+    unsigned meshIndex = 0;
+    int base = 0;
+    std::vector<int> map;
+};
+
+// One node that became a bone, in the order the nodes were met.
+struct SImportBoneRecord {
+    aiMatrix4x4 offsetMatrix;  // the last mesh bone of this name, identity when none
+    aiMatrix4x4 bindMatrix;    // the bone's rest transform
+    std::string nodeName;
+    std::string parentName;
+    CBone* bone = nullptr;     // owned by the working state once added
+};
+
+class CAssimpBoneImport {
+public:
+    // Collects the mesh bones' offset matrices by name. Throws CExchangeError
+    // when a mesh's bone list is missing.
+    CAssimpBoneImport(CZelkDoc& doc, const aiScene& scene);
+    CAssimpBoneImport(const CAssimpBoneImport&) = delete;
+    CAssimpBoneImport& operator=(const CAssimpBoneImport&) = delete;
+
+    // Makes a bone of the node unless it has meshes, is the root, or is a
+    // child of the root while bones exist already. A bone's rest transform is
+    // the inverse of its offset matrix (in an incomplete scene, or when that
+    // matrix is singular, the node's own translation); a bone under a bone
+    // takes its parent's rest transform moved by the node's translation.
+    void OfferNode(const aiNode& node, const aiNode* parent);
+
+    // Every vertex weighted to a bone's name gets that bone (the last one
+    // assigned wins), in every converted copy of the mesh. Throws
+    // CExchangeError for a weight whose vertex is outside its mesh.
+    void BindVertices(const std::vector<SConvertedMesh>& converted);
+
+    // Adds one animation per scene animation: per frame one key per bone of
+    // the model (rest keys for bones without a channel) and the root's
+    // offset. Channels of nodes that are no bone are skipped; key lists
+    // shorter than the frame count hold their last key. Throws
+    // CExchangeError when the model has no bone at all, or a channel's keys
+    // are missing.
+    void ImportAnimations();
+
+    const std::vector<SImportBoneRecord>& Records() const { return m_records; }
+
+private:
+    // The document index of the bone of the last record named name, -1 when none.
+    int BoneOfName(const std::string& name) const;
+
+    CZelkDoc& m_doc;
+    const aiScene& m_scene;
+    int m_earlierBones = 0;  // bones of the model before the import
+    std::vector<SImportBoneRecord> m_records;
+    std::unordered_map<std::string, int> m_recordOfName;  // last record of each name
+    std::unordered_map<std::string, aiMatrix4x4> m_offsetOfName;  // last mesh bone of each name
+};
