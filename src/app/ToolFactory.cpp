@@ -8,6 +8,7 @@
 #include "tools/ToolCylinder.h"
 #include "tools/ToolEditBGImage.h"
 #include "tools/ToolExtrude.h"
+#include "tools/ToolLathe.h"
 #include "tools/ToolPlane.h"
 #include "tools/ToolSelect.h"
 #include "tools/ToolSphere.h"
@@ -35,6 +36,7 @@ MakeToolFunction ToolMaker(EToolSlot slot) {
         case TOOL_BOX: return &Make<CToolBox>;
         case TOOL_PLANE: return &Make<CToolPlane>;
         case TOOL_EXTRUDE: return &Make<CToolExtrude>;
+        case TOOL_LATHE: return &Make<CToolLathe>;
         default: return nullptr;
     }
 }

@@ -109,4 +109,20 @@ TEST_F(ShapeToolsGui, BoxPlaneAndExtrudeInTheFrontView) {
     Screenshot(frame).SaveFile(BuildFolder() + "zelk-shape-tools.png", wxBITMAP_TYPE_PNG);
 }
 
+TEST_F(ShapeToolsGui, LatheFromAnOutlineClickedInTheFrontView) {
+    frame->RunCommand(ID_TOOL_LATHE);
+    ASSERT_NE(frame->GetCurrentTool(), nullptr);
+    CToolDialog& dialog = frame->GetCurrentTool()->Dialog();
+    for (int colour : {1157, 1158, 1165}) EXPECT_TRUE(dialog.IsShown(colour)) << colour;
+    Click(centre + wxPoint(20, 40));
+    Click(centre + wxPoint(60, 40));
+    Click(centre + wxPoint(60, -30));
+    EXPECT_TRUE(dialog.IsEnabled(1161));
+    dialog.Click(1161);  // "Create"
+    Pump(2);
+    ASSERT_NE(doc->FindGroupByName("Lathe 1"), nullptr);
+    EXPECT_EQ(UndoText(), "Undo \"Create Lathe\"\tCtrl+Z");
+    Screenshot(frame).SaveFile(BuildFolder() + "zelk-lathe-tool.png", wxBITMAP_TYPE_PNG);
+}
+
 }  // namespace
