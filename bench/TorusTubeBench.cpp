@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "model/Vertex.h"
+#include "platform/Allocator.h"
 #include "tools/ToolTorus.h"
 #include "tools/ToolTube.h"
 #include "../tests/tools/ToolDriver.h"
 
 namespace {
+
+// Freed memory is kept for reuse as in the program (ZelkApp), so a press
+// does not fault in the pages the previous Escape gave back.
+const bool g_allocatorAsInTheProgram = (KeepFreedMemoryForReuse(), true);
 
 struct STorusDrag {
     CToolDriver driver;

@@ -60,7 +60,7 @@ CToolCylinder::CToolCylinder() : CToolPrimitive(kDialogTemplate, "Cylinder") {
                    ID_CAP_STAR, ID_CAP_STRIP, ID_CAP_FAN, ID_CAP_NONE})
         dialog.On(id, CONTROL_CLICKED, [this] {
             // The radio buttons are read with the counts (the counters depend on the cap type).
-            Dialog().ReadControls(true);
+            ReadOptions();
             OnCountChange(0);
         });
     dialog.WriteControls();

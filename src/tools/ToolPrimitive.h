@@ -86,6 +86,9 @@ protected:
     void OnCountKillFocus(int set);
     // Every count brought into its limits (a press uses them so).
     void ClampCounts();
+    // The dialog's controls into the members (a radio button was clicked);
+    // a count edit left empty keeps its value without a message.
+    void ReadOptions() { Dialog().ReadControls(true); }
 
 private:
     struct SCountEdit {

@@ -58,7 +58,7 @@ CToolSphere::CToolSphere() : CToolPrimitive(kDialogTemplate, "Sphere") {
     AddCountEdit(ID_SIDES, Sides, 3, 3, kSpinMax, kCountsGrid);
     AddCountEdit(ID_ITERATIONS, Iterations, 0, 0, MAX_ITERATIONS, kCountsIterations, MAX_ITERATIONS);
     for (int id : {ID_TYPE_SPHERE, ID_TYPE_GEOSPHERE}) dialog.On(id, CONTROL_CLICKED, [this] { OnTypeChanged(); });
-    for (int id : {ID_METHOD_CENTER, ID_METHOD_EDGE}) dialog.On(id, CONTROL_CLICKED, [this] { OnModeChanged(); });
+    for (int id : {ID_METHOD_CENTER, ID_METHOD_EDGE}) dialog.On(id, CONTROL_CLICKED, [this] { ReadOptions(); });
     dialog.WriteControls();
     UpdateTypeControls();
 }
@@ -73,7 +73,7 @@ void CToolSphere::UpdateTypeControls() {
 }
 
 void CToolSphere::OnTypeChanged() {
-    OnModeChanged();
+    ReadOptions();
     // The counter is shared by both types; only the name changes.
     BaseName = SphereType == TYPE_GEOSPHERE ? "GeoSphere" : "Sphere";
     UpdateTypeControls();
@@ -113,7 +113,10 @@ bool CToolSphere::OnViewLButtonDown(unsigned flags, SViewPoint point) {
     Pressed = true;
     Center = PressPoint;
     Radius = 0.0f;
-    if (SphereType == TYPE_GEOSPHERE) BuildGeoSphere();
+    // The drag keeps the options it began with, whatever the dialog does meanwhile.
+    m_dragType = SphereType;
+    m_dragMethod = CreationMethod;
+    if (m_dragType == TYPE_GEOSPHERE) BuildGeoSphere();
     else Grid.Build(Stacks, Sides, true);
     SetStatusText(RadiusText(0.0f));
     return true;
@@ -123,8 +126,8 @@ bool CToolSphere::OnViewMouseMove(unsigned flags, SViewPoint) {
     CViewServices* view = AxisView(flags);
     if (view == nullptr) return false;
     if (!Pressed) return true;
-    CentreAndRadius(*view, CreationMethod, Center, Radius);
-    if (SphereType == TYPE_GEOSPHERE && CurrentGroup != nullptr) {
+    CentreAndRadius(*view, m_dragMethod, Center, Radius);
+    if (m_dragType == TYPE_GEOSPHERE && CurrentGroup != nullptr) {
         if (!CurrentGroup->visible) CurrentGroup->SetTrianglesVisible(true);
         PlaceGeoSphere();
     }
@@ -145,7 +148,7 @@ bool CToolSphere::OnViewLButtonUp(unsigned flags, SViewPoint) {
         RedrawViews();
         return true;
     }
-    const bool geo = SphereType == TYPE_GEOSPHERE;
+    const bool geo = m_dragType == TYPE_GEOSPHERE;
     if (geo) {
         for (CVertex* vertex : GeoVertices) vertex->visible = true;
         GeoVertices.clear();
@@ -192,7 +195,7 @@ void CToolSphere::DropDrag() {
 // --- the UV sphere ---------------------------------------------------------------------
 
 void CToolSphere::BuildUVSphere() {
-    const int stacks = Stacks, sides = Sides;
+    const int stacks = Grid.ringCount, sides = Grid.segmentCount;
     const int rows = stacks - 1;
     std::vector<std::vector<CVertex*>> ring(static_cast<size_t>(rows), std::vector<CVertex*>(static_cast<size_t>(sides)));
     for (int r = 0; r < rows; ++r)
@@ -297,8 +300,8 @@ void CToolSphere::PlaceGeoSphere() {
 void CToolSphere::DrawOverlay(CViewServices& view) {
     if (!Pressed) return;
     CPainter& painter = view.Painter();
-    DrawRadiusLine(painter, PressPoint, RadiusLineEnd(view, CreationMethod));
-    if (SphereType != TYPE_SPHERE || Grid.ringPoints.empty()) return;
+    DrawRadiusLine(painter, PressPoint, RadiusLineEnd(view, m_dragMethod));
+    if (m_dragType != TYPE_SPHERE || Grid.ringPoints.empty()) return;
     const int rows = static_cast<int>(Grid.ringPoints.size()), sides = Grid.segmentCount;
     auto at = [this](int r, int c) { return Center + Grid.ringPoints[r][c] * Radius; };
     painter.SetPolygonFill(false);

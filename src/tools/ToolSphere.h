@@ -69,4 +69,7 @@ private:
     // Ends the drag without a shape: a provisional geosphere goes.
     void DropDrag();
     void UpdateTypeControls();
+
+    int m_dragType = TYPE_SPHERE;        // the type a drag was started with
+    int m_dragMethod = METHOD_CENTER;
 };

@@ -33,7 +33,7 @@ CToolTorus::CToolTorus() : CToolStagedShape(kDialogTemplate, "Torus") {
     AddCountEdit(ID_SEGMENTS, Segments, 3, 3, kSpinMax);
     dialog.BindRadio(ID_METHOD_CENTER, CreationMethod);
     for (int id : {ID_METHOD_CENTER, ID_METHOD_EDGE, ID_METHOD_SIDE})
-        dialog.On(id, CONTROL_CLICKED, [this] { OnModeChanged(); });
+        dialog.On(id, CONTROL_CLICKED, [this] { ReadOptions(); });
     dialog.WriteControls();
 }
 

@@ -47,7 +47,7 @@ CToolTube::CToolTube() : CToolStagedShape(kDialogTemplate, "Tube") {
     AddCountEdit(ID_OUT_SIDES, OutSides, 3, 3, kSpinMax);
     dialog.BindRadio(ID_METHOD_CENTER, CreationMethod);
     for (int id : {ID_METHOD_CENTER, ID_METHOD_EDGE, ID_METHOD_VERTICAL, ID_METHOD_HORIZONTAL, ID_METHOD_DIAGONAL})
-        dialog.On(id, CONTROL_CLICKED, [this] { OnModeChanged(); });
+        dialog.On(id, CONTROL_CLICKED, [this] { ReadOptions(); });
     dialog.WriteControls();
 }
 

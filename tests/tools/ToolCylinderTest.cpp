@@ -150,6 +150,41 @@ TEST_F(CylinderTest, AFilletDraggedPastTheRadiusStopsThereAndTheCountersDrop) {
     EXPECT_EQ(InwardFacesOfConvex(*LastGroup()), "");
 }
 
+TEST_F(CylinderTest, AFilletDraggedPastHalfTheHeightOfAWideCylinderStopsThere) {
+    Type(CToolCylinder::ID_FILLET, "3");
+    RadiusThenHeight(40, 0, 20);  // radius 4, height 2
+    ASSERT_EQ(tool.BusyState, 3);
+    driver.MoveAt(Offset(kMiddle, 110, 0));  // 5 units of fillet asked
+    EXPECT_FLOAT_EQ(tool.FilletRadius, 1.0f);
+    EXPECT_EQ(tool.FilletClamp, CToolCylinder::CLAMP_HEIGHT);
+    const int k = 3 + 1 - 1, n = 12;
+    EXPECT_EQ(tool.GetPreviewVertexCount(), (2 * k + 1) * n + 2);
+    EXPECT_EQ(tool.GetPreviewTriangleCount(), 2 * (n + 2 * k * n));
+    driver.ClickAt(Offset(kMiddle, 110, 0));
+    // The wall has no height left: its rows meet and the weld joins them.
+    EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), (2 * k + 1) * n + 2);
+    EXPECT_EQ(driver.doc.GetTriangleCount(false), 2 * (n + 2 * k * n));
+    EXPECT_EQ(InwardFacesOfConvex(*LastGroup()), "");
+}
+
+TEST_F(CylinderTest, HorizontalInFrontLaysTheAxisAlongTheDrag) {
+    tool.Dialog().Click(CToolCylinder::ID_METHOD_HORIZONTAL);
+    driver.DragAt(kMiddle, Offset(kMiddle, 60, -40));  // 6 along x, 4 across
+    EXPECT_EQ(driver.UndoLabel(), "Create Cylinder");
+    CVector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+    for (const CVertex* v : driver.doc.workingState->vertices)
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], v->GetPosition()[a]);
+            high[a] = std::max(high[a], v->GetPosition()[a]);
+        }
+    EXPECT_NEAR(low.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(high.x, 6.0f, 1e-4f);
+    EXPECT_NEAR(low.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(high.y, 4.0f, 1e-4f);
+    EXPECT_NEAR(high.z - low.z, 4.0f, 1e-4f);
+    EXPECT_EQ(InwardFacesOfConvex(*LastGroup()), "");
+}
+
 TEST_F(CylinderTest, VerticalInFrontTakesRadiusAndHeightFromTheDragsRectangle) {
     tool.Dialog().Click(CToolCylinder::ID_METHOD_VERTICAL);
     driver.DragAt(kMiddle, Offset(kMiddle, 40, -60));

@@ -173,6 +173,17 @@ TEST_F(SphereTest, TheGeoSphereStaysHiddenUntilTheFirstMoveAndFollowsTheDrag) {
     driver.Release({2, 0, 0});
 }
 
+TEST_F(SphereTest, ADragKeepsTheOptionsItBeganWith) {
+    driver.Move({0, 0, 0});
+    driver.Press({0, 0, 0});
+    driver.Move({2, 0, 0});
+    SetType(CToolSphere::TYPE_GEOSPHERE);
+    Type(CToolSphere::ID_ITERATIONS, "2");
+    driver.Release({2, 0, 0});
+    EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), 86);
+    EXPECT_EQ(driver.UndoLabel(), "Create Sphere");
+}
+
 // --- drops ------------------------------------------------------------------------------------
 
 class SphereDropTable : public SphereTest, public testing::WithParamInterface<int> {};
@@ -315,6 +326,11 @@ TEST_F(SphereTest, CountsBelowTheMinimumWaitForTheFocusToLeaveAndTakeDigitsOnly)
     // A count edit left empty changes nothing.
     Type(CToolSphere::ID_SIDES, "");
     EXPECT_EQ(tool.Sides, 7);
+    // Nor does a click on a radio button meanwhile.
+    tool.Dialog().Click(CToolSphere::ID_METHOD_EDGE);
+    EXPECT_EQ(tool.CreationMethod, CToolSphere::METHOD_EDGE);
+    EXPECT_EQ(tool.Sides, 7);
+    EXPECT_TRUE(driver.host.messages.empty());
     // The spin arrows stop at the minimum.
     Type(CToolSphere::ID_SIDES, "3");
     tool.Dialog().Spin(CToolSphere::ID_SIDES, -1);
