@@ -93,7 +93,8 @@ TEST_F(IntersectGui, MenuCommandCutsTheChosenGroupsAndUndoRestores) {
     Pump(5);
     wxUIActionSimulator sim;
     sim.Char('z', wxMOD_CONTROL);
-    Pump(10);
+    // The key travels through the X server: wait for the undo, however slow the machine.
+    EXPECT_TRUE(PumpUntil([&] { return doc->workingState->groups.GetSize() == 2; })) << "Ctrl+Z did not undo";
     EXPECT_EQ(ListLines(list), (std::vector<std::string>{"[none] Base", "[none] Peg"}));
     EXPECT_EQ(doc->workingState->groups.GetAt(0)->triangles.GetSize(), 12);
     EXPECT_EQ(doc->workingState->groups.GetAt(1)->triangles.GetSize(), 12);
