@@ -100,6 +100,11 @@ void CToolDialogPanel::AddControl(wxSizer* row, int index) {
             m_preview = std::make_unique<COpenGLPreview>();
             m_preview->SetTarget(m_previewCanvas);
             m_previewCanvas->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaintPreview(); });
+            // A click in the preview reaches the tool (the loft opens its Section Editor).
+            m_previewCanvas->Bind(wxEVT_LEFT_UP, [this, id = spec.id](wxMouseEvent& event) {
+                event.Skip();
+                if (m_dialog != nullptr) m_dialog->Notify(id, CONTROL_CLICKED);
+            });
             control.window = m_previewCanvas;
             break;
     }

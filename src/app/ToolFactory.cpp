@@ -1,14 +1,17 @@
 #include "app/ToolFactory.h"
 
+#include <wx/app.h>
 #include <wx/panel.h>
 
 #include "app/ToolDialogPanel.h"
+#include "tools/SectionEditorUi.h"
 #include "tools/Tool.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolCylinder.h"
 #include "tools/ToolEditBGImage.h"
 #include "tools/ToolExtrude.h"
 #include "tools/ToolLathe.h"
+#include "tools/ToolPipeline.h"
 #include "tools/ToolPlane.h"
 #include "tools/ToolSelect.h"
 #include "tools/ToolSphere.h"
@@ -19,6 +22,14 @@ namespace {
 template <class TTool>
 std::unique_ptr<CTool> Make() {
     return std::make_unique<TTool>();
+}
+
+// The loft's Section Editor runs as a modal dialog over the main window.
+std::unique_ptr<CTool> MakeLoft() {
+    CToolPipeline::SetSectionEditor([](CVertexArray& section) {
+        RunSectionEditor(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr, section);
+    });
+    return std::make_unique<CToolPipeline>();
 }
 
 // One registration per slot: the tool's class once it exists, null before
@@ -37,6 +48,7 @@ MakeToolFunction ToolMaker(EToolSlot slot) {
         case TOOL_PLANE: return &Make<CToolPlane>;
         case TOOL_EXTRUDE: return &Make<CToolExtrude>;
         case TOOL_LATHE: return &Make<CToolLathe>;
+        case TOOL_LOFT: return &MakeLoft;
         default: return nullptr;
     }
 }

@@ -4,14 +4,21 @@
 // counters; a screenshot of the result is saved in the build folder.
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include <wx/bmpbuttn.h>
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
 
 #include "app/MainFrame.h"
+#include "app/ToolDialogPanel.h"
 #include "app/ToolsPanel.h"
 #include "document/ZelkDoc.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "resources/CommandIds.h"
+#include "tools/ToolPipeline.h"
 #include "tools/ToolTable.h"
 #include "view/OpenGLView.h"
 #include "ShellFixture.h"
@@ -123,6 +130,55 @@ TEST_F(ShapeToolsGui, LatheFromAnOutlineClickedInTheFrontView) {
     ASSERT_NE(doc->FindGroupByName("Lathe 1"), nullptr);
     EXPECT_EQ(UndoText(), "Undo \"Create Lathe\"\tCtrl+Z");
     Screenshot(frame).SaveFile(BuildFolder() + "zelk-lathe-tool.png", wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(ShapeToolsGui, LoftFromTwoPathClicksAndTheSectionEditorsCancel) {
+    frame->RunCommand(ID_TOOL_LOFT);
+    ASSERT_NE(frame->GetCurrentTool(), nullptr);
+    CToolDialog& dialog = frame->GetCurrentTool()->Dialog();
+    Click(centre + wxPoint(-60, 0));
+    Click(centre + wxPoint(60, 20));
+    EXPECT_TRUE(dialog.IsEnabled(1177));
+
+    // A click in the preview opens the Section Editor; a mirror and then the
+    // close box leave the section as it was.
+    auto* panel = dynamic_cast<CToolDialogPanel*>(frame->GetToolDialog(TOOL_LOFT));
+    ASSERT_NE(panel, nullptr);
+    wxWindow* preview = panel->GetControl(1016);
+    ASSERT_NE(preview, nullptr);
+    bool opened = false;
+    wxTheApp->CallAfter([&opened] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* editor = dynamic_cast<wxDialog*>(window);
+            if (editor == nullptr || editor->GetTitle() != "Section Editor") continue;
+            opened = true;
+            for (wxWindow* child : editor->GetChildren())
+                if (auto* button = dynamic_cast<wxBitmapButton*>(child);
+                    button != nullptr && button->GetToolTipText() == "Mirror Vertical") {
+                    wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+                    press.SetEventObject(button);
+                    button->GetEventHandler()->ProcessEvent(press);
+                }
+            editor->Close();
+        }
+    });
+    auto* loft = dynamic_cast<CToolPipeline*>(frame->GetCurrentTool());
+    ASSERT_NE(loft, nullptr);
+    std::vector<CVector3> before;
+    for (const CVertex* point : loft->Section()) before.push_back(point->GetPosition());
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetEventObject(preview);
+    up.SetPosition(wxPoint(10, 10));
+    preview->GetEventHandler()->ProcessEvent(up);
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(loft->Section().GetSize(), static_cast<int>(before.size()));
+    for (int i = 0; i < loft->Section().GetSize(); ++i) EXPECT_EQ(loft->Section()[i]->GetPosition(), before[i]);
+
+    dialog.Click(1177);  // "Create"
+    Pump(2);
+    ASSERT_NE(doc->FindGroupByName("Loft 1"), nullptr);
+    EXPECT_EQ(UndoText(), "Undo \"Create Loft\"\tCtrl+Z");
+    Screenshot(frame).SaveFile(BuildFolder() + "zelk-loft-tool.png", wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace
