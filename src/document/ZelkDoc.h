@@ -72,6 +72,8 @@ public:
     void OnExport3ds();
     void OnExportFbx();
     void OnExportCollada();
+    void OnImportSmd();
+    void OnExportSmd();
     // Merges the native file at path into this document (the work of Merge
     // after its file dialog); returns success.
     bool MergeFile(const std::string& path);

@@ -15,6 +15,10 @@
 #include "exchange/ExchangeFrame.h"
 #include "exchange/ObjReader.h"
 #include "exchange/ObjWriter.h"
+#include "exchange/HalfLifeBindData.h"
+#include "exchange/SmdReader.h"
+#include "exchange/SmdSequence.h"
+#include "exchange/SmdWriter.h"
 #include "model/Bone.h"
 #include "model/Group.h"
 #include "model/Material.h"
@@ -252,11 +256,67 @@ int MtlImport(const uint8_t* data, size_t size) {
     return 0;
 }
 
+int Smd(const uint8_t* data, size_t size) {
+    Host();
+    static const std::string path = ScratchPath("model.smd");
+    WriteFile(path, data, size);
+    HalfLifeBindData().Reset();
+    CZelkDoc doc;
+    doc.OnNewDocument();
+    const SExchangeFormat format = {"SMD", "*.smd", "smd", "Error reading SMD file."};
+    ImportFromPath(doc, format, path, [](CZelkDoc& d, const SImportSource& source) {
+        // Texture names are looked up in a folder of its own, kept empty.
+        static const std::string folder = ScratchPath("textures");
+        fs::create_directories(folder);
+        ReadSmd(d, std::string_view(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()), folder);
+    });
+    if (doc.workingState != nullptr) doc.OnEditUndo();
+    g_pDoc = nullptr;
+    return 0;
+}
+
+namespace {
+
+// Takes the animation and drops it.
+struct SDiscardingTarget : ISmdSequenceTarget {
+    void AddAnimation(CAnimation* animation) override { delete animation; }
+    void ClearCaches() override {}
+    void AddBoneSegment(const CVector3&, const CVector3&) override {}
+    void AddVertexPosition(const CVector3&) override {}
+};
+
+}  // namespace
+
+int SmdSequence(const uint8_t* data, size_t size) {
+    Host();
+    static CZelkDoc* doc = [] {
+        auto* d = new CZelkDoc;
+        BuildModel(*d, "");
+        return d;
+    }();
+    // Odd sizes read with bind matrices of a turned skeleton, even ones without.
+    HalfLifeBindData().Reset();
+    if (size % 2 == 1)
+        for (int i = 0; i < doc->workingState->bones.GetSize(); ++i) {
+            CMatrix4 turned(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, static_cast<float>(i), 2, 3, 1);
+            HalfLifeBindData().smdBindMatrices.Add(turned);
+        }
+    SDiscardingTarget target;
+    try {
+        ReadSmdSequence(*doc, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", target);
+    } catch (const std::exception&) {
+        // A refused sequence is the expected outcome of most inputs.
+    }
+    return 0;
+}
+
 const std::vector<STarget>& Targets() {
     static const std::vector<STarget> targets = {
         {"native_open", NativeOpen}, {"archive", Archive}, {"clipboard", ClipboardBlock},
         {"profile", Profile},        {"image_decode", ImageDecode}, {"obj_import", ObjImport},
         {"mtl_import", MtlImport},
+        {"profile", Profile},        {"image_decode", ImageDecode}, {"smd", Smd},
+        {"smd_sequence", SmdSequence},
     };
     return targets;
 }
@@ -307,6 +367,9 @@ void WriteSeeds(const std::string& folder) {
     ini << "[BarState]\nPerspective=layout2|name=Viewports;state=768|\n";
     const std::string text = ini.str();
     WriteFile(seed("profile", "settings.ini"), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+
+    WriteSmdReference(doc, seed("smd", "model.smd"));
+    WriteSmdSequence(doc, seed("smd_sequence", "walk.smd"), doc.workingState->animations, 0, false);
     g_pDoc = nullptr;
 }
 

@@ -25,6 +25,10 @@ int ImageDecode(const uint8_t* data, size_t size);
 int ObjImport(const uint8_t* data, size_t size);
 // The MTL library of an OBJ file: the bytes read as MTL text into an open model.
 int MtlImport(const uint8_t* data, size_t size);
+// A Half-Life SMD reference file imported with File > Import.
+int Smd(const uint8_t* data, size_t size);
+// A Half-Life SMD sequence read for a model with two bones.
+int SmdSequence(const uint8_t* data, size_t size);
 
 struct STarget {
     const char* name;  // also the seed folder's name
@@ -34,7 +38,7 @@ const std::vector<STarget>& Targets();
 
 // Writes the seeds of every target into folder/<target name>/, made by the
 // program's own save paths (a saved model, a copied selection, a written
-// profile, pictures).
+// profile, pictures, SMD files).
 void WriteSeeds(const std::string& folder);
 
 }  // namespace fuzz

@@ -1,0 +1,6 @@
+#include "exchange/HalfLifeBindData.h"
+
+CHalfLifeBindData& HalfLifeBindData() {
+    static CHalfLifeBindData data;
+    return data;
+}

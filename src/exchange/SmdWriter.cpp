@@ -1,0 +1,103 @@
+#include "exchange/SmdWriter.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "document/ZelkDoc.h"
+#include "exchange/ExchangeFrame.h"
+#include "exchange/TextFileWriter.h"
+#include "model/Bone.h"
+#include "model/PathUtil.h"
+#include "model/Triangle.h"
+#include "platform/HostServices.h"
+
+namespace {
+
+// The texture line of a group's triangles.
+std::string TextureNameOf(const CGroup& group) {
+    if (group.material == nullptr || group.material->GetTexturePath().empty()) return "default.bmp";
+    return GetPathFileName(group.material->GetTexturePath());
+}
+
+// Bone i's position relative to its parent (absolute for a root), in file axes.
+void WriteRestSkeleton(CTextFileWriter& out, const CObjArray<CBone>& bones) {
+    out.Write("skeleton\ntime 0\n");
+    for (int i = 0; i < bones.GetSize(); ++i) {
+        const CBone* bone = bones.GetAt(i);
+        float dx = bone->x, dy = bone->y, dz = bone->z;
+        const int parent = SmdParentOf(bones, i);
+        if (parent >= 0) {
+            const CBone* p = bones.GetAt(parent);
+            dx -= p->x, dy -= p->y, dz -= p->z;
+        }
+        out.Printf("%i %f %f %f 0.000000 0.000000 0.000000\n", i, dx, -dz, dy);
+    }
+    out.Write("end\n");
+}
+
+void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
+    const CState& state = *doc.workingState;
+    const int boneCount = state.bones.GetSize();
+    out.Write("triangles\n");
+    for (const CGroup* group : state.groups) {
+        const std::string texture = TextureNameOf(*group);
+        for (const CTriangle* t : group->triangles) {
+            out.Printf("%s\n", texture.c_str());
+            for (int c = 0; c < 3; ++c) {
+                const CVertex* v = t->vertices[c];
+                const CVector3& n = t->cornerNormals[c];
+                const int bone = boneCount > 0 ? v->BoneIndexIn(boneCount) : 0;
+                out.Printf("%i %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", bone, v->x, -v->z, v->y, n.x, -n.z, n.y,
+                           t->texCoords[c].u, t->texCoords[c].v);
+            }
+        }
+    }
+    out.Write("end\n");
+}
+
+}  // namespace
+
+std::string SmdExportPath(const std::string& chosen) {
+    std::string ending = chosen.size() > 4 ? chosen.substr(chosen.size() - 4) : chosen;
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ending == ".smd" ? chosen : chosen + ".smd";
+}
+
+int SmdParentOf(const CObjArray<CBone>& bones, int i) {
+    const CBone* bone = bones.GetAt(i);
+    return bone->HasParentIn(i) ? bone->parentIndex : -1;
+}
+
+void WriteSmdNodes(CTextFileWriter& out, const CObjArray<CBone>& bones) {
+    out.Write("version 1\nnodes\n");
+    for (int i = 0; i < bones.GetSize(); ++i) out.Printf("%i \"bone%i\" %i\n", i, i, SmdParentOf(bones, i));
+    out.Write("end\n");
+}
+
+void WriteSmdNoBonesHead(CTextFileWriter& out) {
+    out.Write("version 1\nnodes\n0 \"Zelk\" -1\nend\nskeleton\ntime 0\n"
+              "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\nend\n");
+}
+
+bool WriteSmdReference(const CZelkDoc& doc, const std::string& path) {
+    CTextFileWriter out;
+    if (!out.Open(path)) {
+        Host().MessageBox("Could not open file " + path, "", EMsgIcon::None, EMsgButtons::Ok);
+        return false;
+    }
+    CWaitCursor wait;
+    const CObjArray<CBone>& bones = doc.workingState->bones;
+    if (bones.GetSize() > 0) {
+        WriteSmdNodes(out, bones);
+        WriteRestSkeleton(out, bones);
+    } else {
+        WriteSmdNoBonesHead(out);
+    }
+    WriteTriangles(out, doc);
+    if (!out.Close()) {
+        ReportSaveFailure();
+        return false;
+    }
+    return true;
+}

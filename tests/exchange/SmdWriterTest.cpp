@@ -1,0 +1,203 @@
+// Half-Life SMD reference export: byte-exact files with and without bones,
+// texture lines, file names, a failed create, the German locale, and a file
+// another program reads.
+#include <gtest/gtest.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../document/DocFixtures.h"
+#include "../document/GermanLocale.h"
+#include "exchange/SmdWriter.h"
+#include "model/Bone.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// LF line ends turned into CR LF.
+std::string CrLf(const std::string& text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+class SmdWriterTest : public DocTest {
+protected:
+    // One triangle A (1, 2, 3), B (0.5, 0, -1), C (2, 1, 0) with the normal
+    // (0, 1, 0) at every corner and the UVs (0, 0), (1, 0), (0.25, 0.75).
+    CTriangle* BuildTriangle(CMaterial* material = nullptr) {
+        CGroup* group = doc.GetGroup(doc.CreateGroup("g"));
+        group->material = material;
+        v[0] = doctest::AddVertexAt(doc, 1, 2, 3);
+        v[1] = doctest::AddVertexAt(doc, 0.5f, 0, -1);
+        v[2] = doctest::AddVertexAt(doc, 2, 1, 0);
+        CTriangle* t = doctest::AddTriangle(group, v[0], v[1], v[2]);
+        const CTexCoord uv[3] = {{0, 0}, {1, 0}, {0.25f, 0.75f}};
+        for (int c = 0; c < 3; ++c) {
+            t->cornerNormals[c] = CVector3(0, 1, 0);
+            t->texCoords[c] = uv[c];
+        }
+        return t;
+    }
+
+    void AddBone(float x, float y, float z, int parent) {
+        auto* bone = new CBone();
+        bone->x = x, bone->y = y, bone->z = z;
+        bone->parentIndex = parent;
+        doc.AddBone(bone);
+    }
+
+    bool Export(const std::string& chosen) {
+        host->scriptedFiles.push_back(chosen);
+        return doc.OnCommand(ID_EXPORT_SMD);
+    }
+
+    CVertex* v[3] = {};
+};
+
+const char* const kTriangleLines =
+    "1.000000 -3.000000 2.000000 0.000000 -0.000000 1.000000 0.000000 0.000000\n"
+    "%s 0.500000 1.000000 0.000000 0.000000 -0.000000 1.000000 1.000000 0.000000\n"
+    "%s 2.000000 -0.000000 1.000000 0.000000 -0.000000 1.000000 0.250000 0.750000\n";
+
+std::string Corners(const char* b0, const char* b1, const char* b2) {
+    char text[512];
+    std::snprintf(text, sizeof(text), (std::string("%s ") + kTriangleLines).c_str(), b0, b1, b2);
+    return text;
+}
+
+TEST_F(SmdWriterTest, NoBonesGoldenHasTheZelkNode) {
+    BuildTriangle();
+    ASSERT_TRUE(Export(TempPath("plain.smd")));
+    EXPECT_TRUE(host->messages.empty());
+    const std::string expected = CrLf(
+        "version 1\nnodes\n0 \"Zelk\" -1\nend\nskeleton\ntime 0\n"
+        "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\nend\ntriangles\ndefault.bmp\n" +
+        Corners("0", "0", "0") + "end\n");
+    EXPECT_EQ(ReadText(TempPath("plain.smd")), expected);
+    ASSERT_EQ(host->fileRequests.size(), 1u);
+    EXPECT_TRUE(host->fileRequests[0].save);
+    EXPECT_EQ(host->fileRequests[0].defaultExtension, "smd");
+    EXPECT_EQ(host->fileRequests[0].filters[0].label, "Half-Life SMD files(*.smd)");
+    EXPECT_EQ(host->fileRequests[0].filters[0].pattern, "*.smd");
+
+    // The same bytes under a German numeric locale.
+    CGermanLocale german(true);
+    ASSERT_TRUE(WriteSmdReference(doc, TempPath("german.smd")));
+    EXPECT_EQ(ReadText(TempPath("german.smd")), expected);
+}
+
+TEST_F(SmdWriterTest, BonesGoldenWritesChildrenRelativeToParents) {
+    BuildTriangle();
+    AddBone(1, 2, 3, -1);
+    AddBone(1, 5, 3, 0);
+    v[0]->boneIndex = 1;
+    v[1]->boneIndex = -1;
+    v[2]->boneIndex = 7;  // no such bone: written as none
+    ASSERT_TRUE(WriteSmdReference(doc, TempPath("bones.smd")));
+    const std::string expected = CrLf(
+        "version 1\nnodes\n0 \"bone0\" -1\n1 \"bone1\" 0\nend\nskeleton\ntime 0\n"
+        "0 1.000000 -3.000000 2.000000 0.000000 0.000000 0.000000\n"
+        "1 0.000000 -0.000000 3.000000 0.000000 0.000000 0.000000\n"
+        "end\ntriangles\ndefault.bmp\n" +
+        Corners("1", "-1", "-1") + "end\n");
+    EXPECT_EQ(ReadText(TempPath("bones.smd")), expected);
+}
+
+TEST_F(SmdWriterTest, ParentAfterItsBoneIsWrittenAsARoot) {
+    AddBone(0, 1, 0, 1);  // names a later bone
+    AddBone(0, 2, 0, -1);
+    ASSERT_TRUE(WriteSmdReference(doc, TempPath("order.smd")));
+    const std::string text = ReadText(TempPath("order.smd"));
+    EXPECT_NE(text.find("0 \"bone0\" -1\r\n1 \"bone1\" -1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("0 0.000000 -0.000000 1.000000 0.000000"), std::string::npos);
+}
+
+TEST_F(SmdWriterTest, TextureLineIsTheFileNameOfTheTexturePath) {
+    struct Case {
+        const char* texturePath;  // nullptr: no material
+        const char* line;
+    };
+    const Case cases[] = {
+        {nullptr, "default.bmp"},
+        {"", "default.bmp"},
+        {"C:\\tex\\wood.bmp", "wood.bmp"},
+        {"/home/artist/tex/wood.bmp", "wood.bmp"},
+        {"plain.tga", "plain.tga"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        doc.OnNewDocument();
+        CMaterial* material = nullptr;
+        if (c.texturePath != nullptr) {
+            material = new CMaterial();
+            material->SetName("m");
+            material->LoadTexture(c.texturePath);
+            doc.materials.Add(material);
+        }
+        BuildTriangle(material);
+        ASSERT_TRUE(WriteSmdReference(doc, TempPath("texture.smd")));
+        EXPECT_NE(ReadText(TempPath("texture.smd")).find("triangles\r\n" + std::string(c.line) + "\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(SmdWriterTest, ChosenNamesAndHiddenGroups) {
+    BuildTriangle();
+    doc.workingState->groups.GetAt(0)->SetVisible(false);
+    ASSERT_TRUE(Export(TempPath("model.SMD")));
+    ASSERT_TRUE(Export(TempPath("model.txt")));
+    EXPECT_TRUE(std::filesystem::exists(TempPath("model.SMD")));
+    EXPECT_FALSE(std::filesystem::exists(TempPath("model.SMD.smd")));
+    EXPECT_TRUE(std::filesystem::exists(TempPath("model.txt.smd")));
+    // The hidden group is written like any other.
+    EXPECT_NE(ReadText(TempPath("model.SMD")).find("default.bmp"), std::string::npos);
+    EXPECT_EQ(SmdExportPath("smd"), "smd.smd");
+    EXPECT_EQ(SmdExportPath(".SMD"), ".SMD");
+    EXPECT_EQ(SmdExportPath("/m/a.smd"), "/m/a.smd");
+}
+
+TEST_F(SmdWriterTest, FileThatCannotBeCreatedIsReported) {
+    BuildTriangle();
+    const int steps = doc.history.GetSize();
+    const std::string path = TempPath("no/such/folder/x.smd");
+    Export(path);
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not open file " + path);
+    EXPECT_EQ(host->messages[0].icon, EMsgIcon::None);
+    EXPECT_EQ(doc.history.GetSize(), steps);
+}
+
+TEST_F(SmdWriterTest, FullDiskIsReported) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    BuildTriangle();
+    EXPECT_FALSE(WriteSmdReference(doc, "/dev/full"));
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not save file");
+}
+
+TEST_F(SmdWriterTest, AnotherProgramReadsTheFile) {
+    BuildTriangle();
+    AddBone(1, 2, 3, -1);
+    ASSERT_TRUE(WriteSmdReference(doc, TempPath("read.smd")));
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(TempPath("read.smd"), 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    ASSERT_EQ(scene->mNumMeshes, 1u);
+    EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 1u);
+}
+
+}  // namespace
