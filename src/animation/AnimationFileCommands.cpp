@@ -1,6 +1,7 @@
 // The animation editor's File > Import and Export (and the panel's two
-// buttons): one animation as the program's own "*.anim" file. Both work on
-// the open animation editor and do nothing without one.
+// buttons): one animation as the program's own "*.anim" file or as a
+// Half-Life SMD sequence, chosen by the file's extension. Both work on the
+// open animation editor and do nothing without one.
 #include <exception>
 
 #include "animation/AnimFile.h"
@@ -8,6 +9,7 @@
 #include "animation/AnimationEditor.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
+#include "exchange/SmdSequence.h"
 #include "model/PathUtil.h"
 #include "platform/FileBytes.h"
 #include "platform/HostServices.h"
@@ -44,6 +46,19 @@ bool ReadAnimFile(CAnimationEditor& editor, const std::string& path) {
     return true;
 }
 
+// The SMD sequence reader's calls, made on the editor.
+class CEditorSequenceTarget : public ISmdSequenceTarget {
+public:
+    explicit CEditorSequenceTarget(CAnimationEditor& editor) : m_editor(editor) {}
+    void AddAnimation(CAnimation* animation) override { m_editor.AddAnimation(animation); }
+    void ClearCaches() override { m_editor.ClearCaches(); }
+    void AddBoneSegment(const CVector3& bone, const CVector3& parent) override { m_editor.AddBoneSegment(bone, parent); }
+    void AddVertexPosition(const CVector3& position) override { m_editor.AddVertexPosition(position); }
+
+private:
+    CAnimationEditor& m_editor;
+};
+
 }  // namespace
 
 bool WriteAnimFile(const CAnimationEditor& editor, const std::string& path) {
@@ -65,8 +80,13 @@ void RunAnimationExportCommand() {
     Host().SetRememberedFolder("DirExport", GetPathDirectory(*path));
     CWaitCursor wait;
     // The extension decides the format, case and all; others write nothing.
-    if (GetPathExtension(*path) == "anim" && !WriteAnimFile(*editor, *path))
+    const std::string extension = GetPathExtension(*path);
+    if (extension == "anim" && !WriteAnimFile(*editor, *path))
         Host().MessageBox("Could not save file", "", EMsgIcon::Error, EMsgButtons::Ok);
+    // The sequence writer reports its own failures.
+    if (extension == "smd")
+        WriteSmdSequence(editor->Doc(), *path, editor->WorkingState->Animations,
+                         editor->GetAnimationIndex(editor->CurrentAnimation), false);
 }
 
 void RunAnimationImportCommand() {
@@ -77,7 +97,12 @@ void RunAnimationImportCommand() {
     if (!path) return;
     Host().SetRememberedFolder("DirImport", GetPathDirectory(*path));
     try {
-        if (GetPathExtension(*path) == "anim") ReadAnimFile(*editor, *path);
+        const std::string extension = GetPathExtension(*path);
+        if (extension == "anim") ReadAnimFile(*editor, *path);
+        if (extension == "smd") {
+            CEditorSequenceTarget target(*editor);
+            ImportSmdAnimation(editor->Doc(), *path, target);
+        }
     } catch (const std::exception&) {
         Host().MessageBox("Error reading Animation file.", "", EMsgIcon::Error, EMsgButtons::Ok);
         editor->RestoreState(*editor->ImportBackupState);
