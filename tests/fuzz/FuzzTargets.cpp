@@ -314,9 +314,7 @@ const std::vector<STarget>& Targets() {
     static const std::vector<STarget> targets = {
         {"native_open", NativeOpen}, {"archive", Archive}, {"clipboard", ClipboardBlock},
         {"profile", Profile},        {"image_decode", ImageDecode}, {"obj_import", ObjImport},
-        {"mtl_import", MtlImport},
-        {"profile", Profile},        {"image_decode", ImageDecode}, {"smd", Smd},
-        {"smd_sequence", SmdSequence},
+        {"mtl_import", MtlImport},   {"smd", Smd},                  {"smd_sequence", SmdSequence},
     };
     return targets;
 }
