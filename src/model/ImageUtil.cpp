@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace
 {
@@ -46,19 +47,25 @@ void ResampleNearest(const unsigned char* source, int sourceBytesPerPixel, int s
         return;
     const float rowStep = static_cast<float>(sourceHeight) / static_cast<float>(destinationHeight);
     const float columnStep = static_cast<float>(sourceWidth) / static_cast<float>(destinationWidth);
+    // The source offset of every destination column, summed step by step as
+    // the rows are, so each row is a plain gather.
+    std::vector<size_t> columnOffsets(static_cast<size_t>(destinationWidth));
+    float column = 0.0f;
+    for (int x = 0; x < destinationWidth; ++x) {
+        columnOffsets[static_cast<size_t>(x)] =
+            static_cast<size_t>(sourceBytesPerPixel) * static_cast<size_t>(SampleIndex(column, sourceWidth));
+        column += columnStep;
+    }
+    const size_t count = static_cast<size_t>(bytesCopied);
     float row = 0.0f;
     for (int y = 0; y < destinationHeight; ++y)
     {
-        const int sourceRow = SampleIndex(row, sourceHeight);
-        float column = 0.0f;
-        for (int x = 0; x < destinationWidth; ++x)
-        {
-            const int sourceColumn = SampleIndex(column, sourceWidth);
-            const size_t offset = static_cast<size_t>(sourceBytesPerPixel) *
-                                  (static_cast<size_t>(sourceRow) * sourceWidth + sourceColumn);
-            std::memcpy(destination, source + offset, bytesCopied);
-            destination += bytesCopied;
-            column += columnStep;
+        const unsigned char* sourceRow = source + static_cast<size_t>(sourceBytesPerPixel) *
+                                                      static_cast<size_t>(SampleIndex(row, sourceHeight)) * sourceWidth;
+        for (const size_t offset : columnOffsets) {
+            const unsigned char* pixel = sourceRow + offset;
+            for (size_t k = 0; k < count; ++k) destination[k] = pixel[k];
+            destination += count;
         }
         row += rowStep;
     }

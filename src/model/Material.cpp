@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "model/AxisLabelPicture.h"
@@ -124,17 +125,35 @@ void CMaterial::CreateDefaultTexture()
     const int size = GetThumbnailSize();
     // A screen below 12 DPI would scale the squares to nothing.
     const int square = std::max(1, ScaleForDpi(4));
-    m_thumbnailPixels.resize(static_cast<size_t>(size) * size * 3);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const bool grey = (x / square + y / square) % 2 == 0;
-            uint8_t* pixel = &m_thumbnailPixels[(static_cast<size_t>(y) * size + x) * 3];
-            pixel[0] = pixel[1] = pixel[2] = grey ? kCheckerGrey : kCheckerWhite;
+    // Every new document and every material made without a picture gets this
+    // checkerboard: its pixels are made once per thumbnail size and square
+    // and copied after that.
+    struct SCheckerboard {
+        int size = -1, square = -1;
+        std::vector<uint8_t> thumbnail, texture;
+    };
+    static std::mutex cacheLock;
+    static SCheckerboard cache;
+    {
+        std::lock_guard<std::mutex> lock(cacheLock);
+        if (cache.size != size || cache.square != square) {
+            cache.thumbnail.resize(static_cast<size_t>(size) * size * 3);
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const bool grey = (x / square + y / square) % 2 == 0;
+                    uint8_t* pixel = &cache.thumbnail[(static_cast<size_t>(y) * size + x) * 3];
+                    pixel[0] = pixel[1] = pixel[2] = grey ? kCheckerGrey : kCheckerWhite;
+                }
+            }
+            cache.texture.assign(static_cast<size_t>(kDefaultTextureSize) * kDefaultTextureSize * 3, 0);
+            ResampleNearest(cache.thumbnail.data(), 3, size, size, cache.texture.data(), 3, kDefaultTextureSize,
+                            kDefaultTextureSize);
+            cache.size = size;
+            cache.square = square;
         }
+        m_thumbnailPixels = cache.thumbnail;
+        m_texturePixels = cache.texture;
     }
-    m_texturePixels.assign(static_cast<size_t>(kDefaultTextureSize) * kDefaultTextureSize * 3, 0);
-    ResampleNearest(m_thumbnailPixels.data(), 3, size, size, m_texturePixels.data(), 3, kDefaultTextureSize,
-                    kDefaultTextureSize);
     m_textureNames = GetTextureUploader().CreatePaneTextures(m_texturePixels.data(), kDefaultTextureSize,
                                                              kDefaultTextureSize, 3, TextureKind::Checkerboard);
     m_textureWidth = m_textureHeight = kDefaultTextureSize;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,8 +47,11 @@ enum class RowOrder { TopDown, BottomUp };
 // Writes an uncompressed TGA: grey (1 byte per pixel) or true colour (3 or 4
 // bytes, blue first). pixelAt(x, y) gives the file bytes of the pixel in
 // column x and image row y counted from the top.
+// One pixel's bytes in file order; the first bytesPerPixel are written.
+using Pixel = std::array<uint8_t, 4>;
+
 void WriteTga(const fs::path& path, int width, int height, int bytesPerPixel, RowOrder order,
-              const std::function<std::vector<uint8_t>(int x, int y)>& pixelAt)
+              const std::function<Pixel(int x, int y)>& pixelAt)
 {
     std::vector<uint8_t> bytes(18, 0);
     bytes[2] = bytesPerPixel == 1 ? 3 : 2;
@@ -57,11 +61,12 @@ void WriteTga(const fs::path& path, int width, int height, int bytesPerPixel, Ro
     bytes[15] = uint8_t(height >> 8);
     bytes[16] = uint8_t(bytesPerPixel * 8);
     bytes[17] = uint8_t((bytesPerPixel == 4 ? 8 : 0) | (order == RowOrder::TopDown ? 0x20 : 0));
+    bytes.reserve(bytes.size() + size_t(width) * height * bytesPerPixel);
     for (int row = 0; row < height; ++row) {
         const int y = order == RowOrder::TopDown ? row : height - 1 - row;
         for (int x = 0; x < width; ++x) {
-            const std::vector<uint8_t> pixel = pixelAt(x, y);
-            bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+            const Pixel pixel = pixelAt(x, y);
+            bytes.insert(bytes.end(), pixel.begin(), pixel.begin() + bytesPerPixel);
         }
     }
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -97,7 +102,7 @@ protected:
     {
         const std::string path = PathOf(name);
         WriteTga(path, width, height, 3, RowOrder::BottomUp, [split](int x, int) {
-            return x < split ? std::vector<uint8_t>{0, 0, 255} : std::vector<uint8_t>{0, 255, 0};
+            return x < split ? Pixel{0, 0, 255} : Pixel{0, 255, 0};
         });
         return path;
     }
@@ -173,7 +178,7 @@ TEST_F(MaterialTest, RowsAreStoredFromTheBottomUpWhateverTheFileOrder)
         const std::string path = PathOf("rows.tga");
         // The top image row is red, every other row blue.
         WriteTga(path, 64, 64, 3, order, [](int, int y) {
-            return y == 0 ? std::vector<uint8_t>{0, 0, 255} : std::vector<uint8_t>{255, 0, 0};
+            return y == 0 ? Pixel{0, 0, 255} : Pixel{255, 0, 0};
         });
         CMaterial material;
         ASSERT_TRUE(material.LoadTexture(path));
@@ -195,7 +200,7 @@ TEST_F(MaterialTest, RowsAreStoredFromTheBottomUpWhateverTheFileOrder)
 TEST_F(MaterialTest, GreyScaleImageBecomesRgb)
 {
     const std::string path = PathOf("grey.tga");
-    WriteTga(path, 64, 64, 1, RowOrder::BottomUp, [](int x, int) { return std::vector<uint8_t>{uint8_t(x * 2)}; });
+    WriteTga(path, 64, 64, 1, RowOrder::BottomUp, [](int x, int) { return Pixel{uint8_t(x * 2)}; });
     CMaterial material;
     ASSERT_TRUE(material.LoadTexture(path));
     EXPECT_EQ(material.GetBytesPerPixel(), 3);
@@ -211,7 +216,7 @@ TEST_F(MaterialTest, ImageWithAlphaKeepsFourBytesAndTheThumbnailThree)
 {
     const std::string path = PathOf("alpha.tga");
     WriteTga(path, 64, 32, 4, RowOrder::BottomUp,
-             [](int, int) { return std::vector<uint8_t>{30, 20, 10, 77}; });  // blue, green, red, alpha
+             [](int, int) { return Pixel{30, 20, 10, 77}; });  // blue, green, red, alpha
     CMaterial material;
     ASSERT_TRUE(material.LoadTexture(path));
     EXPECT_EQ(material.GetBytesPerPixel(), 4);
