@@ -11,6 +11,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 
 #include "app/Icons.h"
 #include "tools/Tool.h"
@@ -79,6 +80,13 @@ void CToolDialogPanel::AddControl(wxSizer* row, int index) {
         }
         case EControlKind::Check: control.window = new wxCheckBox(this, wxID_ANY, text); break;
         case EControlKind::Radio: {
+            if (spec.icon != 0) {
+                // A push-like radio button showing its icon; the text becomes its tooltip.
+                auto* toggle = new wxBitmapToggleButton(this, wxID_ANY, LoadIconBitmap(spec.icon, 16));
+                toggle->SetToolTip(text);
+                control.window = toggle;
+                break;
+            }
             const bool first = index == 0 || m_dialog->Controls()[static_cast<size_t>(index - 1)].kind != EControlKind::Radio;
             control.window = new wxRadioButton(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
                                                first ? wxRB_GROUP : 0);
@@ -133,6 +141,9 @@ void CToolDialogPanel::BindEvents(const SControl& control, int kindValue) {
             break;
         case EControlKind::Radio:
             control.window->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) {
+                if (m_dialog != nullptr) m_dialog->Click(id);
+            });
+            control.window->Bind(wxEVT_TOGGLEBUTTON, [this, id](wxCommandEvent&) {
                 if (m_dialog != nullptr) m_dialog->Click(id);
             });
             break;
@@ -207,6 +218,10 @@ void CToolDialogPanel::MirrorControl(const SControl& control) {
             break;
         }
         case EControlKind::Radio: {
+            if (auto* toggle = dynamic_cast<wxBitmapToggleButton*>(control.window)) {
+                toggle->SetValue(m_dialog->IsChecked(id));
+                break;
+            }
             auto* radio = static_cast<wxRadioButton*>(control.window);
             if (radio->GetLabel() != caption) radio->SetLabel(caption);
             if (m_dialog->IsChecked(id)) radio->SetValue(true);

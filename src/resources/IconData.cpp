@@ -765,6 +765,76 @@ const char* const k_icon_231_32[] = {
     "................................"
 };
 
+// The lathe tool's segment colour buttons: green, blue and cyan swatches.
+const char* const k_icon_238_16[] = {
+    "16 16 3 1",
+    ". c None",
+    "k c #202020",
+    "f c #00FF00",
+    "................",
+    "................",
+    "..kkkkkkkkkkkk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kkkkkkkkkkkk..",
+    "................",
+    "................"
+};
+
+const char* const k_icon_239_16[] = {
+    "16 16 3 1",
+    ". c None",
+    "k c #202020",
+    "f c #0000FF",
+    "................",
+    "................",
+    "..kkkkkkkkkkkk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kkkkkkkkkkkk..",
+    "................",
+    "................"
+};
+
+const char* const k_icon_240_16[] = {
+    "16 16 3 1",
+    ". c None",
+    "k c #202020",
+    "f c #80FFFF",
+    "................",
+    "................",
+    "..kkkkkkkkkkkk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kffffffffffk..",
+    "..kkkkkkkkkkkk..",
+    "................",
+    "................"
+};
+
 // The UV editor's buttons: mirror horizontal, mirror vertical, select edge.
 const char* const k_icon_253_16[] = {
     "16 16 3 1",
@@ -3499,6 +3569,9 @@ const SIconEntry kIcons[] = {
     {false, 255, 32, k_icon_255_32},
     {false, 256, 16, k_icon_256_16},
     {false, 256, 32, k_icon_256_32},
+    {false, 238, 16, k_icon_238_16},
+    {false, 239, 16, k_icon_239_16},
+    {false, 240, 16, k_icon_240_16},
     {false, 253, 16, k_icon_253_16},
     {false, 254, 16, k_icon_254_16},
     {false, 257, 16, k_icon_257_16},

@@ -53,9 +53,9 @@ CToolLathe::CToolLathe() : CToolBaseShape(kDialogTemplate, "Lathe") {
         {ID_HORIZONTAL, EControlKind::Radio, "Horizontal"},
         {ID_ANGLE, EControlKind::NumberEdit, "Angle:"},
         {ID_TRIANGULATE_SLICE, EControlKind::Check, "Triangulate Slice"},
-        {ID_COLOUR_1, EControlKind::Radio, "sg1"},
-        {ID_COLOUR_2, EControlKind::Radio, "sg2"},
-        {ID_COLOUR_3, EControlKind::Radio, "sg3"},
+        {ID_COLOUR_1, EControlKind::Radio, "sg1", 238},
+        {ID_COLOUR_2, EControlKind::Radio, "sg2", 239, true},
+        {ID_COLOUR_3, EControlKind::Radio, "sg3", 240, true},
         {ID_CREATE, EControlKind::Button, "Create"},
         {ID_CLOSE_AND_CREATE, EControlKind::Button, "Close && Create"},
     });

@@ -220,6 +220,19 @@ TEST_F(LatheToolTest, EscapeWhileSnappedStopsTheTimerAndTheNextPressLandsWhereCl
     EXPECT_EQ(driver.doc.workingState->groups.GetSize(), 0);
 }
 
+TEST_F(LatheToolTest, OversizedRevolutionIsRefusedWithTheShapeMessage) {
+    tool.Dialog().SetEditText(CToolLathe::ID_SIDES, "32767");
+    tool.Dialog().Notify(CToolLathe::ID_SIDES, CONTROL_KILLFOCUS);
+    driver.Click(CVector3(0, 0, 0));
+    for (int i = 0; i < 63; ++i) driver.Click(CVector3(2.0f + static_cast<float>(i % 2), 0.2f * static_cast<float>(i), 0));  // all inside the view
+    ASSERT_EQ(tool.OutlineSize(), 65);
+    tool.Dialog().Click(CToolLathe::ID_CREATE);
+    ASSERT_EQ(driver.host.MessageTexts().size(), 1u);
+    EXPECT_EQ(driver.host.MessageTexts()[0], "The shape is too large (more than 4000000 vertices or triangles).");
+    EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), 0);
+    EXPECT_EQ(driver.UndoSteps(), 0);
+}
+
 TEST_F(LatheToolTest, OverlayShowsTheOutlineAxisAndRevolution) {
     ClickPoints({{1, 0, 0}, {2, 0, 0}, {2, 3, 0}});
     CRecordingPainter& front = driver.Paint(0);

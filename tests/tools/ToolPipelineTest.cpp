@@ -176,6 +176,22 @@ TEST_F(LoftToolTest, SectionEditorRunsOnTheSectionAndItsCancelRestoresIt) {
     EXPECT_EQ(preview.Batches(EPrimitive::LineLoop)[0]->points.size(), 4u);
 }
 
+TEST_F(LoftToolTest, OversizedSweepShowsThePathOnlyAndIsRefusedAtCreate) {
+    tool.Dialog().SetEditText(CToolPipeline::ID_SIDES, "32767");
+    tool.Dialog().Notify(CToolPipeline::ID_SIDES, CONTROL_KILLFOCUS);
+    SetSegments(200);
+    ClickPath({{0, 0, 0}, {5, 0, 0}, {5, 5, 0}});
+    EXPECT_EQ(tool.FilletedPath().size(), 203u);
+    EXPECT_TRUE(tool.Grid().empty());
+    EXPECT_GT(driver.Paint(0).Count("Batch"), 0);  // the path is still drawn
+    tool.Dialog().Click(CToolPipeline::ID_CREATE);
+    ASSERT_EQ(driver.host.MessageTexts().size(), 1u);
+    EXPECT_EQ(driver.host.MessageTexts()[0], "The shape is too large (more than 4000000 vertices or triangles).");
+    EXPECT_EQ(driver.doc.workingState->groups.GetSize(), 0);
+    EXPECT_EQ(driver.UndoSteps(), 0);
+    EXPECT_EQ(tool.PathSize(), 3);
+}
+
 TEST_F(LoftToolTest, CancelDropsThePathAndTheOverlay) {
     ClickPath({{0, 0, 0}, {4, 0, 0}});
     EXPECT_GT(driver.Paint(0).Count("Batch"), 0);
