@@ -17,6 +17,7 @@
 #include "tools/ToolSphere.h"
 #include "tools/ToolTorus.h"
 #include "tools/ToolTube.h"
+#include "tools/ToolTriangle.h"
 
 namespace {
 template <class TTool>
@@ -49,6 +50,7 @@ MakeToolFunction ToolMaker(EToolSlot slot) {
         case TOOL_EXTRUDE: return &Make<CToolExtrude>;
         case TOOL_LATHE: return &Make<CToolLathe>;
         case TOOL_LOFT: return &MakeLoft;
+        case TOOL_TRIANGLE: return &Make<CToolTriangle>;
         default: return nullptr;
     }
 }

@@ -342,6 +342,10 @@ CMaterial* CZelkDoc::FindMaterialByName(const std::string& name) const {
     return nullptr;
 }
 
+CSmoothingGroup* CZelkDoc::GetSmoothingGroup(int index) const {
+    return workingState->smoothingGroups.GetAt(index);
+}
+
 int CZelkDoc::GetSmoothingGroupIndex(const CSmoothingGroup* smoothingGroup) const {
     return workingState->smoothingGroups.Find(smoothingGroup);
 }

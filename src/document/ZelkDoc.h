@@ -129,6 +129,9 @@ public:
     int GetMaterialIndex(const CMaterial* material) const;
     CMaterial* FindMaterialByName(const std::string& name) const;
     int GetSmoothingGroupIndex(const CSmoothingGroup* smoothingGroup) const;
+    // The working state's smoothing group at index; raises
+    // CInvalidArgException for an index outside the list.
+    CSmoothingGroup* GetSmoothingGroup(int index) const;
     CSmoothingGroup* FindSmoothingGroupByName(const std::string& name) const;
     int GetVertexIndex(const CVertex* vertex) const;
     int GetSelectedVertexIndex(const CVertex* vertex) const;
