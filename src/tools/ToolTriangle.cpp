@@ -98,8 +98,7 @@ CToolTriangle::CToolTriangle() : CTool(kDialogTemplate) {
         dialog.Show(id, false);
         dialog.Enable(id, false);
     }
-    // Complex polygons and drawing on surfaces are not finished yet.
-    dialog.Enable(ID_MODE_COMPLEX, false);
+    // Drawing on surfaces is not finished yet.
     dialog.Enable(ID_MODE_SURFACE, false);
     UpdateDialog();
 }

@@ -65,6 +65,12 @@ public:
         events.push_back("SelectTool " + std::to_string(command));
         if (toolSwitch != nullptr) toolSwitch->OnToolSelect(command);
     }
+    // The range of every progress run begun, in order.
+    std::vector<int> progressRanges;
+    void ProgressBegin(int range) override {
+        CRecordingHostServices::ProgressBegin(range);
+        progressRanges.push_back(range);
+    }
     void SetToolTimer(int id, int milliseconds) override {
         timers[id] = milliseconds;
         events.push_back("SetTimer " + std::to_string(id) + " " + std::to_string(milliseconds));
