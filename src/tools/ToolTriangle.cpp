@@ -98,8 +98,6 @@ CToolTriangle::CToolTriangle() : CTool(kDialogTemplate) {
         dialog.Show(id, false);
         dialog.Enable(id, false);
     }
-    // Drawing on surfaces is not finished yet.
-    dialog.Enable(ID_MODE_SURFACE, false);
     UpdateDialog();
 }
 

@@ -373,5 +373,9 @@ void CToolTriangle::SurfaceFinishSteps() {
                 }
             }
     }
-    if (!NewVertices.IsEmpty() || SurfaceCut) g_pDoc->DeleteSelection();
+    if (!NewVertices.IsEmpty() || SurfaceCut) {
+        // Deleting removes empty groups: a hole's own group goes with them.
+        if (CurrentGroup != nullptr && CurrentGroup->triangles.IsEmpty()) CurrentGroup = nullptr;
+        g_pDoc->DeleteSelection();
+    }
 }
