@@ -195,6 +195,7 @@ CMainFrame::CMainFrame(SToolFactory factory)
     CreateTools();
     SetToolStatusText("");
     LoadRecentFiles();
+    AddDiscoveredPlugins();
 
     Bind(wxEVT_MENU, &CMainFrame::OnMenuCommand, this);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnMenuUpdate, this);

@@ -169,6 +169,10 @@ public:
     // Adds a found plug-in with the next command number and its menu item;
     // false once the 300 plug-in commands are used up.
     bool AddPlugin(const msPluginInfo& info);
+    // Lists the plug-ins of the plug-in folder under File > Import and
+    // Export, each submenu's formats closed by a separator (none of this
+    // when the plug-ins' model library is missing).
+    void AddDiscoveredPlugins();
     const std::vector<std::unique_ptr<msPluginInfo>>& GetPlugins() const { return m_plugins; }
     void OnPluginCommand(int command);
 

@@ -23,6 +23,7 @@
 #include "document/ZelkDoc.h"
 #include "document/ZelkDocUi.h"
 #include "document/ZelkDocWeldUi.h"
+#include "exchange/PluginHost.h"
 #include "platform/HostServices.h"
 #include "platform/ProgramPaths.h"
 #include "resources/CommandIds.h"
@@ -393,9 +394,25 @@ bool CMainFrame::AddPlugin(const msPluginInfo& info) {
     return true;
 }
 
+void CMainFrame::AddDiscoveredPlugins() {
+    const SPluginDiscovery found = DiscoverPlugins(PluginFolder());
+    if (!found.libraryFound) return;
+    // The plug-ins follow the formats of each submenu after a separator.
+    if (wxMenu* file = FileMenuOf(GetMenuBar()))
+        for (int position : {FILE_MENU_IMPORT_POSITION, FILE_MENU_EXPORT_POSITION})
+            if (wxMenu* submenu = file->FindItemByPosition(position)->GetSubMenu()) submenu->AppendSeparator();
+    for (const msPluginInfo& record : found.plugins)
+        if (!AddPlugin(record)) break;
+}
+
 void CMainFrame::OnPluginCommand(int command) {
     // The plug-in host runs the record's plug-in; the frame only owns the list.
-    (void)command;
+    if (g_pDoc == nullptr) return;
+    for (const auto& record : m_plugins)
+        if (record->command == command) {
+            RunPluginCommand(PluginFolder(), *record, *g_pDoc);
+            return;
+        }
 }
 
 // --- the application's File commands ---------------------------------------------

@@ -1,0 +1,260 @@
+// MilkShape3D-style plug-ins: discovery in scratch program folders made of
+// the test plug-ins built beside msModelLib.so (build/plugins), and the
+// plug-in command: export of a cube with seams, import of two meshes, and
+// plug-ins that fail.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../document/DocFixtures.h"
+#include "exchange/PluginHost.h"
+#include "model/Triangle.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+const std::string kBuilt = ZELK_PLUGIN_DIR;
+
+class PluginHostTest : public DocTest {
+protected:
+    void SetUp() override {
+        DocTest::SetUp();
+        folder = TempPath("program");
+        std::filesystem::create_directories(folder);
+    }
+
+    // Places a built library in the scratch program folder under a name.
+    void Place(const std::string& built, const std::string& name) {
+        std::filesystem::create_symlink(kBuilt + "/" + built, folder + "/" + name);
+    }
+    void PlaceLibrary() { Place("msModelLib.so", "msModelLib.so"); }
+
+    // The record of the plug-in file name, from a discovery of the folder.
+    msPluginInfo RecordOf(const std::string& name) {
+        for (const msPluginInfo& record : DiscoverPlugins(folder).plugins)
+            if (record.dllName == name) return record;
+        ADD_FAILURE() << name << " not found";
+        return {};
+    }
+
+    std::string folder;
+};
+
+// --- discovery -----------------------------------------------------------------------
+
+TEST_F(PluginHostTest, Discovery) {
+    struct SExpected {
+        std::string name;
+        std::string title;
+        int type;
+        int command;
+    };
+    struct Case {
+        const char* what;
+        bool library;
+        std::vector<std::pair<std::string, std::string>> files;  // built file, name in the folder
+        std::vector<SExpected> expected;
+    };
+    const Case cases[] = {
+        {"no model library", false, {{"msTestImport.so", "msA.so"}}, {}},
+        {"only the model library", true, {}, {}},
+        {"unusable plug-ins are skipped",
+         true,
+         {{"msTestType3.so", "msType3.so"}, {"msTestNoEntry.so", "msNoEntry.so"}, {"msTestNull.so", "msNull.so"}},
+         {}},
+        {"imports and exports in name order",
+         true,
+         {{"msTestExport.so", "msC.so"}, {"msTestImport.so", "msB.so"}, {"msTestImport.so", "msA.so"},
+          {"msTestImport.so", "notAPlugin.so"}, {"msTestImport.so", "msWrongSuffix.dll"}},
+         {{"msA.so", "Test Import...", 1, ID_PLUGIN_FIRST},
+          {"msB.so", "Test Import...", 1, ID_PLUGIN_FIRST + 1},
+          {"msC.so", "Test Export...", 2, ID_PLUGIN_FIRST + 2}}},
+        {"names in any case; the library's only exactly",
+         true,
+         {{"msTestImport.so", "MSMODELLIB.so"}, {"msTestExport.so", "MsUpper.SO"}},
+         {{"MSMODELLIB.so", "Test Import...", 1, ID_PLUGIN_FIRST}, {"MsUpper.SO", "Test Export...", 2, ID_PLUGIN_FIRST + 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (c.library) PlaceLibrary();
+        for (const auto& [built, name] : c.files) Place(built, name);
+        const SPluginDiscovery found = DiscoverPlugins(folder);
+        EXPECT_EQ(found.libraryFound, c.library);
+        ASSERT_EQ(found.plugins.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(found.plugins[i].dllName, c.expected[i].name);
+            EXPECT_EQ(found.plugins[i].title, c.expected[i].title);
+            EXPECT_EQ(found.plugins[i].type, c.expected[i].type);
+            EXPECT_EQ(found.plugins[i].command, c.expected[i].command);
+        }
+    }
+}
+
+TEST_F(PluginHostTest, FilesThatAreNoLibrariesAndTheCurrentFolderAreIgnored) {
+    PlaceLibrary();
+    std::ofstream(folder + "/msJunk.so") << "not a shared object";
+    Place("msTestImport.so", "msReal.so");
+    // A plug-in in the current directory only is never looked at.
+    const std::string elsewhere = TempPath("cwd");
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_symlink(kBuilt + "/msTestExport.so", elsewhere + "/msHere.so");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere);
+    const SPluginDiscovery found = DiscoverPlugins(folder);
+    std::filesystem::current_path(previous);
+    ASSERT_EQ(found.plugins.size(), 1u);
+    EXPECT_EQ(found.plugins[0].dllName, "msReal.so");
+}
+
+// --- export --------------------------------------------------------------------------
+
+TEST_F(PluginHostTest, ExportGivesThePlugInOneVertexPerDistinctTextureCoordinate) {
+    PlaceLibrary();
+    Place("msTestExport.so", "msExport.so");
+    // A cube whose six faces are mapped on their own: each corner vertex
+    // carries three texture coordinates.
+    CGroup* cube = doctest::AddCube(doc, "Box 1");
+    for (int t = 0; t < cube->triangles.GetSize(); ++t) {
+        CTriangle* triangle = cube->triangles.GetAt(t);
+        for (int c = 0; c < 3; ++c)
+            triangle->texCoords[c] =
+                CTexCoord(static_cast<float>(t / 2), static_cast<float>(doc.GetVertexIndex(triangle->vertices[c])));
+    }
+    auto* painted = new CMaterial();
+    painted->SetName("Painted");
+    painted->LoadTexture("/some/folder/paint.png");
+    doc.materials.Add(painted);
+    cube->material = painted;
+    CGroup* plain = doctest::AddSquare(doc, "Plain", 5, 0);
+    plain->material = nullptr;
+    doc.SaveState("model");
+    const int steps = doc.history.GetSize();
+    const std::string out = TempPath("exported.txt");
+    setenv("ZELK_PLUGIN_OUT", out.c_str(), 1);
+
+    RunPluginCommand(folder, RecordOf("msExport.so"), doc);
+    unsetenv("ZELK_PLUGIN_OUT");
+
+    std::ifstream file(out);
+    ASSERT_TRUE(file.good());
+    std::vector<std::string> materials, meshes;
+    int vertices = 0, triangles = 0, normals = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("material ", 0) == 0) materials.push_back(line.substr(9));
+        if (line.rfind("mesh ", 0) == 0) meshes.push_back(line.substr(5));
+        vertices += line.rfind("v ", 0) == 0;
+        triangles += line.rfind("t ", 0) == 0;
+        normals += line.rfind("n ", 0) == 0;
+    }
+    EXPECT_EQ(materials, (std::vector<std::string>{"[default]|| 1 1 1 1", "Painted|paint.png| 1 1 1 1"}));
+    // The cube: 6 faces x 4 corners, each (vertex, UV) pair once; 12
+    // triangles with 36 normals. The square: 4 vertices, material index 0.
+    EXPECT_EQ(meshes, (std::vector<std::string>{"Box 1 1 24 12 36", "Plain 0 4 2 6"}));
+    EXPECT_EQ(vertices, 28);
+    EXPECT_EQ(triangles, 14);
+    EXPECT_EQ(normals, 42);
+    // The document is as it was.
+    EXPECT_EQ(doc.workingState->vertices.GetSize(), 12);
+    EXPECT_EQ(doc.GetTriangleCount(false), 14);
+    EXPECT_EQ(doc.workingState->groups.GetSize(), 2);
+    EXPECT_EQ(doc.materials.GetSize(), 2);
+    EXPECT_EQ(doc.history.GetSize(), steps);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+// --- import --------------------------------------------------------------------------
+
+TEST_F(PluginHostTest, ImportMakesGroupsSmoothingGroupsAndMaterials) {
+    PlaceLibrary();
+    Place("msTestImport.so", "msImport.so");
+    CVertex* existing = doctest::AddVertexAt(doc, 9, 9, 9);
+    const int steps = doc.history.GetSize();
+
+    RunPluginCommand(folder, RecordOf("msImport.so"), doc);
+
+    EXPECT_TRUE(host->messages.empty());
+    ASSERT_EQ(doc.history.GetSize(), steps + 1);
+    EXPECT_EQ(doc.history.GetAt(doc.history.GetSize() - 1)->name, "Import");
+    ASSERT_EQ(doc.materials.GetSize(), 2);
+    EXPECT_EQ(doc.materials.GetAt(1)->GetName(), "Plug-in material");
+    CGroup* first = doc.FindGroupByName("first");
+    CGroup* second = doc.FindGroupByName("second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->material, doc.materials.GetAt(1));
+    // The triangle using one vertex twice is dropped.
+    EXPECT_EQ(first->triangles.GetSize(), 2);
+    ASSERT_EQ(doc.workingState->vertices.GetSize(), 9);
+    EXPECT_EQ(doc.workingState->vertices.GetAt(0), existing);
+    // The second mesh's triangles use the vertices appended for it.
+    for (CTriangle* t : second->triangles)
+        for (CVertex* v : t->vertices) {
+            EXPECT_GE(doc.GetVertexIndex(v), 5);
+            EXPECT_EQ(v->z, 5.0f);
+        }
+    EXPECT_EQ(doc.workingState->vertices.GetAt(2)->boneIndex, 2);
+    EXPECT_EQ(first->triangles.GetAt(0)->texCoords[2], CTexCoord(1, 1));
+    // Byte 0 joins smoothing group "0", byte 40 none.
+    CSmoothingGroup* zero = doc.FindSmoothingGroupByName("0");
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(first->triangles.GetAt(0)->smoothingGroup, zero);
+    EXPECT_EQ(first->triangles.GetAt(1)->smoothingGroup, nullptr);
+    EXPECT_EQ(second->triangles.GetAt(0)->smoothingGroup, zero);
+    EXPECT_EQ(doc.workingState->smoothingGroups.GetSize(), 1);
+}
+
+TEST_F(PluginHostTest, FailingImportsChangeNothing) {
+    PlaceLibrary();
+    Place("msTestBadIndex.so", "msBadIndex.so");
+    Place("msTestThrowing.so", "msThrowing.so");
+    doctest::AddCube(doc, "cube");
+    doc.SaveState("cube");
+    for (const char* name : {"msBadIndex.so", "msThrowing.so"}) {
+        SCOPED_TRACE(name);
+        host->messages.clear();
+        const int steps = doc.history.GetSize();
+        RunPluginCommand(folder, RecordOf(name), doc);
+        ASSERT_EQ(host->messages.size(), 1u);
+        EXPECT_EQ(host->messages[0].text, "Error importing file.");
+        EXPECT_EQ(host->messages[0].icon, EMsgIcon::Error);
+        EXPECT_EQ(doc.history.GetSize(), steps);
+        EXPECT_EQ(doc.workingState->groups.GetSize(), 1);
+        EXPECT_EQ(doc.workingState->vertices.GetSize(), 8);
+        EXPECT_EQ(doc.materials.GetSize(), 1);
+    }
+}
+
+TEST_F(PluginHostTest, APlugInGoneSinceStartUpImportsNothing) {
+    PlaceLibrary();
+    Place("msTestImport.so", "msGone.so");
+    const msPluginInfo record = RecordOf("msGone.so");
+    std::filesystem::remove(folder + "/msGone.so");
+    const int steps = doc.history.GetSize();
+    RunPluginCommand(folder, record, doc);
+    EXPECT_TRUE(host->messages.empty());
+    ASSERT_EQ(doc.history.GetSize(), steps + 1);
+    EXPECT_EQ(doc.history.GetAt(doc.history.GetSize() - 1)->name, "Import");
+    EXPECT_TRUE(doc.workingState->groups.IsEmpty());
+    EXPECT_EQ(doc.materials.GetSize(), 1);
+}
+
+TEST_F(PluginHostTest, WithoutTheModelLibraryTheCommandDoesNothing) {
+    Place("msTestImport.so", "msImport.so");
+    msPluginInfo record;
+    record.dllName = "msImport.so";
+    record.type = 1;
+    record.command = ID_PLUGIN_FIRST;
+    const int steps = doc.history.GetSize();
+    RunPluginCommand(folder, record, doc);
+    EXPECT_EQ(doc.history.GetSize(), steps);
+    EXPECT_TRUE(host->messages.empty());
+}
+
+}  // namespace
