@@ -19,6 +19,8 @@
 namespace {
 
 const std::string kBuilt = ZELK_PLUGIN_DIR;
+// A shared object of the system that has nothing of the model library.
+const std::string kOtherLibrary = "/usr/lib/x86_64-linux-gnu/libz.so.1";
 
 class PluginHostTest : public DocTest {
 protected:
@@ -30,7 +32,8 @@ protected:
 
     // Places a built library in the scratch program folder under a name.
     void Place(const std::string& built, const std::string& name) {
-        std::filesystem::create_symlink(kBuilt + "/" + built, folder + "/" + name);
+        const std::string target = built.front() == '/' ? built : kBuilt + "/" + built;
+        std::filesystem::create_symlink(target, folder + "/" + name);
     }
     void PlaceLibrary() { Place("msModelLib.so", "msModelLib.so"); }
 
@@ -63,6 +66,8 @@ TEST_F(PluginHostTest, Discovery) {
     const Case cases[] = {
         {"no model library", false, {{"msTestImport.so", "msA.so"}}, {}},
         {"only the model library", true, {}, {}},
+        // A shared object of that name that lacks the library's functions is no library.
+        {"a model library without its functions", false, {{kOtherLibrary, "msModelLib.so"}, {"msTestImport.so", "msA.so"}}, {}},
         {"unusable plug-ins are skipped",
          true,
          {{"msTestType3.so", "msType3.so"}, {"msTestNoEntry.so", "msNoEntry.so"}, {"msTestNull.so", "msNull.so"}},
@@ -79,9 +84,12 @@ TEST_F(PluginHostTest, Discovery) {
          {{"msTestImport.so", "MSMODELLIB.so"}, {"msTestExport.so", "MsUpper.SO"}},
          {{"MSMODELLIB.so", "Test Import...", 1, ID_PLUGIN_FIRST}, {"MsUpper.SO", "Test Export...", 2, ID_PLUGIN_FIRST + 1}}},
     };
+    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(folder);
+        // A folder of its own per case: the loader knows a library by the
+        // path it was opened with, as long as it stays loaded.
+        folder = TempPath("program" + std::to_string(++number));
         std::filesystem::create_directories(folder);
         if (c.library) PlaceLibrary();
         for (const auto& [built, name] : c.files) Place(built, name);
@@ -243,6 +251,38 @@ TEST_F(PluginHostTest, APlugInGoneSinceStartUpImportsNothing) {
     EXPECT_EQ(doc.history.GetAt(doc.history.GetSize() - 1)->name, "Import");
     EXPECT_TRUE(doc.workingState->groups.IsEmpty());
     EXPECT_EQ(doc.materials.GetSize(), 1);
+}
+
+TEST_F(PluginHostTest, APlugInWithoutObjectAtTheCommandImportsNothing) {
+    PlaceLibrary();
+    Place("msTestNull.so", "msNull.so");
+    msPluginInfo record;
+    record.dllName = "msNull.so";
+    record.type = 1;
+    const int steps = doc.history.GetSize();
+    RunPluginCommand(folder, record, doc);
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(doc.history.GetSize(), steps + 1);
+    EXPECT_TRUE(doc.workingState->groups.IsEmpty());
+}
+
+TEST_F(PluginHostTest, AThrowingExportLeavesTheModelWhole) {
+    PlaceLibrary();
+    Place("msTestThrowing.so", "msThrowing.so");
+    CGroup* cube = doctest::AddCube(doc, "cube");
+    // Seams, so that the export splits vertices before the plug-in runs.
+    for (int t = 0; t < cube->triangles.GetSize(); ++t)
+        for (CTexCoord& uv : cube->triangles.GetAt(t)->texCoords) uv = CTexCoord(static_cast<float>(t), 0);
+    doc.SaveState("cube");
+    const int steps = doc.history.GetSize();
+    msPluginInfo record;
+    record.dllName = "msThrowing.so";
+    record.type = 2;
+    RunPluginCommand(folder, record, doc);
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(doc.history.GetSize(), steps);
+    EXPECT_EQ(doc.workingState->vertices.GetSize(), 8);
+    EXPECT_EQ(doc.GetTriangleCount(false), 12);
 }
 
 TEST_F(PluginHostTest, WithoutTheModelLibraryTheCommandDoesNothing) {
