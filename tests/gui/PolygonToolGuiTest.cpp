@@ -121,4 +121,29 @@ TEST_F(PolygonToolGuiTest, ClicksInTheFrontViewMakeATriangleAndAPolygon) {
     EXPECT_FALSE(front->GetHighlight());
 }
 
+TEST_F(PolygonToolGuiTest, ComplexPolygonWithAHoleInTheFrontView) {
+    frame->RunCommand(ID_TOOL_TRIANGLE);
+    ASSERT_EQ(frame->GetCurrentTool(), PolyTool());
+    PolyTool()->Dialog().Click(CToolTriangle::ID_MODE_COMPLEX);
+    ASSERT_EQ(PolyTool()->Mode, CToolTriangle::MODE_COMPLEX);
+    const float u = 20.0f / front->camera.zoom;  // 20 pixels
+    auto square = [&](float half) {
+        Click(-half, -half);
+        Click(half, -half);
+        Click(half, half);
+        Click(-half, half);
+        Click(-half, -half);
+    };
+    square(5 * u);
+    PolyTool()->Dialog().Click(CToolTriangle::ID_HOLE);
+    square(2 * u);
+    PolyTool()->Dialog().Click(CToolTriangle::ID_TRIANGULATE);
+    Pump(2);
+    ASSERT_EQ(doc->workingState->groups.GetSize(), 1);
+    EXPECT_EQ(doc->workingState->groups.GetAt(0)->triangles.GetSize(), 8);
+    EXPECT_EQ(UndoText(), "Undo \"Create Triangulation\"\tCtrl+Z");
+    const std::string shot = BuildFolder() + "zelk-complex-polygon.png";
+    ASSERT_TRUE(front->SaveScreenshot(shot));
+}
+
 }  // namespace
