@@ -14,10 +14,15 @@
 
 #include "app/CommandMap.h"
 #include "app/Icons.h"
+#include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Dpi.h"
+#include "model/PathUtil.h"
+#include "platform/HostServices.h"
 #include "tools/Tool.h"
 #include "uv/UVEditorCommand.h"
+#include "uv/UVMapPicture.h"
+#include "view/Screenshot.h"
 
 namespace {
 // Control and command numbers of the editor.
@@ -187,10 +192,9 @@ void CUVEditorFrame::BuildControls() {
     m_wire = new wxCheckBox(m_panel, Id(ID_UV_WIREFRAME), "Show Wireframe");
     for (wxCheckBox* box : {m_tile, m_snap, m_wire}) row->Add(box, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
     row->AddSpacer(6);
-    // The map picture commands are not built yet: their buttons stay greyed.
     for (auto [id, text] : {std::pair{ID_UV_SAVE, "Save"}, std::pair{ID_UV_COPY, "Copy"},
                             std::pair{ID_UV_COPY_Y, "Copy Y"}, std::pair{ID_UV_COPY_NORMALS, "Copy Normals"}})
-        addButton(id, text, nullptr, 0)->Disable();
+        addButton(id, text, nullptr, 0);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(row, 0, wxLEFT | wxTOP, 2);
     m_panel->SetSizer(top);
@@ -245,6 +249,53 @@ void CUVEditorFrame::LayoutAreas() {
 void CUVEditorFrame::ToggleMaximized() {
     m_maximized = m_maximized != nullptr ? nullptr : m_active;
     LayoutAreas();
+}
+
+// --- the map as a picture ------------------------------------------------------------
+
+void CUVEditorFrame::PutMapAreaBack() {
+    const wxSize client = m_panel->GetClientSize();
+    SUVRect map, model;
+    LayoutUVAreas(client.x, client.y, 0, map, model);
+    m_mapCanvas->SetSize(map.x, map.y, map.width, map.height);
+}
+
+void CUVEditorFrame::OnCopyMap(CUVMapPreview::EPicture kind) {
+    if (!m_map.IsInitialised()) m_map.InitGL();
+    std::vector<uint8_t> pixels;
+    if (m_map.RenderPicture(kind, pixels)) {
+        // The clipboard gets what a bitmap reader makes of the packed bitmap
+        // block: the frame's bytes as read, taken as blue, green, red.
+        const std::vector<uint8_t> picture = DecodeUVMapBitmapBlock(BuildUVMapBitmapBlock(pixels));
+        if (!picture.empty()) Host().SetClipboardPicture(kUVMapPictureSize, kUVMapPictureSize, picture);
+    }
+    PutMapAreaBack();
+    RedrawMap();
+}
+
+void CUVEditorFrame::OnSaveMap() {
+    SFileDialogRequest request;
+    request.save = true;
+    request.title = "Save As";
+    for (const auto& [label, pattern] : CScreenshot::Filters()) request.filters.push_back({label, pattern});
+    request.defaultExtension = "bmp";
+    request.filterIndex = 1;
+    const std::string remembered = Host().GetRememberedFolder("DirSaveUV");
+    if (!remembered.empty() && g_settings.IsOn(REMEMBER_SEPARATE_DIRS)) request.initialFolder = remembered;
+    request.initialName = (g_pDoc != nullptr ? g_pDoc->GetTitle() : std::string()) + "_UV";
+    int filter = 1;
+    const std::optional<std::string> chosen = Host().ChooseFileAndFilter(request, filter);
+    if (chosen) {
+        if (!m_map.IsInitialised()) m_map.InitGL();
+        std::vector<uint8_t> pixels;
+        const std::string path = CScreenshot::FileNameForFilter(*chosen, filter);
+        const bool saved = m_map.RenderPicture(CUVMapPreview::EPicture::Shaded, pixels) &&
+                           CScreenshot::SavePixels(path, kUVMapPictureSize, kUVMapPictureSize, pixels);
+        if (!saved) Host().MessageBox("Could not save file", "", EMsgIcon::None, EMsgButtons::Ok);
+        Host().SetRememberedFolder("DirSaveUV", GetPathDirectory(*chosen));
+    }
+    PutMapAreaBack();
+    RedrawMap();
 }
 
 // --- modal run ----------------------------------------------------------------------
@@ -428,6 +479,10 @@ void CUVEditorFrame::RunCommand(int command) {
         case ID_UV_UNWELD: m_editor.Unweld(); break;
         case ID_UV_REGROUP: m_editor.Regroup(); break;
         case ID_UV_AUTO_SCALE: m_editor.AutoScale(); break;
+        case ID_UV_COPY: OnCopyMap(CUVMapPreview::EPicture::Shaded); break;
+        case ID_UV_COPY_Y: OnCopyMap(CUVMapPreview::EPicture::GreyByNormalY); break;
+        case ID_UV_COPY_NORMALS: OnCopyMap(CUVMapPreview::EPicture::NormalMap); break;
+        case ID_UV_SAVE: OnSaveMap(); break;
         default: break;
     }
 }
@@ -440,8 +495,6 @@ void CUVEditorFrame::OnUpdateItem(wxUpdateUIEvent& event) {
         event.Check(m_editor.IsOn(kToggleOption[command - ID_UV_TOGGLE_FIRST]));
     else if (command >= ID_UV_SELECT_VERTEX && command < ID_UV_SELECT_VERTEX + 4)
         event.Check(m_editor.selectMode == command - ID_UV_SELECT_VERTEX);
-    else if (command == ID_UV_SAVE || command == ID_UV_COPY || command == ID_UV_COPY_Y || command == ID_UV_COPY_NORMALS)
-        event.Enable(false);
     else event.Skip();
 }
 

@@ -69,6 +69,12 @@ private:
     void OnCloseWindow(wxCloseEvent& event);
     void OnOptionControl(int command);
     void ToggleMaximized();
+    // Copy, Copy Y and Copy Normals: the map as a picture on the clipboard.
+    void OnCopyMap(CUVMapPreview::EPicture kind);
+    // Save: the shaded map picture in an image file.
+    void OnSaveMap();
+    // The map area goes back to its place in the split layout.
+    void PutMapAreaBack();
 
     CUVEditor& m_editor;
     CUVMapPreview m_map;

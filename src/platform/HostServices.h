@@ -41,6 +41,7 @@ struct SFileDialogRequest {
     std::string initialFolder;     // empty: the toolkit's choice
     std::string initialName;
     bool overwritePrompt = true;
+    int filterIndex = 1;  // the filter chosen at first, counted from 1
 };
 
 // Background image of one viewport pane as the native file stores it: the
@@ -82,7 +83,19 @@ public:
     // Empties the clipboard (Copy starts with this).
     virtual void ClearClipboard() = 0;
 
+    // A picture on the system clipboard: RGB bytes, top row first.
+    virtual bool SetClipboardPicture(int width, int height, const std::vector<uint8_t>& rgb) {
+        (void)width; (void)height; (void)rgb;
+        return false;
+    }
+
     virtual std::optional<std::string> ChooseFile(const SFileDialogRequest& request) = 0;
+    // The same, with the name exactly as chosen (no extension added) and the
+    // filter the user left chosen (counted from 1) in filterIndex.
+    virtual std::optional<std::string> ChooseFileAndFilter(const SFileDialogRequest& request, int& filterIndex) {
+        filterIndex = request.filterIndex;
+        return ChooseFile(request);
+    }
     virtual std::optional<uint32_t> ChooseColour(uint32_t initial) = 0;
 
     virtual CProfile& Profile() = 0;

@@ -37,6 +37,12 @@ public:
     std::optional<std::vector<uint8_t>> GetClipboardBlock() override;
     void ClearClipboard() override { clipboard.reset(); }
     std::optional<std::string> ChooseFile(const SFileDialogRequest& request) override;
+    bool SetClipboardPicture(int width, int height, const std::vector<uint8_t>& rgb) override {
+        pictureWidth = width;
+        pictureHeight = height;
+        picture = rgb;
+        return true;
+    }
     std::optional<uint32_t> ChooseColour(uint32_t initial) override;
     CProfile& Profile() override { return profile; }
     double Now() override;
@@ -69,6 +75,9 @@ public:
     int toolActivations = 0;
     int pivotUpdates = 0;
     std::optional<std::vector<uint8_t>> clipboard;
+    // The latest clipboard picture (RGB, top row first) and its size.
+    std::vector<uint8_t> picture;
+    int pictureWidth = 0, pictureHeight = 0;
     std::optional<double> fixedClock;
     std::vector<std::string> recentFiles;
     SViewportBackground backgrounds[4];

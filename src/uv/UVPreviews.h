@@ -3,6 +3,9 @@
 // model. Each draws from its headless view (UVMapView, UVModelView) into
 // the canvas its editor window gives it.
 
+#include <cstdint>
+#include <vector>
+
 #include "uv/UVMapView.h"
 #include "uv/UVModelView.h"
 #include "view/OpenGLPreview.h"
@@ -22,6 +25,13 @@ public:
     void OnMButtonDown(unsigned f, int x, int y) override { view.OnMButtonDown(f, x, y); Sync(); }
     void OnMButtonUp(unsigned f, int x, int y) override { view.OnMButtonUp(f, x, y); Sync(); }
     CUVMapView view;
+
+    // The map as a 1024 x 1024 picture of the unit texture square, drawn
+    // into an offscreen frame buffer of the map's context (so it need not
+    // fit on the screen) and read back as RGB bytes, bottom row first.
+    // False when the context or the frame buffer cannot be had.
+    enum class EPicture { Shaded, GreyByNormalY, NormalMap };
+    bool RenderPicture(EPicture kind, std::vector<uint8_t>& pixels);
 
 private:
     // The base's button-down flag follows the view's.

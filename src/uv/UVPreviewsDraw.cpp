@@ -11,7 +11,10 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "uv/UVEditor.h"
+#include "uv/UVMapPicture.h"
 #include "uv/UVPreviews.h"
+// Xlib last: its macros (None, Success) clash with names above.
+#include <GL/glx.h>
 
 namespace {
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
@@ -184,6 +187,137 @@ void CUVMapPreview::DrawBandAndBox() {
         const CVector2 c = view.DiscCentre(disc, S(18));
         DrawDisc(CVector3(c.x, c.y, 0.0f), S(8) / view.zoom);
     }
+}
+
+// --- the map as a picture -----------------------------------------------------------------
+
+namespace {
+// The frame buffer object entry points (GL 3.0, or ARB_framebuffer_object).
+struct SFramebufferApi {
+    void (*genFramebuffers)(GLsizei, GLuint*) = nullptr;
+    void (*deleteFramebuffers)(GLsizei, const GLuint*) = nullptr;
+    void (*bindFramebuffer)(GLenum, GLuint) = nullptr;
+    void (*genRenderbuffers)(GLsizei, GLuint*) = nullptr;
+    void (*deleteRenderbuffers)(GLsizei, const GLuint*) = nullptr;
+    void (*bindRenderbuffer)(GLenum, GLuint) = nullptr;
+    void (*renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei) = nullptr;
+    void (*framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint) = nullptr;
+    GLenum (*checkFramebufferStatus)(GLenum) = nullptr;
+
+    bool Load() {
+        auto get = [](const char* name) { return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)); };
+        genFramebuffers = reinterpret_cast<decltype(genFramebuffers)>(get("glGenFramebuffers"));
+        deleteFramebuffers = reinterpret_cast<decltype(deleteFramebuffers)>(get("glDeleteFramebuffers"));
+        bindFramebuffer = reinterpret_cast<decltype(bindFramebuffer)>(get("glBindFramebuffer"));
+        genRenderbuffers = reinterpret_cast<decltype(genRenderbuffers)>(get("glGenRenderbuffers"));
+        deleteRenderbuffers = reinterpret_cast<decltype(deleteRenderbuffers)>(get("glDeleteRenderbuffers"));
+        bindRenderbuffer = reinterpret_cast<decltype(bindRenderbuffer)>(get("glBindRenderbuffer"));
+        renderbufferStorage = reinterpret_cast<decltype(renderbufferStorage)>(get("glRenderbufferStorage"));
+        framebufferRenderbuffer = reinterpret_cast<decltype(framebufferRenderbuffer)>(get("glFramebufferRenderbuffer"));
+        checkFramebufferStatus = reinterpret_cast<decltype(checkFramebufferStatus)>(get("glCheckFramebufferStatus"));
+        return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers && deleteRenderbuffers &&
+               bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus;
+    }
+};
+
+constexpr GLenum kFramebuffer = 0x8D40;        // GL_FRAMEBUFFER
+constexpr GLenum kRenderbuffer = 0x8D41;       // GL_RENDERBUFFER
+constexpr GLenum kColorAttachment0 = 0x8CE0;   // GL_COLOR_ATTACHMENT0
+constexpr GLenum kDepthAttachment = 0x8D00;    // GL_DEPTH_ATTACHMENT
+constexpr GLenum kFramebufferComplete = 0x8CD5;
+constexpr GLenum kRGBA8 = 0x8058;              // GL_RGBA8
+constexpr GLenum kDepth24 = 0x81A6;            // GL_DEPTH_COMPONENT24
+
+// A 1024 x 1024 frame buffer with colour and depth, bound while it lives.
+class COffscreenFrame {
+public:
+    explicit COffscreenFrame(const SFramebufferApi& gl) : m_gl(gl) {
+        m_gl.genFramebuffers(1, &m_frame);
+        m_gl.genRenderbuffers(2, m_buffers);
+        m_gl.bindRenderbuffer(kRenderbuffer, m_buffers[0]);
+        m_gl.renderbufferStorage(kRenderbuffer, kRGBA8, kUVMapPictureSize, kUVMapPictureSize);
+        m_gl.bindRenderbuffer(kRenderbuffer, m_buffers[1]);
+        m_gl.renderbufferStorage(kRenderbuffer, kDepth24, kUVMapPictureSize, kUVMapPictureSize);
+        m_gl.bindRenderbuffer(kRenderbuffer, 0);
+        m_gl.bindFramebuffer(kFramebuffer, m_frame);
+        m_gl.framebufferRenderbuffer(kFramebuffer, kColorAttachment0, kRenderbuffer, m_buffers[0]);
+        m_gl.framebufferRenderbuffer(kFramebuffer, kDepthAttachment, kRenderbuffer, m_buffers[1]);
+        m_complete = m_gl.checkFramebufferStatus(kFramebuffer) == kFramebufferComplete;
+    }
+    ~COffscreenFrame() {
+        m_gl.bindFramebuffer(kFramebuffer, 0);
+        m_gl.deleteRenderbuffers(2, m_buffers);
+        m_gl.deleteFramebuffers(1, &m_frame);
+    }
+    COffscreenFrame(const COffscreenFrame&) = delete;
+    COffscreenFrame& operator=(const COffscreenFrame&) = delete;
+    bool IsComplete() const { return m_complete; }
+
+private:
+    const SFramebufferApi& m_gl;
+    GLuint m_frame = 0;
+    GLuint m_buffers[2] = {0, 0};
+    bool m_complete = false;
+};
+}  // namespace
+
+bool CUVMapPreview::RenderPicture(EPicture kind, std::vector<uint8_t>& pixels) {
+    CUVEditor& editor = *view.editor;
+    if (!editor.workingState || !MakeCurrent()) return false;
+    static SFramebufferApi gl;
+    static const bool loaded = gl.Load();
+    if (!loaded) return false;
+    COffscreenFrame frame(gl);
+    if (!frame.IsComplete()) return false;
+
+    glViewport(0, 0, kUVMapPictureSize, kUVMapPictureSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, 1.0, 0.0, 1.0, -1000.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (kind == EPicture::NormalMap) {
+        glClearColor(255 / 256.0f, 127 / 256.0f, 127 / 256.0f, 0.0f);
+    } else if (kind == EPicture::GreyByNormalY) {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    } else {
+        const uint32_t background = Colour(COLOR_BACKGROUND);
+        glClearColor((background & 0xFF) / 256.0f, ((background >> 8) & 0xFF) / 256.0f,
+                     ((background >> 16) & 0xFF) / 256.0f, 0.0f);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    for (const CPolygon* element : editor.elements) {
+        if (!editor.PassesFilter(element)) continue;
+        glDepthMask(GL_FALSE);
+        glLineWidth(0.5f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        if (kind == EPicture::NormalMap) {
+            element->DrawUVNormalMap(true);
+        } else if (kind == EPicture::GreyByNormalY) {
+            element->DrawUVGreyByNormalY();
+        } else {
+            element->DrawUVShadedByNormal(false);
+            SmoothLinesIfWanted();
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            glColor3ub(0, 0, 0);
+            element->DrawEdges(true, 1);
+            element->DrawEdges(true, 2);
+            glDisable(GL_BLEND);
+            glDisable(GL_LINE_SMOOTH);
+        }
+    }
+    glFinish();
+    pixels.assign(static_cast<size_t>(kUVMapPictureSize) * kUVMapPictureSize * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kUVMapPictureSize, kUVMapPictureSize, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glDepthMask(GL_TRUE);
+    glLineWidth(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    return true;
 }
 
 // --- model ------------------------------------------------------------------------------------

@@ -41,6 +41,27 @@ bool CScreenshot::Save(const std::string& path) {
     return ilSaveImage(path.c_str()) == IL_TRUE;
 }
 
+bool CScreenshot::SavePixels(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb) {
+    if (path.empty() || width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+        return false;
+    ilInit();
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    bool saved = false;
+    if (ilTexImage(static_cast<ILuint>(width), static_cast<ILuint>(height), 1, 3, IL_RGB, IL_UNSIGNED_BYTE,
+                   const_cast<unsigned char*>(rgb.data())) == IL_TRUE) {
+        // The rows come bottom-up, as GL reads them.
+        ilRegisterOrigin(IL_ORIGIN_LOWER_LEFT);
+        ilEnable(IL_FILE_OVERWRITE);
+        saved = ilSaveImage(path.c_str()) == IL_TRUE;
+    }
+    ilDeleteImages(1, &image);
+    ilShutDown();
+    return saved;
+}
+
 const std::vector<std::pair<std::string, std::string>>& CScreenshot::Filters() {
     static const std::vector<std::pair<std::string, std::string>> filters = {
         {"Bitmap files (*.bmp)", "*.bmp"},

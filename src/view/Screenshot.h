@@ -23,6 +23,11 @@ public:
     // Saves the image, overwriting an existing file; false when it could not be written.
     bool Save(const std::string& path);
 
+    // Saves RGB pixels (bottom row first, as GL reads them) in the format
+    // the path's extension names, overwriting an existing file; false when
+    // DevIL cannot write it. Starts and shuts down DevIL itself.
+    static bool SavePixels(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb);
+
     // The file dialog's filters in order (label, pattern); filter 1 is the
     // first, "All files(*.*)" the eighth.
     static const std::vector<std::pair<std::string, std::string>>& Filters();

@@ -47,7 +47,29 @@ public:
         chosenFiles.pop_front();
         return chosen;
     }
+    std::optional<std::string> ChooseFileAndFilter(const SFileDialogRequest& request, int& filterIndex) override {
+        if (realFileDialogs) return CWxHostServices::ChooseFileAndFilter(request, filterIndex);
+        fileRequests.push_back(request);
+        filterIndex = request.filterIndex;
+        if (!chosenFilters.empty()) {
+            filterIndex = chosenFilters.front();
+            chosenFilters.pop_front();
+        }
+        if (chosenFiles.empty()) return std::nullopt;
+        std::string chosen = chosenFiles.front();
+        chosenFiles.pop_front();
+        return chosen;
+    }
+    bool SetClipboardPicture(int width, int height, const std::vector<uint8_t>& rgb) override {
+        pictureWidth = width;
+        pictureHeight = height;
+        picture = rgb;
+        return CWxHostServices::SetClipboardPicture(width, height, rgb);
+    }
     bool realFileDialogs = false;  // the toolkit's own file dialogs, driven by the test
+    std::deque<int> chosenFilters;  // filters left chosen in the file dialogs, in turn (else the first offered)
+    std::vector<uint8_t> picture;   // the latest clipboard picture, RGB top row first
+    int pictureWidth = 0, pictureHeight = 0;
     std::deque<EMsgAnswer> answers;
     std::deque<std::string> chosenFiles;  // file dialogs answer these in turn, then Cancel
     std::vector<std::string> messages;

@@ -1,12 +1,18 @@
 // The UV editor in the real main frame, used as a person would: T opens it
 // over the selected triangles, keys edit the copy, Escape closes it and
-// writes back; the map and model areas draw what the editor holds.
+// writes back; the map and model areas draw what the editor holds, and the
+// map goes to the clipboard and into files as a picture.
+// DevIL first: wx redefines the character type its headers were built with.
+#include <IL/il.h>
+
 #include <wx/choice.h>
 #include <wx/glcanvas.h>
+#include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -315,4 +321,140 @@ TEST_F(UVEditorGui, TheModelViewLightsSelectedFacesAndDrawsOnlyFacesWithTheOverl
     EXPECT_GT(int(selected.red), int(overlayOff.red) + 30);
     EXPECT_LT(int(selected.greenAtCentre) * 3, int(selected.red));
     EXPECT_LT(int(selected.blue) * 3, int(selected.red));
+}
+
+namespace {
+// A pixel of a clipboard picture (RGB, top row first) at a texture point.
+struct SPixel {
+    int r, g, b;
+};
+SPixel PictureAt(const std::vector<uint8_t>& picture, float u, float v) {
+    const int x = static_cast<int>(u * 1024), y = static_cast<int>((1.0f - v) * 1024);
+    const size_t at = (static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)) * 3;
+    return {picture[at], picture[at + 1], picture[at + 2]};
+}
+bool Near(const SPixel& p, int r, int g, int b, int tolerance = 2) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+}
+}  // namespace
+
+TEST_F(UVEditorGui, CopyNormalsAndCopyYPutTheMapOnTheClipboardAsABitmapReaderSeesIt) {
+    CGroup* quad = AddMappedQuad();
+    // Triangle 0 (texture centroid 0.47, 0.33) faces +z; triangle 1 (0.33, 0.47) faces up.
+    for (CVector3& n : quad->triangles[1]->cornerNormals) n = CVector3(0, 1, 0);
+    const int steps = doc->history.GetSize();
+    std::vector<uint8_t> normals, greyUp, greyDown;
+    int width = 0, height = 0;
+    bool mapAtSplitPlace = false;
+    CEditorScript script({
+        [&](CUVEditorFrame* editor) {
+            FocusEditorWindow(editor);
+            editor->RedrawMap();
+        },
+        [&](CUVEditorFrame* editor) {
+            editor->RunCommand(1171);  // Copy Normals
+            normals = host->picture;
+            width = host->pictureWidth;
+            height = host->pictureHeight;
+            editor->RunCommand(1170);  // Copy Y
+            greyUp = host->picture;
+            CUVEditor& e = *editor->MapPreview().view.editor;
+            for (CVector3& n : e.Triangles().triangles[1]->cornerNormals) n = CVector3(0, -1, 0);
+            // The model view maximized (Space over it), then a copy.
+            wxMouseEvent move(wxEVT_MOTION);
+            const wxRect model = editor->ModelCanvas()->GetRect();
+            move.m_x = model.width / 2;
+            move.m_y = model.height / 2;
+            move.SetEventObject(editor->ModelCanvas());
+            editor->ModelCanvas()->GetEventHandler()->ProcessEvent(move);
+            PressKey(editor, WXK_SPACE);
+        },
+        [&](CUVEditorFrame* editor) {
+            editor->RunCommand(1170);
+            greyDown = host->picture;
+            const wxSize client = editor->Client()->GetClientSize();
+            SUVRect map, model;
+            LayoutUVAreas(client.x, client.y, 0, map, model);
+            mapAtSplitPlace = editor->Maximized() == 2 &&
+                              editor->MapCanvas()->GetRect() == wxRect(map.x, map.y, map.width, map.height);
+            PressKey(editor, WXK_ESCAPE);
+        },
+        [&](CUVEditorFrame* editor) {
+            if (editor != nullptr) editor->Close();
+        },
+    });
+    OpenWithT(script);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 1024);
+    ASSERT_EQ(normals.size(), 1024u * 1024u * 3u);
+    ASSERT_EQ(greyUp.size(), normals.size());
+    ASSERT_EQ(greyDown.size(), normals.size());
+    // Normal map: red = (nx + 1) / 2, green = (ny + 1) / 2, blue = (nz + 1) / 2
+    // as the reader sees it; the background is the flat normal.
+    const SPixel facingZ = PictureAt(normals, 0.47f, 0.33f);
+    EXPECT_TRUE(Near(facingZ, 128, 128, 255)) << facingZ.r << " " << facingZ.g << " " << facingZ.b;
+    const SPixel facingUp = PictureAt(normals, 0.33f, 0.47f);
+    EXPECT_TRUE(Near(facingUp, 128, 255, 128)) << facingUp.r << " " << facingUp.g << " " << facingUp.b;
+    const SPixel background = PictureAt(normals, 0.9f, 0.9f);
+    EXPECT_TRUE(Near(background, 127, 127, 255)) << background.r << " " << background.g << " " << background.b;
+    // Copy Y: grey by the normal's y; downward faces black like the background.
+    EXPECT_TRUE(Near(PictureAt(greyUp, 0.33f, 0.47f), 255, 255, 255));
+    EXPECT_TRUE(Near(PictureAt(greyUp, 0.47f, 0.33f), 0, 0, 0));
+    EXPECT_TRUE(Near(PictureAt(greyDown, 0.33f, 0.47f), 0, 0, 0));
+    EXPECT_TRUE(Near(PictureAt(greyDown, 0.9f, 0.9f), 0, 0, 0));
+    EXPECT_TRUE(mapAtSplitPlace);
+    // A copy is no edit.
+    EXPECT_EQ(doc->history.GetSize(), steps);
+}
+
+TEST_F(UVEditorGui, SaveWritesTheMapPictureByTheChosenFilter) {
+    AddMappedQuad();
+    const std::string folder = BuildFolder() + "uv-save/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    host->chosenFiles = {folder + "map", folder + "upper.PNG", folder + "map.xyz", folder + "other.xyz"};
+    host->chosenFilters = {4, 1, 1, 8};
+    Profile().WriteString("Settings", "DirSaveUV", "");
+    std::vector<std::string> messagesAfter;
+    std::string rememberedAfterFailure;
+    CEditorScript script({
+        [&](CUVEditorFrame* editor) { FocusEditorWindow(editor); },
+        [&](CUVEditorFrame* editor) { editor->RunCommand(1168); },
+        [&](CUVEditorFrame* editor) { editor->RunCommand(1168); },
+        [&](CUVEditorFrame* editor) {
+            editor->RunCommand(1168);
+            messagesAfter.clear();
+            Profile().WriteString("Settings", "DirSaveUV", "");
+            editor->RunCommand(1168);  // "All files" and an extension DevIL cannot write
+            messagesAfter = host->messages;
+            rememberedAfterFailure = host->GetRememberedFolder("DirSaveUV");
+            PressKey(editor, WXK_ESCAPE);
+        },
+        [&](CUVEditorFrame* editor) {
+            if (editor != nullptr) editor->Close();
+        },
+    });
+    OpenWithT(script);
+    ASSERT_EQ(host->fileRequests.size(), 4u);
+    EXPECT_EQ(host->fileRequests[0].initialName, doc->GetTitle() + "_UV");
+    EXPECT_EQ(host->fileRequests[0].defaultExtension, "bmp");
+    EXPECT_EQ(host->fileRequests[0].filters.size(), 8u);
+    EXPECT_TRUE(std::filesystem::exists(folder + "map.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "upper.PNG"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "upper.PNG.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "map.xyz.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "other.xyz"));
+    ASSERT_EQ(messagesAfter.size(), 1u);
+    EXPECT_EQ(messagesAfter[0], "|Could not save file");
+    EXPECT_EQ(rememberedAfterFailure + "/", folder);
+    // The PNG reads back through DevIL as the 1024 x 1024 picture.
+    ilInit();
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ASSERT_EQ(ilLoadImage((folder + "map.png").c_str()), IL_TRUE);
+    EXPECT_EQ(ilGetInteger(IL_IMAGE_WIDTH), 1024);
+    EXPECT_EQ(ilGetInteger(IL_IMAGE_HEIGHT), 1024);
+    ilDeleteImages(1, &image);
+    ilShutDown();
 }

@@ -1,12 +1,15 @@
 #include "platform/wx/WxHostServices.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <wx/clipbrd.h>
+#include <wx/bitmap.h>
 #include <wx/colordlg.h>
 #include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -110,6 +113,32 @@ std::optional<std::string> CWxHostServices::ChooseFile(const SFileDialogRequest&
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
     const std::string path = dialog.GetPath().utf8_string();
     return request.save ? WithDefaultExtension(path, request.defaultExtension) : path;
+}
+
+std::optional<std::string> CWxHostServices::ChooseFileAndFilter(const SFileDialogRequest& request, int& filterIndex) {
+    wxString wildcard;
+    for (const SFileFilter& filter : request.filters) {
+        if (!wildcard.empty()) wildcard += "|";
+        wildcard += wxString::FromUTF8(filter.label) + "|" + wxString::FromUTF8(filter.pattern);
+    }
+    long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (request.save && request.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
+    wxFileDialog dialog(m_frame, wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialFolder),
+                        wxString::FromUTF8(request.initialName), wildcard, style);
+    if (request.filterIndex >= 1) dialog.SetFilterIndex(request.filterIndex - 1);
+    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    filterIndex = dialog.GetFilterIndex() + 1;
+    return dialog.GetPath().utf8_string();
+}
+
+bool CWxHostServices::SetClipboardPicture(int width, int height, const std::vector<uint8_t>& rgb) {
+    if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+        return false;
+    wxImage image(width, height, false);
+    std::copy(rgb.begin(), rgb.end(), image.GetData());
+    wxClipboardLocker lock;
+    if (!lock) return false;
+    return wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image, 24)));
 }
 
 std::optional<uint32_t> CWxHostServices::ChooseColour(uint32_t initial) {

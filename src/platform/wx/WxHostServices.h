@@ -64,6 +64,8 @@ public:
     std::optional<std::vector<uint8_t>> GetClipboardBlock() override;
     void ClearClipboard() override;
     std::optional<std::string> ChooseFile(const SFileDialogRequest& request) override;
+    std::optional<std::string> ChooseFileAndFilter(const SFileDialogRequest& request, int& filterIndex) override;
+    bool SetClipboardPicture(int width, int height, const std::vector<uint8_t>& rgb) override;
     std::optional<uint32_t> ChooseColour(uint32_t initial) override;
     CProfile& Profile() override;
     double Now() override;
