@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "model/Geometry.h"
 #include "model/QuaternionRotation.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "model/VertexArray.h"
+#include "platform/HostServices.h"
 
 namespace {
 // Cylindrical triangles whose corner angles differ by more than this straddle
@@ -138,12 +142,14 @@ void CGroup::RotateFaceNormals(const CQuaternion& q) {
 }
 
 namespace {
-// The first triangle from index start on that is not yet laid out, or null.
-CTriangle* FirstNotDone(const CObjArray<CTriangle>& list, int start) {
-    for (int i = std::max(start, 0); i < list.GetSize(); ++i)
-        if (!list[i]->selected) return list[i];
-    return nullptr;
-}
+constexpr float kPi = 3.1415927f;
+// Face normals this close (sum of absolute differences) lie in one plane.
+constexpr float kSameNormal = 0.001f;
+// A turn that leaves the normal's x below this went the wrong way round.
+constexpr float kFacesX = 0.99f;
+// Neighbours tilted beyond a right angle (plus a margin) are measured from
+// the opposite direction: folding them back is the shorter turn.
+constexpr float kBeyondRightAngle = 1.5807963705062866f;
 
 // The axis that turns normal n onto +x: n x (1, 0, 0), or the y axis when n
 // lies along x.
@@ -152,32 +158,306 @@ CVector3 AxisTowardsX(const CVector3& n) {
     return axis.IsZero() ? CVector3(0, 1, 0) : axis;
 }
 
-// Turns the group's face normals and the vertices about the origin so that
-// the seed triangle faces +x; returns the axis used.
-CVector3 TurnSeedTowardsX(CGroup& group, CVertexArray& vertices, const CTriangle* seed) {
-    const CVector3 n = seed->faceNormal;
-    const CVector3 axis = AxisTowardsX(n);
-    const CQuaternion q = QuaternionFromAxisAngle(axis, std::acos(ClampFloat(n.x, -1.0f, 1.0f)));
-    group.RotateFaceNormals(q);
-    for (CVertex* vertex : vertices) vertex->SetPosition(RotateByQuaternion(q, vertex->GetPosition()));
-    return axis;
+// The angle (radians, sign included) about axis that turns n onto +x.
+float AngleTowardsX(const CVector3& n, const CVector3& axis) {
+    const float t = std::acos(ClampFloat(n.x, -1.0f, 1.0f));
+    if (RotateByQuaternion(QuaternionFromAxisAngle(axis, t), n).x < kFacesX) return -t;
+    return t;
 }
+
+// How far a neighbour is from lying flat: its tilt from +x, or from -x when
+// it is turned past a right angle.
+float FlatnessKey(const CVector3& normal) {
+    float a = std::acos(ClampFloat(normal.x, -1.0f, 1.0f));
+    if (std::fabs(a) > kBeyondRightAngle) a -= kPi;
+    return std::fabs(a);
+}
+
+// A rigid motion x' = m x + t, in double precision. The unwrappers turn the
+// model again and again (each patch about its hinge, and back); they compose
+// the turns here and move only the vertices of the patch being laid out.
+struct SMotion {
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double t[3] = {0, 0, 0};
+
+    // The turn q about centre: columns are the turned axes.
+    static SMotion Turn(const CQuaternion& q, const CVector3& centre) {
+        SMotion motion;
+        const CVector3 axes[3] = {RotateByQuaternion(q, CVector3(1, 0, 0)), RotateByQuaternion(q, CVector3(0, 1, 0)),
+                                  RotateByQuaternion(q, CVector3(0, 0, 1))};
+        for (int c = 0; c < 3; ++c) {
+            motion.m[0][c] = axes[c].x;
+            motion.m[1][c] = axes[c].y;
+            motion.m[2][c] = axes[c].z;
+        }
+        const double p[3] = {centre.x, centre.y, centre.z};
+        for (int r = 0; r < 3; ++r)
+            motion.t[r] = p[r] - (motion.m[r][0] * p[0] + motion.m[r][1] * p[1] + motion.m[r][2] * p[2]);
+        return motion;
+    }
+    // This motion after before.
+    SMotion After(const SMotion& before) const {
+        SMotion out;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                out.m[r][c] = m[r][0] * before.m[0][c] + m[r][1] * before.m[1][c] + m[r][2] * before.m[2][c];
+            out.t[r] = m[r][0] * before.t[0] + m[r][1] * before.t[1] + m[r][2] * before.t[2] + t[r];
+        }
+        return out;
+    }
+    CVector3 Rotate(const CVector3& v) const {
+        return CVector3(static_cast<float>(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z),
+                        static_cast<float>(m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z),
+                        static_cast<float>(m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z));
+    }
+    CVector3 Move(const CVector3& p) const {
+        return CVector3(static_cast<float>(m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + t[0]),
+                        static_cast<float>(m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + t[1]),
+                        static_cast<float>(m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + t[2]));
+    }
+};
+
+// The unwrap of one group in about linear time: positions and face normals
+// stay as they came in while the work goes on; a triangle's present
+// position is the composed motion applied to them. Patches are found
+// through the vertices' triangle lists, not by scanning the group.
+class CUnwrapper {
+public:
+    CUnwrapper(CGroup& group, CVertexArray& vertices) : m_group(group), m_vertices(vertices) {
+        for (CTriangle* triangle : m_group.triangles) triangle->tag = 0;
+    }
+
+    void Flatten(float maxAngle) {
+        int cursor = 0;
+        while (CTriangle* seed = NextNotDone(cursor)) {
+            TurnSeedTowardsX(seed);
+            const CVector3 reference = Normal(seed, m_permanent);
+            std::vector<CTriangle*> patch;
+            CollectPatch(seed, maxAngle, reference, m_permanent, patch);
+            CVector3 mean;
+            for (const CTriangle* triangle : patch) mean += Normal(triangle, m_permanent);
+            mean.Normalize();
+            // A patch facing exactly -x has no turning axis of its own: turn it
+            // half way round the y axis, as the seed turn does.
+            CVector3 axis = mean.Cross(CVector3(1, 0, 0)).Normalized();
+            if (axis.IsZero()) axis = CVector3(0, 1, 0);
+            const float t = AngleTowardsX(mean, axis);
+            Project(patch, SMotion::Turn(QuaternionFromAxisAngle(axis, t), CVector3()).After(m_permanent));
+        }
+        Finish();
+    }
+
+    void Unfold(int seed) {
+        // The first pass starts at the seed; when nothing from there on is
+        // left the unwrap ends, otherwise later passes start from the first
+        // triangle not yet done.
+        int first = std::max(seed, 0);
+        CTriangle* start = NextNotDone(first);
+        int cursor = 0;
+        while (start != nullptr) {
+            const CVector3 hinge = TurnSeedTowardsX(start);
+            UnfoldFrom(start, hinge);
+            start = NextNotDone(cursor);
+        }
+        Finish();
+    }
+
+private:
+    // One patch being unfolded: its neighbours, nearest to flat first, are
+    // unfolded about their shared edges while its own turn still holds.
+    struct SFrame {
+        std::vector<CTriangle*> patch;
+        std::vector<CTriangle*> neighbours;
+        size_t next = 0;
+        SMotion motion;
+    };
+
+    CVector3 Normal(const CTriangle* triangle, const SMotion& motion) const {
+        return motion.Rotate(triangle->faceNormal).Normalized();
+    }
+
+    CTriangle* NextNotDone(int& cursor) const {
+        const std::vector<CTriangle*>& list = m_group.triangles.Items();
+        while (cursor < static_cast<int>(list.size()) && list[static_cast<size_t>(cursor)]->selected) ++cursor;
+        return cursor < static_cast<int>(list.size()) ? list[static_cast<size_t>(cursor)] : nullptr;
+    }
+
+    // Turns everything for good so that the seed faces +x; returns the axis.
+    CVector3 TurnSeedTowardsX(const CTriangle* seed) {
+        const CVector3 n = Normal(seed, m_permanent);
+        const CVector3 axis = AxisTowardsX(n);
+        const CQuaternion q = QuaternionFromAxisAngle(axis, std::acos(ClampFloat(n.x, -1.0f, 1.0f)));
+        m_permanent = SMotion::Turn(q, CVector3()).After(m_permanent);
+        return axis;
+    }
+
+    // The edge-connected triangles of the group from seed on whose normals
+    // (under motion) match: with tolerance 0 within kSameNormal of the
+    // neighbour they are reached from, else within tolerance radians of
+    // reference. A neighbour that fails is left out for good. Selects them
+    // with their vertices: done.
+    void CollectPatch(CTriangle* seed, float tolerance, const CVector3& reference, const SMotion& motion,
+                      std::vector<CTriangle*>& patch) {
+        struct SVisit {
+            CTriangle* triangle;
+            int corner;
+            int next;
+        };
+        std::vector<CTriangle*> marked;
+        auto take = [&](CTriangle* triangle) {
+            triangle->tag = 1;
+            marked.push_back(triangle);
+            patch.push_back(triangle);
+        };
+        take(seed);
+        std::vector<SVisit> stack{{seed, 0, 0}};
+        while (!stack.empty()) {
+            SVisit& visit = stack.back();
+            CTriangle* entered = nullptr;
+            while (entered == nullptr && visit.corner < 3) {
+                const CVertex* corner = visit.triangle->vertices[visit.corner];
+                if (corner == nullptr || visit.next >= corner->triangles.GetSize()) {
+                    ++visit.corner;
+                    visit.next = 0;
+                    continue;
+                }
+                CTriangle* candidate = corner->triangles.Items()[static_cast<size_t>(visit.next++)];
+                if (candidate->tag != 0 || candidate->group != &m_group) continue;
+                bool matches;
+                const CVector3 normal = Normal(candidate, motion);
+                if (tolerance == 0.0f) {
+                    matches = normal.IsNear(Normal(visit.triangle, motion), kSameNormal);
+                } else {
+                    const float cosine = ClampFloat(normal.Dot(reference), -1.0f, 1.0f);
+                    matches = std::acos(cosine) < tolerance;
+                }
+                if (!matches) {
+                    candidate->tag = 1;  // excluded for good
+                    marked.push_back(candidate);
+                } else if (visit.triangle->SharesEdgeWith(candidate)) {
+                    entered = candidate;
+                }
+            }
+            if (entered == nullptr) {
+                stack.pop_back();
+                continue;
+            }
+            take(entered);
+            stack.push_back({entered, 0, 0});  // invalidates visit
+        }
+        for (CTriangle* triangle : marked) triangle->tag = 0;
+        for (CTriangle* triangle : patch) {
+            triangle->SetSelected(true, true);
+            Host().ProgressStep();
+        }
+    }
+
+    // Texture coordinates of the patch: its corners under motion, seen along x.
+    static void Project(const std::vector<CTriangle*>& patch, const SMotion& motion) {
+        for (CTriangle* triangle : patch)
+            for (int k = 0; k < 3; ++k) {
+                const CVertex* corner = triangle->vertices[k];
+                if (corner == nullptr) continue;
+                const CVector3 p = motion.Move(corner->GetPosition());
+                triangle->texCoords[k].u = p.z;
+                triangle->texCoords[k].v = p.y;
+            }
+    }
+
+    // Lays out triangle's flat patch, turned about the hinge until it faces
+    // +x, then its neighbours, depth first, without recursion.
+    void UnfoldFrom(CTriangle* start, const CVector3& hingeAxis) {
+        std::vector<SFrame> frames;
+        PushFrame(frames, start, hingeAxis, CVector3(), m_permanent);
+        while (!frames.empty()) {
+            SFrame& frame = frames.back();
+            while (frame.next < frame.neighbours.size() && frame.neighbours[frame.next]->selected) ++frame.next;
+            if (frame.next >= frame.neighbours.size()) {
+                frames.pop_back();
+                continue;
+            }
+            CTriangle* next = frame.neighbours[frame.next++];
+            CVertex* a = nullptr;
+            CVertex* b = nullptr;
+            if (!FindSharedEdge(frame.patch, next, a, b)) {
+                frames.pop_back();
+                continue;
+            }
+            const CVector3 pointA = frame.motion.Move(a->GetPosition());
+            const CVector3 hinge = (pointA - frame.motion.Move(b->GetPosition())).Normalized();
+            const SMotion motion = frame.motion;
+            PushFrame(frames, next, hinge, pointA, motion);  // invalidates frame
+        }
+    }
+
+    void PushFrame(std::vector<SFrame>& frames, CTriangle* triangle, const CVector3& hingeAxis,
+                   const CVector3& hingePoint, const SMotion& parent) {
+        SFrame frame;
+        CollectPatch(triangle, 0.0f, CVector3(), parent, frame.patch);
+        const float t = AngleTowardsX(Normal(triangle, parent), hingeAxis);
+        frame.motion = SMotion::Turn(QuaternionFromAxisAngle(hingeAxis, t), hingePoint).After(parent);
+        Project(frame.patch, frame.motion);
+        // The patch's neighbours not yet laid out, nearest to flat first; of
+        // equal ones the later in the group's order.
+        std::vector<std::pair<float, CTriangle*>> found;
+        for (CTriangle* own : frame.patch)
+            for (const CVertex* corner : own->vertices) {
+                if (corner == nullptr) continue;
+                for (CTriangle* candidate : corner->triangles) {
+                    if (candidate->tag != 0 || candidate->selected || candidate->group != &m_group ||
+                        !own->SharesEdgeWith(candidate))
+                        continue;
+                    const float key = FlatnessKey(Normal(candidate, frame.motion));
+                    if (!(key <= kPi)) continue;  // no direction: never unfolded onto
+                    candidate->tag = 1;
+                    found.emplace_back(key, candidate);
+                }
+            }
+        for (auto& [key, candidate] : found) candidate->tag = 0;
+        std::stable_sort(found.begin(), found.end(), [this](const auto& x, const auto& y) {
+            if (x.first != y.first) return x.first < y.first;
+            return IndexOf(x.second) > IndexOf(y.second);
+        });
+        for (auto& [key, candidate] : found) frame.neighbours.push_back(candidate);
+        frames.push_back(std::move(frame));
+    }
+
+    int IndexOf(const CTriangle* triangle) {
+        if (m_index.empty())
+            for (int i = 0; i < m_group.triangles.GetSize(); ++i) m_index.emplace(m_group.triangles[i], i);
+        auto found = m_index.find(triangle);
+        return found != m_index.end() ? found->second : -1;
+    }
+
+    // The corners of next, 0-1, else 1-2, else 0-2, that the first patch
+    // triangle sharing an edge with it also has.
+    static bool FindSharedEdge(const std::vector<CTriangle*>& patch, const CTriangle* next, CVertex*& a, CVertex*& b) {
+        static const int kPairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+        for (const CTriangle* own : patch) {
+            if (!own->SharesEdgeWith(next)) continue;
+            for (const auto& pair : kPairs)
+                if (own->HasVertices(next->vertices[pair[0]], next->vertices[pair[1]])) {
+                    a = next->vertices[pair[0]];
+                    b = next->vertices[pair[1]];
+                    return true;
+                }
+        }
+        return false;
+    }
+
+    // The seed turns hold for good: the vertices and face normals take them.
+    void Finish() {
+        for (CVertex* vertex : m_vertices) vertex->SetPosition(m_permanent.Move(vertex->GetPosition()));
+        for (CTriangle* triangle : m_group.triangles) triangle->faceNormal = Normal(triangle, m_permanent);
+    }
+
+    CGroup& m_group;
+    CVertexArray& m_vertices;
+    SMotion m_permanent;
+    std::unordered_map<const CTriangle*, int> m_index;
+};
 }  // namespace
 
-void CGroup::Flatten(CVertexArray& vertices, float maxAngle) {
-    while (CTriangle* seed = FirstNotDone(triangles, 0)) {
-        TurnSeedTowardsX(*this, vertices, seed);
-        seed->FlattenPatch(vertices, maxAngle, CVector3());
-    }
-}
+void CGroup::Flatten(CVertexArray& vertices, float maxAngle) { CUnwrapper(*this, vertices).Flatten(maxAngle); }
 
-void CGroup::Unfold(CVertexArray& vertices, int seed) {
-    // The first pass starts at the seed; when nothing from there on is left
-    // the unwrap ends, otherwise later passes start from the first triangle.
-    int start = seed;
-    while (CTriangle* first = FirstNotDone(triangles, start)) {
-        const CVector3 hinge = TurnSeedTowardsX(*this, vertices, first);
-        first->UnfoldFrom(vertices, hinge, CVector3());
-        start = 0;
-    }
-}
+void CGroup::Unfold(CVertexArray& vertices, int seed) { CUnwrapper(*this, vertices).Unfold(seed); }

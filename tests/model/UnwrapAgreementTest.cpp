@@ -1,0 +1,158 @@
+// The unwrappers' linear-time layout against the way they used to work
+// (every vertex turned for every patch, neighbours found by scanning the
+// group, one recursion per patch), on a few thousand patches of random
+// folded strips and loose triangles: the same layout within 1e-4.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "ModelFixtures.h"
+#include "model/Geometry.h"
+#include "model/QuaternionRotation.h"
+#include "platform/HostServices.h"
+#include "platform/RecordingHostServices.h"
+
+namespace {
+
+CTriangle* FirstNotDone(const CObjArray<CTriangle>& list, int start) {
+    for (int i = std::max(start, 0); i < list.GetSize(); ++i)
+        if (!list[i]->selected) return list[i];
+    return nullptr;
+}
+
+CVector3 TurnSeedTowardsX(CGroup& group, CVertexArray& vertices, const CTriangle* seed) {
+    const CVector3 n = seed->faceNormal;
+    CVector3 axis = n.Cross(CVector3(1, 0, 0)).Normalized();
+    if (axis.IsZero()) axis = CVector3(0, 1, 0);
+    const CQuaternion q = QuaternionFromAxisAngle(axis, std::acos(ClampFloat(n.x, -1.0f, 1.0f)));
+    group.RotateFaceNormals(q);
+    for (CVertex* vertex : vertices) vertex->SetPosition(RotateByQuaternion(q, vertex->GetPosition()));
+    return axis;
+}
+
+// The former CGroup::Flatten and CGroup::Unfold, over the per-patch steps.
+void FlattenAsBefore(CGroup& group, CVertexArray& vertices, float maxAngle) {
+    while (CTriangle* seed = FirstNotDone(group.triangles, 0)) {
+        TurnSeedTowardsX(group, vertices, seed);
+        seed->FlattenPatch(vertices, maxAngle, CVector3());
+    }
+}
+
+void UnfoldAsBefore(CGroup& group, CVertexArray& vertices, int seed) {
+    int start = seed;
+    while (CTriangle* first = FirstNotDone(group.triangles, start)) {
+        const CVector3 hinge = TurnSeedTowardsX(group, vertices, first);
+        first->UnfoldFrom(vertices, hinge, CVector3());
+        start = 0;
+    }
+}
+
+// Strips of five triangles folding at random angles, and loose triangles,
+// at random places and turns; the same for every seed.
+std::unique_ptr<CModelFixture> RandomPatches(int strips, int loose) {
+    auto model = std::make_unique<CModelFixture>();
+    CGroup* group = model->AddGroup();
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> place(-25.0f, 25.0f), step(-1.0f, 1.0f);
+    auto point = [&](const CVector3& near) {
+        return near + CVector3(step(random), step(random), step(random));
+    };
+    for (int s = 0; s < strips; ++s) {
+        const int first = model->vertices.GetSize();
+        CVector3 p(place(random), place(random), place(random));
+        for (int k = 0; k < 7; ++k) {
+            p = point(p) + CVector3(0.8f, 0, 0);
+            model->AddVertex(p.x, p.y, p.z);
+        }
+        for (int k = 0; k < 5; ++k) {
+            if (k % 2 == 0) model->AddTriangle(group, first + k, first + k + 1, first + k + 2);
+            else model->AddTriangle(group, first + k + 1, first + k, first + k + 2);
+        }
+    }
+    for (int l = 0; l < loose; ++l) {
+        const int first = model->vertices.GetSize();
+        const CVector3 p(place(random), place(random), place(random));
+        for (int k = 0; k < 3; ++k) {
+            const CVector3 q = point(p);
+            model->AddVertex(q.x, q.y, q.z);
+        }
+        model->AddTriangle(group, first, first + 1, first + 2);
+    }
+    return model;
+}
+
+void ExpectSameLayout(CModelFixture& before, CModelFixture& now, float tolerance) {
+    CGroup& a = *before.groups[0];
+    CGroup& b = *now.groups[0];
+    a.NormalizeUVs();
+    b.NormalizeUVs();
+    int far = 0;
+    for (int t = 0; t < a.triangles.GetSize(); ++t) {
+        EXPECT_EQ(a.triangles[t]->selected, b.triangles[t]->selected);
+        for (int c = 0; c < 3; ++c) {
+            const CTexCoord& x = a.triangles[t]->texCoords[c];
+            const CTexCoord& y = b.triangles[t]->texCoords[c];
+            if (std::fabs(x.u - y.u) > tolerance || std::fabs(x.v - y.v) > tolerance) ++far;
+        }
+    }
+    EXPECT_EQ(far, 0);
+    // The vertices end up turned alike (in a box 50 wide; the former way
+    // drifts by a few thousandths over the run).
+    float worst = 0;
+    for (int i = 0; i < before.vertices.GetSize(); ++i)
+        worst = std::max(worst, (before.vertices[i]->GetPosition() - now.vertices[i]->GetPosition()).Length());
+    EXPECT_LT(worst, 0.02f);
+}
+
+}  // namespace
+
+TEST(UnwrapAgreement, UnfoldLaysOutAsBefore) {
+    CRecordingHostServices host;
+    SetHost(&host);
+    auto before = RandomPatches(150, 700);
+    auto now = RandomPatches(150, 700);
+    UnfoldAsBefore(*before->groups[0], before->vertices, 0);
+    const int stepsBefore = host.progressPosition;
+    host.progressPosition = 0;
+    now->groups[0]->Unfold(now->vertices, 0);
+    EXPECT_EQ(host.progressPosition, stepsBefore);
+    SetHost(nullptr);
+    ExpectSameLayout(*before, *now, 1e-4f);
+}
+
+TEST(UnwrapAgreement, FlattenLaysOutAsBefore) {
+    auto before = RandomPatches(150, 700);
+    auto now = RandomPatches(150, 700);
+    FlattenAsBefore(*before->groups[0], before->vertices, 0.5f);
+    now->groups[0]->Flatten(now->vertices, 0.5f);
+    // The former flatten turned every vertex there and back for each patch
+    // in single precision, which drifts by about 1e-4 over a few thousand patches.
+    ExpectSameLayout(*before, *now, 2e-4f);
+}
+
+TEST(UnwrapAgreement, AStripOfManyPatchesUnfoldsWithoutRecursion) {
+    // 70,000 triangles folding one after the other: each its own patch,
+    // each unfolded from the one before (one call per patch used to overflow
+    // the stack a little beyond 60,000).
+    CModelFixture model;
+    CGroup* group = model.AddGroup();
+    for (int k = 0; k < 70002; ++k)
+        model.AddVertex(float(k / 2), float(k % 2), (k % 3 == 0) ? 0.3f : 0.0f);
+    for (int k = 0; k < 70000; ++k) {
+        if (k % 2 == 0) model.AddTriangle(group, k, k + 1, k + 2);
+        else model.AddTriangle(group, k + 1, k, k + 2);
+    }
+    group->Unfold(model.vertices, 0);
+    for (const CTriangle* t : group->triangles) {
+        EXPECT_TRUE(t->selected);
+        for (const CTexCoord& c : t->texCoords) ASSERT_TRUE(std::isfinite(c.u) && std::isfinite(c.v));
+    }
+    // Laid flat: each triangle's texture edges as long as its edges in space.
+    const CTriangle* last = group->triangles[69999];
+    const float length = (last->CornerPosition(0) - last->CornerPosition(1)).Length();
+    const CTexCoord& a = last->texCoords[0];
+    const CTexCoord& b = last->texCoords[1];
+    EXPECT_NEAR(std::hypot(a.u - b.u, a.v - b.v), length, 1e-2);
+}
