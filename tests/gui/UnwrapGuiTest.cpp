@@ -161,3 +161,30 @@ TEST_F(UnwrapGui, UWithoutASelectionOpensNothing) {
     EXPECT_EQ(script.Done(), 0u);
     EXPECT_EQ(doc->history.GetSize(), steps);
 }
+
+TEST_F(UnwrapGui, TheFlattenCommandRecordsFlattenAfterOk) {
+    CGroup* cube = AddSelectedCube();
+    const int steps = doc->history.GetSize();
+    std::string title;
+    CDialogScript script({
+        [&](CDialogUnwrap* dialog) {
+            title = dialog->GetTitle().ToStdString();
+            dialog->OnOK();
+        },
+        [&](CDialogUnwrap* dialog) {
+            if (dialog != nullptr) dialog->OnCancelButton();
+        },
+    });
+    script.Start(150);
+    // As the texture mapping tool's "Flatten" button runs it.
+    RunUnwrapCommand(*doc, frame, false);
+    script.Stop();
+    EXPECT_EQ(title, "Flatten Texture Coordinates");
+    ASSERT_EQ(doc->history.GetSize(), steps + 1);
+    EXPECT_EQ(doc->history[doc->historyIndex]->name, "Flatten");
+    for (const CTriangle* t : cube->triangles)
+        for (const CTexCoord& c : t->texCoords) {
+            EXPECT_GE(c.u, -1e-5f);
+            EXPECT_LE(c.u, 1.0f + 1e-5f);
+        }
+}
