@@ -13,6 +13,9 @@
 #include "tools/ToolLathe.h"
 #include "tools/ToolPipeline.h"
 #include "tools/ToolPlane.h"
+#include "tools/ToolMove.h"
+#include "tools/ToolRotate.h"
+#include "tools/ToolScale.h"
 #include "tools/ToolSelect.h"
 #include "tools/ToolSphere.h"
 #include "tools/ToolTorus.h"
@@ -40,6 +43,9 @@ using MakeToolFunction = std::unique_ptr<CTool> (*)();
 MakeToolFunction ToolMaker(EToolSlot slot) {
     switch (slot) {
         case TOOL_SELECT: return &Make<CToolSelect>;
+        case TOOL_MOVE: return &Make<CToolMove>;
+        case TOOL_ROTATE: return &Make<CToolRotate>;
+        case TOOL_SCALE: return &Make<CToolScale>;
         case TOOL_BACKGROUND_IMAGE: return &Make<CToolEditBGImage>;
         case TOOL_SPHERE: return &Make<CToolSphere>;
         case TOOL_CYLINDER: return &Make<CToolCylinder>;

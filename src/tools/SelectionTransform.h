@@ -1,0 +1,71 @@
+#pragma once
+// What the move, rotate and scale tools share: the cloning of the
+// selection (move and rotate leave spread copies), the normal refresh after
+// the selected vertices moved, the turn about a view axis, and the three
+// per-axis pivots of the rotate and scale tools.
+
+#include <functional>
+#include <vector>
+
+#include "model/Vector3.h"
+#include "model/VertexArray.h"
+
+class CGroup;
+class CZelkDoc;
+
+// The copies made by one cloning of the selection.
+struct SSelectionClones {
+    int count = 0;  // copies per selected vertex
+    // Copy j (1..count) of selected vertex i at index i * count + j - 1.
+    CVertexArray vertices;
+    // The new groups: groups[j - 1][s] is copy j of source group s.
+    std::vector<std::vector<CGroup*>> groups;
+
+    bool IsEmpty() const { return vertices.IsEmpty() && groups.empty(); }
+    // Forgets the copies (they stay in the model).
+    void Clear() {
+        count = 0;
+        vertices.RemoveAll();
+        groups.clear();
+    }
+    // Which copy (1..count) vertex i of `vertices` is.
+    int CopyOf(int i) const { return i % count + 1; }
+};
+
+// Makes `count` copies of the selection. Every vertex of the selected-vertex
+// list gets `count` new selected vertices at place(position, j), j = 1..count.
+// The source groups are the visible groups holding a selected triangle with
+// three selected corners; each gets one new group per copy, "<name> - Clone
+// <j>", with its material. Every such triangle is copied onto the copies of
+// its corners in each copy, with its texture coordinates, face normal and
+// smoothing group (and then its corner normals; without a smoothing group
+// the corner normals are the face normal). Afterwards only the copies are
+// selected; the source stays where it is. Nothing happens for count < 1.
+void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const CVector3& source, int copy)>& place,
+                    SSelectionClones& clones);
+
+// After the selected vertices moved (without turning): the face normal of
+// every triangle with a selected corner, and the normals around every
+// selected vertex on the border of the selection. Interior corner normals
+// keep their direction, as a pure move does not turn them.
+void RefreshNormalsAfterMove(CZelkDoc& doc);
+
+// The point turned by `degrees` about the line through pivot along axis
+// (0 x, 1 y, 2 z), in the sense the rotate tool's angles run; pivot at the
+// origin turns a direction.
+CVector3 TurnAboutAxis(const CVector3& point, const CVector3& pivot, int axis, double degrees);
+
+// The pivots of the three view axes: the raw pivot the artist drags and the
+// effective pivot the tool turns or scales about (the raw one, or snapped
+// to the grid). The pivot of axis k has its k coordinate 0.
+struct SAxisPivots {
+    CVector3 raw[3];
+    CVector3 effective[3];
+
+    // The three pivots through the point c.
+    void SetFrom(const CVector3& c);
+    // Moves the raw pivot of an axis by delta; every effective pivot (only
+    // that axis's with onlyDragged) becomes its raw pivot, snapped to step
+    // when snap is on.
+    void Drag(int axis, const CVector3& delta, bool snap, float step, bool onlyDragged = false);
+};
