@@ -125,12 +125,17 @@ void RefreshNormalsAfterMove(CZelkDoc& doc) {
         if (vertex->HasTriangleWithUnselectedCorner()) vertex->RecomputeNormalsAround();
 }
 
-CVector3 TurnAboutAxis(const CVector3& point, const CVector3& pivot, int axis, double degrees) {
+CAxisTurn::CAxisTurn(int axis, double degrees) : m_axis(axis) {
     const double radians = degrees * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(radians), s = std::sin(radians);
+    m_cos = std::cos(radians);
+    m_sin = std::sin(radians);
+}
+
+CVector3 CAxisTurn::Apply(const CVector3& point, const CVector3& pivot) const {
+    const double c = m_cos, s = m_sin;
     const double qx = point.x - pivot.x, qy = point.y - pivot.y, qz = point.z - pivot.z;
     double rx = qx, ry = qy, rz = qz;
-    switch (axis) {
+    switch (m_axis) {
         case 0:
             ry = qy * c - qz * s;
             rz = qy * s + qz * c;
@@ -145,6 +150,10 @@ CVector3 TurnAboutAxis(const CVector3& point, const CVector3& pivot, int axis, d
             break;
     }
     return CVector3(static_cast<float>(pivot.x + rx), static_cast<float>(pivot.y + ry), static_cast<float>(pivot.z + rz));
+}
+
+CVector3 TurnAboutAxis(const CVector3& point, const CVector3& pivot, int axis, double degrees) {
+    return CAxisTurn(axis, degrees).Apply(point, pivot);
 }
 
 void SAxisPivots::SetFrom(const CVector3& c) {

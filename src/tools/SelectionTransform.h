@@ -50,9 +50,23 @@ void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const
 // keep their direction, as a pure move does not turn them.
 void RefreshNormalsAfterMove(CZelkDoc& doc);
 
-// The point turned by `degrees` about the line through pivot along axis
-// (0 x, 1 y, 2 z), in the sense the rotate tool's angles run; pivot at the
-// origin turns a direction.
+// A turn by a number of degrees about a line along axis (0 x, 1 y, 2 z), in
+// the sense the rotate tool's angles run (from the second plane coordinate
+// towards the first). The sine and cosine are taken once, for many points.
+class CAxisTurn {
+public:
+    CAxisTurn(int axis, double degrees);
+    // The point turned about the line through pivot.
+    CVector3 Apply(const CVector3& point, const CVector3& pivot) const;
+    // A direction turned (no translation).
+    CVector3 Apply(const CVector3& direction) const { return Apply(direction, CVector3()); }
+
+private:
+    int m_axis;
+    double m_cos, m_sin;
+};
+
+// One point turned by `degrees` about the line through pivot along axis.
 CVector3 TurnAboutAxis(const CVector3& point, const CVector3& pivot, int axis, double degrees);
 
 // The pivots of the three view axes: the raw pivot the artist drags and the

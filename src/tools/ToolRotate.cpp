@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -25,11 +26,6 @@ constexpr uint8_t kBorder = 2;
 bool Shift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
 bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
 
-// The turned direction (no translation).
-CVector3 TurnDirection(const CVector3& direction, int axis, double degrees) {
-    return TurnAboutAxis(direction, CVector3(), axis, degrees);
-}
-
 uint32_t AxisColour(int axis) {
     const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
     return ScaledColour(static_cast<uint32_t>(g_settings.GetInt(keys[axis < 0 || axis > 2 ? 2 : axis])), 0.8f);
@@ -50,9 +46,9 @@ CToolRotate::CToolRotate() : CTool(kDialogTemplate) {
         {ID_SNAP_LABEL, EControlKind::Label, "Snap Angle:"},
         {ID_SNAP_NONE, EControlKind::Radio, "No"},
         {ID_SNAP_1, EControlKind::Radio, "1\xC2\xB0", 0, true},
-        {ID_SNAP_2, EControlKind::Radio, "2\xC2\xB0", 0, true},
+        {ID_SNAP_2, EControlKind::Radio, "2\xC2\xB0"},
         {ID_SNAP_5, EControlKind::Radio, "5\xC2\xB0", 0, true},
-        {ID_SNAP_10, EControlKind::Radio, "10\xC2\xB0", 0, true},
+        {ID_SNAP_10, EControlKind::Radio, "10\xC2\xB0"},
         {ID_PIVOTS_LABEL, EControlKind::Label, "Set Pivots:"},
         {ID_PIVOTS_BOUNDS, EControlKind::Button, "Bounds Center"},
         {ID_PIVOTS_AVERAGE, EControlKind::Button, "Simple Average"},
@@ -179,9 +175,10 @@ float CToolRotate::CursorAngle(const CVector3& p, int axis) const {
 void CToolRotate::TurnSelection(int axis, double degrees) {
     CZelkDoc& doc = *g_pDoc;
     const CVector3 pivot = Pivots.effective[axis];
+    const CAxisTurn turn(axis, degrees);
     for (CVertex* vertex : doc.workingState->vertices) vertex->tag = 0;
     for (CVertex* vertex : doc.selectedVertices) {
-        vertex->SetPosition(TurnAboutAxis(vertex->GetPosition(), pivot, axis, degrees));
+        vertex->SetPosition(turn.Apply(vertex->GetPosition(), pivot));
         vertex->tag = vertex->HasTriangleWithUnselectedCorner() ? kBorder : kInside;
     }
     // Inside the selection the corner normals turn with the faces; on its
@@ -193,8 +190,7 @@ void CToolRotate::TurnSelection(int axis, double degrees) {
             if ((tags[0] | tags[1] | tags[2]) == 0) continue;
             triangle->ComputeFaceNormal();
             for (int k = 0; k < 3; ++k)
-                if (tags[k] == kInside)
-                    triangle->cornerNormals[k] = TurnDirection(triangle->cornerNormals[k], axis, degrees);
+                if (tags[k] == kInside) triangle->cornerNormals[k] = turn.Apply(triangle->cornerNormals[k]);
         }
     for (CVertex* vertex : doc.selectedVertices)
         if (vertex->tag == kBorder) vertex->RecomputeNormalsAround();
@@ -212,19 +208,21 @@ void CToolRotate::TurnClones(int axis, double turn, bool make) {
                        m_clones);
         SourceGroupCount = m_clones.groups.empty() ? 0 : static_cast<int>(m_clones.groups.front().size());
     } else {
+        std::vector<CAxisTurn> turns;
+        for (int copy = 1; copy <= m_clones.count; ++copy) turns.emplace_back(axis, angleOf(copy));
         for (int i = 0; i < m_clones.vertices.GetSize(); ++i) {
             CVertex* vertex = m_clones.vertices.GetAt(i);
-            vertex->SetPosition(TurnAboutAxis(vertex->GetPosition(), pivot, axis, angleOf(m_clones.CopyOf(i))));
+            vertex->SetPosition(turns[static_cast<size_t>(m_clones.CopyOf(i) - 1)].Apply(vertex->GetPosition(), pivot));
         }
     }
     for (size_t j = 0; j < m_clones.groups.size(); ++j) {
-        const double angle = angleOf(static_cast<int>(j) + 1);
+        const CAxisTurn copyTurn(axis, angleOf(static_cast<int>(j) + 1));
         for (CGroup* group : m_clones.groups[j])
             for (CTriangle* triangle : group->triangles) {
                 triangle->ComputeFaceNormal();
                 for (int k = 0; k < 3; ++k)
                     if (triangle->vertices[k] != nullptr && triangle->vertices[k]->selected)
-                        triangle->cornerNormals[k] = TurnDirection(triangle->cornerNormals[k], axis, angle);
+                        triangle->cornerNormals[k] = copyTurn.Apply(triangle->cornerNormals[k]);
             }
     }
 }

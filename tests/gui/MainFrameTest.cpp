@@ -210,10 +210,12 @@ protected:
 TEST_F(MainFrameWithoutTools, ButtonsOfToolsNotBuiltAreGreyedAndChooseNothing) {
     CToolsPanel* panel = frame->GetToolsPanel();
     panel->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    for (int command : {ID_TOOL_MOVE, ID_TOOL_CLIP, ID_TOOL_DOORS})
+    for (int command : {ID_TOOL_LOFT, ID_TOOL_DOORS})
         EXPECT_FALSE(panel->GetButton(command)->IsEnabled()) << command;
-    EXPECT_TRUE(panel->GetButton(ID_TOOL_SELECT_VERTEX)->IsEnabled());  // the select tool is built
-    frame->RunCommand(ID_TOOL_CLIP);
+    // Built tools.
+    for (int command : {ID_TOOL_SELECT_VERTEX, ID_TOOL_MOVE, ID_TOOL_ROTATE, ID_TOOL_SCALE})
+        EXPECT_TRUE(panel->GetButton(command)->IsEnabled()) << command;
+    frame->RunCommand(ID_TOOL_LOFT);
     EXPECT_EQ(frame->GetCurrentTool(), nullptr);
 }
 
