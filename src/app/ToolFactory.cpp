@@ -13,6 +13,9 @@
 #include "tools/ToolLathe.h"
 #include "tools/ToolPipeline.h"
 #include "tools/ToolPlane.h"
+#include "tools/ToolClip.h"
+#include "tools/ToolMapping.h"
+#include "tools/ToolMirror.h"
 #include "tools/ToolMove.h"
 #include "tools/ToolRotate.h"
 #include "tools/ToolScale.h"
@@ -46,6 +49,9 @@ MakeToolFunction ToolMaker(EToolSlot slot) {
         case TOOL_MOVE: return &Make<CToolMove>;
         case TOOL_ROTATE: return &Make<CToolRotate>;
         case TOOL_SCALE: return &Make<CToolScale>;
+        case TOOL_MIRROR: return &Make<CToolMirror>;
+        case TOOL_CLIP: return &Make<CToolClip>;
+        case TOOL_MAPPING: return &Make<CToolMapping>;
         case TOOL_BACKGROUND_IMAGE: return &Make<CToolEditBGImage>;
         case TOOL_SPHERE: return &Make<CToolSphere>;
         case TOOL_CYLINDER: return &Make<CToolCylinder>;
@@ -82,7 +88,12 @@ SToolFactory DefaultToolFactory() {
     factory.setSelectMode = [](CTool& tool, int mode) {
         if (auto* select = dynamic_cast<CToolSelect*>(&tool)) select->SetSelectMode(mode);
     };
-    factory.getMirrorMode = [](const CTool&) { return 0; };
-    factory.setMirrorMode = [](CTool&, int) {};
+    factory.getMirrorMode = [](const CTool& tool) {
+        const auto* mirror = dynamic_cast<const CToolMirror*>(&tool);
+        return mirror != nullptr ? mirror->GetMode() : 0;
+    };
+    factory.setMirrorMode = [](CTool& tool, int command) {
+        if (auto* mirror = dynamic_cast<CToolMirror*>(&tool)) mirror->SetMode(command);
+    };
     return factory;
 }

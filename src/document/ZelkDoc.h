@@ -248,8 +248,10 @@ public:
     void OnEditFlattenZ();
     // Puts a new vertex on the edge a-b (at point, or the midpoint when null)
     // and splits the first two triangles on the edge in two each; returns the
-    // new vertex, or null (nothing changed) when no triangle uses both.
-    CVertex* SplitEdge(CVertex* a, CVertex* b, const CVector3* point);
+    // new vertex, or null (nothing changed) when no triangle uses both. The
+    // new corner's texture coordinate lies that fraction of the way from a's
+    // to b's in each split triangle.
+    CVertex* SplitEdge(CVertex* a, CVertex* b, const CVector3* point, float fraction = 0.5f);
     // Flips the winding of every selected triangle and recomputes normals.
     void ReverseVertexOrder();
 

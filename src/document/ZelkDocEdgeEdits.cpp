@@ -73,9 +73,9 @@ void AddSplitHalf(CTriangle* split, CVertex* p0, CVertex* p1, CVertex* p2, const
 }
 
 // Replaces t, which has a and b as corners, by (a, m, c) and (c, m, b), c
-// being t's third corner; m's texture coordinate is the middle of t's at a
-// and b.
-void SplitTriangleAt(CTriangle* t, CVertex* a, CVertex* b, CVertex* m) {
+// being t's third corner; m's texture coordinate lies that fraction of the
+// way from t's at a to t's at b (exactly their middle for one half).
+void SplitTriangleAt(CTriangle* t, CVertex* a, CVertex* b, CVertex* m, float fraction) {
     CVertex* c = nullptr;
     for (CVertex* corner : t->vertices)
         if (corner != a && corner != b) {
@@ -87,7 +87,8 @@ void SplitTriangleAt(CTriangle* t, CVertex* a, CVertex* b, CVertex* m) {
     const CTexCoord uvA = *t->GetTexCoord(a);
     const CTexCoord uvB = *t->GetTexCoord(b);
     const CTexCoord uvC = *t->GetTexCoord(c);
-    const CTexCoord uvM((uvA.u + uvB.u) * 0.5f, (uvA.v + uvB.v) * 0.5f);
+    const CTexCoord uvM = fraction == 0.5f ? CTexCoord((uvA.u + uvB.u) * 0.5f, (uvA.v + uvB.v) * 0.5f)
+                                           : CTexCoord(uvA.u + (uvB.u - uvA.u) * fraction, uvA.v + (uvB.v - uvA.v) * fraction);
     AddSplitHalf(t, a, m, c, uvA, uvM, uvC);
     AddSplitHalf(t, c, m, b, uvC, uvM, uvB);
     t->group->DeleteTriangle(t);
@@ -187,7 +188,7 @@ void CZelkDoc::OnEditTurnEdge() {
 
 // --- Break Edge ----------------------------------------------------------------------
 
-CVertex* CZelkDoc::SplitEdge(CVertex* a, CVertex* b, const CVector3* point) {
+CVertex* CZelkDoc::SplitEdge(CVertex* a, CVertex* b, const CVector3* point, float fraction) {
     CTriangle* first = a->OtherTriangleSharing(b, nullptr);
     if (first == nullptr) return nullptr;
     CTriangle* second = a->OtherTriangleSharing(b, first);
@@ -195,10 +196,10 @@ CVertex* CZelkDoc::SplitEdge(CVertex* a, CVertex* b, const CVector3* point) {
     const CVector3 at = point != nullptr ? *point : (a->GetPosition() + b->GetPosition()) * 0.5f;
     auto* middle = new CVertex(at.x, at.y, at.z, false);
     AddVertex(middle);
-    SplitTriangleAt(first, a, b, middle);
+    SplitTriangleAt(first, a, b, middle, fraction);
     // The neighbour across the edge takes the middle point of its own
     // texture coordinates, which differ from the first triangle's on a seam.
-    if (second != nullptr) SplitTriangleAt(second, a, b, middle);
+    if (second != nullptr) SplitTriangleAt(second, a, b, middle, fraction);
     return middle;
 }
 

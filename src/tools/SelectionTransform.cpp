@@ -43,67 +43,89 @@ std::vector<CGroup*> SourceGroups(const CZelkDoc& doc) {
 
 void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const CVector3&, int)>& place,
                     SSelectionClones& clones) {
+    SCloneStyle style;
+    style.groupName = [](const std::string& source, int copy) { return source + " - Clone " + std::to_string(copy); };
+    CloneSelection(doc, count, place, style, clones);
+}
+
+void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const CVector3&, int)>& place,
+                    const SCloneStyle& style, SSelectionClones& clones) {
     clones.Clear();
     if (count < 1) return;
     clones.count = count;
     const CVertexArray& selected = doc.selectedVertices;
+    const std::vector<CGroup*> sources = SourceGroups(doc);
 
-    // The copies of the vertices; a map from vertex to its place in the list
-    // keeps large selections linear.
+    // Where each listed vertex sits in the list (a map keeps large selections
+    // linear), and whether a copied triangle uses it.
     std::unordered_map<const CVertex*, int> listIndex;
     listIndex.reserve(static_cast<size_t>(selected.GetSize()));
+    for (int i = 0; i < selected.GetSize(); ++i) listIndex.emplace(selected.GetAt(i), i);
+    std::vector<bool> used(static_cast<size_t>(selected.GetSize()), !style.trianglesOnly);
+    // The triangles to copy with the list places of their corners; a hidden
+    // corner is not on the list, so there is nothing to copy it onto.
+    struct SSource {
+        size_t group;
+        const CTriangle* triangle;
+        int corner[3];
+    };
+    std::vector<SSource> triangles;
+    for (size_t s = 0; s < sources.size(); ++s)
+        for (const CTriangle* triangle : sources[s]->triangles) {
+            if (!triangle->selected || !FullySelected(triangle)) continue;
+            SSource source{s, triangle, {0, 0, 0}};
+            bool listed = true;
+            for (int k = 0; k < 3 && listed; ++k) {
+                auto found = listIndex.find(triangle->vertices[k]);
+                listed = found != listIndex.end();
+                if (listed) source.corner[k] = found->second;
+            }
+            if (!listed) continue;
+            for (int k : source.corner) used[static_cast<size_t>(k)] = true;
+            triangles.push_back(source);
+        }
+
+    // The copies of the vertices.
     for (int i = 0; i < selected.GetSize(); ++i) {
-        CVertex* source = selected.GetAt(i);
-        listIndex.emplace(source, i);
-        const CVector3 position = source->GetPosition();
+        const CVector3 position = selected.GetAt(i)->GetPosition();
         for (int j = 1; j <= count; ++j) {
-            const CVector3 p = place(position, j);
-            auto* copy = new CVertex(p.x, p.y, p.z, true);
-            doc.AddVertex(copy);
+            CVertex* copy = nullptr;
+            if (used[static_cast<size_t>(i)]) {
+                const CVector3 p = place(position, j);
+                copy = new CVertex(p.x, p.y, p.z, true);
+                doc.AddVertex(copy);
+            }
             clones.vertices.Add(copy);
         }
     }
 
     // One group per copy and source group.
-    const std::vector<CGroup*> sources = SourceGroups(doc);
     clones.groups.assign(static_cast<size_t>(count), std::vector<CGroup*>());
     for (int j = 1; j <= count; ++j)
         for (CGroup* source : sources) {
             auto* group = new CGroup();
-            group->name = source->name + " - Clone " + std::to_string(j);
+            group->name = style.groupName(source->name, j);
             group->material = source->material;
             doc.workingState->groups.Add(group);
             clones.groups[static_cast<size_t>(j - 1)].push_back(group);
         }
 
     // The triangles, copy by copy after their source.
-    for (size_t s = 0; s < sources.size(); ++s) {
-        // The list is read first: the copies join other groups, but stay out of this one.
-        for (const CTriangle* triangle : sources[s]->triangles) {
-            if (!triangle->selected || !FullySelected(triangle)) continue;
-            int corner[3];
-            bool listed = true;
-            for (int k = 0; k < 3; ++k) {
-                auto found = listIndex.find(triangle->vertices[k]);
-                listed = listed && found != listIndex.end();
-                corner[k] = listed ? found->second : 0;
+    for (const SSource& source : triangles) {
+        const CTriangle* triangle = source.triangle;
+        for (int j = 1; j <= count; ++j) {
+            CVertex* v[3];
+            for (int k = 0; k < 3; ++k) v[k] = clones.vertices.GetAt(source.corner[k] * count + j - 1);
+            auto* copy = new CTriangle(v[0], v[1], v[2]);
+            for (int k = 0; k < 3; ++k) copy->texCoords[k] = triangle->texCoords[k];
+            copy->faceNormal = triangle->faceNormal;
+            if (triangle->smoothingGroup != nullptr) {
+                triangle->smoothingGroup->AddTriangle(copy);
+                for (int k = 0; k < 3; ++k) copy->cornerNormals[k] = triangle->cornerNormals[k];
+            } else {
+                for (CVector3& normal : copy->cornerNormals) normal = triangle->faceNormal;
             }
-            // A hidden corner is not in the list: nothing to copy onto.
-            if (!listed) continue;
-            for (int j = 1; j <= count; ++j) {
-                CVertex* v[3];
-                for (int k = 0; k < 3; ++k) v[k] = clones.vertices.GetAt(corner[k] * count + j - 1);
-                auto* copy = new CTriangle(v[0], v[1], v[2]);
-                for (int k = 0; k < 3; ++k) copy->texCoords[k] = triangle->texCoords[k];
-                copy->faceNormal = triangle->faceNormal;
-                if (triangle->smoothingGroup != nullptr) {
-                    triangle->smoothingGroup->AddTriangle(copy);
-                    for (int k = 0; k < 3; ++k) copy->cornerNormals[k] = triangle->cornerNormals[k];
-                } else {
-                    for (CVector3& normal : copy->cornerNormals) normal = triangle->faceNormal;
-                }
-                clones.groups[static_cast<size_t>(j - 1)][s]->AddTriangle(copy);
-            }
+            clones.groups[static_cast<size_t>(j - 1)][source.group]->AddTriangle(copy);
         }
     }
 

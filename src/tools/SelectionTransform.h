@@ -5,6 +5,7 @@
 // per-axis pivots of the rotate and scale tools.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "model/Vector3.h"
@@ -43,6 +44,18 @@ struct SSelectionClones {
 // selected; the source stays where it is. Nothing happens for count < 1.
 void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const CVector3& source, int copy)>& place,
                     SSelectionClones& clones);
+
+// How a copy is made, beyond where its vertices go.
+struct SCloneStyle {
+    // The new group's name from the source group's and the copy's number.
+    std::function<std::string(const std::string& source, int copy)> groupName;
+    // Copy only the vertices that copied triangles use (else every listed vertex).
+    bool trianglesOnly = false;
+};
+// The same with a style; `clones.vertices` then holds null where a listed
+// vertex was not copied.
+void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const CVector3& source, int copy)>& place,
+                    const SCloneStyle& style, SSelectionClones& clones);
 
 // After the selected vertices moved (without turning): the face normal of
 // every triangle with a selected corner, and the normals around every

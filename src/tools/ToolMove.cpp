@@ -142,6 +142,7 @@ void CToolMove::ApplyStep(const CVector3& step) {
         const bool interpolate = Spread == SPREAD_INTERPOLATE;
         for (int i = 0; i < m_clones.vertices.GetSize(); ++i) {
             CVertex* vertex = m_clones.vertices.GetAt(i);
+            if (vertex == nullptr) continue;
             const float k = static_cast<float>(m_clones.CopyOf(i));
             const CVector3 move = interpolate ? step * k / static_cast<float>(m_clones.count) : step * k;
             vertex->SetPosition(vertex->GetPosition() + move);

@@ -212,6 +212,7 @@ void CToolRotate::TurnClones(int axis, double turn, bool make) {
         for (int copy = 1; copy <= m_clones.count; ++copy) turns.emplace_back(axis, angleOf(copy));
         for (int i = 0; i < m_clones.vertices.GetSize(); ++i) {
             CVertex* vertex = m_clones.vertices.GetAt(i);
+            if (vertex == nullptr) continue;
             vertex->SetPosition(turns[static_cast<size_t>(m_clones.CopyOf(i) - 1)].Apply(vertex->GetPosition(), pivot));
         }
     }
