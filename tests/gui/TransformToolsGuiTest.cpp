@@ -4,11 +4,16 @@
 #include <cmath>
 #include <string>
 
+#include <wx/button.h>
+
+#include "app/ToolDialogPanel.h"
 #include "document/ZelkDoc.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "resources/CommandIds.h"
+#include "tools/ToolClip.h"
+#include "tools/ToolMapping.h"
 #include "tools/ToolScale.h"
 #include "tools/ToolTable.h"
 #include "view/OpenGLView.h"
@@ -82,6 +87,27 @@ protected:
         doc->RebuildSelection();
         doc->SaveState("Box");
     }
+    // A click on a button of a tool's dialog in the tools panel.
+    void ClickToolButton(EToolSlot slot, int id) {
+        auto* panel = dynamic_cast<CToolDialogPanel*>(frame->GetToolDialog(slot));
+        ASSERT_NE(panel, nullptr);
+        auto* button = dynamic_cast<wxButton*>(panel->GetControl(id));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->IsEnabled());
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+        Pump(2);
+    }
+    void Click(COpenGLView* view, wxPoint at) {
+        auto hover = MouseAt(wxEVT_MOTION, view, at, false);
+        Send(view, hover);
+        auto down = MouseAt(wxEVT_LEFT_DOWN, view, at, true);
+        Send(view, down);
+        auto up = MouseAt(wxEVT_LEFT_UP, view, at, false);
+        Send(view, up);
+        Pump(2);
+    }
     CVertex* corner[8] = {};
 };
 
@@ -136,6 +162,70 @@ TEST_F(TransformToolsGuiTest, DragsInTheFrontViewMoveTurnAndScaleTheSelection) {
     frame->RunCommand(ID_EDIT_UNDO);
     EXPECT_FLOAT_EQ(doc->GetBoundsMax(true).x, 5.0f);
     EXPECT_EQ(UndoText(), "Undo \"Box\"\tCtrl+Z");
+}
+
+TEST_F(TransformToolsGuiTest, MirrorCloneThenClipThenRemapTheSelection) {
+    MakeSelectedBox();
+    if (frame->IsSnapToGrid()) frame->RunCommand(ID_SNAP_TO_GRID);
+    COpenGLView* front = frame->GetViewport(0, 0);
+    front->camera.zoom = 5.0f;
+    front->camera.panX = front->camera.panY = 0.0f;
+
+    // Edit > Mirror > Clone Vertical, one click on the box's top edge.
+    frame->RunCommand(ID_MIRROR_CLONE_VERTICAL);
+    ASSERT_EQ(frame->GetCurrentTool(), frame->GetTool(TOOL_MIRROR));
+    Click(front, PixelOf(front, 0, 5));
+    EXPECT_EQ(frame->GetCurrentTool(), nullptr) << "the tool turned itself off";
+    ASSERT_EQ(doc->workingState->groups.GetSize(), 2);
+    EXPECT_EQ(doc->workingState->groups.GetAt(1)->name, "Box - Mirror");
+    EXPECT_EQ(doc->workingState->vertices.GetSize(), 16);
+    EXPECT_FLOAT_EQ(doc->GetBoundsMin(true).y, 5.0f);
+    EXPECT_FLOAT_EQ(doc->GetBoundsMax(true).y, 15.0f);
+    EXPECT_EQ(UndoText(), "Undo \"Mirror\"\tCtrl+Z");
+
+    // Command 1104, a line across both boxes, then "Clip".
+    frame->RunCommand(ID_TOOL_CLIP);
+    ASSERT_EQ(frame->GetCurrentTool(), frame->GetTool(TOOL_CLIP));
+    const wxPoint top = PixelOf(front, 2, 25);
+    auto hover = MouseAt(wxEVT_MOTION, front, top, false);
+    Send(front, hover);
+    auto down = MouseAt(wxEVT_LEFT_DOWN, front, top, true);
+    Send(front, down);
+    const wxPoint bottom = PixelOf(front, 2, -25);
+    for (int step = 1; step <= 4; ++step) {
+        auto move = MouseAt(wxEVT_MOTION, front, wxPoint(top.x, top.y + (bottom.y - top.y) * step / 4), true);
+        Send(front, move);
+    }
+    auto up = MouseAt(wxEVT_LEFT_UP, front, bottom, false);
+    Send(front, up);
+    Pump(2);
+    const int triangles = doc->GetTriangleCount(false);
+    ClickToolButton(TOOL_CLIP, CToolClip::ID_CLIP);
+    EXPECT_GT(doc->GetTriangleCount(false), triangles) << "the selected copy is cut at x = 2";
+    EXPECT_EQ(UndoText(), "Undo \"Clip\"\tCtrl+Z");
+
+    // Button 1098 shows dialog 182; "Remap" maps what is still selected.
+    frame->RunCommand(ID_TOOL_MAPPING);
+    ASSERT_EQ(frame->GetCurrentTool(), frame->GetTool(TOOL_MAPPING));
+    Pump(2);
+    EXPECT_TRUE(frame->GetToolDialog(TOOL_MAPPING)->IsShown());
+    auto anyMapped = [&] {
+        for (const CGroup* group : doc->workingState->groups)
+            for (const CTriangle* t : group->triangles)
+                for (const CTexCoord& tc : t->texCoords)
+                    if (t->selected && (tc.u != 0.0f || tc.v != 0.0f)) return true;
+        return false;
+    };
+    ASSERT_FALSE(anyMapped());
+    const int steps = doc->historyIndex;
+    ClickToolButton(TOOL_MAPPING, CToolMapping::ID_REMAP);
+    EXPECT_TRUE(anyMapped());
+    EXPECT_EQ(doc->historyIndex, steps) << "Remap records no step";
+    EXPECT_TRUE(doc->IsModified());
+
+    front->Refresh();
+    Pump(3);
+    Screenshot(frame).SaveFile(BuildFolder() + "zelk-mirror-clip-mapping.png", wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace
