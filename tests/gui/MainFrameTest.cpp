@@ -210,12 +210,12 @@ protected:
 TEST_F(MainFrameWithoutTools, ButtonsOfToolsNotBuiltAreGreyedAndChooseNothing) {
     CToolsPanel* panel = frame->GetToolsPanel();
     panel->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    for (int command : {ID_TOOL_LOFT, ID_TOOL_DOORS})
+    for (int command : {ID_TOOL_NODES, ID_TOOL_DOORS})
         EXPECT_FALSE(panel->GetButton(command)->IsEnabled()) << command;
     // Built tools.
     for (int command : {ID_TOOL_SELECT_VERTEX, ID_TOOL_MOVE, ID_TOOL_ROTATE, ID_TOOL_SCALE})
         EXPECT_TRUE(panel->GetButton(command)->IsEnabled()) << command;
-    frame->RunCommand(ID_TOOL_LOFT);
+    frame->RunCommand(ID_TOOL_DOORS);
     EXPECT_EQ(frame->GetCurrentTool(), nullptr);
 }
 
