@@ -8,10 +8,13 @@
 #include "tools/Tool.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolCylinder.h"
+#include "tools/ToolDoors.h"
 #include "tools/ToolEditBGImage.h"
 #include "tools/ToolExtrude.h"
+#include "tools/ToolFences.h"
 #include "tools/ToolLathe.h"
 #include "tools/ToolPipeline.h"
+#include "tools/ToolNodes.h"
 #include "tools/ToolPlane.h"
 #include "tools/ToolClip.h"
 #include "tools/ToolMapping.h"
@@ -20,6 +23,7 @@
 #include "tools/ToolRotate.h"
 #include "tools/ToolScale.h"
 #include "tools/ToolSelect.h"
+#include "tools/ToolSkeleton.h"
 #include "tools/ToolSphere.h"
 #include "tools/ToolTorus.h"
 #include "tools/ToolTube.h"
@@ -63,6 +67,10 @@ MakeToolFunction ToolMaker(EToolSlot slot) {
         case TOOL_LATHE: return &Make<CToolLathe>;
         case TOOL_LOFT: return &MakeLoft;
         case TOOL_TRIANGLE: return &Make<CToolTriangle>;
+        case TOOL_NODES: return &Make<CToolNodes>;
+        case TOOL_FENCES: return &Make<CToolFences>;
+        case TOOL_SKELETON: return &Make<CToolSkeleton>;
+        case TOOL_DOORS: return &Make<CToolDoors>;
         default: return nullptr;
     }
 }

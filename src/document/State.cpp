@@ -2,6 +2,11 @@
 
 #include "model/Triangle.h"
 
+uint64_t CState::NextSerial() {
+    static uint64_t counter = 0;
+    return ++counter;
+}
+
 CState::~CState() {
     // Vertices and smoothing groups go first; the triangles' links to them
     // are cleared before the groups delete their triangles, so no triangle

@@ -4,6 +4,7 @@
 // the working model and one per undo step; CZelkDoc::CreateState copies,
 // CZelkDoc::CreateUndoState makes the packed form of an undo step.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -39,10 +40,18 @@ public:
     COwnedObjArray<CBone> doors;
     COwnedObjArray<CAnimation> animations;
     std::string name;  // the undo label of a history entry
+    // A number no other state of this run carries: whoever keeps pointers
+    // into the working state across events (the tools) compares it to tell
+    // whether the state was replaced, since a replacement may reuse the
+    // freed objects' addresses.
+    const uint64_t serial = NextSerial();
     // Undo steps keep their vertices and triangles here, flat, instead of
     // in `vertices` and the groups' and smoothing groups' triangle lists,
     // which are then empty (the groups and smoothing groups themselves, the
     // game data and the animations are objects as usual).
     // CZelkDoc::CreateState(state) turns either form into a working model.
     std::unique_ptr<SPackedMesh> packedMesh;
+
+private:
+    static uint64_t NextSerial();
 };

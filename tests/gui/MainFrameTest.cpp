@@ -207,16 +207,14 @@ protected:
     void SetUp() override { StartProgram(true, false); }
 };
 
-TEST_F(MainFrameWithoutTools, ButtonsOfToolsNotBuiltAreGreyedAndChooseNothing) {
+TEST_F(MainFrameWithoutTools, EveryToolIsBuiltSoEveryButtonIsEnabledAndChoosesItsTool) {
     CToolsPanel* panel = frame->GetToolsPanel();
     panel->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    for (int command : {ID_TOOL_NODES, ID_TOOL_DOORS})
-        EXPECT_FALSE(panel->GetButton(command)->IsEnabled()) << command;
-    // Built tools.
-    for (int command : {ID_TOOL_SELECT_VERTEX, ID_TOOL_MOVE, ID_TOOL_ROTATE, ID_TOOL_SCALE})
+    for (int command : {ID_TOOL_SELECT_VERTEX, ID_TOOL_MOVE, ID_TOOL_ROTATE, ID_TOOL_SCALE, ID_TOOL_NODES,
+                        ID_TOOL_FENCES, ID_TOOL_SKELETON, ID_TOOL_DOORS})
         EXPECT_TRUE(panel->GetButton(command)->IsEnabled()) << command;
     frame->RunCommand(ID_TOOL_DOORS);
-    EXPECT_EQ(frame->GetCurrentTool(), nullptr);
+    EXPECT_EQ(frame->GetCurrentTool(), frame->GetTool(TOOL_DOORS));
 }
 
 TEST_F(MainFrameTools, PluginCommandsStopAtThreeHundred) {

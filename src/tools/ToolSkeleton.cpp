@@ -1,0 +1,225 @@
+#include "tools/ToolSkeleton.h"
+
+#include "animation/Animation.h"
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "model/Vertex.h"
+#include "platform/HostServices.h"
+#include "tools/GameDataRefs.h"
+#include "tools/Painter.h"
+#include "tools/ViewServices.h"
+
+namespace {
+constexpr int kDialogTemplate = 266;
+constexpr uint32_t kSelectedColour = gamedata::Rgb(255, 80, 80);
+constexpr uint32_t kBindingColour = gamedata::Rgb(255, 200, 100);
+constexpr uint8_t kBindingAlpha = 150;
+
+CState* Working() { return g_pDoc != nullptr ? g_pDoc->workingState : nullptr; }
+
+CAnimation::Frame::Key RestKey(CBone* bone) {
+    CAnimation::Frame::Key key;
+    key.Bone = bone;
+    key.Position = CVector3(bone->x, bone->y, bone->z);
+    return key;
+}
+
+// Points key k of every frame at bone k (none past the bones).
+void RebindKeys(CState& state) {
+    const int boneCount = state.bones.GetSize();
+    for (CAnimation* animation : state.animations)
+        for (int f = 0; f < animation->Frames.GetCount(); ++f) {
+            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            for (int k = 0; k < keys.GetCount(); ++k) keys.GetAt(k).Bone = k < boneCount ? state.bones.GetAt(k) : nullptr;
+        }
+}
+}  // namespace
+
+namespace skeleton_keys {
+void InsertRestKeys(int index) {
+    CState* state = Working();
+    if (state == nullptr || index < 0 || index >= state->bones.GetSize()) return;
+    for (CAnimation* animation : state->animations)
+        for (int f = 0; f < animation->Frames.GetCount(); ++f) {
+            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            if (keys.GetCount() >= index) {
+                keys.InsertAt(index, RestKey(state->bones.GetAt(index)));
+            } else {
+                while (keys.GetCount() <= index) keys.Add(RestKey(state->bones.GetAt(keys.GetCount())));
+            }
+        }
+    RebindKeys(*state);
+}
+
+void RemoveKeys(int index) {
+    CState* state = Working();
+    if (state == nullptr || index < 0) return;
+    for (CAnimation* animation : state->animations)
+        for (int f = 0; f < animation->Frames.GetCount(); ++f) {
+            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            if (index < keys.GetCount()) keys.RemoveAt(index);
+        }
+    RebindKeys(*state);
+}
+}  // namespace skeleton_keys
+
+CToolSkeleton::CToolSkeleton()
+    : CTool(kDialogTemplate),
+      m_bones(&CState::bones, CBoneListEditor::SHooks{[](int index) { skeleton_keys::InsertRestKeys(index); },
+                                                      [this](int index) { BoneDeleted(index); }, nullptr}) {
+    Dialog().SetControls({
+        {ID_TITLE, EControlKind::Label, "Skeleton"},
+        {ID_MODE_TEXT, EControlKind::Label, "Mode:"},
+        {ID_ADD_MOVE, EControlKind::Radio, "Add/Move Bone"},
+        {ID_ADD_MOVE + 1, EControlKind::Radio, "Select Bone"},
+        {ID_ADD_MOVE + 2, EControlKind::Radio, "Delete Bone"},
+        {ID_ASSIGN, EControlKind::Button, "Assign"},
+        {ID_SELECT_ASSIGNED, EControlKind::Button, "Select Assigned"},
+        {ID_SELECT_UNASSIGNED, EControlKind::Button, "Select Unassigned"},
+        {ID_INSERT_BEFORE, EControlKind::Button, "Insert Before"},
+    });
+    Dialog().BindRadio(ID_ADD_MOVE, Mode);
+    for (int mode = 0; mode < 3; ++mode) Dialog().On(ID_ADD_MOVE + mode, CONTROL_CLICKED, [this] { OnModeChanged(); });
+    Dialog().On(ID_ASSIGN, CONTROL_CLICKED, [this] { OnAssign(); });
+    Dialog().On(ID_SELECT_ASSIGNED, CONTROL_CLICKED, [this] { OnSelectAssigned(); });
+    Dialog().On(ID_SELECT_UNASSIGNED, CONTROL_CLICKED, [this] { OnSelectUnassigned(); });
+    Dialog().On(ID_INSERT_BEFORE, CONTROL_CLICKED, [this] { OnInsertBefore(); });
+    Dialog().WriteControls();
+}
+
+// --- mouse ---------------------------------------------------------------------------------
+
+bool CToolSkeleton::OnViewMouseMove(unsigned flags, SViewPoint point) {
+    const bool used = m_bones.MouseMove(flags, point);
+    if (used) {
+        LastMouseX = point.x;
+        LastMouseY = point.y;
+    }
+    return used;
+}
+
+bool CToolSkeleton::OnViewLButtonDown(unsigned flags, SViewPoint) { return m_bones.ButtonDown(flags, Mode); }
+
+bool CToolSkeleton::OnViewLButtonUp(unsigned flags, SViewPoint) { return m_bones.ButtonUp(flags); }
+
+void CToolSkeleton::BoneDeleted(int index) {
+    CState* state = Working();
+    for (CVertex* vertex : state->vertices) vertex->boneIndex = CBoneListEditor::IndexAfterDelete(vertex->boneIndex, index);
+    skeleton_keys::RemoveKeys(index);
+}
+
+void CToolSkeleton::Activate() { m_bones.Sync(); }
+
+void CToolSkeleton::Cancel() { m_bones.Cancel(); }
+
+// --- buttons -------------------------------------------------------------------------------
+
+void CToolSkeleton::OnAssign() {
+    CState* state = Working();
+    if (state == nullptr) return;
+    m_bones.Sync();
+    for (CVertex* vertex : g_pDoc->selectedVertices) vertex->boneIndex = m_bones.Selected;
+    RedrawViews();
+    // Bindings are no undo step, but they are a change the file must keep.
+    g_pDoc->SetModifiedFlag(true);
+}
+
+void CToolSkeleton::SelectBoundTo(int bone) {
+    CState* state = Working();
+    if (state == nullptr) return;
+    g_pDoc->SelectNone();
+    const int boneCount = state->bones.GetSize();
+    for (CVertex* vertex : state->vertices)
+        if (vertex->visible && vertex->BoneIndexIn(boneCount) == bone) vertex->selected = true;
+    g_pDoc->RebuildSelection();
+    RedrawViews();
+}
+
+void CToolSkeleton::OnSelectAssigned() {
+    m_bones.Sync();
+    SelectBoundTo(m_bones.Selected);
+}
+
+void CToolSkeleton::OnSelectUnassigned() { SelectBoundTo(-1); }
+
+void CToolSkeleton::OnInsertBefore() {
+    CState* state = Working();
+    if (state == nullptr) return;
+    m_bones.Sync();
+    COwnedObjArray<CBone>& bones = state->bones;
+    const int s = m_bones.Selected;
+    if (s < 0 || !bones.GetAt(s)->HasParentIn(bones.GetSize())) {
+        Host().MessageBox("Select a bone with parent", "", EMsgIcon::Warning, EMsgButtons::Ok);
+        return;
+    }
+    CBone* child = bones.GetAt(s);
+    const int p = child->parentIndex;
+    const CBone* parent = bones.GetAt(p);
+    const CVector3 middle((parent->x + child->x) / 2, (parent->y + child->y) / 2, (parent->z + child->z) / 2);
+    for (CVertex* vertex : state->vertices)
+        if (vertex->boneIndex >= s) ++vertex->boneIndex;
+    for (CBone* bone : bones)
+        if (bone->parentIndex >= s) ++bone->parentIndex;
+    auto* inserted = new CBone();
+    inserted->x = middle.x;
+    inserted->y = middle.y;
+    inserted->z = middle.z;
+    inserted->selected = true;
+    inserted->parentIndex = p >= s ? p + 1 : p;
+    // The old bone moves to s + 1 and hangs below the new one at s.
+    child->parentIndex = s;
+    bones.InsertAt(s, inserted);
+    skeleton_keys::InsertRestKeys(s);
+    g_pDoc->SaveState("Create Bone");
+    RedrawViews();
+}
+
+// --- drawing -------------------------------------------------------------------------------
+
+void CToolSkeleton::DrawOverlay(CViewServices& view) {
+    m_bones.Sync();
+    CState* state = Working();
+    if (state == nullptr || state->bones.IsEmpty()) return;
+    const COwnedObjArray<CBone>& bones = state->bones;
+    const int boneCount = bones.GetSize();
+    CPainter& painter = view.Painter();
+    const uint32_t boneColour = gamedata::SettingColour(COLOR_SNAP_CROSSHAIR);
+
+    painter.SetPointSize(5.0f);
+    for (const CBone* bone : bones) {
+        painter.SetColour(bone->selected ? kSelectedColour : boneColour);
+        painter.Begin(EPrimitive::Points);
+        painter.Vertex(bone->x, bone->y, bone->z);
+        painter.End();
+    }
+    painter.SetColour(boneColour);
+    painter.Begin(EPrimitive::Lines);
+    for (const CBone* bone : bones)
+        if (bone->HasParentIn(boneCount)) {
+            const CBone* parent = bones.GetAt(bone->parentIndex);
+            painter.Vertex(bone->x, bone->y, bone->z);
+            painter.Vertex(parent->x, parent->y, parent->z);
+        }
+    painter.End();
+    if (const CBone* hovered = m_bones.Hovered()) {
+        painter.SetColour(gamedata::SettingColour(COLOR_OUTLINE_VERTEX));
+        painter.SetPointSize(8.0f);
+        painter.Begin(EPrimitive::Points);
+        painter.Vertex(hovered->x, hovered->y, hovered->z);
+        painter.End();
+    }
+
+    // Every vertex to the bone it is bound to, hidden ones too.
+    painter.SetBlending(true);
+    painter.SetColour(kBindingColour, kBindingAlpha);
+    painter.Begin(EPrimitive::Lines);
+    for (const CVertex* vertex : state->vertices) {
+        const int b = vertex->BoneIndexIn(boneCount);
+        if (b < 0) continue;
+        const CBone* bone = bones.GetAt(b);
+        painter.Vertex(bone->x, bone->y, bone->z);
+        painter.Vertex(vertex->x, vertex->y, vertex->z);
+    }
+    painter.End();
+    painter.SetBlending(false);
+}
