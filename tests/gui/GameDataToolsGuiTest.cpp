@@ -101,7 +101,7 @@ TEST_F(GameDataToolsGuiTest, WallsAndABoneChainInTheTopView) {
     auto* panel = dynamic_cast<CToolDialogPanel*>(frame->GetToolDialog(TOOL_NODES));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->IsShown());
-    auto* addWall = dynamic_cast<wxRadioButton*>(panel->GetControl(CToolNodes::ID_ADD_NODE + CToolNodes::MODE_ADD_WALL));
+    auto* addWall = dynamic_cast<wxRadioButton*>(panel->GetControl(CToolNodes::ID_ADD_NODE + static_cast<int>(CToolNodes::MODE_ADD_WALL)));
     ASSERT_NE(addWall, nullptr);
     EXPECT_EQ(addWall->GetLabel(), "Add Wall");
     addWall->SetValue(true);
