@@ -81,6 +81,18 @@ TEST_F(FencesTest, SharedCornerMovesTogetherAndAnEmptyPressRecordsNothing) {
     EXPECT_EQ(Labels(), std::vector<std::string>{"Drag Fence Node"});
 }
 
+TEST_F(FencesTest, AtMost128EndsAreGathered) {
+    for (int i = 0; i < 70; ++i) AddFence({0, 0, 0}, {0.1f, 0, 0});
+    SetMode(CToolFences::MODE_MOVE_FENCE);
+    driver.Move({0, 0, 0});
+    EXPECT_EQ(tool.Fences().GatheredEnds().size(), 128u);
+    driver.Drag({0, 0, 0}, {0, 0, 2}, 1);
+    int moved = 0;
+    for (const CWall* fence : Fences()) moved += (fence->z1 == 2 ? 1 : 0) + (fence->z2 == 2 ? 1 : 0);
+    EXPECT_EQ(moved, 128);
+    EXPECT_EQ(driver.UndoSteps(), 1);
+}
+
 TEST_F(FencesTest, DeleteFenceTakesTheSegmentUnderTheCursor) {
     AddFence({0, 0, 0}, {10, 0, 0});
     CWall* keep = AddFence({0, 0, 4}, {10, 0, 4});
