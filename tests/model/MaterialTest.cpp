@@ -12,6 +12,7 @@
 #include "ClassRecordHelpers.h"
 #include "model/AxisLabelPicture.h"
 #include "model/Dpi.h"
+#include "model/PictureDecoder.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +128,17 @@ TEST_F(MaterialTest, TextureSizeIsThePowerOfTwoOfTheImageSize)
         {1, 1, 64, 64},
         {3000, 3000, 2048, 2048},  // reduced to the largest size
     };
+    // The large picture must not meet the decoder's time limit on a busy
+    // machine (or under the sanitizers): this test is about sizes.
+    struct SPatientDecoder {
+        SPictureDecodeLimits saved = GetPictureDecodeLimits();
+        SPatientDecoder() {
+            SPictureDecodeLimits patient = saved;
+            patient.seconds = 300.0;
+            SetPictureDecodeLimits(patient);
+        }
+        ~SPatientDecoder() { SetPictureDecodeLimits(saved); }
+    } patientDecoder;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         // Left third red, the rest green: shows the resampled columns.
