@@ -6,6 +6,7 @@
 // surface's group, smoothing group and texture coordinates. Two-sided
 // surfaces (a back face under every front face) get the same cut.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_set>
@@ -232,6 +233,10 @@ void CToolTriangle::CloseSurfaceOutline() {
                 Cancel();
             } else {
                 g_pDoc->DeleteSelection();
+                // Deleting the selection also deletes the groups it empties,
+                // which can be the group this outline was drawn for.
+                const auto& groups = g_pDoc->workingState->groups.Items();
+                if (std::find(groups.begin(), groups.end(), CurrentGroup) == groups.end()) CurrentGroup = nullptr;
                 Cancel();
                 g_pDoc->SaveState("Delete Selection");
             }
