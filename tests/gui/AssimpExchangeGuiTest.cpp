@@ -9,22 +9,11 @@
 #include "view/GLTextureUploader.h"
 #include "view/OpenGLView.h"
 #include "view/ViewCamera.h"
-#include "ShellFixture.h"
+#include "TexturedShell.h"
 
 namespace {
 
 const std::string kSamples = "/usr/share/assimp/models/";
-
-// Pixels of a frame whose colour is far from grey (texture colours; lit
-// untextured surfaces and the background stay near grey).
-int ColouredPixels(const std::vector<uint8_t>& rgb) {
-    int count = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-        if (std::max({std::abs(r - g), std::abs(g - b), std::abs(r - b)}) > 40) ++count;
-    }
-    return count;
-}
 
 // Pixels that differ from the frame's first pixel (the background).
 int DrawnPixels(const std::vector<uint8_t>& rgb) {
@@ -34,25 +23,11 @@ int DrawnPixels(const std::vector<uint8_t>& rgb) {
     return count;
 }
 
-class AssimpExchangeGuiTest : public ShellFixture {
+class AssimpExchangeGuiTest : public TexturedShellFixture {
 protected:
-    void SetUp() override {
-        SetTextureUploader(&CGLTextureUploader::Instance());
-        ShellFixture::SetUp();
-    }
-    void TearDown() override {
-        ShellFixture::TearDown();
-        SetTextureUploader(nullptr);
-    }
-
     std::vector<uint8_t> RenderTop(int shading) {
-        COpenGLView* view = frame->GetViewport(0, 0);
-        view->SetViewMode(VIEW_TOP);
-        view->SetShadingMode(shading);
-        view->FitView(false);
-        Pump();
         int width = 0, height = 0;
-        return view->ReadFramePixels(width, height);
+        return Render(VIEW_TOP, shading, width, height);
     }
 };
 

@@ -11,7 +11,7 @@
 #include "view/GLTextureUploader.h"
 #include "view/OpenGLView.h"
 #include "view/ViewCamera.h"
-#include "ShellFixture.h"
+#include "TexturedShell.h"
 
 #include "ScreenCapture.h"
 
@@ -19,38 +19,7 @@ namespace {
 
 const std::string kSamples = "/usr/share/assimp/models/";
 
-// Pixels of a frame whose colour is far from grey (texture colours; lit
-// untextured surfaces and the background stay near grey).
-int ColouredPixels(const std::vector<uint8_t>& rgb) {
-    int count = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-        if (std::max({std::abs(r - g), std::abs(g - b), std::abs(r - b)}) > 40) ++count;
-    }
-    return count;
-}
-
-class ObjImportGuiTest : public ShellFixture {
-protected:
-    // As the application does at start-up: textures become GL textures.
-    void SetUp() override {
-        SetTextureUploader(&CGLTextureUploader::Instance());
-        ShellFixture::SetUp();
-    }
-    void TearDown() override {
-        ShellFixture::TearDown();
-        SetTextureUploader(nullptr);
-    }
-
-    std::vector<uint8_t> RenderFront(int shading, int& width, int& height) {
-        COpenGLView* view = frame->GetViewport(0, 0);
-        view->SetViewMode(VIEW_FRONT);
-        view->SetShadingMode(shading);
-        view->FitView(false);
-        Pump();
-        return view->ReadFramePixels(width, height);
-    }
-};
+class ObjImportGuiTest : public TexturedShellFixture {};
 
 TEST_F(ObjImportGuiTest, SpiderShowsTexturedAndUndoOffersImport) {
     const std::string spider = kSamples + "OBJ/spider.obj";
