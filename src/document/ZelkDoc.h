@@ -74,6 +74,8 @@ public:
     void OnExportCollada();
     void OnImportSmd();
     void OnExportSmd();
+    void OnImportMdl();
+    void OnExportMdl();
     // Merges the native file at path into this document (the work of Merge
     // after its file dialog); returns success.
     bool MergeFile(const std::string& path);

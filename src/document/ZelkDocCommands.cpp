@@ -26,6 +26,8 @@ const std::unordered_map<int, Handler>& CommandTable() {
         {ID_EXPORT_COLLADA, &CZelkDoc::OnExportCollada},
         {ID_IMPORT_SMD, &CZelkDoc::OnImportSmd},
         {ID_EXPORT_SMD, &CZelkDoc::OnExportSmd},
+        {ID_IMPORT_MDL, &CZelkDoc::OnImportMdl},
+        {ID_EXPORT_MDL, &CZelkDoc::OnExportMdl},
         {ID_EDIT_UNDO, &CZelkDoc::OnEditUndo},
         {ID_EDIT_REDO, &CZelkDoc::OnEditRedo},
         {ID_EDIT_SELECT_ALL, &CZelkDoc::OnEditSelectAll},

@@ -101,3 +101,5 @@ bool WriteSmdReference(const CZelkDoc& doc, const std::string& path) {
     }
     return true;
 }
+
+void WriteSmdTriangles(CTextFileWriter& out, const CZelkDoc& doc) { WriteTriangles(out, doc); }

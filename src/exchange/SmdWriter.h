@@ -38,6 +38,10 @@ void WriteSmdNodes(CTextFileWriter& out, const CObjArray<CBone>& bones);
 // at the origin, up to and including the skeleton's "end".
 void WriteSmdNoBonesHead(CTextFileWriter& out);
 
+// "triangles", every triangle of every group (its texture line and three
+// corner lines) and "end".
+void WriteSmdTriangles(CTextFileWriter& out, const CZelkDoc& doc);
+
 // Writes the reference file at path (taken as it is); "Could not open file
 // <path>" when it cannot be created, "Could not save file" when a write
 // fails. Returns success. Changes nothing in the model.

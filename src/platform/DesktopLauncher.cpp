@@ -31,17 +31,25 @@ bool OpenWithDefaultApplication(const std::string& path) {
     std::error_code error;
     const std::string absolute = std::filesystem::absolute(path, error).string();
     if (error) return false;
+    return StartDetachedProgram({"xdg-open", absolute}, "");
+}
+
+bool StartDetachedProgram(const std::vector<std::string>& arguments, const std::string& workingFolder) {
+    if (arguments.empty() || arguments.front().empty()) return false;
 
     // Built before fork: the children only call async-signal-safe functions.
-    char program[] = "xdg-open";
-    char* argv[] = {program, const_cast<char*>(absolute.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
 
     // A close-on-exec pipe tells whether the exec worked: a successful exec
-    // closes it empty, a failed one writes its errno.
+    // closes it empty, a failed one (or a folder that cannot be entered)
+    // writes its errno.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return false;
 
-    // Fork twice so the opened program is nobody's child here and leaves
+    // Fork twice so the started program is nobody's child here and leaves
     // no zombie behind; the middle process exits at once.
     const pid_t middle = fork();
     if (middle < 0) {
@@ -53,7 +61,7 @@ bool OpenWithDefaultApplication(const std::string& path) {
         close(report[0]);
         const pid_t launcher = fork();
         if (launcher == 0) {
-            execvp(program, argv);
+            if (folder == nullptr || chdir(folder) == 0) execvp(argv[0], argv.data());
             int failure = errno;
             ssize_t written = write(report[1], &failure, sizeof(failure));
             (void)written;

@@ -1,0 +1,179 @@
+#pragma once
+// Half-Life studio models (".mdl", little-endian) and their import.
+//
+// A model is its main file plus companions: "<name>T.mdl" holds the
+// textures when the main file has none, "<name>01.mdl" .. hold the
+// animation data of sequence groups 1 and up. Studio space is z-up; a studio
+// point (X, Y, Z) becomes the model point (Y, Z, X).
+//
+// The import (ImportStudioModel) adds to the working model: the first
+// submodel of every body part posed in the reference pose, one group per
+// mesh (named after the submodel) with the material of its texture, one bone
+// per studio bone (only while the document has a different bone count), and
+// one animation per sequence. Every texture is written as an 8-bit BMP
+// beside the model, named after the last path part of the texture's name
+// (a name that is empty, "." or ".." gets no file and a material without
+// pixels). The reference pose is left in HalfLifeBindData for the MDL export.
+//
+// Every file is checked before it is used: the "IDST" version 10 header (a
+// sequence-group file "IDSQ"), every count, offset and index against its
+// buffer and table (at most 128 bones with parents before their bone, 2048
+// vertices per submodel, 32 sequence groups), each animation span and
+// triangle command inside its data. Anything else throws CExchangeError.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exchange/HalfLifeMath.h"
+#include "model/Quaternion.h"
+#include "model/Vector3.h"
+
+class CZelkDoc;
+struct SImportSource;
+
+// A loaded studio file read through bounds checks: every accessor throws
+// CExchangeError for a field that does not lie wholly inside the bytes
+// (offsets and lengths are checked in 64 bits, negative ones included).
+class CStudioBytes {
+public:
+    CStudioBytes() = default;
+    explicit CStudioBytes(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+
+    int64_t Size() const { return static_cast<int64_t>(m_bytes.size()); }
+    bool Contains(int64_t offset, int64_t length) const;
+    void Require(int64_t offset, int64_t length) const;
+    const uint8_t* Data(int64_t offset, int64_t length) const;
+    int32_t Int(int64_t offset) const;
+    int16_t Short(int64_t offset) const;
+    uint16_t UShort(int64_t offset) const;
+    uint8_t Byte(int64_t offset) const;
+    float Float(int64_t offset) const;
+    CVector3 Vector(int64_t offset) const;
+    // A fixed text field: its bytes up to the first NUL, at most length.
+    std::string Text(int64_t offset, int64_t length) const;
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// Writes one texture as an 8-bit paletted BMP: rows bottom-up, each padded
+// with zero bytes to a multiple of 4, the palette's RGB triples as BGR0
+// entries. 0 on success; -1000 without pixels or palette; -1 when the file
+// cannot be created; -2, -3, -6, -7 when writing the file header, the
+// information header, the palette or the pixels fails.
+int WritePalettedBmp(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* palette);
+
+// Where a sequence's animation records lie: a file and an offset in it.
+struct SStudioAnimation {
+    const CStudioBytes* file = nullptr;
+    int64_t offset = 0;
+};
+
+class CStudioModelReader {
+public:
+    static constexpr int kMaxBones = 128;
+    static constexpr int kMaxVertices = 2048;
+    static constexpr int kMaxSequenceGroups = 32;
+
+    explicit CStudioModelReader(CZelkDoc& doc) : m_doc(doc) {}
+    CStudioModelReader(const CStudioModelReader&) = delete;
+    CStudioModelReader& operator=(const CStudioModelReader&) = delete;
+
+    // Loads the main file (its bytes already read from path), the texture
+    // companion when the main file holds no textures, and the companions of
+    // sequence groups 1 and up; writes the textures' BMPs beside path and
+    // appends their materials. Throws for a missing or malformed file.
+    void LoadStudioFiles(const std::string& path, std::vector<uint8_t> mainBytes);
+
+    // The current sequence (the import uses 0): sets SequenceIndex and
+    // SequenceFrame to 0.
+    void SelectSequence(int sequence);
+    // Makes the first submodel of body part b the current one.
+    void SelectBodyPartModel(int bodyPart);
+
+    int BoneCount() const { return m_boneCount; }
+    int SequenceCount() const { return m_sequenceCount; }
+    int BodyPartCount() const { return m_bodyPartCount; }
+
+    // The animation records of sequence s (its group's data plus the
+    // sequence's offset), checked to hold one record per bone.
+    SStudioAnimation FindAnimationData(int sequence) const;
+    // One studio-space position and rotation per bone at frame (its whole
+    // part the frame, its fraction the blend towards the next frame).
+    void ComputeFramePose(std::vector<CVector3>& positions, std::vector<CQuaternion>& rotations, int sequence,
+                          const SStudioAnimation& records, float frame) const;
+    CVector3 DecodeBonePosition(int bone, const SStudioAnimation& records, int frame, float fraction) const;
+    CQuaternion DecodeBoneRotation(int bone, const SStudioAnimation& records, int frame, float fraction) const;
+
+    // The import's steps: the current submodel's meshes as groups (posed in
+    // the reference pose, which BuildBindPoseBones computes first), and every
+    // sequence as an animation.
+    void ImportStudioMesh();
+    void BuildBindPoseBones();
+    void ImportStudioSequences();
+
+    int32_t SequenceIndex = 0;
+    float SequenceFrame = 0.0f;
+    int32_t BodyNumber = 0;
+
+private:
+    // One value stream of an animation channel: the span that covers frame
+    // k (k made relative to it) and the values it reads.
+    struct SSpan {
+        int64_t start = 0;
+        int valid = 0;
+        int total = 0;
+        int frame = 0;
+    };
+    SSpan FindSpan(const CStudioBytes& file, int64_t stream, int frame) const;
+    int16_t Slot(const CStudioBytes& file, const SSpan& span, int slot) const;
+    int16_t SlotOr(const CStudioBytes& file, const SSpan& span, int slot, int16_t fallback) const;
+    // The stream of channel j of a bone's record, 0 when it has none.
+    int64_t ChannelStream(const SStudioAnimation& records, int bone, int channel) const;
+
+    // Checks a main or texture file's header and texture table; returns the
+    // number of textures it gives materials to.
+    int CheckStudioModelFile(const CStudioBytes& file) const;
+    // Writes a checked file's textures beside the model and makes their
+    // materials (their document indices in materials).
+    void LoadStudioModelFile(const CStudioBytes& file, std::vector<int>& materials, const std::string& folder);
+    // Converts the current submodel into groups of target, or only checks
+    // everything it reads when target is null.
+    void ReadSubmodel(CZelkDoc* target);
+    // Walks a mesh's triangle commands, checking their indices.
+    void SkipCommands(int64_t at, int vertexCount, int normalCount) const;
+    void CheckBones() const;
+    void CheckSequences() const;
+    int64_t BoneRecord(int bone) const { return m_boneTable + 112LL * bone; }
+    int64_t SequenceRecord(int sequence) const { return m_sequenceTable + 176LL * sequence; }
+    // The texture index (into TextureHeader's table) of a mesh's skin reference.
+    int MeshTexture(int32_t skinReference) const;
+
+    CZelkDoc& m_doc;
+    CStudioBytes m_header;
+    CStudioBytes m_textureFile;  // the "T.mdl" companion when loaded
+    const CStudioBytes* m_textureHeader = nullptr;
+    std::array<CStudioBytes, kMaxSequenceGroups> m_sequenceGroups;
+    std::vector<int> m_textureMaterials;  // document material index per texture of TextureHeader
+    int m_textureCount = 0;               // textures of TextureHeader that get a material
+    int64_t m_model = -1;                 // offset of the current submodel record in m_header
+
+    int m_boneCount = 0;
+    int64_t m_boneTable = 0;
+    int m_sequenceCount = 0;
+    int64_t m_sequenceTable = 0;
+    int m_sequenceGroupCount = 0;
+    int64_t m_sequenceGroupTable = 0;
+    int m_bodyPartCount = 0;
+    int64_t m_bodyPartTable = 0;
+
+    std::vector<SMatrix3x4> m_boneTransforms;   // studio-space reference pose per bone
+    bool m_bindPoseBuilt = false;
+};
+
+// The whole read of File > Import > Half-Life Model: the source's bytes are
+// the main file, the companions are found beside its path. Throws on any
+// failure; HalfLifeBindData then keeps what it held before.
+void ImportStudioModel(CZelkDoc& doc, const SImportSource& source);

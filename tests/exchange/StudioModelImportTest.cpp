@@ -1,0 +1,475 @@
+// Half-Life studio model import: the BMP writer, the sample models of
+// assimp-testmodels with their companions, the decoder, strip and fan cases
+// of small written models, and hostile files (truncations, bad counts and
+// offsets, texture names that climb out of the folder).
+#include <gtest/gtest.h>
+
+#include <IL/il.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "../document/DocFixtures.h"
+#include "MiniStudioModel.h"
+#include "exchange/ExchangeFrame.h"
+#include "exchange/HalfLifeBindData.h"
+#include "exchange/StudioModelReader.h"
+#include "model/Bone.h"
+#include "model/ImageUtil.h"
+#include "model/Triangle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mini_studio;
+
+const std::string kSamples = "/usr/share/assimp/models/MDL/MDL (HL1)/";
+const SExchangeFormat kMdl = {"Half-Life Model files(*.mdl)", "*.mdl", "mdl", "Error reading MDL file."};
+
+class StudioModelImportTest : public DocTest {
+protected:
+    void SetUp() override {
+        DocTest::SetUp();
+        HalfLifeBindData().Reset();
+    }
+    void TearDown() override {
+        HalfLifeBindData().Reset();
+        DocTest::TearDown();
+    }
+
+    // Copies sample files into the scratch folder; returns the first's path.
+    std::string CopySamples(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            if (!fs::exists(kSamples + name)) ADD_FAILURE() << "assimp-testmodels lacks " << name;
+            fs::copy_file(kSamples + name, TempPath(name), fs::copy_options::overwrite_existing);
+        }
+        return TempPath(names.front());
+    }
+
+    EImportResult Import(const std::string& path) { return ImportFromPath(doc, kMdl, path, ImportStudioModel); }
+
+    EImportResult ImportBytes(const std::vector<uint8_t>& bytes, const std::string& name = "mini.mdl") {
+        doctest::WriteFileBytes(TempPath(name), bytes);
+        return Import(TempPath(name));
+    }
+
+    // The read error was shown and the model is the new document's.
+    void ExpectReadError(EImportResult result) {
+        EXPECT_EQ(result, EImportResult::Failed);
+        ASSERT_FALSE(host.host.messages.empty());
+        EXPECT_EQ(host.host.messages.back().text, "Error reading MDL file.");
+        EXPECT_EQ(doc.workingState->groups.GetSize(), 0);
+        EXPECT_EQ(doc.workingState->vertices.GetSize(), 0);
+        EXPECT_EQ(doc.workingState->bones.GetSize(), 0);
+        EXPECT_EQ(doc.workingState->animations.GetSize(), 0);
+        EXPECT_EQ(doc.materials.GetSize(), 1);
+        EXPECT_EQ(doc.history.GetSize(), 1);
+    }
+
+    std::vector<std::string> GroupNames() const {
+        std::vector<std::string> names;
+        for (const CGroup* group : doc.workingState->groups) names.push_back(group->name);
+        return names;
+    }
+
+    // The corners of every triangle of the first group as vertex-list indices.
+    std::vector<std::array<int, 3>> Corners() const {
+        std::vector<std::array<int, 3>> result;
+        for (const CTriangle* t : doc.workingState->groups.GetAt(0)->triangles)
+            result.push_back({doc.GetVertexIndex(t->vertices[0]), doc.GetVertexIndex(t->vertices[1]),
+                              doc.GetVertexIndex(t->vertices[2])});
+        return result;
+    }
+};
+
+TEST(PalettedBmp, TwoByTwoGoldenAndPaddedWidthThree) {
+    char pattern[] = "/tmp/zelk-bmp-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::vector<uint8_t> palette(768, 0);
+    palette[3] = 255;  // entry 1 = (255, 0, 0)
+    const uint8_t pixels[4] = {0, 1, 1, 0};
+    ASSERT_EQ(WritePalettedBmp(folder + "/a.bmp", pixels, 2, 2, palette.data()), 0);
+    const std::vector<uint8_t> bmp = doctest::ReadFileBytes(folder + "/a.bmp");
+    ASSERT_EQ(bmp.size(), 1086u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(bmp[2] | bmp[3] << 8, 1086);
+    EXPECT_EQ(bmp[10] | bmp[11] << 8, 1078);
+    EXPECT_EQ(bmp[18], 2);
+    EXPECT_EQ(bmp[28], 8);
+    EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 58, bmp.begin() + 62), (std::vector<uint8_t>{0, 0, 255, 0}));
+    // Bottom row first (image row 1 = {1, 0}), each padded to 4 bytes.
+    EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 1078, bmp.end()), (std::vector<uint8_t>{1, 0, 0, 0, 0, 1, 0, 0}));
+    EXPECT_TRUE(IsPaletted8BitBmp(folder + "/a.bmp"));
+
+    const uint8_t wide[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(WritePalettedBmp(folder + "/b.bmp", wide, 3, 2, palette.data()), 0);
+    const std::vector<uint8_t> three = doctest::ReadFileBytes(folder + "/b.bmp");
+    ASSERT_EQ(three.size(), 1078u + 8u);
+    EXPECT_EQ(std::vector<uint8_t>(three.begin() + 1078, three.end()), (std::vector<uint8_t>{4, 5, 6, 0, 1, 2, 3, 0}));
+
+    ilInit();
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    EXPECT_TRUE(ilLoadImage((folder + "/a.bmp").c_str()));
+    EXPECT_EQ(ilGetInteger(IL_IMAGE_WIDTH), 2);
+    ilDeleteImages(1, &image);
+
+    EXPECT_EQ(WritePalettedBmp(folder + "/c.bmp", nullptr, 2, 2, palette.data()), -1000);
+    EXPECT_EQ(WritePalettedBmp(folder + "/missing/c.bmp", pixels, 2, 2, palette.data()), -1);
+    fs::remove_all(folder);
+}
+
+TEST_F(StudioModelImportTest, ManWithCompanionsGivesSkeletonGroupsMaterialsAndAnimations) {
+    const std::string path = CopySamples({"man.mdl", "manT.mdl", "man01.mdl"});
+    ASSERT_EQ(Import(path), EImportResult::Imported);
+    EXPECT_TRUE(host.host.messages.empty());
+
+    const CState& state = *doc.workingState;
+    ASSERT_EQ(state.bones.GetSize(), 8);
+    const int parents[8] = {-1, 0, 1, 1, 1, 4, 4, 4};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(state.bones.GetAt(i)->parentIndex, parents[i]) << i;
+    // Pelvis lies 4.05 from the root (turned by the root's rotation).
+    const CBone* root = state.bones.GetAt(0);
+    const CBone* pelvis = state.bones.GetAt(1);
+    EXPECT_NEAR(std::hypot(pelvis->x - root->x, pelvis->y - root->y, pelvis->z - root->z), 4.052456f, 1e-4f);
+
+    EXPECT_EQ(GroupNames(), (std::vector<std::string>{"reference_headless", "reference_headless", "reference_head1"}));
+    const std::vector<std::string> textures = {"Material2.bmp", "Material3.bmp", "Material1.bmp",
+                                               "UpperBody_Yellow.bmp", "LowerBody_Purple.bmp"};
+    ASSERT_EQ(doc.materials.GetSize(), 6);
+    for (int i = 0; i < 5; ++i) {
+        const CMaterial* material = doc.materials.GetAt(i + 1);
+        EXPECT_EQ(material->GetName(), textures[static_cast<size_t>(i)]);
+        EXPECT_EQ(material->GetTexturePath(), TempPath(textures[static_cast<size_t>(i)]));
+        EXPECT_TRUE(material->IsLoaded()) << textures[static_cast<size_t>(i)];
+        EXPECT_TRUE(IsPaletted8BitBmp(TempPath(textures[static_cast<size_t>(i)])));
+    }
+    for (const CGroup* group : state.groups) {
+        EXPECT_GT(group->triangles.GetSize(), 0);
+        EXPECT_NE(group->material, doc.materials.GetAt(0)) << group->name;
+    }
+
+    ASSERT_EQ(state.animations.GetSize(), 3);
+    const std::pair<const char*, int> sequences[3] = {{"reference", 2}, {"walk", 26}, {"arms_up", 2}};
+    for (int i = 0; i < 3; ++i) {
+        const CAnimation* animation = state.animations.GetAt(i);
+        EXPECT_EQ(animation->Name, sequences[i].first);
+        ASSERT_EQ(animation->Frames.GetCount(), sequences[i].second);
+        EXPECT_EQ(animation->Frames.GetAt(0).Keys.GetCount(), 8);
+        EXPECT_EQ(animation->SkinPositions.GetCount(), state.vertices.GetSize());
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(animation->Frames.GetAt(1).Keys.GetAt(k).Bone, state.bones.GetAt(k));
+    }
+    EXPECT_EQ(HalfLifeBindData().studioBindPose.GetCount(), 8);
+    EXPECT_EQ(HalfLifeBindData().studioBoneMatrices.GetCount(), 8);
+    ASSERT_EQ(doc.history.GetSize(), 2);
+    EXPECT_EQ(doc.history.GetAt(1)->name, "Import");
+}
+
+TEST_F(StudioModelImportTest, ChromeSphereHasOneBoneAnIdleOf221FramesAndA64Texture) {
+    ASSERT_EQ(Import(CopySamples({"chrome_sphere.mdl"})), EImportResult::Imported);
+    EXPECT_EQ(doc.workingState->bones.GetSize(), 1);
+    ASSERT_EQ(GroupNames(), std::vector<std::string>{"sphere"});
+    const CMaterial* material = doc.workingState->groups.GetAt(0)->material;
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetImageWidth(), 64);
+    EXPECT_EQ(material->GetImageHeight(), 64);
+    ASSERT_EQ(doc.workingState->animations.GetSize(), 1);
+    const CAnimation* idle = doc.workingState->animations.GetAt(0);
+    EXPECT_EQ(idle->Name, "idle");
+    ASSERT_EQ(idle->Frames.GetCount(), 221);
+    for (int i : {0, 1, 100, 220}) EXPECT_FLOAT_EQ(idle->Frames.GetAt(i).Time, static_cast<float>(i) / 221.0f);
+}
+
+TEST_F(StudioModelImportTest, MissingCompanionIsAReadErrorWithNothingChanged) {
+    ExpectReadError(Import(CopySamples({"man.mdl", "man01.mdl"})));
+    fs::remove(TempPath("man01.mdl"));
+    ExpectReadError(Import(CopySamples({"man.mdl", "manT.mdl"})));
+    EXPECT_EQ(HalfLifeBindData().studioBindPose.GetCount(), 0);
+}
+
+TEST_F(StudioModelImportTest, FailedImportKeepsThePreviousBindPose) {
+    ASSERT_EQ(Import(CopySamples({"chrome_sphere.mdl"})), EImportResult::Imported);
+    ASSERT_EQ(HalfLifeBindData().studioBindPose.GetCount(), 1);
+    Import(CopySamples({"man.mdl", "manT.mdl"}));
+    EXPECT_EQ(HalfLifeBindData().studioBindPose.GetCount(), 1);
+    EXPECT_EQ(HalfLifeBindData().studioBoneMatrices.GetCount(), 1);
+}
+
+// --- small written models ----------------------------------------------------
+
+TEST_F(StudioModelImportTest, StripsFansAndTextureCoordinates) {
+    SStudio studio = Quad();
+    SModel& model = studio.bodyParts[0];
+    model.vertices.push_back(CVector3(0, 2, 2));
+    model.meshes[0].commands.clear();
+    studio.textures[0].width = studio.textures[0].height = 64;
+    // Strip (a, b, c, d) = vertices (0, 1, 2, 3), then a fan of (0, 1, 3, 4).
+    AddCommand(model.meshes[0], false, {{0, 0, 32, 16}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}});
+    AddCommand(model.meshes[0], true, {{0, 0, 32, 16}, {1, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}});
+    ASSERT_EQ(ImportBytes(Write(studio)), EImportResult::Imported);
+    // Mesh vertices are numbered in order of first use: a 0, b 1, c 2, d 3, e 4.
+    EXPECT_EQ(Corners(), (std::vector<std::array<int, 3>>{{2, 1, 0}, {3, 1, 2}, {3, 1, 0}, {4, 3, 0}}));
+    const CTriangle* first = doc.workingState->groups.GetAt(0)->triangles.GetAt(0);
+    EXPECT_FLOAT_EQ(first->texCoords[2].u, 0.5f);
+    EXPECT_FLOAT_EQ(first->texCoords[2].v, 0.75f);
+    // Studio (X, Y, Z) is model (Y, Z, X).
+    EXPECT_EQ(doc.workingState->vertices.GetAt(4)->GetPosition(), CVector3(2, 2, 0));
+}
+
+TEST_F(StudioModelImportTest, DecoderSpansNegativeRootZAndMotionFlags) {
+    SStudio studio = Quad();
+    studio.bones.push_back(Child(0));
+    studio.bones[0].positionScale = CVector3(1, 1, 0.5f);
+    studio.bodyParts.clear();
+    SSequence& idle = studio.sequences[0];
+    idle.frames = 10;
+    idle.streams.assign(2, {});
+    // Position x of bone 0: V = 1, N = 10 holding 5, then a span with 9.
+    idle.streams[0][0] = {Span(1, 10), 5, Span(1, 1), 9};
+    idle.streams[0][2] = {Span(1, 10), -6};  // z = -6 * 0.5 = -3
+    idle.streams[1][2] = {Span(1, 10), -3};
+    ASSERT_EQ(ImportBytes(Write(studio)), EImportResult::Imported);
+
+    // The reader itself, on the same file, for fractional frames.
+    CZelkDoc other;
+    other.OnNewDocument();
+    CStudioModelReader reader(other);
+    reader.LoadStudioFiles(TempPath("mini.mdl"), doctest::ReadFileBytes(TempPath("mini.mdl")));
+    const SStudioAnimation records = reader.FindAnimationData(0);
+    EXPECT_FLOAT_EQ(reader.DecodeBonePosition(0, records, 0, 0.0f).x, 5.0f);
+    EXPECT_FLOAT_EQ(reader.DecodeBonePosition(0, records, 8, 0.0f).x, 5.0f);
+    EXPECT_FLOAT_EQ(reader.DecodeBonePosition(0, records, 9, 0.5f).x, 7.0f);
+    EXPECT_FLOAT_EQ(reader.DecodeBonePosition(0, records, 3, 0.0f).z, 3.0f);   // root: |-3|
+    EXPECT_FLOAT_EQ(reader.DecodeBonePosition(1, records, 3, 0.0f).z, -3.0f);  // child keeps it
+
+    std::vector<CVector3> positions;
+    std::vector<CQuaternion> rotations;
+    reader.ComputeFramePose(positions, rotations, 0, records, 2.0f);
+    EXPECT_FLOAT_EQ(positions[0].x, 5.0f);
+
+    // Motion flags 1 and 4 zero the motion bone's x and z at every frame.
+    studio.sequences[0].motionFlags = 1 | 4;
+    doctest::WriteFileBytes(TempPath("motion.mdl"), Write(studio));
+    CStudioModelReader motion(other);
+    motion.LoadStudioFiles(TempPath("motion.mdl"), doctest::ReadFileBytes(TempPath("motion.mdl")));
+    for (float frame : {0.0f, 4.0f, 8.5f}) {
+        motion.ComputeFramePose(positions, rotations, 0, motion.FindAnimationData(0), frame);
+        EXPECT_EQ(positions[0].x, 0.0f);
+        EXPECT_EQ(positions[0].z, 0.0f);
+        EXPECT_EQ(positions[1].z, -3.0f);
+    }
+}
+
+TEST_F(StudioModelImportTest, EqualAnglesGiveTheirQuaternionWithoutInterpolation) {
+    SStudio studio = Quad();
+    studio.bones[0].rotation = CVector3(0.1f, 0.2f, 0.0f);
+    studio.sequences[0].streams[0][3] = {Span(2, 2), 100, 100};
+    studio.bones[0].rotationScale = CVector3(0.001f, 1, 1);
+    doctest::WriteFileBytes(TempPath("r.mdl"), Write(studio));
+    CStudioModelReader reader(doc);
+    reader.LoadStudioFiles(TempPath("r.mdl"), doctest::ReadFileBytes(TempPath("r.mdl")));
+    CQuaternion expected;
+    EulerToQuaternion(CVector3(0.1f + 100 * 0.001f, 0.2f, 0.0f), expected);
+    EXPECT_EQ(reader.DecodeBoneRotation(0, reader.FindAnimationData(0), 0, 0.5f), expected);
+}
+
+TEST_F(StudioModelImportTest, BonesAreAddedOnlyUpToTheStudioCount) {
+    SStudio studio = Quad();
+    studio.bones.resize(20);
+    for (int i = 1; i < 20; ++i) studio.bones[static_cast<size_t>(i)].parent = i - 1;
+    const std::vector<uint8_t> bytes = Write(studio);
+    for (int present : {0, 5, 20}) {
+        SCOPED_TRACE(present);
+        doc.OnNewDocument();
+        for (int i = 0; i < present; ++i) {
+            auto* bone = new CBone;
+            bone->parentIndex = -1;
+            doc.AddBone(bone);
+        }
+        ASSERT_EQ(ImportBytes(bytes), EImportResult::Imported);
+        EXPECT_EQ(doc.workingState->bones.GetSize(), 20);
+    }
+}
+
+TEST_F(StudioModelImportTest, ExtraDocumentBonesGetRestKeysAndPlainSkinPositions) {
+    for (int i = 0; i < 3; ++i) {
+        auto* bone = new CBone;
+        bone->x = static_cast<float>(i);
+        bone->parentIndex = -1;
+        doc.AddBone(bone);
+    }
+    CVertex* loose = doctest::AddVertexAt(doc, 7, 8, 9);
+    loose->boneIndex = 2;
+    ASSERT_EQ(ImportBytes(Write(Quad())), EImportResult::Imported);
+    const CAnimation* idle = doc.workingState->animations.GetAt(0);
+    ASSERT_EQ(idle->Frames.GetCount(), 2);
+    for (int f = 0; f < 2; ++f) {
+        const auto& keys = idle->Frames.GetAt(f).Keys;
+        // The studio bone's key animates document bone 0; the model's bone
+        // was added as bone 3 (the counts differed); 1 to 3 rest.
+        ASSERT_EQ(keys.GetCount(), 4);
+        EXPECT_EQ(keys.GetAt(2).Bone, doc.workingState->bones.GetAt(2));
+        EXPECT_EQ(keys.GetAt(2).Position, CVector3(2, 0, 0));
+        EXPECT_EQ(keys.GetAt(2).Rotation, CQuaternion());
+    }
+    EXPECT_EQ(idle->SkinPositions.GetAt(0), CVector3(7, 8, 9));
+}
+
+TEST_F(StudioModelImportTest, RootRotationZIsTurnedByAQuarterOnlyWhenNotZero) {
+    for (float z : {0.3f, 0.0f}) {
+        SStudio studio = Quad();
+        studio.bones[0].rotation = CVector3(0, 0, z);
+        ASSERT_EQ(ImportBytes(Write(studio)), EImportResult::Imported);
+        CQuaternion q;
+        EulerToQuaternion(CVector3(0, 0, z == 0.0f ? 0.0f : static_cast<float>(z + 1.5707963267948966)), q);
+        const SBindPoseEntry& entry = HalfLifeBindData().studioBindPose.GetAt(0);
+        EXPECT_EQ(entry.Rotation, CQuaternion(-q.y, -q.z, -q.x, q.w)) << z;
+    }
+}
+
+TEST_F(StudioModelImportTest, TextureNamesKeepOnlyTheirLastPart) {
+    SStudio studio = Quad();
+    studio.textures[0].name = "../x.bmp";
+    for (const char* name : {"/tmp/abs.bmp", "..", "", "a\\..\\win.bmp"}) {
+        STexture extra = studio.textures[0];
+        extra.name = name;
+        studio.textures.push_back(extra);
+    }
+    fs::create_directories(TempPath("models"));
+    ASSERT_EQ(ImportBytes(Write(studio), "models/m.mdl"), EImportResult::Imported);
+    EXPECT_TRUE(fs::exists(TempPath("models/x.bmp")));
+    EXPECT_TRUE(fs::exists(TempPath("models/abs.bmp")));
+    EXPECT_TRUE(fs::exists(TempPath("models/win.bmp")));
+    EXPECT_FALSE(fs::exists(TempPath("x.bmp")));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(TempPath("models"))) files += entry.path().extension() == ".bmp";
+    EXPECT_EQ(files, 3);
+    ASSERT_EQ(doc.materials.GetSize(), 6);
+    EXPECT_TRUE(doc.materials.GetAt(1)->IsLoaded());
+    EXPECT_FALSE(doc.materials.GetAt(3)->IsLoaded());
+    EXPECT_FALSE(doc.materials.GetAt(4)->IsLoaded());
+}
+
+// --- hostile files -------------------------------------------------------------
+
+TEST_F(StudioModelImportTest, BadIndicesAndCountsAreReadErrors) {
+    struct SCase {
+        const char* what;
+        void (*spoil)(SStudio&);
+    };
+    const SCase cases[] = {
+        {"vertex index", [](SStudio& s) { s.bodyParts[0].meshes[0].commands[1] = 4; }},
+        {"negative vertex index", [](SStudio& s) { s.bodyParts[0].meshes[0].commands[1] = -1; }},
+        {"normal index", [](SStudio& s) { s.bodyParts[0].meshes[0].commands[2] = 1; }},
+        {"vertex bone", [](SStudio& s) { s.bodyParts[0].vertexBones[2] = 1; }},
+        {"skin reference", [](SStudio& s) { s.bodyParts[0].meshes[0].skinReference = 1; }},
+        {"texture index", [](SStudio& s) { s.skins[0] = 1; }},
+        {"parent after bone", [](SStudio& s) { s.bones.push_back(Child(1)); }},
+        {"parent below -1", [](SStudio& s) { s.bones[0].parent = -2; }},
+        {"empty span", [](SStudio& s) { s.sequences[0].streams[0][2] = {Span(0, 0), Span(0, 0)}; }},
+        {"texture of no width", [](SStudio& s) { s.textures[0].width = 0; }},
+        {"too many vertices", [](SStudio& s) { s.bodyParts[0].vertices.resize(2049); }},
+        {"too many bones", [](SStudio& s) {
+             s.bones.resize(129);
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SStudio studio = Quad();
+        c.spoil(studio);
+        ExpectReadError(ImportBytes(Write(studio)));
+        host.host.messages.clear();
+    }
+}
+
+TEST_F(StudioModelImportTest, TexturePixelsPastTheFileAreAReadError) {
+    std::vector<uint8_t> bytes = Write(Quad());
+    int32_t table = 0, height = 100000;
+    std::memcpy(&table, bytes.data() + 184, 4);
+    std::memcpy(bytes.data() + table + 72, &height, 4);
+    ExpectReadError(ImportBytes(bytes));
+}
+
+TEST_F(StudioModelImportTest, WrongIdentifierOrVersionIsAReadError) {
+    std::vector<uint8_t> bytes = Write(Quad());
+    bytes[4] = 11;
+    ExpectReadError(ImportBytes(bytes));
+    bytes[4] = 10;
+    bytes[0] = 'X';
+    ExpectReadError(ImportBytes(bytes));
+}
+
+TEST_F(StudioModelImportTest, EveryTruncationOfManIsAReadError) {
+    const std::string path = CopySamples({"man.mdl", "manT.mdl", "man01.mdl"});
+    const std::vector<uint8_t> whole = doctest::ReadFileBytes(path);
+    // Through the whole command for a few sizes...
+    for (size_t size : {size_t(0), size_t(3), size_t(75), size_t(243), size_t(244), size_t(4000), whole.size() - 1}) {
+        SCOPED_TRACE(size);
+        doctest::WriteFileBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)));
+        ExpectReadError(Import(path));
+        host.host.messages.clear();
+    }
+    // ... and through the reader for every size as cut; for sizes spread
+    // over the file also with the header's length made to match the cut, so
+    // that the checks past the header meet it (a cut into data the import
+    // does not read, such as the submodels after each body part's first,
+    // may then import).
+    doctest::WriteFileBytes(path, whole);
+    CZelkDoc scratch;
+    scratch.OnNewDocument();
+    int refusedDeep = 0, triedDeep = 0;
+    for (size_t size = 0; size < whole.size(); ++size) {
+        SImportSource source{path, tempDir, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size))};
+        EXPECT_THROW(ImportStudioModel(scratch, source), CExchangeError) << size;
+        if (size < 244 || size > 4000 || size % 37 != 0) continue;
+        const int32_t length = static_cast<int32_t>(size);
+        std::memcpy(source.bytes.data() + 72, &length, 4);
+        ++triedDeep;
+        try {
+            ImportStudioModel(scratch, source);
+            scratch.OnNewDocument();
+        } catch (const CExchangeError&) {
+            ++refusedDeep;
+        }
+        ASSERT_EQ(scratch.workingState->vertices.GetSize(), 0) << size;
+        ASSERT_EQ(scratch.materials.GetSize(), 1) << size;
+    }
+    EXPECT_GT(refusedDeep, triedDeep * 3 / 4);
+    g_pDoc = &doc;
+}
+
+TEST_F(StudioModelImportTest, HeaderCountsAndOffsetsSetOutOfRangeAreReadErrors) {
+    CopySamples({"man.mdl", "manT.mdl", "man01.mdl"});
+    // The table fields the import reads: bones, sequences, sequence groups,
+    // textures and body parts of the main file; textures and skins of the
+    // texture file.
+    const std::pair<const char*, std::vector<int>> files[] = {
+        {"man.mdl", {140, 144, 164, 168, 172, 176, 180, 204, 208}}, {"manT.mdl", {180, 184, 192, 200}}};
+    for (const auto& [name, fields] : files) {
+        const std::string path = TempPath(name);
+        const std::vector<uint8_t> whole = doctest::ReadFileBytes(path);
+        const int32_t size = static_cast<int32_t>(whole.size());
+        for (int field : fields)
+            for (int32_t value : {-1, 0, 0x7fffffff, size}) {
+                std::vector<uint8_t> bytes = whole;
+                std::memcpy(bytes.data() + field, &value, 4);
+                if (bytes == whole) continue;
+                SCOPED_TRACE(testing::Message() << name << " field " << field << " = " << value);
+                doctest::WriteFileBytes(path, bytes);
+                doc.OnNewDocument();
+                host.host.messages.clear();
+                // No sequences or no body parts make a smaller model, not a bad one.
+                if (value == 0 && (field == 164 || field == 204)) {
+                    EXPECT_EQ(Import(TempPath("man.mdl")), EImportResult::Imported);
+                    continue;
+                }
+                ExpectReadError(Import(TempPath("man.mdl")));
+            }
+        doctest::WriteFileBytes(path, whole);
+    }
+}
+
+}  // namespace
