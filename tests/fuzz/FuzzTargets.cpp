@@ -19,6 +19,8 @@
 #include "exchange/SmdReader.h"
 #include "exchange/SmdSequence.h"
 #include "exchange/SmdWriter.h"
+#include "exchange/StudioModelReader.h"
+#include "../exchange/MiniStudioModel.h"
 #include "model/Bone.h"
 #include "model/Group.h"
 #include "model/Material.h"
@@ -310,11 +312,30 @@ int SmdSequence(const uint8_t* data, size_t size) {
     return 0;
 }
 
+int MdlImport(const uint8_t* data, size_t size) {
+    Host();
+    // The model and the textures it names stay in a folder of their own.
+    static const std::string path = [] {
+        const std::string folder = ScratchPath("mdl");
+        fs::create_directories(folder);
+        return folder + "/model.mdl";
+    }();
+    WriteFile(path, data, size);
+    CZelkDoc doc;
+    doc.OnNewDocument();
+    const SExchangeFormat format = {"MDL", "*.mdl", "mdl", "Error reading MDL file."};
+    ImportFromPath(doc, format, path, ImportStudioModel);
+    if (doc.workingState != nullptr) doc.OnEditUndo();
+    g_pDoc = nullptr;
+    return 0;
+}
+
 const std::vector<STarget>& Targets() {
     static const std::vector<STarget> targets = {
         {"native_open", NativeOpen}, {"archive", Archive}, {"clipboard", ClipboardBlock},
         {"profile", Profile},        {"image_decode", ImageDecode}, {"obj_import", ObjImport},
         {"mtl_import", MtlImport},   {"smd", Smd},                  {"smd_sequence", SmdSequence},
+        {"mdl_import", MdlImport},
     };
     return targets;
 }
@@ -368,6 +389,26 @@ void WriteSeeds(const std::string& folder) {
 
     WriteSmdReference(doc, seed("smd", "model.smd"));
     WriteSmdSequence(doc, seed("smd_sequence", "walk.smd"), doc.workingState->animations, 0, false);
+
+    // Studio models from the tests' writer: the quad, and one with a second
+    // bone, body part and sequence, fans and spans over several frames.
+    mini_studio::SStudio studio = mini_studio::Quad();
+    WriteFile(seed("mdl_import", "quad.mdl"), mini_studio::Write(studio));
+    studio.bones.push_back(mini_studio::Child(0));
+    mini_studio::SModel second = studio.bodyParts[0];
+    second.name = "second";
+    second.vertexBones = {1, 1, 0, 1};
+    mini_studio::AddCommand(second.meshes[0], true, {{3, 0, 1, 1}, {2, 0, 0, 1}, {1, 0, 1, 0}});
+    studio.bodyParts.push_back(second);
+    mini_studio::SSequence walk;
+    walk.label = "walk";
+    walk.frames = 4;
+    walk.motionFlags = 1;
+    walk.streams.resize(2);
+    walk.streams[0][0] = {mini_studio::Span(2, 2), 1, 2, mini_studio::Span(1, 2), 7};
+    walk.streams[1][4] = {mini_studio::Span(1, 4), 300};
+    studio.sequences.push_back(walk);
+    WriteFile(seed("mdl_import", "walk.mdl"), mini_studio::Write(studio));
     g_pDoc = nullptr;
 }
 

@@ -29,6 +29,9 @@ int MtlImport(const uint8_t* data, size_t size);
 int Smd(const uint8_t* data, size_t size);
 // A Half-Life SMD sequence read for a model with two bones.
 int SmdSequence(const uint8_t* data, size_t size);
+// Half-Life studio model import: the bytes as a model file (textures are
+// written into a scratch folder of its own) through the import command.
+int MdlImport(const uint8_t* data, size_t size);
 
 struct STarget {
     const char* name;  // also the seed folder's name
