@@ -365,11 +365,25 @@ int64_t CStudioModelReader::ChannelStream(const SStudioAnimation& records, int b
     return offset == 0 ? 0 : record + offset;
 }
 
-CStudioModelReader::SSpan CStudioModelReader::FindSpan(const CStudioBytes& file, int64_t stream, int frame) const {
+CStudioModelReader::SSpan CStudioModelReader::FindSpan(const CStudioBytes& file, int64_t stream, int frame, int bone,
+                                                      int channel) const {
+    if (bone < 0 || bone >= m_boneCount) Fail("bone");
+    if (m_spanCursors.size() != static_cast<size_t>(6 * m_boneCount))
+        m_spanCursors.assign(static_cast<size_t>(6 * m_boneCount), SSpanCursor{});
+    SSpanCursor& cursor = m_spanCursors[static_cast<size_t>(6 * bone + channel)];
+    // The spans before the cursor's were passed (and checked) on the way to
+    // it; an earlier frame, or another stream, walks from the start again.
+    if (cursor.file != &file || cursor.stream != stream || frame < cursor.first) {
+        cursor.file = &file;
+        cursor.stream = stream;
+        cursor.start = stream;
+        cursor.first = 0;
+    }
     SSpan span;
-    span.start = stream;
-    span.frame = frame;
+    span.start = cursor.start;
+    span.frame = frame - cursor.first;
     for (;;) {
+        ++m_spanHeadersRead;
         span.valid = file.Byte(span.start);
         span.total = file.Byte(span.start + 1);
         // A span of no frames would never reach the frame.
@@ -378,6 +392,8 @@ CStudioModelReader::SSpan CStudioModelReader::FindSpan(const CStudioBytes& file,
         span.frame -= span.total;
         span.start += 2 * (int64_t(span.valid) + 1);
     }
+    cursor.start = span.start;
+    cursor.first = frame - span.frame;
     file.Require(span.start, 2 * (int64_t(span.valid) + 1));
     return span;
 }
@@ -403,7 +419,7 @@ CVector3 CStudioModelReader::DecodeBonePosition(int bone, const SStudioAnimation
         if (stream == 0) continue;
         const double scale = m_header.Float(record + 88 + 4 * j);
         const double s = fraction;
-        const SSpan span = FindSpan(*records.file, stream, frame);
+        const SSpan span = FindSpan(*records.file, stream, frame, bone, j);
         const int k = span.frame;
         double value;
         if (span.valid > k) {
@@ -431,7 +447,7 @@ CQuaternion CStudioModelReader::DecodeBoneRotation(int bone, const SStudioAnimat
         const int64_t stream = ChannelStream(records, bone, 3 + j);
         if (stream == 0) continue;
         const float scale = m_header.Float(record + 100 + 4 * j);
-        const SSpan span = FindSpan(*records.file, stream, frame);
+        const SSpan span = FindSpan(*records.file, stream, frame, bone, 3 + j);
         const int k = span.frame;
         int16_t r1, r2;
         if (span.valid > k) {

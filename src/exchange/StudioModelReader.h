@@ -96,6 +96,8 @@ public:
     int BoneCount() const { return m_boneCount; }
     int SequenceCount() const { return m_sequenceCount; }
     int BodyPartCount() const { return m_bodyPartCount; }
+    // Span headers the animation decoders have read so far (work done).
+    int64_t SpanHeadersRead() const { return m_spanHeadersRead; }
 
     // The animation records of sequence s (its group's data plus the
     // sequence's offset), checked to hold one record per bone.
@@ -127,7 +129,11 @@ private:
         int total = 0;
         int frame = 0;
     };
-    SSpan FindSpan(const CStudioBytes& file, int64_t stream, int frame) const;
+    // The span of a channel's stream that covers frame. Frames are mostly
+    // asked for in rising order, so each channel keeps the span it found
+    // last and walks on from there; a stream of S spans read frame by frame
+    // costs S + frames header reads, not frames times S.
+    SSpan FindSpan(const CStudioBytes& file, int64_t stream, int frame, int bone, int channel) const;
     int16_t Slot(const CStudioBytes& file, const SSpan& span, int slot) const;
     int16_t SlotOr(const CStudioBytes& file, const SSpan& span, int slot, int16_t fallback) const;
     // The stream of channel j of a bone's record, 0 when it has none.
@@ -168,6 +174,15 @@ private:
     int64_t m_sequenceGroupTable = 0;
     int m_bodyPartCount = 0;
     int64_t m_bodyPartTable = 0;
+
+    struct SSpanCursor {
+        const CStudioBytes* file = nullptr;
+        int64_t stream = -1;
+        int64_t start = 0;  // the span found last
+        int first = 0;      // the stream's first frame in it
+    };
+    mutable std::vector<SSpanCursor> m_spanCursors;  // one per bone and channel
+    mutable int64_t m_spanHeadersRead = 0;
 
     std::vector<SMatrix3x4> m_boneTransforms;   // studio-space reference pose per bone
     bool m_bindPoseBuilt = false;

@@ -263,6 +263,38 @@ TEST_F(StudioModelImportTest, DecoderSpansNegativeRootZAndMotionFlags) {
     }
 }
 
+TEST_F(StudioModelImportTest, LongStreamsAreWalkedOnceFrameByFrame) {
+    // Six channels of one span per frame: reading the frames in order must
+    // not walk each stream from its start again for every frame.
+    constexpr int kFrames = 2000;
+    SStudio studio = Quad();
+    SSequence& run = studio.sequences[0];
+    run.frames = kFrames;
+    run.streams.assign(1, {});
+    for (int c = 0; c < 6; ++c)
+        for (int f = 0; f < kFrames; ++f) {
+            run.streams[0][static_cast<size_t>(c)].push_back(Span(1, 1));
+            run.streams[0][static_cast<size_t>(c)].push_back(static_cast<int16_t>(c < 3 ? f : 0));
+        }
+    const std::vector<uint8_t> bytes = Write(studio);
+    doctest::WriteFileBytes(TempPath("long.mdl"), bytes);
+    CStudioModelReader reader(doc);
+    reader.LoadStudioFiles(TempPath("long.mdl"), bytes);  // checks every frame of every channel
+    EXPECT_LE(reader.SpanHeadersRead(), 2 * 6 * kFrames);
+
+    const SStudioAnimation records = reader.FindAnimationData(0);
+    for (int frame : {1500, 10, 1999, 0, 1200}) {
+        SCOPED_TRACE(frame);
+        const CVector3 p = reader.DecodeBonePosition(0, records, frame, 0.0f);
+        EXPECT_EQ(p, CVector3(static_cast<float>(frame), static_cast<float>(frame), static_cast<float>(frame)));
+    }
+    EXPECT_FLOAT_EQ(reader.DecodeBonePosition(0, records, 7, 0.5f).x, 7.0f);
+
+    ASSERT_EQ(ImportBytes(bytes), EImportResult::Imported);
+    ASSERT_EQ(doc.workingState->animations.GetAt(0)->Frames.GetCount(), kFrames);
+    EXPECT_EQ(doc.workingState->animations.GetAt(0)->Frames.GetAt(1234).Offset, CVector3(1234, 1234, 1234));
+}
+
 TEST_F(StudioModelImportTest, EqualAnglesGiveTheirQuaternionWithoutInterpolation) {
     SStudio studio = Quad();
     studio.bones[0].rotation = CVector3(0.1f, 0.2f, 0.0f);
