@@ -43,6 +43,12 @@ constexpr int64_t kBodyPartSize = 76, kModelSize = 112, kMeshSize = 20, kAnimati
 // import build frames without end.
 constexpr int64_t kMaxFrames = 10000;
 constexpr int64_t kMaxKeys = int64_t(1) << 21;
+// Body parts may name one submodel, and meshes one command list, any number
+// of times: a small file could then ask for groups and triangles without end.
+// The meshes and triangle command entries of all body parts together are
+// bounded far above what a studio model holds.
+constexpr int64_t kMaxMeshes = int64_t(1) << 16;
+constexpr int64_t kMaxEntries = int64_t(1) << 21;
 
 [[noreturn]] void Fail(const char* what) { throw CExchangeError(what); }
 
@@ -580,6 +586,7 @@ void CStudioModelReader::ReadSubmodel(CZelkDoc* target) {
         const float tScale = static_cast<float>(1.0 / m_textureHeader->Int(textureRecord + 72));
         // Checking only: the commands are walked, nothing is built.
         if (target == nullptr) {
+            if (++m_checkedMeshes > kMaxMeshes) Fail("too many meshes");
             SkipCommands(m_header.Int(mesh + 4), vertexCount, normalCount);
             continue;
         }
@@ -651,10 +658,12 @@ void CStudioModelReader::ReadSubmodel(CZelkDoc* target) {
     }
 }
 
-void CStudioModelReader::SkipCommands(int64_t at, int vertexCount, int normalCount) const {
+void CStudioModelReader::SkipCommands(int64_t at, int vertexCount, int normalCount) {
     for (int16_t n = m_header.Short(at); n != 0; n = m_header.Short(at)) {
         at += 2;
         const int count = n < 0 ? -n : n;
+        m_checkedEntries += count;
+        if (m_checkedEntries > kMaxEntries) Fail("too many triangle entries");
         for (int e = 0; e < count; ++e, at += 8) {
             const int16_t vertexIndex = m_header.Short(at), normalIndex = m_header.Short(at + 2);
             m_header.Short(at + 6);

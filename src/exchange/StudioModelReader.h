@@ -148,8 +148,9 @@ private:
     // Converts the current submodel into groups of target, or only checks
     // everything it reads when target is null.
     void ReadSubmodel(CZelkDoc* target);
-    // Walks a mesh's triangle commands, checking their indices.
-    void SkipCommands(int64_t at, int vertexCount, int normalCount) const;
+    // Walks a mesh's triangle commands, checking their indices; counts
+    // their entries into m_checkedEntries.
+    void SkipCommands(int64_t at, int vertexCount, int normalCount);
     void CheckBones() const;
     void CheckSequences() const;
     int64_t BoneRecord(int bone) const { return m_boneTable + 112LL * bone; }
@@ -186,6 +187,10 @@ private:
 
     std::vector<SMatrix3x4> m_boneTransforms;   // studio-space reference pose per bone
     bool m_bindPoseBuilt = false;
+    // What the check of the body parts has met so far: meshes (groups to
+    // make) and triangle command entries.
+    int64_t m_checkedMeshes = 0;
+    int64_t m_checkedEntries = 0;
 };
 
 // The whole read of File > Import > Half-Life Model: the source's bytes are

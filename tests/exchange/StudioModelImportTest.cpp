@@ -417,6 +417,58 @@ TEST_F(StudioModelImportTest, BadIndicesAndCountsAreReadErrors) {
     }
 }
 
+// The file with its first body part's record repeated: copies body parts
+// that all name the same submodel.
+std::vector<uint8_t> RepeatBodyPart(std::vector<uint8_t> bytes, int copies) {
+    int32_t table = 0;
+    std::memcpy(&table, bytes.data() + 208, 4);
+    const std::vector<uint8_t> record(bytes.begin() + table, bytes.begin() + table + 76);
+    const int32_t at = static_cast<int32_t>(bytes.size());
+    for (int i = 0; i < copies; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+    std::memcpy(bytes.data() + 204, &copies, 4);
+    std::memcpy(bytes.data() + 208, &at, 4);
+    const int32_t length = static_cast<int32_t>(bytes.size());
+    std::memcpy(bytes.data() + 72, &length, 4);
+    return bytes;
+}
+
+TEST_F(StudioModelImportTest, BodyPartsNamingOneSubmodelCannotAskForGroupsAndTrianglesWithoutEnd) {
+    // A strip of 2000 entries, and 100 meshes with one triangle each.
+    SStudio strip = Quad();
+    strip.bodyParts[0].meshes[0].commands.clear();
+    std::vector<std::array<int16_t, 4>> entries;
+    for (int i = 0; i < 2000; ++i) entries.push_back({static_cast<int16_t>(i % 4), 0, 0, 0});
+    AddCommand(strip.bodyParts[0].meshes[0], false, entries);
+    SStudio meshes = Quad();
+    meshes.bodyParts[0].meshes.assign(100, meshes.bodyParts[0].meshes[0]);
+
+    struct SCase {
+        const char* what;
+        const SStudio* studio;
+        int copies;
+        bool imports;
+        int groups;
+    };
+    const SCase cases[] = {
+        {"2 x 2000 entries", &strip, 2, true, 2},
+        {"1100 x 2000 entries", &strip, 1100, false, 0},
+        {"2 x 100 meshes", &meshes, 2, true, 200},
+        {"700 x 100 meshes", &meshes, 700, false, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.OnNewDocument();
+        host.host.messages.clear();
+        const EImportResult result = ImportBytes(RepeatBodyPart(Write(*c.studio), c.copies));
+        if (!c.imports) {
+            ExpectReadError(result);
+            continue;
+        }
+        ASSERT_EQ(result, EImportResult::Imported);
+        EXPECT_EQ(doc.workingState->groups.GetSize(), c.groups);
+    }
+}
+
 TEST_F(StudioModelImportTest, TexturePixelsPastTheFileAreAReadError) {
     std::vector<uint8_t> bytes = Write(Quad());
     int32_t table = 0, height = 100000;
