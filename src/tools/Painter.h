@@ -59,6 +59,15 @@ public:
     virtual void SetCentredViewport(int width, int height) = 0;
     virtual void RestoreViewport() = 0;
 
+    // --- a projection of its own, for gizmos drawn in pixels inside a view ---------
+    // An orthographic projection (x left..right, y bottom..top, depth
+    // nearZ..farZ) with an identity model-view; the enables, the polygon mode
+    // and the line width are saved with the matrices. PopOrtho restores all.
+    virtual void PushOrtho(float left, float right, float bottom, float top, float nearZ, float farZ) = 0;
+    virtual void PopOrtho() = 0;
+    // Back-face culling on or off.
+    virtual void SetCulling(bool on) = 0;
+
     // --- text -------------------------------------------------------------------------
     // Text in the view's bitmap font, starting at a model point.
     virtual void Text(const CVector3& at, const std::string& text) = 0;

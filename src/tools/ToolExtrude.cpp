@@ -16,6 +16,7 @@
 #include "model/Vertex.h"
 #include "platform/HostServices.h"
 #include "tools/Painter.h"
+#include "tools/ToolColours.h"
 #include "tools/ViewServices.h"
 
 namespace {
@@ -23,6 +24,14 @@ constexpr int kDialogTemplate = 170;
 constexpr float kNoHit = 9999.0f;
 constexpr uint32_t kBorderColour = 0x000064FA;  // (250, 100, 0)
 const char* const kSidesName = "Extrude sides";
+// The Linear axis cross: its square in pixels and, in its own units, the
+// arrow tips, the arrows' bases and half widths, and the x centre line's ends.
+constexpr int kCrossPixels = 100;
+constexpr float kCrossReach = 100.0f;
+constexpr float kCrossDepth = 10.0f;
+constexpr float kArrowBase = 60.0f;
+constexpr float kArrowHalfWidth = 7.0f;
+constexpr float kCentreLineX = 65.0f;
 
 bool Shift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
 bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
@@ -520,7 +529,11 @@ bool CToolExtrude::OnViewLButtonUp(unsigned flags, SViewPoint) {
 // --- overlay ---------------------------------------------------------------------------------------
 
 void CToolExtrude::DrawOverlay(CViewServices& view) {
-    if (Mode != MODE_EXTRUDE || Direction != DIRECTION_NORMALS) return;
+    if (Mode != MODE_EXTRUDE) return;
+    if (Direction == DIRECTION_LINEAR) {
+        if (view.IsAxisView()) DrawAxisCross(view);
+        return;
+    }
     // A command since the last gesture may have deleted what the patches
     // point at: they are built afresh from the selection before drawing.
     if (!m_dragging && ModelChangedSinceRebuild()) RebuildPatches();
@@ -533,4 +546,48 @@ void CToolExtrude::DrawOverlay(CViewServices& view) {
         painter.Vertex(b);
     }
     painter.End();
+}
+
+// The Linear drag's axis cross: a double arrow for each model axis of the
+// view's plane, in a 100 x 100 pixel square at the view's centre, with the
+// centre line of each axis the drag may move along in the active colour.
+void CToolExtrude::DrawAxisCross(CViewServices& view) {
+    const int viewAxis = view.GetViewAxis();
+    const ESettingKey axisColours[3] = {COLOR_X, COLOR_Y, COLOR_Z};
+    CPainter& painter = view.Painter();
+    painter.SetCentredViewport(kCrossPixels, kCrossPixels);
+    painter.PushOrtho(-kCrossReach, kCrossReach, -kCrossReach, kCrossReach, -kCrossDepth, kCrossDepth);
+    painter.Rotate(view.GetPitch(), 1.0f, 0.0f, 0.0f);
+    painter.Rotate(view.GetYaw(), 0.0f, 1.0f, 0.0f);
+    painter.SetLineWidth(2.0f);
+    painter.SetPolygonFill(true);
+    painter.SetCulling(false);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (axis == viewAxis) continue;
+        const int across = 3 - axis - viewAxis;  // the other axis of the view's plane
+        auto at = [axis, across](float along, float side) {
+            CVector3 point;
+            point[axis] = along;
+            point[across] = side;
+            return point;
+        };
+        const uint32_t arrowColour = ScaledColour(static_cast<uint32_t>(g_settings.GetInt(axisColours[axis])), 0.8f);
+        painter.SetColour(arrowColour);
+        painter.Begin(EPrimitive::Triangles);
+        for (float sign : {1.0f, -1.0f}) {
+            painter.Vertex(at(kCrossReach * sign, 0.0f));
+            painter.Vertex(at(kArrowBase * sign, kArrowHalfWidth));
+            painter.Vertex(at(kArrowBase * sign, -kArrowHalfWidth));
+        }
+        painter.End();
+        const float reach = axis == 0 ? kCentreLineX : kArrowBase;
+        painter.SetColour(m_locks[axis] ? arrowColour : static_cast<uint32_t>(g_settings.GetInt(COLOR_ACTIVE)));
+        painter.Begin(EPrimitive::Lines);
+        painter.Vertex(at(-reach, 0.0f));
+        painter.Vertex(at(reach, 0.0f));
+        painter.End();
+    }
+    painter.SetLineWidth(1.0f);
+    painter.PopOrtho();
+    painter.RestoreViewport();
 }

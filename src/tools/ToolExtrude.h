@@ -109,6 +109,7 @@ private:
     void PushBorders(float distance);
     void RecomputeNormalsIfSmoothing();
     void UpdateAxisLocks(const CViewServices& view, SViewPoint point);
+    void DrawAxisCross(CViewServices& view);
     // A press outside the axis views must hit a selected triangle.
     bool HitsSelection(const CViewServices& view, SViewPoint point) const;
 

@@ -71,6 +71,27 @@ void CGLPainter::RestoreViewport() {
     m_viewportSaved = false;
 }
 
+void CGLPainter::PushOrtho(float left, float right, float bottom, float top, float nearZ, float farZ) {
+    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_LINE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(left, right, bottom, top, nearZ, farZ);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void CGLPainter::PopOrtho() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void CGLPainter::SetCulling(bool on) { Toggle(GL_CULL_FACE, on); }
+
 void CGLPainter::Text(const CVector3& at, const std::string& text) {
     if (m_font == nullptr) return;
     glRasterPos3f(at.x, at.y, at.z);

@@ -35,6 +35,9 @@ public:
     void MultMatrix(const CMatrix4& matrix) override;
     void SetCentredViewport(int width, int height) override;
     void RestoreViewport() override;
+    void PushOrtho(float left, float right, float bottom, float top, float nearZ, float farZ) override;
+    void PopOrtho() override;
+    void SetCulling(bool on) override;
     void Text(const CVector3& at, const std::string& text) override;
     void Circle(const CVector3& centre, float radius) override;
     void Disc(const CVector3& centre, float radius) override;

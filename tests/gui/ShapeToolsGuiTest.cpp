@@ -3,6 +3,7 @@
 // results in the document, the Edit menu's undo label and the tools panel's
 // counters; a screenshot of the result is saved in the build folder.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,70 @@ TEST_F(ShapeToolsGui, BoxPlaneAndExtrudeInTheFrontView) {
     for (const CVertex* vertex : doc->selectedVertices) EXPECT_GT(std::fabs(vertex->z), 0.0f);
     Pump(3);
     Screenshot(frame).SaveFile(BuildFolder() + "zelk-shape-tools.png", wxBITMAP_TYPE_PNG);
+}
+
+// The extrude tool's Linear axis cross, read back from the Front view: the
+// x and y arrows in their axis colours (times 0.8) and the centre lines in
+// the active colour inside the 100 x 100 pixel square at the view's centre;
+// a locked axis's centre line in its arrow colour; nothing By Normals or in
+// Bevel mode.
+TEST_F(ShapeToolsGui, ExtrudeLinearAxisCrossInTheFrontView) {
+    frame->RunCommand(ID_TOOL_EXTRUDE);
+    ASSERT_NE(frame->GetCurrentTool(), nullptr);
+    CToolDialog& dialog = frame->GetCurrentTool()->Dialog();
+    struct SCounts {
+        int x = 0, y = 0, active = 0;
+    };
+    auto near = [](const uint8_t* p, int r, int g, int b) {
+        return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8;
+    };
+    // Colours of the square at the centre (the cross's arrows reach 50 pixels).
+    auto count = [&] {
+        int width = 0, height = 0;
+        const std::vector<uint8_t> rgb = front->ReadFramePixels(width, height);
+        SCounts c;
+        for (int y = height / 2 - 52; y <= height / 2 + 52; ++y)
+            for (int x = width / 2 - 52; x <= width / 2 + 52; ++x) {
+                if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+                if (near(p, 204, 0, 0)) ++c.x;
+                if (near(p, 0, 204, 0)) ++c.y;
+                if (near(p, 255, 255, 0)) ++c.active;
+            }
+        return c;
+    };
+    const SCounts normals = count();
+    EXPECT_EQ(normals.x, 0);
+    EXPECT_EQ(normals.y, 0);
+
+    dialog.Click(1155);  // "Linear"
+    Event(wxEVT_MOTION, centre + wxPoint(80, 80), false);
+    Pump(2);
+    const SCounts linear = count();
+    EXPECT_GT(linear.x, 100);  // two arrows of about 20 x 7 pixels each
+    EXPECT_GT(linear.y, 100);
+    EXPECT_GT(linear.active, 150);  // two centre lines 2 pixels wide
+
+    // On the vertical centre line the horizontal axis (x) is locked: its
+    // centre line turns red.
+    Event(wxEVT_MOTION, centre + wxPoint(1, 20), false);
+    Pump(2);
+    const SCounts locked = count();
+    EXPECT_GT(locked.x, linear.x + 60);
+    EXPECT_LT(locked.active, linear.active - 60);
+    Screenshot(frame).SaveFile(BuildFolder() + "zelk-extrude-axis-cross.png", wxBITMAP_TYPE_PNG);
+
+    dialog.Click(1182);  // "Bevel"
+    Pump(2);
+    const SCounts bevel = count();
+    EXPECT_EQ(bevel.x, 0);
+    EXPECT_EQ(bevel.y, 0);
+    dialog.Click(1181);  // "Extrude" again: Linear is still chosen
+    Pump(2);
+    EXPECT_GT(count().x, 100);
+    dialog.Click(1154);  // "By Normals"
+    Pump(2);
+    EXPECT_EQ(count().x, 0);
 }
 
 TEST_F(ShapeToolsGui, LatheFromAnOutlineClickedInTheFrontView) {

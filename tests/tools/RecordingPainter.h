@@ -38,6 +38,7 @@ public:
         strayVertices = nestingErrors = 0;
         m_inBatch = false;
         m_matrixDepth = 0;
+        m_orthoDepth = 0;
     }
     // Calls of one name, in order.
     std::vector<const SPaintCall*> Named(const std::string& name) const {
@@ -56,6 +57,8 @@ public:
     int Count(const std::string& name) const { return static_cast<int>(Named(name).size()); }
     // Pushes not yet popped (0 after balanced drawing).
     int MatrixDepth() const { return m_matrixDepth; }
+    // Orthographic projections not yet popped.
+    int OrthoDepth() const { return m_orthoDepth; }
     bool InBatch() const { return m_inBatch; }
 
     // --- CPainter ---------------------------------------------------------------------
@@ -115,6 +118,15 @@ public:
         Record("SetCentredViewport", {static_cast<float>(width), static_cast<float>(height)});
     }
     void RestoreViewport() override { Record("RestoreViewport", {}); }
+    void PushOrtho(float left, float right, float bottom, float top, float nearZ, float farZ) override {
+        ++m_orthoDepth;
+        Record("PushOrtho", {left, right, bottom, top, nearZ, farZ});
+    }
+    void PopOrtho() override {
+        if (--m_orthoDepth < 0) ++nestingErrors;
+        Record("PopOrtho", {});
+    }
+    void SetCulling(bool on) override { Record("SetCulling", {on ? 1.0f : 0.0f}); }
     void Text(const CVector3& at, const std::string& text) override {
         SPaintCall call = Make("Text");
         call.points = {at};
@@ -165,4 +177,5 @@ private:
     bool m_inBatch = false;
     size_t m_batch = 0;
     int m_matrixDepth = 0;
+    int m_orthoDepth = 0;
 };

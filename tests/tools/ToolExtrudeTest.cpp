@@ -6,6 +6,7 @@
 // commands that delete or reselect triangles between two gestures.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
+#include "tools/ToolColours.h"
 #include "tools/ToolExtrude.h"
 #include "ToolDriver.h"
 
@@ -268,6 +270,87 @@ TEST_F(ExtrudeToolTest, LinearLockOnTheVerticalCentreLineMovesOnlyVertically) {
     tool.Dialog().SetEditText(CToolExtrude::ID_OFFSET_Z, "2");
     tool.Dialog().Click(CToolExtrude::ID_APPLY_OFFSET);
     EXPECT_NEAR(driver.doc.GetBoundsMin(true).z, 2.0f, 1e-5);
+}
+
+// The Linear drag's axis cross: in each axis view a double arrow and a centre
+// line for the two model axes of the view's plane, in a 100 x 100 pixel
+// square with a projection of its own turned like the view; a locked axis
+// has its centre line in the arrow's colour. Nothing in the 3-D view, By
+// Normals draws the border instead, and Bevel draws nothing.
+TEST_F(ExtrudeToolTest, LinearAxisCrossInTheAxisViews) {
+    MakeGrid(3, {{1, 1}});
+    tool.Dialog().Click(CToolExtrude::ID_LINEAR);
+    const uint32_t active = static_cast<uint32_t>(g_settings.GetInt(COLOR_ACTIVE));
+    const ESettingKey colours[3] = {COLOR_X, COLOR_Y, COLOR_Z};
+    auto expectCross = [&](int index, const std::array<bool, 3>& locks) {
+        SCOPED_TRACE(index);
+        const FakeView& view = driver.views[index];
+        const CRecordingPainter& p = driver.Paint(index);
+        EXPECT_EQ(p.nestingErrors, 0);
+        EXPECT_EQ(p.OrthoDepth(), 0);
+        EXPECT_EQ(p.MatrixDepth(), 0);
+        EXPECT_EQ(p.Count("RestoreViewport"), 1);
+        const auto viewport = p.Named("SetCentredViewport");
+        ASSERT_EQ(viewport.size(), 1u);
+        EXPECT_EQ(viewport[0]->args, (std::vector<float>{100, 100}));
+        const auto ortho = p.Named("PushOrtho");
+        ASSERT_EQ(ortho.size(), 1u);
+        EXPECT_EQ(ortho[0]->args, (std::vector<float>{-100, 100, -100, 100, -10, 10}));
+        const auto turns = p.Named("Rotate");
+        ASSERT_EQ(turns.size(), 2u);
+        EXPECT_EQ(turns[0]->args, (std::vector<float>{view.camera.pitch, 1, 0, 0}));
+        EXPECT_EQ(turns[1]->args, (std::vector<float>{view.camera.yaw, 0, 1, 0}));
+        EXPECT_EQ(p.Named("SetCulling").at(0)->args, std::vector<float>{0});
+        EXPECT_EQ(p.Named("SetLineWidth").back()->args, std::vector<float>{1});
+
+        const int viewAxis = view.GetViewAxis();
+        const auto arrows = p.Batches(EPrimitive::Triangles);
+        const auto lines = p.Batches(EPrimitive::Lines);
+        ASSERT_EQ(arrows.size(), 2u);
+        ASSERT_EQ(lines.size(), 2u);
+        int k = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (axis == viewAxis) continue;
+            const int across = 3 - axis - viewAxis;
+            const uint32_t arrowColour = ScaledColour(static_cast<uint32_t>(g_settings.GetInt(colours[axis])), 0.8f);
+            const auto& tips = arrows[k]->points;
+            ASSERT_EQ(tips.size(), 6u);
+            EXPECT_EQ(arrows[k]->colour, arrowColour);
+            EXPECT_EQ(arrows[k]->lineWidth, 2.0f);
+            EXPECT_EQ(tips[0][axis], 100.0f);
+            EXPECT_EQ(tips[3][axis], -100.0f);
+            EXPECT_EQ(tips[1][axis], 60.0f);
+            EXPECT_EQ(tips[1][across], 7.0f);
+            EXPECT_EQ(tips[5][axis], -60.0f);
+            EXPECT_EQ(tips[5][across], -7.0f);
+            for (const CVector3& point : tips) EXPECT_EQ(point[viewAxis], 0.0f);
+            const float reach = axis == 0 ? 65.0f : 60.0f;
+            ASSERT_EQ(lines[k]->points.size(), 2u);
+            EXPECT_EQ(lines[k]->points[0][axis], -reach);
+            EXPECT_EQ(lines[k]->points[1][axis], reach);
+            EXPECT_EQ(lines[k]->colour, locks[axis] ? arrowColour : active) << axis;
+            ++k;
+        }
+    };
+    for (int index : {0, 1, 2}) expectCross(index, {false, false, false});
+    EXPECT_EQ(driver.Paint(3).Count("PushOrtho"), 0);
+
+    // Hovering on the Front view's vertical centre line locks x: its centre
+    // line takes the arrow's colour, in every axis view.
+    driver.MoveAt({201, 160});
+    ASSERT_EQ(tool.AxisLocks(), (std::array<bool, 3>{true, false, true}));
+    expectCross(0, tool.AxisLocks());
+    expectCross(2, tool.AxisLocks());
+
+    tool.Dialog().Click(CToolExtrude::ID_BY_NORMALS);
+    const CRecordingPainter& normals = driver.Paint(0);
+    EXPECT_EQ(normals.Count("PushOrtho"), 0);
+    EXPECT_EQ(normals.Batches(EPrimitive::Lines).size(), 1u);  // the patch's border
+    tool.Dialog().Click(CToolExtrude::ID_LINEAR);
+    tool.Dialog().Click(CToolExtrude::ID_BEVEL);
+    const CRecordingPainter& bevel = driver.Paint(0);
+    EXPECT_EQ(bevel.Count("PushOrtho"), 0);
+    EXPECT_EQ(bevel.Count("Batch"), 0);
 }
 
 TEST_F(ExtrudeToolTest, DialogStatesFollowTheMode) {
