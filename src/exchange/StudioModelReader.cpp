@@ -90,8 +90,9 @@ std::string CompanionPath(const std::string& path, const std::string& suffix) {
     return path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + suffix;
 }
 
+// value as bytes little-endian bytes (zeros past its four).
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) out.push_back(i < 4 ? static_cast<uint8_t>(value >> (8 * i)) : 0);
 }
 
 // The rotation matrix of q for column vectors as the rotation part of a
