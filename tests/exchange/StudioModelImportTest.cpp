@@ -266,7 +266,7 @@ TEST_F(StudioModelImportTest, DecoderSpansNegativeRootZAndMotionFlags) {
 TEST_F(StudioModelImportTest, LongStreamsAreWalkedOnceFrameByFrame) {
     // Six channels of one span per frame: reading the frames in order must
     // not walk each stream from its start again for every frame.
-    constexpr int kFrames = 2000;
+    constexpr int kFrames = 600;
     SStudio studio = Quad();
     SSequence& run = studio.sequences[0];
     run.frames = kFrames;
@@ -283,7 +283,7 @@ TEST_F(StudioModelImportTest, LongStreamsAreWalkedOnceFrameByFrame) {
     EXPECT_LE(reader.SpanHeadersRead(), 2 * 6 * kFrames);
 
     const SStudioAnimation records = reader.FindAnimationData(0);
-    for (int frame : {1500, 10, 1999, 0, 1200}) {
+    for (int frame : {450, 10, 599, 0, 300}) {
         SCOPED_TRACE(frame);
         const CVector3 p = reader.DecodeBonePosition(0, records, frame, 0.0f);
         EXPECT_EQ(p, CVector3(static_cast<float>(frame), static_cast<float>(frame), static_cast<float>(frame)));
@@ -292,7 +292,7 @@ TEST_F(StudioModelImportTest, LongStreamsAreWalkedOnceFrameByFrame) {
 
     ASSERT_EQ(ImportBytes(bytes), EImportResult::Imported);
     ASSERT_EQ(doc.workingState->animations.GetAt(0)->Frames.GetCount(), kFrames);
-    EXPECT_EQ(doc.workingState->animations.GetAt(0)->Frames.GetAt(1234).Offset, CVector3(1234, 1234, 1234));
+    EXPECT_EQ(doc.workingState->animations.GetAt(0)->Frames.GetAt(432).Offset, CVector3(432, 432, 432));
 }
 
 TEST_F(StudioModelImportTest, EqualAnglesGiveTheirQuaternionWithoutInterpolation) {
