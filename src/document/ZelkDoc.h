@@ -76,6 +76,11 @@ public:
     void OnExportSmd();
     void OnImportMdl();
     void OnExportMdl();
+    void OnImportMs3d();
+    void OnExportMs3d();
+    void OnExportPelmarSkeleton();
+    void OnExportPelmarFloor();
+    void OnExportPelmarModel();
     // Merges the native file at path into this document (the work of Merge
     // after its file dialog); returns success.
     bool MergeFile(const std::string& path);

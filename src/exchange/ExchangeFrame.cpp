@@ -23,7 +23,9 @@ const char* const kExportFolderKey = "DirExport";
 SFileDialogRequest FileRequest(const SExchangeFormat& format, bool save, const char* folderKey) {
     SFileDialogRequest request;
     request.save = save;
-    request.filters = {{format.filterLabel, format.filterPattern}, {"All files(*.*)", "*.*"}};
+    request.filters = {{format.filterLabel, format.filterPattern}};
+    for (const auto& [label, pattern] : format.moreFilters) request.filters.push_back({label, pattern});
+    request.filters.push_back({"All files(*.*)", "*.*"});
     if (save) request.defaultExtension = format.extension;
     request.overwritePrompt = true;
     const std::string folder = Host().GetRememberedFolder(folderKey);

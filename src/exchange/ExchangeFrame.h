@@ -31,6 +31,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CZelkDoc;
@@ -56,6 +57,8 @@ struct SExchangeFormat {
     std::string filterPattern;  // "*.obj"
     std::string extension;      // "obj": default extension of the save dialog
     std::string readError;      // "Error reading OBJ file."
+    // Entries of the dialog's filter between the format's and "All files".
+    std::vector<std::pair<std::string, std::string>> moreFilters = {};
 };
 
 // The file a reader reads: its full path, its folder (what names inside the

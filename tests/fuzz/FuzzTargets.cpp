@@ -16,6 +16,7 @@
 #include "exchange/ObjReader.h"
 #include "exchange/ObjWriter.h"
 #include "exchange/HalfLifeBindData.h"
+#include "exchange/Ms3dFile.h"
 #include "exchange/SmdReader.h"
 #include "exchange/SmdSequence.h"
 #include "exchange/SmdWriter.h"
@@ -330,12 +331,31 @@ int MdlImport(const uint8_t* data, size_t size) {
     return 0;
 }
 
+int Ms3d(const uint8_t* data, size_t size) {
+    Host();
+    static const std::string path = ScratchPath("model.ms3d");
+    WriteFile(path, data, size);
+    CZelkDoc doc;
+    doc.OnNewDocument();
+    const SExchangeFormat format = {"MS3D", "*.ms3d", "ms3d", "Error reading MS3D file."};
+    ImportFromPath(doc, format, path, [](CZelkDoc& d, const SImportSource& source) {
+        // Texture names are looked up in a folder of its own, kept empty.
+        static const std::string folder = ScratchPath("ms3d-textures");
+        fs::create_directories(folder);
+        ReadMs3d(d, source.bytes.data(), source.bytes.size(), source.path, folder);
+    });
+    if (doc.workingState != nullptr) doc.OnEditUndo();
+    g_pDoc = nullptr;
+    return 0;
+}
+
 const std::vector<STarget>& Targets() {
     static const std::vector<STarget> targets = {
         {"native_open", NativeOpen}, {"archive", Archive}, {"clipboard", ClipboardBlock},
         {"profile", Profile},        {"image_decode", ImageDecode}, {"obj_import", ObjImport},
         {"mtl_import", MtlImport},   {"smd", Smd},                  {"smd_sequence", SmdSequence},
         {"mdl_import", MdlImport},
+        {"ms3d", Ms3d},
     };
     return targets;
 }
@@ -409,6 +429,7 @@ void WriteSeeds(const std::string& folder) {
     walk.streams[1][4] = {mini_studio::Span(1, 4), 300};
     studio.sequences.push_back(walk);
     WriteFile(seed("mdl_import", "walk.mdl"), mini_studio::Write(studio));
+    WriteMs3dFile(doc, seed("ms3d", "model.ms3d"));
     g_pDoc = nullptr;
 }
 

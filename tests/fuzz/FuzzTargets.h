@@ -32,6 +32,8 @@ int SmdSequence(const uint8_t* data, size_t size);
 // Half-Life studio model import: the bytes as a model file (textures are
 // written into a scratch folder of its own) through the import command.
 int MdlImport(const uint8_t* data, size_t size);
+// A MilkShape3D MS3D file imported with File > Import.
+int Ms3d(const uint8_t* data, size_t size);
 
 struct STarget {
     const char* name;  // also the seed folder's name

@@ -1,0 +1,64 @@
+// The Pelmar model export of a rippled grid of 100,000 and of 200,000
+// triangles (distinct corners, so every vertex record is looked up and
+// most are new): the time should grow about linearly, so the second
+// reports its ratio to the first.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "document/Settings.h"
+#include "document/ZelkDoc.h"
+#include "exchange/PelmarFiles.h"
+#include "model/Triangle.h"
+
+namespace {
+
+// A document with a grid of columns x rows quads in one group.
+CZelkDoc& Grid(int rows) {
+    static std::map<int, CZelkDoc*> docs;
+    CZelkDoc*& doc = docs[rows];
+    if (doc != nullptr) return *doc;
+    g_settings.SetInt(AUTO_RESTORE, 0);
+    doc = new CZelkDoc();
+    doc->OnNewDocument();
+    constexpr int kColumns = 250;
+    std::vector<CVertex*> grid;
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= kColumns; ++c) {
+            auto* v = new CVertex(static_cast<float>(c), static_cast<float>((c * 7 + r * 3) % 5) * 0.1f,
+                                  static_cast<float>(r), false);
+            doc->AddVertex(v);
+            grid.push_back(v);
+        }
+    CGroup* group = doc->GetGroup(doc->CreateGroup("grid"));
+    auto at = [&](int r, int c) { return grid[static_cast<size_t>(r * (kColumns + 1) + c)]; };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            group->AddTriangle(new CTriangle(at(r, c), at(r, c + 1), at(r + 1, c + 1)));
+            group->AddTriangle(new CTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c)));
+        }
+    doc->CalculateNormals();
+    return *doc;
+}
+
+double g_seconds100k = 0.0;
+
+void BM_PelmarModelExport(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    CZelkDoc& doc = Grid(rows);
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<uint8_t> bytes = PelmarModelBytes(doc, false);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["triangles"] = rows * 500;
+    if (rows == 200) g_seconds100k = best;
+    if (rows == 400 && g_seconds100k > 0) state.counters["ratio_to_100k"] = best / g_seconds100k;
+}
+BENCHMARK(BM_PelmarModelExport)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// Little-endian binary fields for the exchange formats (MS3D, the Pelmar
+// game files): written field by field into memory, read field by field from
+// memory with every read checked against the bytes left.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CBinaryWriter {
+public:
+    void U8(uint8_t value) { m_bytes.push_back(value); }
+    void I8(int8_t value) { U8(static_cast<uint8_t>(value)); }
+    void U16(uint16_t value);
+    void I32(int32_t value);
+    void F32(float value);
+    // The text's bytes, cut or zero-padded to exactly size bytes.
+    void FixedText(const std::string& text, size_t size);
+    // An int32 length, then the text's bytes without terminator.
+    void LengthText(const std::string& text);
+    void Bytes(const void* data, size_t size);
+
+    const std::vector<uint8_t>& Data() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// Reads from bytes that must outlive the reader; a read past the end throws
+// CExchangeError.
+class CBinaryReader {
+public:
+    CBinaryReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    uint8_t U8();
+    int8_t I8() { return static_cast<int8_t>(U8()); }
+    uint16_t U16();
+    int32_t I32();
+    float F32();
+    // size bytes as text up to the first zero byte.
+    std::string FixedText(size_t size);
+    void Skip(size_t size);
+    size_t Left() const { return m_size - m_position; }
+
+private:
+    const uint8_t* Take(size_t size);
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_position = 0;
+};
+
+// Writes bytes to a new or truncated file at path; false when it cannot be
+// created or any write or the close fails. created tells which.
+bool WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes, bool& created);

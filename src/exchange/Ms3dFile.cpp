@@ -1,0 +1,235 @@
+#include "exchange/Ms3dFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
+
+#include "document/ZelkDoc.h"
+#include "exchange/BinaryData.h"
+#include "exchange/ExchangeFrame.h"
+#include "model/Triangle.h"
+#include "platform/HostServices.h"
+
+namespace {
+
+const char kIdentifier[] = "MS3D000000";
+constexpr int kVersion = 4;
+
+void ReadColour(CBinaryReader& in, float* colour) {
+    for (int i = 0; i < 4; ++i) colour[i] = in.F32();
+}
+
+// The smoothing groups "0" .. "31" of one import, made when first used.
+class CSmoothingTable {
+public:
+    explicit CSmoothingTable(CZelkDoc& doc) : m_doc(doc) {}
+    CSmoothingGroup* Get(uint8_t value) {
+        if (value >= 32) return nullptr;
+        if (m_groups[value] == nullptr)
+            m_groups[value] = m_doc.workingState->smoothingGroups.GetAt(m_doc.CreateSmoothingGroup(std::to_string(value)));
+        return m_groups[value];
+    }
+
+private:
+    CZelkDoc& m_doc;
+    CSmoothingGroup* m_groups[32] = {};
+};
+
+}  // namespace
+
+void CMs3dModel::Clear() {
+    m_vertices.clear();
+    m_triangles.clear();
+    m_groups.clear();
+    m_materials.clear();
+}
+
+bool CMs3dModel::Load(const uint8_t* data, size_t size) {
+    Clear();
+    CBinaryReader in(data, size);
+    // Another file is refused; the start of an MS3D file cut short is one
+    // that ends early.
+    const size_t present = std::min<size_t>(size, 10);
+    if (present > 0 && std::memcmp(data, kIdentifier, present) != 0) return false;
+    in.Skip(10);
+    if (in.I32() != kVersion) return false;
+    try {
+        m_vertices.resize(in.U16());
+        for (SVertex& v : m_vertices) {
+            v.flags = in.U8();
+            for (float& p : v.position) p = in.F32();
+            v.boneId = in.I8();
+            v.referenceCount = in.U8();
+        }
+        m_triangles.resize(in.U16());
+        for (STriangle& t : m_triangles) {
+            t.flags = in.U16();
+            for (uint16_t& index : t.vertexIndices) index = in.U16();
+            for (float& n : t.normals) n = in.F32();
+            for (float& s : t.s) s = in.F32();
+            for (float& tc : t.t) tc = in.F32();
+            t.smoothingGroup = in.U8();
+            t.groupIndex = in.U8();
+        }
+        m_groups.resize(in.U16());
+        for (SGroup& g : m_groups) {
+            g.flags = in.U8();
+            g.name = in.FixedText(32);
+            g.triangleIndices.resize(in.U16());
+            for (uint16_t& index : g.triangleIndices) index = in.U16();
+            g.materialIndex = in.I8();
+        }
+        m_materials.resize(in.U16());
+        for (SMaterial& m : m_materials) {
+            m.name = in.FixedText(32);
+            ReadColour(in, m.ambient);
+            ReadColour(in, m.diffuse);
+            ReadColour(in, m.specular);
+            ReadColour(in, m.emissive);
+            m.shininess = in.F32();
+            m.transparency = in.F32();
+            m.mode = in.U8();
+            m.texture = in.FixedText(128);
+            m.alphaMap = in.FixedText(128);
+            for (float* colour : {m.ambient, m.diffuse, m.specular, m.emissive}) colour[3] = m.transparency;
+        }
+    } catch (...) {
+        Clear();
+        throw;
+    }
+    return true;
+}
+
+void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder) {
+    CMs3dModel model;
+    if (!model.Load(data, size)) throw CExchangeMessage("Could not open file " + path);
+    CState& state = *doc.workingState;
+    const int base = state.vertices.GetSize();
+    const int materialBase = doc.materials.GetSize();
+    for (int i = 0; i < model.VertexCount(); ++i) {
+        const float* p = model.VertexAt(i).position;
+        state.vertices.Add(new CVertex(p[0], p[1], p[2], false));
+    }
+    for (int i = 0; i < model.MaterialCount(); ++i) {
+        const CMs3dModel::SMaterial& record = model.MaterialAt(i);
+        auto* material = new CMaterial();
+        material->SetName(record.name);
+        doc.materials.Add(material);
+        // An empty text names no texture (joined to the folder it would name the folder).
+        if (!record.texture.empty()) material->LoadTexture(ResolveTexturePath(folder, record.texture));
+    }
+    CSmoothingTable smoothing(doc);
+    for (int g = 0; g < model.GroupCount(); ++g) {
+        const CMs3dModel::SGroup& record = model.GroupAt(g);
+        auto* group = new CGroup();
+        group->name = record.name;
+        if (record.materialIndex >= 0) group->material = doc.GetMaterial(record.materialIndex + materialBase);
+        state.groups.Add(group);
+        for (uint16_t index : record.triangleIndices) {
+            if (index >= model.TriangleCount()) throw CExchangeError("MS3D group names a triangle that does not exist");
+            const CMs3dModel::STriangle& t = model.TriangleAt(index);
+            CVertex* corners[3];
+            for (int c = 0; c < 3; ++c) {
+                if (t.vertexIndices[c] >= model.VertexCount())
+                    throw CExchangeError("MS3D triangle names a vertex that does not exist");
+                corners[c] = state.vertices.GetAt(base + t.vertexIndices[c]);
+            }
+            // A triangle on one vertex twice is dropped before it links to any.
+            if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) continue;
+            auto* triangle = new CTriangle(corners[0], corners[1], corners[2]);
+            for (int c = 0; c < 3; ++c) triangle->texCoords[c] = CTexCoord(t.s[c], 1.0f - t.t[c]);
+            if (CSmoothingGroup* smoothingGroup = smoothing.Get(t.smoothingGroup)) smoothingGroup->AddTriangle(triangle);
+            group->AddTriangle(triangle);
+        }
+    }
+    doc.UpdateIsEmpty();
+}
+
+std::string Ms3dRefusal(const CZelkDoc& doc) {
+    const CState& state = *doc.workingState;
+    constexpr int kMax16 = 65535;
+    bool tooLarge = state.vertices.GetSize() > kMax16 || state.groups.GetSize() > kMax16 ||
+                    doc.materials.GetSize() > kMax16 || doc.GetTriangleCount(false) > kMax16;
+    for (const CGroup* group : state.groups) {
+        if (group->triangles.GetSize() > kMax16) tooLarge = true;
+        if (group->material != nullptr && doc.GetMaterialIndex(group->material) > 127) tooLarge = true;
+    }
+    return tooLarge ? "Model too large for the MS3D format" : "";
+}
+
+std::string Ms3dExportPath(const std::string& chosen) {
+    std::string ending = chosen.size() > 5 ? chosen.substr(chosen.size() - 5) : chosen;
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ending == ".ms3d" ? chosen : chosen + ".ms3d";
+}
+
+bool WriteMs3dFile(CZelkDoc& doc, const std::string& path) {
+    const std::string refusal = Ms3dRefusal(doc);
+    if (!refusal.empty()) {
+        Host().MessageBox(refusal, "", EMsgIcon::None, EMsgButtons::Ok);
+        return false;
+    }
+    CWaitCursor wait;
+    CState& state = *doc.workingState;
+    CBinaryWriter out;
+    out.Bytes(kIdentifier, 10);
+    out.I32(kVersion);
+    out.U16(static_cast<uint16_t>(state.vertices.GetSize()));
+    for (int i = 0; i < state.vertices.GetSize(); ++i) {
+        CVertex* v = state.vertices.GetAt(i);
+        v->StoreIndexInTriangles(i);
+        out.U8(0);
+        out.F32(v->x), out.F32(v->y), out.F32(v->z);
+        out.I8(-1);
+        out.U8(static_cast<uint8_t>(v->triangles.GetSize() & 0xFF));
+    }
+    std::unordered_map<const CSmoothingGroup*, int> smoothingIndex;
+    for (int i = 0; i < state.smoothingGroups.GetSize(); ++i) smoothingIndex[state.smoothingGroups.GetAt(i)] = i;
+    out.U16(static_cast<uint16_t>(doc.GetTriangleCount(false)));
+    for (int g = 0; g < state.groups.GetSize(); ++g)
+        for (const CTriangle* t : state.groups.GetAt(g)->triangles) {
+            out.U16(0);
+            for (int c = 0; c < 3; ++c) out.U16(static_cast<uint16_t>(t->cornerIndices[c]));
+            for (const CVector3& n : t->cornerNormals) out.F32(n.x), out.F32(n.y), out.F32(n.z);
+            for (int c = 0; c < 3; ++c) out.F32(t->texCoords[c].u);
+            for (int c = 0; c < 3; ++c) out.F32(1.0f - t->texCoords[c].v);
+            uint8_t smoothingByte = 31;
+            if (t->smoothingGroup != nullptr) {
+                const auto it = smoothingIndex.find(t->smoothingGroup);
+                if (it != smoothingIndex.end() && it->second < 31) smoothingByte = static_cast<uint8_t>(it->second + 1);
+            }
+            out.U8(smoothingByte);
+            out.U8(static_cast<uint8_t>(g & 0xFF));
+        }
+    out.U16(static_cast<uint16_t>(state.groups.GetSize()));
+    int written = 0;
+    for (const CGroup* group : state.groups) {
+        out.U8(0);
+        out.FixedText(group->name, 32);
+        out.U16(static_cast<uint16_t>(group->triangles.GetSize()));
+        for (int i = 0; i < group->triangles.GetSize(); ++i) out.U16(static_cast<uint16_t>(written++));
+        out.I8(static_cast<int8_t>(group->material == nullptr ? 0 : std::max(0, doc.GetMaterialIndex(group->material))));
+    }
+    out.U16(static_cast<uint16_t>(doc.materials.GetSize()));
+    for (const CMaterial* material : doc.materials) {
+        out.FixedText(material->GetName(), 32);
+        const float colours[4][4] = {{0, 0, 0, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+        for (const auto& colour : colours)
+            for (float component : colour) out.F32(component);
+        out.F32(0);  // shininess
+        out.F32(1);  // transparency
+        out.U8(0);   // mode
+        out.FixedText(material->GetTexturePath(), 128);
+        out.FixedText("", 128);
+    }
+    // An empty keyframer.
+    out.F32(0), out.F32(0), out.I32(1), out.U16(0);
+    bool created = false;
+    if (!WriteBinaryFile(path, out.Data(), created)) {
+        ReportSaveFailure();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,278 @@
+// MilkShape3D MS3D files: the exact layout of a small file, a round trip,
+// the sample models of assimp-testmodels, refused and damaged files, and
+// models too large for the format.
+#include <gtest/gtest.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "../document/DocFixtures.h"
+#include "exchange/BinaryData.h"
+#include "exchange/ExchangeFrame.h"
+#include "exchange/Ms3dFile.h"
+#include "model/Triangle.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+const std::string kSamples = "/usr/share/assimp/models/MS3D/";
+
+float FloatAt(const std::vector<uint8_t>& bytes, size_t offset) {
+    CBinaryReader in(bytes.data() + offset, 4);
+    return in.F32();
+}
+
+class Ms3dFileTest : public DocTest {
+protected:
+    void ImportPath(const std::string& path) {
+        host->messages.clear();
+        host->scriptedFiles.push_back(path);
+        ASSERT_TRUE(doc.OnCommand(ID_IMPORT_MS3D));
+    }
+    bool Export(const std::string& path) {
+        host->messages.clear();
+        host->scriptedFiles.push_back(path);
+        return doc.OnCommand(ID_EXPORT_MS3D);
+    }
+    std::vector<std::string> GroupNames() const {
+        std::vector<std::string> names;
+        for (CGroup* group : doc.workingState->groups) names.push_back(group->name);
+        return names;
+    }
+    std::vector<std::string> SmoothingNames() const {
+        std::vector<std::string> names;
+        for (CSmoothingGroup* s : doc.workingState->smoothingGroups) names.push_back(s->name);
+        return names;
+    }
+};
+
+TEST_F(Ms3dFileTest, OneTriangleGolden) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("g"));
+    CVertex* v[3];
+    for (int i = 0; i < 3; ++i) v[i] = doctest::AddVertexAt(doc, static_cast<float>(i), 1, 2);
+    CTriangle* t = doctest::AddTriangle(group, v[0], v[1], v[2]);
+    t->texCoords[0] = CTexCoord(0.25f, 0.75f);
+    ASSERT_TRUE(Export(TempPath("one")));
+    const std::vector<uint8_t> bytes = doctest::ReadFileBytes(TempPath("one.ms3d"));
+    ASSERT_EQ(bytes.size(), 550u);  // 14 + 47 + 72 + 40 + 363 + 14
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 10), "MS3D000000");
+    EXPECT_EQ(bytes[10], 4);
+    EXPECT_EQ(bytes[14], 3);                       // vertices
+    EXPECT_EQ(bytes[14 + 2 + 15], 0);              // the second vertex's flags
+    EXPECT_EQ(FloatAt(bytes, 14 + 2 + 15 + 1), 1.0f);
+    EXPECT_EQ(bytes[14 + 2 + 13], 0xFF);           // bone -1
+    EXPECT_EQ(bytes[14 + 2 + 14], 1);              // one triangle uses it
+    const size_t triangle = 14 + 47 + 2;
+    EXPECT_EQ(bytes[61], 1);                       // triangles
+    EXPECT_EQ(FloatAt(bytes, triangle + 2 + 6 + 36), 0.25f);      // s of corner 0
+    EXPECT_EQ(FloatAt(bytes, triangle + 2 + 6 + 36 + 12), 0.25f); // t = 1 - v
+    EXPECT_EQ(bytes[triangle + 68], 31);           // no smoothing group
+    const size_t groups = triangle + 70;
+    EXPECT_EQ(bytes[groups], 1);
+    EXPECT_EQ(bytes[groups + 3], 'g');
+    EXPECT_EQ(bytes[groups + 39], 0);              // material 0
+    const size_t materials = groups + 40;
+    EXPECT_EQ(bytes[materials], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[materials + 2])), "[default]");
+    EXPECT_EQ(FloatAt(bytes, materials + 2 + 32 + 16), 1.0f);      // diffuse red
+    EXPECT_EQ(FloatAt(bytes, materials + 2 + 32 + 64 + 4), 1.0f);  // transparency
+    EXPECT_EQ(FloatAt(bytes, 550 - 14), 0.0f);
+    EXPECT_EQ(bytes[550 - 6], 1);                  // total frames
+    // Another program reads it.
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(TempPath("one.ms3d"), 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    ASSERT_EQ(scene->mNumMeshes, 1u);
+    EXPECT_EQ(scene->mMeshes[0]->mNumVertices, 3u);
+    EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 1u);
+}
+
+TEST_F(Ms3dFileTest, RoundTrip) {
+    const std::string longName(40, 'x');
+    CGroup* cube = doctest::AddCube(doc, longName);
+    CGroup* square = doctest::AddSquare(doc, "square", 5, 5);
+    auto* material = new CMaterial();
+    material->SetName("wood");
+    doc.materials.Add(material);
+    square->material = material;
+    const int smooth = doc.CreateSmoothingGroup("round");
+    doc.workingState->smoothingGroups.GetAt(smooth)->AddTriangle(cube->triangles.GetAt(0));
+    cube->triangles.GetAt(1)->texCoords[2] = CTexCoord(0.5f, 0.125f);
+    ASSERT_TRUE(Export(TempPath("trip.ms3d")));
+    std::vector<CVector3> positions;
+    for (CGroup* group : doc.workingState->groups)
+        for (CTriangle* t : group->triangles)
+            for (CVertex* v : t->vertices) positions.push_back(v->GetPosition());
+
+    doc.OnNewDocument();
+    ImportPath(TempPath("trip.ms3d"));
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(GroupNames(), (std::vector<std::string>{longName.substr(0, 32), "square"}));
+    ASSERT_EQ(doc.materials.GetSize(), 3);
+    EXPECT_EQ(doc.materials.GetAt(1)->GetName(), "[default]");
+    EXPECT_EQ(doc.materials.GetAt(2)->GetName(), "wood");
+    EXPECT_EQ(doc.workingState->groups.GetAt(1)->material, doc.materials.GetAt(2));
+    EXPECT_EQ(doc.workingState->groups.GetAt(0)->material, doc.materials.GetAt(1));
+    EXPECT_EQ(SmoothingNames(), (std::vector<std::string>{"1", "31"}));
+    size_t k = 0;
+    for (CGroup* group : doc.workingState->groups)
+        for (CTriangle* t : group->triangles) {
+            EXPECT_NE(t->smoothingGroup, nullptr);
+            for (CVertex* v : t->vertices) EXPECT_EQ(v->GetPosition(), positions[k++]);
+        }
+    EXPECT_EQ(doc.workingState->groups.GetAt(0)->triangles.GetAt(1)->texCoords[2].u, 0.5f);
+    EXPECT_EQ(doc.workingState->groups.GetAt(0)->triangles.GetAt(1)->texCoords[2].v, 0.125f);
+    EXPECT_EQ(doc.history.GetAt(doc.history.GetSize() - 1)->name, "Import");
+}
+
+TEST_F(Ms3dFileTest, SampleModels) {
+    ImportPath(kSamples + "twospheres.ms3d");
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(doc.workingState->vertices.GetSize(), 124);
+    EXPECT_EQ(doc.GetTriangleCount(false), 240);
+    EXPECT_EQ(GroupNames(), (std::vector<std::string>{"Sphere01", "Sphere03"}));
+    for (CGroup* group : doc.workingState->groups) EXPECT_EQ(group->material, nullptr);
+    EXPECT_EQ(SmoothingNames(), std::vector<std::string>{"1"});
+
+    doc.OnNewDocument();
+    ImportPath(kSamples + "twospheres_withmats.ms3d");
+    ASSERT_EQ(doc.materials.GetSize(), 3);
+    EXPECT_EQ(doc.materials.GetAt(1)->GetName(), "Material01");
+    EXPECT_EQ(doc.materials.GetAt(2)->GetName(), "Material02");
+    ASSERT_EQ(doc.workingState->groups.GetSize(), 2);
+    EXPECT_EQ(doc.workingState->groups.GetAt(0)->material, doc.materials.GetAt(2));
+    EXPECT_EQ(doc.workingState->groups.GetAt(1)->material, doc.materials.GetAt(1));
+    std::vector<std::string> names = SmoothingNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"1", "3"}));
+
+    doc.OnNewDocument();
+    ImportPath(kSamples + "jeep1.ms3d");
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_EQ(doc.workingState->vertices.GetSize(), 1190);
+    EXPECT_EQ(doc.GetTriangleCount(false), 2032);
+    EXPECT_EQ(doc.workingState->groups.GetSize(), 7);
+    bool loaded = false;
+    for (const CMaterial* material : doc.materials) loaded |= material->IsLoaded() && material->GetName() != "[default]";
+    EXPECT_TRUE(loaded);
+
+    doc.OnNewDocument();
+    ImportPath(kSamples + "Wuson.ms3d");
+    EXPECT_EQ(doc.workingState->vertices.GetSize(), 2117);
+    EXPECT_EQ(doc.GetTriangleCount(false), 3732);
+}
+
+TEST_F(Ms3dFileTest, RefusedAndDamagedFilesChangeNothing) {
+    doctest::AddSquare(doc, "open");
+    doc.SaveState("ready");
+    std::vector<uint8_t> good = doctest::ReadFileBytes(kSamples + "twospheres_withmats.ms3d");
+    ASSERT_FALSE(good.empty());
+    std::vector<uint8_t> version3 = good;
+    version3[10] = 3;
+    std::vector<uint8_t> badGroup = good;
+    {
+        // The first group's first triangle index, after the vertex and triangle sections.
+        const size_t vertices = static_cast<size_t>(good[14] | good[15] << 8);
+        const size_t trianglesAt = 16 + 15 * vertices;
+        const size_t triangles = static_cast<size_t>(good[trianglesAt] | good[trianglesAt + 1] << 8);
+        const size_t firstIndex = trianglesAt + 2 + 70 * triangles + 2 + 1 + 32 + 2;
+        badGroup[firstIndex] = 9999 & 0xFF;
+        badGroup[firstIndex + 1] = 9999 >> 8;
+    }
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"version 3", version3, "Could not open file " + TempPath("bad.ms3d")},
+        {"not MS3D", {'O', 'B', 'J'}, "Could not open file " + TempPath("bad.ms3d")},
+        {"triangle 9999", badGroup, "Error reading MS3D file."},
+        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 12), "Error reading MS3D file."},
+        {"cut in the triangles", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2),
+         "Error reading MS3D file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int steps = doc.history.GetSize();
+        doctest::WriteFileBytes(TempPath("bad.ms3d"), c.bytes);
+        ImportPath(TempPath("bad.ms3d"));
+        ASSERT_EQ(host->messages.size(), 1u);
+        EXPECT_EQ(host->messages[0].text, c.message);
+        EXPECT_EQ(doc.workingState->vertices.GetSize(), 4);
+        EXPECT_EQ(doc.workingState->groups.GetSize(), 1);
+        EXPECT_EQ(doc.materials.GetSize(), 1);
+        EXPECT_EQ(doc.history.GetSize(), steps);
+    }
+}
+
+TEST_F(Ms3dFileTest, EveryTruncationIsRefused) {
+    const std::vector<uint8_t> good = doctest::ReadFileBytes(kSamples + "twospheres_withmats.ms3d");
+    CMs3dModel model;
+    ASSERT_TRUE(model.Load(good.data(), good.size()));
+    // Everything up to the materials' end is needed; the keyframer is not read.
+    for (size_t length = 0; length < good.size(); ++length) {
+        bool refused = false;
+        try {
+            refused = !model.Load(good.data(), length);
+        } catch (const CExchangeError&) {
+            refused = true;
+        }
+        if (!refused) {
+            // The first length that loads holds every material.
+            EXPECT_EQ(model.MaterialCount(), 2) << length;
+            break;
+        }
+    }
+}
+
+TEST_F(Ms3dFileTest, DroppedTrianglesAndGroupsWithoutMaterial) {
+    CBinaryWriter out;
+    out.Bytes("MS3D000000", 10);
+    out.I32(4);
+    out.U16(8);
+    for (int i = 0; i < 8; ++i) {
+        out.U8(0);
+        out.F32(static_cast<float>(i)), out.F32(0), out.F32(0);
+        out.I8(-1), out.U8(0);
+    }
+    out.U16(2);
+    const uint16_t corners[2][3] = {{5, 5, 7}, {1, 2, 3}};
+    for (const auto& c : corners) {
+        out.U16(0);
+        for (uint16_t index : c) out.U16(index);
+        for (int i = 0; i < 15; ++i) out.F32(0);
+        out.U8(40), out.U8(0);  // smoothing byte 40: none
+    }
+    out.U16(1);
+    out.U8(0), out.FixedText("g", 32), out.U16(2), out.U16(0), out.U16(1), out.I8(-1);
+    out.U16(0);
+    doctest::WriteFileBytes(TempPath("drop.ms3d"), out.Data());
+    ImportPath(TempPath("drop.ms3d"));
+    EXPECT_TRUE(host->messages.empty());
+    ASSERT_EQ(doc.workingState->groups.GetSize(), 1);
+    EXPECT_EQ(doc.workingState->groups.GetAt(0)->material, nullptr);
+    EXPECT_EQ(doc.GetTriangleCount(false), 1);
+    EXPECT_TRUE(doc.workingState->smoothingGroups.IsEmpty());
+    for (int i = 0; i < 8; ++i)
+        if (i < 1 || i > 3) {
+            EXPECT_TRUE(doc.workingState->vertices.GetAt(i)->triangles.IsEmpty()) << i;
+        }
+}
+
+TEST_F(Ms3dFileTest, ModelsTooLargeAreRefusedBeforeTheFileIsMade) {
+    for (int i = 0; i < 65536; ++i) doc.workingState->vertices.Add(new CVertex(static_cast<float>(i), 0, 0, false));
+    EXPECT_FALSE(Export(TempPath("big.ms3d")) && std::filesystem::exists(TempPath("big.ms3d")));
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Model too large for the MS3D format");
+    EXPECT_FALSE(std::filesystem::exists(TempPath("big.ms3d")));
+    EXPECT_EQ(Ms3dExportPath("a.MS3D"), "a.MS3D");
+    EXPECT_EQ(Ms3dExportPath("a"), "a.ms3d");
+}
+
+}  // namespace
