@@ -15,15 +15,6 @@ namespace {
 
 const std::string kSamples = "/usr/share/assimp/models/MS3D/";
 
-int ColouredPixels(const std::vector<uint8_t>& rgb) {
-    int count = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
-        if (std::max({std::abs(r - g), std::abs(g - b), std::abs(r - b)}) > 40) ++count;
-    }
-    return count;
-}
-
 class Ms3dPelmarGuiTest : public ShellFixture {
 protected:
     void SetUp() override {
@@ -67,7 +58,6 @@ TEST_F(Ms3dPelmarGuiTest, JeepShowsTexturedAndUndoOffersImport) {
     const std::string jeep = kSamples + "jeep1.ms3d";
     ASSERT_TRUE(std::filesystem::exists(jeep)) << "scripts/install-deps.sh installs assimp-testmodels";
     int width = 0, height = 0;
-    const int colouredBefore = ColouredPixels(RenderFront(3, width, height));
     host->chosenFiles.push_back(jeep);
     frame->RunCommand(ID_IMPORT_MS3D);
     Pump();
@@ -75,8 +65,16 @@ TEST_F(Ms3dPelmarGuiTest, JeepShowsTexturedAndUndoOffersImport) {
     EXPECT_EQ(doc->GetTriangleCount(false), 2032);
     const std::vector<uint8_t> textured = RenderFront(3, width, height);
     const std::vector<uint8_t> smooth = RenderFront(2, width, height);
-    EXPECT_GT(ColouredPixels(textured), 500 + colouredBefore);
-    EXPECT_LT(ColouredPixels(smooth), ColouredPixels(textured) / 10);
+    // The jeep's olive paint is close to grey: the texture shows as pixels
+    // that differ from the untextured smooth shading.
+    ASSERT_EQ(textured.size(), smooth.size());
+    int differing = 0;
+    for (size_t i = 0; i + 2 < textured.size(); i += 3) {
+        int difference = 0;
+        for (int k = 0; k < 3; ++k) difference += std::abs(int(textured[i + k]) - int(smooth[i + k]));
+        if (difference > 60) ++differing;
+    }
+    EXPECT_GT(differing, 1000);
     SCommandUI undo;
     frame->UpdateCommandUI(ID_EDIT_UNDO, undo);
     EXPECT_EQ(undo.text, "Undo \"Import\"\tCtrl+Z");
