@@ -44,9 +44,11 @@ void ComputeConvexHullXZ(CGrowArray<CVector3>& points) {
     std::swap(sorted[0], sorted[pivotIndex]);
     const CVector3 pivot = sorted[0];
     std::sort(sorted.begin() + 1, sorted.end(), ComparePolarAngle{pivot});
-    // Of each run on one ray from the pivot only the farthest stays.
+    // Of each run on one ray from the pivot only the farthest stays. A point
+    // at the pivot's own x and z lies on every ray and never stays.
     std::vector<CVector3> kept = {pivot};
     for (size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].x == pivot.x && sorted[i].z == pivot.z) continue;
         if (i + 1 < sorted.size() && Cross(pivot, sorted[i], sorted[i + 1]) == 0.0) continue;
         kept.push_back(sorted[i]);
     }

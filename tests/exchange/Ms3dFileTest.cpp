@@ -231,6 +231,57 @@ TEST_F(Ms3dFileTest, EveryTruncationIsRefused) {
     }
 }
 
+// Cut anywhere before its materials end, a file is a read error through the
+// whole command: the model and the undo history stay as they were.
+TEST_F(Ms3dFileTest, TruncatedImportsChangeNothing) {
+    doctest::AddSquare(doc, "open");
+    doc.SaveState("ready");
+    const std::vector<uint8_t> good = doctest::ReadFileBytes(kSamples + "twospheres_withmats.ms3d");
+    ASSERT_FALSE(good.empty());
+    // Where the materials end: what follows (joints and the like) is not read.
+    size_t low = 0, end = good.size();
+    while (low < end) {
+        const size_t middle = (low + end) / 2;
+        CMs3dModel model;
+        bool loads = false;
+        try {
+            loads = model.Load(good.data(), middle);
+        } catch (const CExchangeError&) {
+        }
+        loads ? end = middle : low = middle + 1;
+    }
+    ASSERT_LT(end, good.size());
+    std::vector<size_t> lengths = {0, 1, 10, 13, 14, 15, end - 1};
+    for (size_t length = 16; length < end; length += 397) lengths.push_back(length);
+    for (size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const int steps = doc.history.GetSize();
+        doctest::WriteFileBytes(TempPath("cut.ms3d"), std::vector<uint8_t>(good.begin(), good.begin() + length));
+        ImportPath(TempPath("cut.ms3d"));
+        ASSERT_EQ(host->messages.size(), 1u);
+        EXPECT_EQ(host->messages[0].text, "Error reading MS3D file.");
+        EXPECT_EQ(doc.workingState->vertices.GetSize(), 4);
+        EXPECT_EQ(doc.GetTriangleCount(false), 2);
+        EXPECT_EQ(doc.workingState->groups.GetSize(), 1);
+        EXPECT_TRUE(doc.workingState->smoothingGroups.IsEmpty());
+        EXPECT_EQ(doc.materials.GetSize(), 1);
+        EXPECT_EQ(doc.history.GetSize(), steps);
+    }
+}
+
+TEST_F(Ms3dFileTest, WriteFailuresAreReported) {
+    doctest::AddSquare(doc, "square");
+    std::vector<std::string> paths = {TempPath("missing/folder/x.ms3d")};
+    if (std::filesystem::exists("/dev/full")) paths.push_back("/dev/full");
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        host->messages.clear();
+        EXPECT_FALSE(WriteMs3dFile(doc, path));
+        ASSERT_EQ(host->messages.size(), 1u);
+        EXPECT_EQ(host->messages[0].text, "Could not save file");
+    }
+}
+
 TEST_F(Ms3dFileTest, DroppedTrianglesAndGroupsWithoutMaterial) {
     CBinaryWriter out;
     out.Bytes("MS3D000000", 10);

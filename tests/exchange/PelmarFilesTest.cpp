@@ -2,6 +2,7 @@
 // by byte, and the x-z outline they use.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -135,7 +136,18 @@ TEST_F(PelmarFilesTest, ModelFileSections) {
 }
 
 TEST_F(PelmarFilesTest, OnlySpecialGroupsAndHeaders) {
-    EXPECT_EQ(Hex(PelmarModelBytes(doc, false)).substr(0, 32), "0800000076657273696f6e3900000000");
+    const std::string emptyPathHeader = "0800000076657273696f6e3900000000";
+    EXPECT_EQ(Hex(PelmarModelBytes(doc, false)).substr(0, 32), emptyPathHeader);  // no group
+    {
+        // A first group whose material has no texture, then one whose material has.
+        CGroup* first = AddTriangleGroup("first", 0);
+        auto* plain = new CMaterial();
+        plain->SetName("plain");
+        doc.materials.Add(plain);
+        first->material = plain;
+        EXPECT_EQ(Hex(PelmarModelBytes(doc, false)).substr(0, 32), emptyPathHeader);
+        doc.OnNewDocument();
+    }
     AddTriangleGroup("_floor", 0);
     AddTriangleGroup("_empty", 3);
     const std::vector<uint8_t> bytes = PelmarModelBytes(doc, false);
@@ -150,6 +162,32 @@ TEST_F(PelmarFilesTest, OnlySpecialGroupsAndHeaders) {
     EXPECT_EQ(in.I32(), 0);  // no occupied area
     EXPECT_EQ(in.I32(), 1);  // one empty area
     EXPECT_EQ(in.I32(), 3);  // a triangle's outline
+}
+
+// A file that cannot be made or finished (a missing folder, a full disk) is
+// reported, never taken for written.
+TEST_F(PelmarFilesTest, WriteFailuresAreReported) {
+    doctest::AddSquare(doc, "square");
+    AddBone(doc.workingState->bones, 1, 2, 3, -1);
+    struct Writer {
+        const char* what;
+        std::function<bool(const std::string&)> write;
+    };
+    const Writer writers[] = {
+        {"skeleton", [&](const std::string& path) { return WritePelmarSkeleton(doc, path); }},
+        {"floor", [&](const std::string& path) { return WritePelmarFloor(doc, path); }},
+        {"model", [&](const std::string& path) { return WritePelmarModel(doc, path); }},
+    };
+    std::vector<std::string> paths = {TempPath("missing/folder/x")};
+    if (std::filesystem::exists("/dev/full")) paths.push_back("/dev/full");
+    for (const Writer& writer : writers)
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(std::string(writer.what) + " " + path);
+            host->messages.clear();
+            EXPECT_FALSE(writer.write(path));
+            ASSERT_EQ(host->messages.size(), 1u);
+            EXPECT_EQ(host->messages[0].text, "Could not save file");
+        }
 }
 
 TEST_F(PelmarFilesTest, RecordSizes) {
@@ -219,6 +257,8 @@ TEST(ConvexHullXZ, Cases) {
     // Fewer than three kept points: those points.
     EXPECT_EQ(HullXZ({{0, 0, 0}, {1, 0, 1}, {2, 0, 2}}), (P{{0, 0}, {2, 2}}));
     EXPECT_EQ(HullXZ({{3, 0, 3}}), (P{{3, 3}}));
+    // One place in the plane at several heights: one point.
+    EXPECT_EQ(HullXZ({{3, 0, 3}, {3, 1, 3}, {3, 2, 3}}), (P{{3, 3}}));
     EXPECT_EQ(HullXZ({}), P{});
 }
 
