@@ -1,9 +1,12 @@
 // The Pelmar model export of a rippled grid of 100,000 and of 200,000
 // triangles (distinct corners, so every vertex record is looked up and
 // most are new): the time should grow about linearly, so the second
-// reports its ratio to the first.
+// reports its ratio to the first. The floor, timed in the same run on the
+// same document, is the floor-file export: one plain pass writing every
+// corner's position, with no lookup.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -44,6 +47,7 @@ CZelkDoc& Grid(int rows) {
 }
 
 double g_seconds100k = 0.0;
+double g_floor100k = 0.0;
 
 void BM_PelmarModelExport(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
@@ -55,9 +59,23 @@ void BM_PelmarModelExport(benchmark::State& state) {
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(bytes);
     }
+    double floor = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<uint8_t> bytes = PelmarFloorBytes(doc);
+        floor = std::min(floor, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(bytes);
+    }
     state.counters["triangles"] = rows * 500;
-    if (rows == 200) g_seconds100k = best;
-    if (rows == 400 && g_seconds100k > 0) state.counters["ratio_to_100k"] = best / g_seconds100k;
+    state.counters["best_ms"] = best * 1e3;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["ratio_to_floor"] = best / floor;
+    if (rows == 200) g_seconds100k = best, g_floor100k = floor;
+    if (rows == 400 && g_seconds100k > 0) {
+        state.counters["ratio_to_100k"] = best / g_seconds100k;
+        // How much of that growth a plain pass over the same model shows too.
+        state.counters["floor_ratio_to_100k"] = floor / g_floor100k;
+    }
 }
 BENCHMARK(BM_PelmarModelExport)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 

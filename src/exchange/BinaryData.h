@@ -19,6 +19,8 @@ public:
     // An int32 length, then the text's bytes without terminator.
     void LengthText(const std::string& text);
     void Bytes(const void* data, size_t size);
+    // Room for size more bytes, so large files are not moved while they grow.
+    void Reserve(size_t size) { m_bytes.reserve(m_bytes.size() + size); }
 
     const std::vector<uint8_t>& Data() const { return m_bytes; }
 

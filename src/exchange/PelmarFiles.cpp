@@ -48,14 +48,6 @@ struct SRecordKey {
     bool operator==(const SRecordKey& o) const { return std::memcmp(bits, o.bits, sizeof(bits)) == 0 && bone == o.bone; }
 };
 
-struct SRecordHash {
-    size_t operator()(const SRecordKey& k) const {
-        size_t h = static_cast<size_t>(static_cast<uint32_t>(k.bone));
-        for (uint32_t b : k.bits) h = h * 1000003u ^ b;
-        return h;
-    }
-};
-
 bool MakeKey(const SVertexRecord& record, SRecordKey& key) {
     for (int i = 0; i < 8; ++i)
         if (!FloatKey(record.fields[i], key.bits[i])) return false;
@@ -63,12 +55,69 @@ bool MakeKey(const SVertexRecord& record, SRecordKey& key) {
     return true;
 }
 
+// The first record of each key: a flat open-addressed table (linear
+// probing) of record indices, kept at most half full and compared against
+// the records themselves, so a lookup touches one short run of slots and
+// one record, and the export stays near linear on large models.
+class CRecordTable {
+public:
+    explicit CRecordTable(const std::vector<SVertexRecord>& records) : m_records(records), m_slots(1024, -1) {}
+
+    // The index of the record equal to key; when there is none, index (the
+    // record about to be appended with this key) is entered and returned.
+    int FindOrAdd(const SRecordKey& key, int index) {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
+            const int found = m_slots[slot];
+            if (found < 0) break;
+            SRecordKey other;
+            MakeKey(m_records[static_cast<size_t>(found)], other);
+            if (other == key) return found;
+        }
+        if (2 * (m_count + 1) > m_slots.size()) Grow();
+        Enter(key, index);
+        ++m_count;
+        return index;
+    }
+
+private:
+    static size_t Hash(const SRecordKey& k) {
+        uint64_t h = static_cast<uint32_t>(k.bone);
+        for (uint32_t b : k.bits) h = (h ^ b) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+    void Enter(const SRecordKey& key, int index) {
+        const size_t mask = m_slots.size() - 1;
+        size_t slot = Hash(key) & mask;
+        while (m_slots[slot] >= 0) slot = (slot + 1) & mask;
+        m_slots[slot] = index;
+    }
+    void Grow() {
+        std::vector<int> old(2 * m_slots.size(), -1);
+        old.swap(m_slots);
+        for (int index : old)
+            if (index >= 0) {
+                SRecordKey key;
+                MakeKey(m_records[static_cast<size_t>(index)], key);
+                Enter(key, index);
+            }
+    }
+
+    const std::vector<SVertexRecord>& m_records;
+    std::vector<int> m_slots;  // record index, -1 for an empty slot
+    size_t m_count = 0;
+};
+
 // The merged vertex records of the ordinary groups; each corner's record
 // index goes into its triangle's corner-index slot. Records equal in all
 // nine fields are one (the first kept).
 std::vector<SVertexRecord> BuildVertexRecords(CZelkDoc& doc) {
     std::vector<SVertexRecord> records;
-    std::unordered_map<SRecordKey, int, SRecordHash> first;
+    size_t corners = 0;
+    for (const CGroup* group : doc.workingState->groups)
+        if (!IsSpecial(group)) corners += 3 * static_cast<size_t>(group->triangles.GetSize());
+    records.reserve(corners);
+    CRecordTable first(records);
     const int boneCount = doc.workingState->bones.GetSize();
     for (CGroup* group : doc.workingState->groups) {
         if (IsSpecial(group)) continue;
@@ -78,18 +127,11 @@ std::vector<SVertexRecord> BuildVertexRecords(CZelkDoc& doc) {
                 const CVector3& n = t->cornerNormals[c];
                 const SVertexRecord record = {{v->x, v->y, v->z, n.x, n.y, n.z, t->texCoords[c].u, t->texCoords[c].v},
                                               v->BoneIndexIn(boneCount)};
+                const int next = static_cast<int>(records.size());
                 SRecordKey key;
-                const bool comparable = MakeKey(record, key);
-                if (comparable) {
-                    const auto it = first.find(key);
-                    if (it != first.end()) {
-                        t->cornerIndices[c] = it->second;
-                        continue;
-                    }
-                }
-                const int index = static_cast<int>(records.size());
-                records.push_back(record);
-                if (comparable) first.emplace(key, index);
+                // A record with a NaN equals none: it is always new.
+                const int index = MakeKey(record, key) ? first.FindOrAdd(key, next) : next;
+                if (index == next) records.push_back(record);
                 t->cornerIndices[c] = index;
             }
     }
@@ -152,6 +194,7 @@ std::vector<uint8_t> PelmarSkeletonBytes(const CZelkDoc& doc) {
 
 std::vector<uint8_t> PelmarFloorBytes(const CZelkDoc& doc) {
     CBinaryWriter out;
+    out.Reserve(4 + 36 * static_cast<size_t>(doc.GetTriangleCount(false)));
     out.I32(3 * doc.GetTriangleCount(false));
     for (const CGroup* group : doc.workingState->groups)
         for (const CTriangle* t : group->triangles)
@@ -168,6 +211,7 @@ std::vector<uint8_t> PelmarModelBytes(CZelkDoc& doc, bool buildVariant) {
     out.LengthText(firstGroup != nullptr && firstGroup->material != nullptr ? firstGroup->material->GetTexturePath() : "");
 
     const std::vector<SVertexRecord> records = BuildVertexRecords(doc);
+    out.Reserve(4 + 36 * records.size() + 4 + 36 * static_cast<size_t>(doc.GetTriangleCount(false)));
     out.I32(static_cast<int32_t>(records.size()));
     for (const SVertexRecord& record : records) {
         for (float field : record.fields) out.F32(field);
