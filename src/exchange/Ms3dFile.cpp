@@ -36,6 +36,15 @@ private:
     CSmoothingGroup* m_groups[32] = {};
 };
 
+// A section's record count, refused when that many records of at least
+// recordSize bytes cannot fit in what is left: a damaged count then costs
+// no memory for records the file cannot hold.
+uint16_t Count(CBinaryReader& in, size_t recordSize) {
+    const uint16_t count = in.U16();
+    if (count * recordSize > in.Left()) throw CExchangeError("MS3D file ends inside a section");
+    return count;
+}
+
 }  // namespace
 
 void CMs3dModel::Clear() {
@@ -55,14 +64,14 @@ bool CMs3dModel::Load(const uint8_t* data, size_t size) {
     in.Skip(10);
     if (in.I32() != kVersion) return false;
     try {
-        m_vertices.resize(in.U16());
+        m_vertices.resize(Count(in, 15));
         for (SVertex& v : m_vertices) {
             v.flags = in.U8();
             for (float& p : v.position) p = in.F32();
             v.boneId = in.I8();
             v.referenceCount = in.U8();
         }
-        m_triangles.resize(in.U16());
+        m_triangles.resize(Count(in, 70));
         for (STriangle& t : m_triangles) {
             t.flags = in.U16();
             for (uint16_t& index : t.vertexIndices) index = in.U16();
@@ -72,15 +81,15 @@ bool CMs3dModel::Load(const uint8_t* data, size_t size) {
             t.smoothingGroup = in.U8();
             t.groupIndex = in.U8();
         }
-        m_groups.resize(in.U16());
+        m_groups.resize(Count(in, 1 + 32 + 2 + 1));
         for (SGroup& g : m_groups) {
             g.flags = in.U8();
             g.name = in.FixedText(32);
-            g.triangleIndices.resize(in.U16());
+            g.triangleIndices.resize(Count(in, 2));
             for (uint16_t& index : g.triangleIndices) index = in.U16();
             g.materialIndex = in.I8();
         }
-        m_materials.resize(in.U16());
+        m_materials.resize(Count(in, 361));
         for (SMaterial& m : m_materials) {
             m.name = in.FixedText(32);
             ReadColour(in, m.ambient);

@@ -194,6 +194,8 @@ TEST_F(Ms3dFileTest, RefusedAndDamagedFilesChangeNothing) {
         {"not MS3D", {'O', 'B', 'J'}, "Could not open file " + TempPath("bad.ms3d")},
         {"triangle 9999", badGroup, "Error reading MS3D file."},
         {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 12), "Error reading MS3D file."},
+        {"65535 vertices named, none there", {'M', 'S', '3', 'D', '0', '0', '0', '0', '0', '0', 4, 0, 0, 0, 0xFF, 0xFF},
+         "Error reading MS3D file."},
         {"cut in the triangles", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2),
          "Error reading MS3D file."},
     };
