@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdarg>
 
+#include <dlfcn.h>
+
 #include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -60,6 +62,25 @@ CTool* CurrentTool() { return g_pMainFrame != nullptr ? g_pMainFrame->GetCurrent
 
 // Milliseconds of the host's steady clock, wrapping like a tick count.
 uint32_t TickCount() { return static_cast<uint32_t>(static_cast<uint64_t>(Host().Now() * 1000.0)); }
+
+// True when a paint of the canvas comes from an expose of the canvas's own
+// window. On GTK 3 the canvas is also asked to draw whenever a window it
+// sits in is exposed (the frame at its mapping, the splitter), though GL
+// draws to the canvas's own window, which gets an expose of its own
+// whenever its pixels are lost: those extra frames are skipped. The GTK call
+// is looked up in the toolkit wx runs on, so no GTK headers are needed.
+bool IsOwnWindowExposed(const wxWindow& window) {
+#ifdef __WXGTK3__
+    using ShouldDraw = int (*)(cairo_t*, GdkWindow*);
+    static const auto shouldDraw = reinterpret_cast<ShouldDraw>(dlsym(RTLD_DEFAULT, "gtk_cairo_should_draw_window"));
+    cairo_t* context = window.GTKPaintContext();
+    GdkWindow* own = window.GTKGetDrawingWindow();
+    if (shouldDraw != nullptr && context != nullptr && own != nullptr) return shouldDraw(context, own) != 0;
+#else
+    (void)window;
+#endif
+    return true;
+}
 
 bool IsArrowKey(unsigned key) { return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT; }
 
@@ -166,6 +187,14 @@ COpenGLView::COpenGLView(wxWindow* parent, int viewportIndex)
     Bind(wxEVT_SET_CURSOR, &COpenGLView::OnSetCursor, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &COpenGLView::OnCaptureLost, this);
     Bind(wxEVT_CONTEXT_MENU, &COpenGLView::OnContextMenu, this);
+    // The canvas gets its own X window as soon as it is realized, before the
+    // frame's first expose: made later (by the first GL call), the window
+    // would be drawn once inside the frame's expose and once more at its
+    // own mapping.
+    Bind(wxEVT_CREATE, [this](wxWindowCreateEvent& event) {
+        if (event.GetWindow() == this) GetXWindow();
+        event.Skip();
+    });
 }
 
 COpenGLView::~COpenGLView() {
@@ -410,6 +439,7 @@ void COpenGLView::PrintText(const char* format, ...) {
 
 void COpenGLView::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
+    if (!IsOwnWindowExposed(*this)) return;
     // The context is made only once the window is on screen.
     if (DrawFrame()) {
         SwapBuffers();
