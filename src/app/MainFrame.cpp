@@ -386,17 +386,26 @@ void CMainFrame::CreateTools() {
         m_tools[slot] = m_factory.makeTool ? m_factory.makeTool(toolSlot) : nullptr;
         m_toolSwitch.SetTool(toolSlot, m_tools[slot].get());
     }
-    const EToolSlot* order = ToolDialogCreationOrder();
-    for (int i = 0; i < TOOL_COUNT; ++i) {
-        EToolSlot slot = order[i];
-        if (!m_tools[slot] || !m_factory.makeDialog) continue;
-        m_toolDialogs[slot] = m_factory.makeDialog(slot, *m_tools[slot], m_toolsPanel->DialogArea());
-        if (m_toolDialogs[slot] != nullptr) {
-            m_toolDialogs[slot]->Hide();
-            m_toolsPanel->DialogArea()->GetSizer()->Add(m_toolDialogs[slot], 0, wxEXPAND);
-        }
-    }
+    // The tools' panels are built when first shown (GetToolDialog): most of
+    // them are never opened in a session, and building them all was much of
+    // the start-up.
     m_toolSwitch.ClearCurrentTool();
+}
+
+wxWindow* CMainFrame::GetToolDialog(EToolSlot slot) {
+    if (slot < 0 || slot >= TOOL_COUNT) return nullptr;
+    if (m_toolDialogs[slot] != nullptr || !m_tools[slot] || !m_factory.makeDialog) return m_toolDialogs[slot];
+    wxWindow* dialog = m_factory.makeDialog(slot, *m_tools[slot], m_toolsPanel->DialogArea());
+    if (dialog == nullptr) return nullptr;
+    dialog->Hide();
+    // The panels keep their fixed order in the tools panel, whenever each is built.
+    const EToolSlot* order = ToolDialogCreationOrder();
+    size_t position = 0;
+    for (int i = 0; i < TOOL_COUNT && order[i] != slot; ++i)
+        if (m_toolDialogs[order[i]] != nullptr) ++position;
+    m_toolsPanel->DialogArea()->GetSizer()->Insert(position, dialog, 0, wxEXPAND);
+    m_toolDialogs[slot] = dialog;
+    return dialog;
 }
 
 // --- showing ---------------------------------------------------------------------

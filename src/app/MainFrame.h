@@ -83,7 +83,8 @@ public:
     // --- tools -----------------------------------------------------------------
     CTool* GetCurrentTool() const { return m_toolSwitch.GetCurrentTool(); }
     CTool* GetTool(EToolSlot slot) const { return m_toolSwitch.GetTool(slot); }
-    wxWindow* GetToolDialog(EToolSlot slot) const { return m_toolDialogs[slot]; }
+    // The tool's panel in the tools panel, built the first time it is asked for.
+    wxWindow* GetToolDialog(EToolSlot slot);
     // Chooses or leaves a tool: the tools-panel buttons, "Edit Background
     // Image" and the Mirror commands.
     void OnToolSelect(int command);

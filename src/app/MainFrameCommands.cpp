@@ -262,7 +262,8 @@ void CMainFrame::OnToolSelect(int command) { m_toolSwitch.OnToolSelect(command);
 
 void CMainFrame::ShowToolDialog(CTool& tool, bool show) {
     for (int slot = 0; slot < TOOL_COUNT; ++slot)
-        if (m_tools[slot].get() == &tool) m_toolsPanel->ShowDialog(m_toolDialogs[slot], show);
+        if (m_tools[slot].get() == &tool)
+            m_toolsPanel->ShowDialog(show ? GetToolDialog(static_cast<EToolSlot>(slot)) : m_toolDialogs[slot], show);
 }
 
 bool CMainFrame::AnyViewHasBackground() const {

@@ -174,6 +174,27 @@ TEST_F(MainFrameTools, ButtonsSwitchToolsShowTheirDialogsAndCheckThemselves) {
     EXPECT_FALSE(panel->AreCountersShown());
 }
 
+// A tool's panel is built when the tool is first chosen, not at start-up,
+// and takes its fixed place among the panels built before it.
+TEST_F(MainFrameTools, ToolPanelsAreBuiltWhenFirstShownInTheirFixedOrder) {
+    wxWindow* area = frame->GetToolsPanel()->DialogArea();
+    EXPECT_EQ(area->GetChildren().GetCount(), 0u);
+    frame->RunCommand(ID_TOOL_BOX);
+    frame->RunCommand(ID_TOOL_MOVE);
+    frame->RunCommand(ID_TOOL_TORUS);
+    frame->RunCommand(ID_TOOL_BOX);
+    ASSERT_EQ(area->GetChildren().GetCount(), 3u);
+    wxSizer* sizer = area->GetSizer();
+    ASSERT_EQ(sizer->GetItemCount(), 3u);
+    EXPECT_EQ(sizer->GetItem(size_t{0})->GetWindow(), frame->GetToolDialog(TOOL_MOVE));
+    EXPECT_EQ(sizer->GetItem(size_t{1})->GetWindow(), frame->GetToolDialog(TOOL_BOX));
+    EXPECT_EQ(sizer->GetItem(size_t{2})->GetWindow(), frame->GetToolDialog(TOOL_TORUS));
+    EXPECT_TRUE(frame->GetToolDialog(TOOL_BOX)->IsShown());
+    EXPECT_FALSE(frame->GetToolDialog(TOOL_MOVE)->IsShown());
+    EXPECT_FALSE(frame->GetToolDialog(TOOL_TORUS)->IsShown());
+    EXPECT_EQ(area->GetChildren().GetCount(), 3u);
+}
+
 TEST_F(MainFrameTools, UndoAndRedoCancelThenActivateTheCurrentTool) {
     doc->SaveState("Move");
     frame->RunCommand(ID_TOOL_MOVE);
