@@ -6,10 +6,35 @@
 
 #include "view/Screenshot.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 
 namespace {
+// ILUT, the GL side of DevIL, is loaded when the first screenshot is taken:
+// it brings some forty libraries of its own (sound, SDL, Allegro and more),
+// whose loading was a good part of every start of the editor.
+struct SIlut {
+    ILboolean (*renderer)(ILenum) = nullptr;
+    ILboolean (*glScreen)() = nullptr;
+};
+
+const SIlut& Ilut() {
+    static const SIlut ilut = [] {
+        SIlut loaded;
+        void* library = nullptr;
+        for (const char* name : {"libILUT.so.1", "libILUT.so"})
+            if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+        if (library == nullptr) return loaded;
+        loaded.renderer = reinterpret_cast<ILboolean (*)(ILenum)>(dlsym(library, "ilutRenderer"));
+        loaded.glScreen = reinterpret_cast<ILboolean (*)()>(dlsym(library, "ilutGLScreen"));
+        if (loaded.renderer == nullptr || loaded.glScreen == nullptr) loaded = SIlut();
+        return loaded;
+    }();
+    return ilut;
+}
+
 const char* const kExtensions[7] = {".bmp", ".jpg", ".tga", ".png", ".psd", ".dds", ".vtf"};
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
@@ -19,10 +44,11 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 
 CScreenshot::CScreenshot() {
     ilInit();
-    ilutRenderer(ILUT_OPENGL);
+    const SIlut& ilut = Ilut();
+    if (ilut.renderer != nullptr) ilut.renderer(ILUT_OPENGL);
     ilGenImages(1, &m_image);
     ilBindImage(m_image);
-    m_captured = ilutGLScreen() == IL_TRUE;
+    m_captured = ilut.glScreen != nullptr && ilut.glScreen() == IL_TRUE;
     if (m_captured) {
         m_width = ilGetInteger(IL_IMAGE_WIDTH);
         m_height = ilGetInteger(IL_IMAGE_HEIGHT);

@@ -6,6 +6,9 @@
 #include "GLTestCanvas.h"
 #include "TestImages.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -263,6 +266,23 @@ TEST_F(ViewRenderTest, ScreenshotFileEqualsTheReadBack) {
     ilShutDown();
     EXPECT_TRUE(saved == expected.rgb);
     std::remove(path.c_str());
+}
+
+// The GL side of DevIL (with the forty libraries it brings) is not linked
+// into the program, so a start does not load it; a screenshot loads it.
+TEST_F(ViewRenderTest, ScreenshotLoadsTheGLImageLibraryOnlyWhenTaken) {
+    for (const ElfW(Dyn)* entry = _DYNAMIC; entry->d_tag != DT_NULL; ++entry)
+        if (entry->d_tag == DT_NEEDED) {
+            const char* strings = nullptr;
+            for (const ElfW(Dyn)* table = _DYNAMIC; table->d_tag != DT_NULL; ++table)
+                if (table->d_tag == DT_STRTAB) strings = reinterpret_cast<const char*>(table->d_un.d_ptr);
+            ASSERT_NE(strings, nullptr);
+            EXPECT_EQ(std::string(strings + entry->d_un.d_val).find("libILUT"), std::string::npos);
+        }
+    ASSERT_TRUE(canvas->context.MakeCurrent(*canvas));
+    CScreenshot shot;
+    EXPECT_TRUE(shot.IsCaptured());
+    EXPECT_NE(dlopen("libILUT.so.1", RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 TEST(Screenshot, FileNameGetsTheFilterExtensionUnlessItHasOne) {
