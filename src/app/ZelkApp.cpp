@@ -63,6 +63,10 @@ bool CZelkApp::OnCmdLineParsed(wxCmdLineParser& parser) {
 
 bool CZelkApp::OnInit() {
     KeepFreedMemoryForReuse();
+    // The frame buffers of the four viewports and a first model come from
+    // large pages: on a software renderer, faulting them in page by page was
+    // a large part of the start-up.
+    ReserveHeapInLargePages(size_t{128} << 20);
     g_bZKeyDown = false;
     if (!wxApp::OnInit()) return false;
     // Numbers in files, the profile and the status bar use the C locale.
