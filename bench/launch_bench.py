@@ -6,14 +6,18 @@ alternating order for a number of rounds. For every start it measures
   mapped   seconds until the program's first window is viewable, and
   settled  seconds until the program goes quiet: the first half-second
            window in which it uses less than 0.05 s of CPU (the time is the
-           start of that window).
+           start of that window; windows start at every 0.05 s sample after
+           the mapping).
 
 Two cases: an empty start, and a 100,000-triangle model given on the command
 line (the editor opens it as .zlm, the peer the same model as OBJ). Prints
 the medians of every figure and the ratios the issue names. Not run by
 `make test`:
 
-  python3 bench/launch_bench.py [--rounds 5] [--build build]
+  python3 bench/launch_bench.py [--rounds 5] [--build build] [--baseline old/zelk]
+
+With --baseline, an earlier build of the editor is started in the same
+rounds, so a change is measured against the same peer runs.
 """
 import argparse
 import os
@@ -26,6 +30,7 @@ import time
 
 QUIET_WINDOW = 0.5      # seconds
 QUIET_CPU = 0.05        # CPU seconds allowed in a quiet window
+SAMPLE_STEP = 0.05      # seconds between CPU samples
 TIMEOUT = 90.0          # seconds per start
 COLUMNS, ROWS = 250, 200  # the benchmark model: 250 x 200 quads
 
@@ -74,13 +79,14 @@ def has_visible_window(pid, display):
 
 
 def time_start(command, display):
-    """(mapped, settled) seconds of one start; the program is ended after."""
+    """(mapped, settled, CPU seconds used until settled) of one start; the
+    program is ended after."""
     home = tempfile.mkdtemp(prefix="launch-home-")
     env = {**os.environ, "DISPLAY": display, "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
            "XDG_DATA_HOME": os.path.join(home, ".local/share")}
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    mapped = settled = None
+    mapped = settled = settled_cpu = None
     try:
         while mapped is None and time.monotonic() - start < TIMEOUT:
             if process.poll() is not None:
@@ -89,13 +95,18 @@ def time_start(command, display):
                 mapped = time.monotonic() - start
             else:
                 time.sleep(0.01)
-        window_start, window_cpu = time.monotonic(), cpu_seconds(process.pid)
+        # (time, CPU) samples from the mapping on; a window may start at any
+        # sample, so the figure does not jump by whole windows.
+        samples = [(time.monotonic(), cpu_seconds(process.pid))]
         while settled is None and time.monotonic() - start < TIMEOUT:
-            time.sleep(QUIET_WINDOW)
+            time.sleep(SAMPLE_STEP)
             now, cpu = time.monotonic(), cpu_seconds(process.pid)
-            if cpu - window_cpu < QUIET_CPU:
-                settled = window_start - start
-            window_start, window_cpu = now, cpu
+            samples.append((now, cpu))
+            while len(samples) > 1 and now - samples[1][0] >= QUIET_WINDOW:
+                samples.pop(0)
+            window_start, window_cpu = samples[0]
+            if now - window_start >= QUIET_WINDOW and cpu - window_cpu < QUIET_CPU:
+                settled, settled_cpu = window_start - start, window_cpu
     finally:
         process.terminate()
         try:
@@ -106,13 +117,26 @@ def time_start(command, display):
         shutil.rmtree(home, ignore_errors=True)
     if mapped is None or settled is None:
         raise RuntimeError("%s did not map or settle in %d s" % (command[0], TIMEOUT))
-    return mapped, settled
+    return mapped, settled, settled_cpu
+
+
+def time_start_retrying(command, display, attempts=3):
+    """time_start, started again when the program ended early (the peer
+    now and then dies at start on a bare X server)."""
+    for attempt in range(attempts):
+        try:
+            return time_start(command, display)
+        except RuntimeError as error:
+            if attempt + 1 == attempts:
+                raise
+            print("  %s; started again" % error, flush=True)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--build", default="build")
+    parser.add_argument("--baseline", help="an earlier zelk binary, started in the same rounds")
     args = parser.parse_args()
     ensure_packages()
     folder = tempfile.mkdtemp(prefix="launch-bench-")
@@ -121,38 +145,51 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
-    zelk = os.path.join(args.build, "zelk")
+    editors = {"zelk": os.path.join(args.build, "zelk")}
+    if args.baseline:
+        editors["base"] = args.baseline
+    programs = list(editors) + ["mm3d"]
     cases = {
-        "empty": {"zelk": [zelk], "mm3d": ["mm3d"]},
-        "100k": {"zelk": [zelk, zlm], "mm3d": ["mm3d", obj]},
+        "empty": {**{name: [path] for name, path in editors.items()}, "mm3d": ["mm3d"]},
+        "100k": {**{name: [path, zlm] for name, path in editors.items()}, "mm3d": ["mm3d", obj]},
     }
-    figures = {(case, program, kind): [] for case in cases for program in ("zelk", "mm3d")
-               for kind in ("mapped", "settled")}
+    kinds = ("mapped", "settled", "cpu")
+    figures = {(case, program, kind): [] for case in cases for program in programs for kind in kinds}
     try:
         for round_number in range(args.rounds):
-            order = ("zelk", "mm3d") if round_number % 2 == 0 else ("mm3d", "zelk")
+            # Each round starts the programs in another order.
+            shift = round_number % len(programs)
+            order = programs[shift:] + programs[:shift]
+            if round_number % 2 == 1:
+                order.reverse()
             for case, commands in cases.items():
                 for program in order:
-                    mapped, settled = time_start(commands[program], display)
-                    figures[(case, program, "mapped")].append(mapped)
-                    figures[(case, program, "settled")].append(settled)
-                    print("round %d %-5s %-4s mapped %.2f s settled %.2f s" %
-                          (round_number + 1, case, program, mapped, settled), flush=True)
+                    result = time_start_retrying(commands[program], display)
+                    for kind, value in zip(kinds, result):
+                        figures[(case, program, kind)].append(value)
+                    print("round %d %-5s %-4s mapped %.2f s settled %.2f s (CPU %.2f s)" %
+                          ((round_number + 1, case, program) + result), flush=True)
     finally:
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(folder, ignore_errors=True)
 
     median = {key: statistics.median(values) for key, values in figures.items()}
-    print("\nmedians of %d rounds:" % args.rounds)
+    print("\nmedians of %d rounds (ratio: of the medians; per round: median of the rounds' ratios):" % args.rounds)
     for case in cases:
-        for kind in ("mapped", "settled"):
-            z, m = median[(case, "zelk", kind)], median[(case, "mm3d", kind)]
-            print("%-5s %-7s zelk %.2f s  mm3d %.2f s  ratio %.2f" % (case, kind, z, m, z / m))
-    print("empty start settled: %.2f x the peer (goal 1.2)" %
-          (median[("empty", "zelk", "settled")] / median[("empty", "mm3d", "settled")]))
-    print("100k model settled:  %.2f x the peer opening OBJ (goal 0.6)" %
-          (median[("100k", "zelk", "settled")] / median[("100k", "mm3d", "settled")]))
+        for kind in kinds:
+            peer = median[(case, "mm3d", kind)]
+            line = "%-5s %-7s mm3d %.2f s" % (case, kind, peer)
+            for name in editors:
+                rounds = [z / m for z, m in zip(figures[(case, name, kind)], figures[(case, "mm3d", kind)])]
+                line += "  %s %.2f s ratio %.2f (per round %.2f)" % (
+                    name, median[(case, name, kind)], median[(case, name, kind)] / peer, statistics.median(rounds))
+            print(line)
+    for name in editors:
+        print("%s: empty start settled %.2f x the peer (goal 1.2); 100k model settled %.2f x the peer "
+              "opening OBJ (goal 0.6)" % (name,
+              median[("empty", name, "settled")] / median[("empty", "mm3d", "settled")],
+              median[("100k", name, "settled")] / median[("100k", "mm3d", "settled")]))
 
 
 if __name__ == "__main__":
