@@ -140,6 +140,59 @@ void BM_SaveStateAndUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveStateAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <class F>
+double SecondsOf(F&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both snapshot forms against the flat copy in interleaved rounds: each
+// round times three flat copies (their median is the round's floor), one
+// CreateState and one CreateUndoState (deleting the copies is not timed).
+// Reported: the medians over the rounds and the median of the rounds'
+// ratios.
+void BM_SnapshotRounds(benchmark::State& state) {
+    CZelkDoc& doc = GeneratedDocument();
+    const SFlatModel source = FlatCopyOf(doc);
+    constexpr int kRounds = 9;
+    std::vector<double> flat, objects, packed, objectRatio, packedRatio;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<double> copies;
+            for (int k = 0; k < 3; ++k)
+                copies.push_back(SecondsOf([&] {
+                    SFlatModel copy = source;
+                    benchmark::DoNotOptimize(copy.vertices.data());
+                    benchmark::DoNotOptimize(copy.triangles.data());
+                }));
+            const double floor = Median(copies);
+            CState* copy = nullptr;
+            const double object = SecondsOf([&] { copy = doc.CreateState(); });
+            delete copy;
+            const double undo = SecondsOf([&] { copy = doc.CreateUndoState(); });
+            delete copy;
+            flat.push_back(floor);
+            objects.push_back(object);
+            packed.push_back(undo);
+            objectRatio.push_back(object / floor);
+            packedRatio.push_back(undo / floor);
+        }
+    }
+    state.counters["flat_copy_ms"] = Median(flat) * 1e3;
+    state.counters["create_state_ms"] = Median(objects) * 1e3;
+    state.counters["create_undo_state_ms"] = Median(packed) * 1e3;
+    state.counters["create_state_ratio"] = Median(objectRatio);
+    state.counters["create_undo_state_ratio"] = Median(packedRatio);
+}
+BENCHMARK(BM_SnapshotRounds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_FlatCopy(benchmark::State& state) {
     SFlatModel source = FlatCopyOf(GeneratedDocument());
     for (auto _ : state) {

@@ -5,6 +5,7 @@
 // an undo step; each round undoes the paste again.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -25,35 +26,45 @@ void SelectEightGroups(CZelkDoc& doc) {
     doc.RebuildSelection();
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Seven rounds, each timing the copy, one snapshot and the paste side by
+// side; reported are the medians over the rounds and the median of the
+// rounds' ratios of paste to floor.
 void BM_CopyPaste80k(benchmark::State& state) {
     CZelkDoc& doc = bench::GeneratedDocument();
-    double paste = 0, copy = 0, snapshot = 0;
+    constexpr int kRounds = 7;
+    std::vector<double> pastes, floors, ratios;
     int pastedGroups = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        SelectEightGroups(doc);
-        state.ResumeTiming();
-        auto start = Clock::now();
-        const std::vector<uint8_t> block = doc.BuildClipboardBlock();
-        copy += SecondsSince(start);
-        start = Clock::now();
-        CState* copyOfModel = doc.CreateState();
-        snapshot += SecondsSince(start);
-        delete copyOfModel;
-        start = Clock::now();
-        doc.PasteClipboardBlock(block);
-        paste += SecondsSince(start);
-        state.PauseTiming();
-        pastedGroups = doc.workingState->smoothingGroups.GetSize();
-        doc.OnEditUndo();
-        state.ResumeTiming();
+        for (int round = 0; round < kRounds; ++round) {
+            SelectEightGroups(doc);
+            auto start = Clock::now();
+            const std::vector<uint8_t> block = doc.BuildClipboardBlock();
+            const double copy = SecondsSince(start);
+            start = Clock::now();
+            CState* copyOfModel = doc.CreateState();
+            const double snapshot = SecondsSince(start);
+            delete copyOfModel;
+            start = Clock::now();
+            doc.PasteClipboardBlock(block);
+            const double paste = SecondsSince(start);
+            pastedGroups = doc.workingState->smoothingGroups.GetSize();
+            doc.OnEditUndo();
+            pastes.push_back(paste);
+            floors.push_back(copy + snapshot);
+            ratios.push_back(paste / (copy + snapshot));
+        }
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["paste_ms"] = paste / n * 1e3;
-    state.counters["floor_ms"] = (copy + snapshot) / n * 1e3;
-    state.counters["ratio_to_floor"] = paste / (copy + snapshot);
+    state.counters["paste_ms"] = Median(pastes) * 1e3;
+    state.counters["floor_ms"] = Median(floors) * 1e3;
+    state.counters["ratio_to_floor"] = Median(ratios);
     state.counters["smoothing_groups_after"] = pastedGroups;
 }
-BENCHMARK(BM_CopyPaste80k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CopyPaste80k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -65,28 +65,39 @@ double SortPositionsSeconds(const CZelkDoc& doc) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each round also sorts the same positions: the floor the weld is measured against.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each round also sorts the same positions: the floor the weld is measured
+// against. Reported are the medians over the rounds (at least nine) and the
+// median of the rounds' ratios.
 void BM_WeldVertices(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     int left = 0;
-    double weld = 0, sort = 0;
+    std::vector<double> welds, sorts, ratios;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, 0.0f);
-        sort += SortPositionsSeconds(*doc);
+        const double sort = SortPositionsSeconds(*doc);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         doc->OnEditWeld();
-        weld += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double weld = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         left = doc->workingState->vertices.GetSize();
         doc.reset();
+        welds.push_back(weld);
+        sorts.push_back(sort);
+        ratios.push_back(weld / sort);
         state.ResumeTiming();
     }
     state.counters["vertices_left"] = left;
-    state.counters["weld_ms"] = weld / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["sort_ms"] = sort / static_cast<double>(state.iterations()) * 1e3;
-    state.counters["ratio_to_sort"] = weld / sort;
+    state.counters["weld_ms"] = Median(welds) * 1e3;
+    state.counters["sort_ms"] = Median(sorts) * 1e3;
+    state.counters["ratio_to_sort"] = Median(ratios);
 }
 
 void BM_WeldByDistance(benchmark::State& state) {
@@ -107,5 +118,5 @@ void BM_WeldByDistance(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WeldVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeldVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_WeldByDistance)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

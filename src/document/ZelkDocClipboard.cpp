@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/NormalsAround.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
 #include "platform/HostServices.h"
@@ -228,7 +229,7 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
         DeleteEmptyGroups();
     }
     RebuildSelection();
-    for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
+    RecomputeNormalsAroundVertices(selectedVertices.Items());
     Host().RedrawViews();
     SaveState("Paste");
     return true;

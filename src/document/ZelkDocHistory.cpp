@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <unordered_map>
+#include <vector>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -29,7 +31,7 @@ SPackedVertex PackVertex(const CVertex& from) {
 }
 
 // The triangle's corners and smoothing group as positions: cornerIndices and
-// smoothingGroupIndex must be current (StoreIndicesOfLinks).
+// smoothingGroupIndex must be current (CLinkNumbers::Store).
 SPackedTriangle PackTriangle(const CTriangle& from) {
     SPackedTriangle packed{};
     for (int c = 0; c < 3; ++c) {
@@ -45,12 +47,48 @@ SPackedTriangle PackTriangle(const CTriangle& from) {
     return packed;
 }
 
-// Writes every triangle's corner positions and smoothing-group position.
-void StoreIndicesOfLinks(CState& source) {
-    for (int j = 0; j < source.vertices.GetSize(); ++j) source.vertices.GetAt(j)->StoreIndexInTriangles(j);
-    for (int j = 0; j < source.smoothingGroups.GetSize(); ++j)
-        for (CTriangle* triangle : source.smoothingGroups.GetAt(j)->triangles) triangle->smoothingGroupIndex = j;
-}
+// The list positions a copy gives the triangles' links. Each vertex is
+// numbered in one pass over the vertex list, so a triangle finds its corners'
+// positions in the corners themselves instead of every vertex writing into
+// every triangle it lists (a walk through memory in no order). A link to an
+// object outside the lists keeps the position the triangle last stored.
+class CLinkNumbers {
+public:
+    explicit CLinkNumbers(CState& source) : m_vertices(source.vertices.Items()) {
+        for (size_t j = 0; j < m_vertices.size(); ++j) m_vertices[j]->listIndex = static_cast<int32_t>(j);
+        const std::vector<CSmoothingGroup*>& smoothing = source.smoothingGroups.Items();
+        // A group listed twice answers with its later position.
+        for (size_t j = 0; j < smoothing.size(); ++j) m_smoothing[smoothing[j]] = static_cast<int32_t>(j);
+    }
+
+    // Writes the triangle's cornerIndices and smoothingGroupIndex.
+    void Store(CTriangle& triangle) {
+        for (int c = 0; c < 3; ++c) {
+            const CVertex* corner = triangle.vertices[c];
+            if (corner == nullptr) continue;
+            const int32_t index = corner->listIndex;
+            if (index >= 0 && static_cast<size_t>(index) < m_vertices.size() &&
+                m_vertices[static_cast<size_t>(index)] == corner)
+                triangle.cornerIndices[c] = index;
+        }
+        const CSmoothingGroup* smoothingGroup = triangle.smoothingGroup;
+        if (smoothingGroup == nullptr) return;
+        // Neighbouring triangles mostly share their smoothing group.
+        if (smoothingGroup != m_lastGroup) {
+            auto found = m_smoothing.find(smoothingGroup);
+            if (found == m_smoothing.end()) return;
+            m_lastGroup = smoothingGroup;
+            m_lastIndex = found->second;
+        }
+        triangle.smoothingGroupIndex = m_lastIndex;
+    }
+
+private:
+    const std::vector<CVertex*>& m_vertices;
+    std::unordered_map<const CSmoothingGroup*, int32_t> m_smoothing;
+    const CSmoothingGroup* m_lastGroup = nullptr;
+    int32_t m_lastIndex = -1;
+};
 
 void AddVertex(const SPackedVertex& from, size_t triangleCount, CState& copy) {
     auto* vertex = new CVertex(from.x, from.y, from.z, from.selected);
@@ -107,7 +145,7 @@ void ReserveSmoothingLists(const std::vector<size_t>& sizes, CState& copy) {
 
 // A working model from a working model: objects to objects.
 void CopyMesh(CState& source, CState& copy) {
-    StoreIndicesOfLinks(source);
+    CLinkNumbers numbers(source);
     copy.vertices.Items().reserve(source.vertices.Items().size());
     for (const CVertex* from : source.vertices) AddVertex(PackVertex(*from), from->triangles.Items().size(), copy);
     std::vector<size_t> smoothingSizes;
@@ -117,7 +155,10 @@ void CopyMesh(CState& source, CState& copy) {
         CGroup& group = *copy.groups.GetAt(g);
         const CGroup& from = *source.groups.GetAt(g);
         group.triangles.Items().reserve(from.triangles.Items().size());
-        for (const CTriangle* triangle : from.triangles) AddTriangle(PackTriangle(*triangle), group, copy);
+        for (CTriangle* triangle : from.triangles) {
+            numbers.Store(*triangle);
+            AddTriangle(PackTriangle(*triangle), group, copy);
+        }
     }
 }
 
@@ -143,7 +184,7 @@ void UnpackMesh(const SPackedMesh& packed, CState& copy) {
 
 // An undo step from a working model: objects to records.
 std::unique_ptr<SPackedMesh> PackMesh(CState& source) {
-    StoreIndicesOfLinks(source);
+    CLinkNumbers numbers(source);
     auto packed = std::make_unique<SPackedMesh>();
     packed->vertices.reserve(source.vertices.Items().size());
     for (const CVertex* from : source.vertices) packed->vertices.push_back(PackVertex(*from));
@@ -155,7 +196,8 @@ std::unique_ptr<SPackedMesh> PackMesh(CState& source) {
     const int32_t smoothingCount = source.smoothingGroups.GetSize();
     for (const CGroup* group : source.groups) {
         packed->groupSizes.push_back(static_cast<uint32_t>(group->triangles.Items().size()));
-        for (const CTriangle* triangle : group->triangles) {
+        for (CTriangle* triangle : group->triangles) {
+            numbers.Store(*triangle);
             // A link outside the lists fails now, as a copy into objects would.
             const SPackedTriangle record = PackTriangle(*triangle);
             for (int32_t corner : record.corners)

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/NormalsAround.h"
 #include "document/PositionKey.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
@@ -230,7 +231,7 @@ void FinishVertexEdit(CZelkDoc& doc) {
 void CZelkDoc::OnEditWeld() {
     if (IsSelectionEmpty(true)) return;
     WeldCoincidentVertices(false);
-    for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
+    RecomputeNormalsAroundVertices(selectedVertices.Items());
     RemoveDegenerateTrianglesEverywhere(*workingState);
     FinishVertexEdit(*this);
     Host().RedrawViews();
@@ -241,7 +242,7 @@ void CZelkDoc::WeldByDistance(float distance) {
     if (IsSelectionEmpty(true)) return;
     PullClustersTogether(selectedVertices, distance);
     WeldCoincidentVertices(false);
-    for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
+    RecomputeNormalsAroundVertices(selectedVertices.Items());
     RemoveDegenerateTrianglesEverywhere(*workingState);
     FinishVertexEdit(*this);
     Host().RedrawViews();

@@ -4,11 +4,28 @@
 
 #include "model/Group.h"
 #include "model/ModelArchiveContext.h"
+#include "model/ObjectPool.h"
 #include "model/SmoothingGroup.h"
 #include "model/Vertex.h"
 #include "platform/Archive.h"
 
 ZELK_IMPLEMENT_SERIAL(CTriangle, 1, false)
+
+CObjectPool& TrianglePool() {
+    static CObjectPool* pool = new CObjectPool(sizeof(CTriangle), 1024);
+    return *pool;
+}
+
+void* CTriangle::operator new(size_t size) {
+    // A class derived later with a larger size takes the plain heap.
+    if (ZELK_MODEL_POOLS && size == sizeof(CTriangle)) return TrianglePool().Allocate();
+    return ::operator new(size);
+}
+
+void CTriangle::operator delete(void* triangle, size_t size) {
+    if (ZELK_MODEL_POOLS && size == sizeof(CTriangle)) TrianglePool().Release(triangle);
+    else ::operator delete(triangle);
+}
 
 CTriangle::CTriangle(CVertex* a, CVertex* b, CVertex* c) : vertices{a, b, c} {
     RegisterWithCorners();

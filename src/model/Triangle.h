@@ -6,6 +6,7 @@
 // it with its corners, ReplaceVertex moves a registration, and its destructor
 // unregisters it from its corners, its smoothing group and its group.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -48,6 +49,10 @@ public:
     ~CTriangle() override;
     CTriangle(const CTriangle&) = delete;
     CTriangle& operator=(const CTriangle&) = delete;
+
+    // Triangles come from one pool (model/ObjectPool.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* triangle, size_t size);
 
     // Position of corner 0, 1 or 2.
     CVector3 CornerPosition(int corner) const;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/Group.h"
+#include "model/ObjectPool.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "model/VertexArray.h"
@@ -10,6 +11,22 @@
 
 // Versionable schema 2: schema-1 records have no bone index.
 ZELK_IMPLEMENT_SERIAL(CVertex, 2, true)
+
+CObjectPool& VertexPool() {
+    static CObjectPool* pool = new CObjectPool(sizeof(CVertex), 1024);
+    return *pool;
+}
+
+void* CVertex::operator new(size_t size) {
+    // A class derived later with a larger size takes the plain heap.
+    if (ZELK_MODEL_POOLS && size == sizeof(CVertex)) return VertexPool().Allocate();
+    return ::operator new(size);
+}
+
+void CVertex::operator delete(void* vertex, size_t size) {
+    if (ZELK_MODEL_POOLS && size == sizeof(CVertex)) VertexPool().Release(vertex);
+    else ::operator delete(vertex);
+}
 
 namespace {
 // Normals equal within this Manhattan distance count as one direction.

@@ -4,6 +4,7 @@
 // mesh can be walked both ways. The triangle keeps the two sides in step (its
 // constructors, ReplaceVertex and destructor); the vertex only reads its list.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/Vector3.h"
@@ -27,6 +28,10 @@ public:
     CVector3 normal;          // scratch of ComputeNormals; never stored
     bool selected = false;
     bool visible = true;
+    // Scratch of snapshot copies: the vertex's position in the list being
+    // copied, written in one pass over the list so that each triangle finds
+    // its corners' positions without a search; never stored.
+    int32_t listIndex = -1;
     CObjArray<CTriangle> triangles;  // triangles with this vertex as a corner; not owned
 
     CVertex() = default;
@@ -36,6 +41,10 @@ public:
     ~CVertex() override = default;
     CVertex(const CVertex&) = delete;
     CVertex& operator=(const CVertex&) = delete;
+
+    // Vertices come from one pool (model/ObjectPool.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* vertex, size_t size);
 
     CVector3 GetPosition() const { return CVector3(x, y, z); }
     void SetPosition(const CVector3& p) { x = p.x; y = p.y; z = p.z; }

@@ -289,6 +289,32 @@ TEST_F(StateTest, UndoAndRedoGoThroughPackedSteps) {
     EXPECT_EQ(doc.workingState->vertices.GetAt(0)->x, 42.0f);
 }
 
+// Each copy numbers the vertices afresh: a copy taken after the vertex list
+// was reordered (or a vertex went) links every corner to the vertex at its
+// new position, in both the object and the packed form.
+TEST_F(StateTest, CopiesFollowAReorderedVertexList) {
+    std::unique_ptr<CState> before(doc.CreateUndoState());
+    std::vector<CVertex*>& list = doc.workingState->vertices.Items();
+    std::reverse(list.begin(), list.end());
+    CVertex* unused = doctest::AddVertexAt(doc, 9, 9, 9);
+    std::rotate(list.begin(), list.end() - 1, list.end());  // the unused vertex first
+    for (bool packed : {false, true}) {
+        std::unique_ptr<CState> step(packed ? doc.CreateUndoState() : doc.CreateState());
+        std::unique_ptr<CState> copy(packed ? doc.CreateState(step.get()) : step.release());
+        ExpectSameStructure(*doc.workingState, *copy);
+        EXPECT_TRUE(copy->vertices.GetAt(0)->triangles.IsEmpty());
+        EXPECT_EQ(copy->vertices.GetAt(0)->x, unused->x);
+        for (int g = 0; g < copy->groups.GetSize(); ++g)
+            for (int t = 0; t < copy->groups.GetAt(g)->triangles.GetSize(); ++t)
+                for (int c = 0; c < 3; ++c) {
+                    const CVertex* own = doc.GetGroup(g)->GetTriangle(t)->vertices[c];
+                    const CVertex* copied = copy->groups.GetAt(g)->triangles.GetAt(t)->vertices[c];
+                    EXPECT_EQ(copy->vertices.IndexOf(copied), doc.workingState->vertices.IndexOf(own));
+                    EXPECT_EQ(copied->GetPosition(), own->GetPosition());
+                }
+    }
+}
+
 TEST_F(DocTest, EmptyStateCopiesToEmptyState) {
     CState empty;
     std::unique_ptr<CState> copy(doc.CreateState(&empty));
