@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "BenchModels.h"
+#include "document/LargeBlockAllocator.h"
 
 namespace {
 
@@ -146,15 +148,24 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-template <class F>
-double SecondsOf(F&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Processor time of this thread in seconds (kernel time of its page faults
+// included): on a busy machine wall time also counts the waits for a core,
+// which fall unevenly on short and long operations.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Both snapshot forms against the flat copy in interleaved rounds: each
-// round times three flat copies (their median is the round's floor), one
+template <class F>
+double SecondsOf(F&& work) {
+    const double start = ThreadSeconds();
+    work();
+    return ThreadSeconds() - start;
+}
+
+// Both snapshot forms against the flat copy in interleaved rounds, in
+// processor time: each round times three flat copies (their median is the round's floor), one
 // CreateState and one CreateUndoState (deleting the copies is not timed).
 // Reported: the medians over the rounds and the median of the rounds'
 // ratios.
@@ -217,8 +228,11 @@ double ResidentMegabytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-// Heap bytes in use in MB (the allocator's count, freed blocks excluded).
-double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / 1e6; }
+// Heap bytes in use in MB (the allocator's count, freed blocks excluded),
+// with the undo steps' large blocks, which are mapped outside the heap.
+double HeapMegabytes() {
+    return static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd + LargeBlockBytesInUse()) / 1e6;
+}
 
 // Memory of one undo step: twenty edits (each a Select All or Select None
 // and its undo step) on the 100,000-triangle model, measured by the heap in

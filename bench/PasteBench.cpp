@@ -6,18 +6,25 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "BenchModels.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time of this thread in seconds (kernel time of its page faults
+// included): on a busy machine wall time also counts the waits for a core.
+struct Clock {
+    using time_point = double;
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+};
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return Clock::now() - start; }
 
 // Selects the triangles of the first eight groups: 80,000 of 100,000.
 void SelectEightGroups(CZelkDoc& doc) {
@@ -33,7 +40,7 @@ double Median(std::vector<double> values) {
 }
 
 // Seven rounds, each timing the copy, one snapshot and the paste side by
-// side; reported are the medians over the rounds and the median of the
+// side in processor time; reported are the medians over the rounds and the median of the
 // rounds' ratios of paste to floor.
 void BM_CopyPaste80k(benchmark::State& state) {
     CZelkDoc& doc = bench::GeneratedDocument();

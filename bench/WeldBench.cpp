@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -53,16 +54,24 @@ std::unique_ptr<CZelkDoc> BuildDoubledGrid(int vertexCount, float copyOffset) {
     return doc;
 }
 
-// Seconds of a std::sort of the document's vertex positions (x, then y, then z).
+// Processor time of this thread in seconds: on a busy machine wall time also
+// counts the waits for a core.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor seconds of a std::sort of the document's vertex positions (x, then y, then z).
 double SortPositionsSeconds(const CZelkDoc& doc) {
     std::vector<CVector3> positions;
     for (const CVertex* v : doc.workingState->vertices) positions.push_back(v->GetPosition());
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     std::sort(positions.begin(), positions.end(), [](const CVector3& a, const CVector3& b) {
         return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
     });
     benchmark::DoNotOptimize(positions.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
 }
 
 double Median(std::vector<double> values) {
@@ -72,7 +81,7 @@ double Median(std::vector<double> values) {
 }
 
 // Each round also sorts the same positions: the floor the weld is measured
-// against. Reported are the medians over the rounds (at least nine) and the
+// against. Both in processor time; reported are the medians over the rounds (at least nine) and the
 // median of the rounds' ratios.
 void BM_WeldVertices(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -83,9 +92,9 @@ void BM_WeldVertices(benchmark::State& state) {
         std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, 0.0f);
         const double sort = SortPositionsSeconds(*doc);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         doc->OnEditWeld();
-        const double weld = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double weld = ThreadSeconds() - start;
         state.PauseTiming();
         left = doc->workingState->vertices.GetSize();
         doc.reset();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/LargeBlockAllocator.h"
 #include "model/Vector3.h"
 
 struct SPackedVertex {
@@ -25,7 +26,7 @@ struct SPackedTriangle {
 };
 
 struct SPackedMesh {
-    std::vector<SPackedVertex> vertices;
-    std::vector<SPackedTriangle> triangles;  // the groups' triangles, group after group
+    std::vector<SPackedVertex, CLargeBlockAllocator<SPackedVertex>> vertices;
+    std::vector<SPackedTriangle, CLargeBlockAllocator<SPackedTriangle>> triangles;  // the groups' triangles, group after group
     std::vector<uint32_t> groupSizes;        // triangles of each group, in group order
 };

@@ -203,11 +203,24 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
 
     SelectNone();
     CSmoothingGroup* pasteSmoothing = workingState->smoothingGroups.GetAt(CreateSmoothingGroup("Paste"));
+    size_t pastedCount = 0;
+    for (const SPastedBlock& block : blocks) pastedCount += block.triangles.size();
+    pasteSmoothing->triangles.Items().reserve(pastedCount);
     CTriangle* anyPasted = nullptr;
     for (const SPastedBlock& block : blocks) {
         CGroup* group = GetGroup(CreateGroup("Paste"));
         const int base = workingState->vertices.GetSize();
-        for (const CVector3& p : block.positions) AddVertex(new CVertex(p.x, p.y, p.z, false));
+        // Each new vertex's triangle list is reserved at its final size.
+        std::vector<size_t> uses(block.positions.size(), 0);
+        for (const SPastedTriangle& record : block.triangles)
+            for (int32_t corner : record.corners) ++uses[static_cast<size_t>(corner)];
+        for (size_t v = 0; v < block.positions.size(); ++v) {
+            const CVector3& p = block.positions[v];
+            auto* vertex = new CVertex(p.x, p.y, p.z, false);
+            vertex->triangles.Items().reserve(uses[v]);
+            AddVertex(vertex);
+        }
+        group->triangles.Items().reserve(block.triangles.size());
         for (const SPastedTriangle& record : block.triangles) {
             auto* triangle = new CTriangle(workingState->vertices.GetAt(base + record.corners[0]),
                                            workingState->vertices.GetAt(base + record.corners[1]),

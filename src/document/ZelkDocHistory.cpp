@@ -30,60 +30,59 @@ SPackedVertex PackVertex(const CVertex& from) {
     return {from.x, from.y, from.z, from.boneIndex, from.selected, from.visible};
 }
 
-// The triangle's corners and smoothing group as positions: cornerIndices and
-// smoothingGroupIndex must be current (CLinkNumbers::Store).
-SPackedTriangle PackTriangle(const CTriangle& from) {
-    SPackedTriangle packed{};
-    for (int c = 0; c < 3; ++c) {
-        packed.corners[c] = from.cornerIndices[c];
-        packed.cornerNormals[c] = from.cornerNormals[c];
-        packed.texCoords[2 * c] = from.texCoords[c].u;
-        packed.texCoords[2 * c + 1] = from.texCoords[c].v;
-    }
-    packed.smoothingGroup = from.smoothingGroup != nullptr ? from.smoothingGroupIndex : -1;
-    packed.faceNormal = from.faceNormal;
-    packed.selected = from.selected;
-    packed.visible = from.visible;
-    return packed;
-}
-
-// The list positions a copy gives the triangles' links. Each vertex is
+// Packs triangles with their links as list positions. Each vertex is
 // numbered in one pass over the vertex list, so a triangle finds its corners'
 // positions in the corners themselves instead of every vertex writing into
-// every triangle it lists (a walk through memory in no order). A link to an
-// object outside the lists keeps the position the triangle last stored.
-class CLinkNumbers {
+// every triangle it lists (a walk through memory in no order), and the
+// source triangles are only read. A link to an object outside the lists
+// keeps the position stored in the triangle's cornerIndices or
+// smoothingGroupIndex.
+class CTrianglePacker {
 public:
-    explicit CLinkNumbers(CState& source) : m_vertices(source.vertices.Items()) {
+    explicit CTrianglePacker(CState& source) : m_vertices(source.vertices.Items()) {
         for (size_t j = 0; j < m_vertices.size(); ++j) m_vertices[j]->listIndex = static_cast<int32_t>(j);
         const std::vector<CSmoothingGroup*>& smoothing = source.smoothingGroups.Items();
         // A group listed twice answers with its later position.
         for (size_t j = 0; j < smoothing.size(); ++j) m_smoothing[smoothing[j]] = static_cast<int32_t>(j);
     }
 
-    // Writes the triangle's cornerIndices and smoothingGroupIndex.
-    void Store(CTriangle& triangle) {
+    SPackedTriangle Pack(const CTriangle& from) {
+        SPackedTriangle packed{};
         for (int c = 0; c < 3; ++c) {
-            const CVertex* corner = triangle.vertices[c];
-            if (corner == nullptr) continue;
-            const int32_t index = corner->listIndex;
-            if (index >= 0 && static_cast<size_t>(index) < m_vertices.size() &&
-                m_vertices[static_cast<size_t>(index)] == corner)
-                triangle.cornerIndices[c] = index;
+            packed.corners[c] = CornerIndex(from, c);
+            packed.cornerNormals[c] = from.cornerNormals[c];
+            packed.texCoords[2 * c] = from.texCoords[c].u;
+            packed.texCoords[2 * c + 1] = from.texCoords[c].v;
         }
-        const CSmoothingGroup* smoothingGroup = triangle.smoothingGroup;
-        if (smoothingGroup == nullptr) return;
-        // Neighbouring triangles mostly share their smoothing group.
-        if (smoothingGroup != m_lastGroup) {
-            auto found = m_smoothing.find(smoothingGroup);
-            if (found == m_smoothing.end()) return;
-            m_lastGroup = smoothingGroup;
-            m_lastIndex = found->second;
-        }
-        triangle.smoothingGroupIndex = m_lastIndex;
+        packed.smoothingGroup = from.smoothingGroup != nullptr ? SmoothingIndex(from) : -1;
+        packed.faceNormal = from.faceNormal;
+        packed.selected = from.selected;
+        packed.visible = from.visible;
+        return packed;
     }
 
 private:
+    int32_t CornerIndex(const CTriangle& triangle, int c) const {
+        const CVertex* corner = triangle.vertices[c];
+        if (corner == nullptr) return triangle.cornerIndices[c];
+        const int32_t index = corner->listIndex;
+        if (index >= 0 && static_cast<size_t>(index) < m_vertices.size() &&
+            m_vertices[static_cast<size_t>(index)] == corner)
+            return index;
+        return triangle.cornerIndices[c];
+    }
+
+    int32_t SmoothingIndex(const CTriangle& triangle) {
+        // Neighbouring triangles mostly share their smoothing group.
+        if (triangle.smoothingGroup != m_lastGroup) {
+            auto found = m_smoothing.find(triangle.smoothingGroup);
+            if (found == m_smoothing.end()) return triangle.smoothingGroupIndex;
+            m_lastGroup = triangle.smoothingGroup;
+            m_lastIndex = found->second;
+        }
+        return m_lastIndex;
+    }
+
     const std::vector<CVertex*>& m_vertices;
     std::unordered_map<const CSmoothingGroup*, int32_t> m_smoothing;
     const CSmoothingGroup* m_lastGroup = nullptr;
@@ -145,7 +144,7 @@ void ReserveSmoothingLists(const std::vector<size_t>& sizes, CState& copy) {
 
 // A working model from a working model: objects to objects.
 void CopyMesh(CState& source, CState& copy) {
-    CLinkNumbers numbers(source);
+    CTrianglePacker packer(source);
     copy.vertices.Items().reserve(source.vertices.Items().size());
     for (const CVertex* from : source.vertices) AddVertex(PackVertex(*from), from->triangles.Items().size(), copy);
     std::vector<size_t> smoothingSizes;
@@ -155,10 +154,7 @@ void CopyMesh(CState& source, CState& copy) {
         CGroup& group = *copy.groups.GetAt(g);
         const CGroup& from = *source.groups.GetAt(g);
         group.triangles.Items().reserve(from.triangles.Items().size());
-        for (CTriangle* triangle : from.triangles) {
-            numbers.Store(*triangle);
-            AddTriangle(PackTriangle(*triangle), group, copy);
-        }
+        for (const CTriangle* triangle : from.triangles) AddTriangle(packer.Pack(*triangle), group, copy);
     }
 }
 
@@ -184,7 +180,7 @@ void UnpackMesh(const SPackedMesh& packed, CState& copy) {
 
 // An undo step from a working model: objects to records.
 std::unique_ptr<SPackedMesh> PackMesh(CState& source) {
-    CLinkNumbers numbers(source);
+    CTrianglePacker packer(source);
     auto packed = std::make_unique<SPackedMesh>();
     packed->vertices.reserve(source.vertices.Items().size());
     for (const CVertex* from : source.vertices) packed->vertices.push_back(PackVertex(*from));
@@ -196,10 +192,9 @@ std::unique_ptr<SPackedMesh> PackMesh(CState& source) {
     const int32_t smoothingCount = source.smoothingGroups.GetSize();
     for (const CGroup* group : source.groups) {
         packed->groupSizes.push_back(static_cast<uint32_t>(group->triangles.Items().size()));
-        for (CTriangle* triangle : group->triangles) {
-            numbers.Store(*triangle);
+        for (const CTriangle* triangle : group->triangles) {
             // A link outside the lists fails now, as a copy into objects would.
-            const SPackedTriangle record = PackTriangle(*triangle);
+            const SPackedTriangle record = packer.Pack(*triangle);
             for (int32_t corner : record.corners)
                 if (corner < 0 || corner >= vertexCount) throw CInvalidArgException();
             if (record.smoothingGroup >= smoothingCount) throw CInvalidArgException();
@@ -280,13 +275,15 @@ CState* CZelkDoc::CreateUndoState() {
 }
 
 void CZelkDoc::SaveState(const std::string& label) {
-    CState* snapshot = CreateUndoState();
-    snapshot->name = label;
+    // The steps that go (the redo steps, the oldest past the limit) go before
+    // the new one is made, which can then reuse their memory.
     while (history.GetSize() > historyIndex + 1) history.DeleteAt(history.GetSize() - 1);
     if (g_settings.GetInt(MAX_UNDO_LEVELS) < history.GetSize()) {
         history.DeleteAt(0);
         --historyIndex;
     }
+    CState* snapshot = CreateUndoState();
+    snapshot->name = label;
     history.Add(snapshot);
     ++historyIndex;
     SetModifiedFlag(true);

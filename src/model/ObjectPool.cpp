@@ -14,6 +14,8 @@
 
 namespace {
 constexpr size_t kAlignment = alignof(std::max_align_t) < 16 ? alignof(std::max_align_t) : 16;
+// Blocks start on a cache line: a slot of whole lines then spans no extra one.
+constexpr size_t kBlockAlignment = 64;
 
 size_t RoundedSlotSize(size_t size) {
     if (size < sizeof(void*)) size = sizeof(void*);
@@ -27,13 +29,13 @@ CObjectPool::CObjectPool(size_t slotSize, size_t slotsPerBlock)
 CObjectPool::~CObjectPool() {
     for (unsigned char* block : m_blocks) {
         ZELK_UNPOISON(block, m_slotSize * m_slotsPerBlock);
-        ::operator delete(block, std::align_val_t(kAlignment));
+        ::operator delete(block, std::align_val_t(kBlockAlignment));
     }
 }
 
 void CObjectPool::AddBlock() {
     m_blocks.reserve(m_blocks.size() + 1);  // the block is not lost if this throws
-    auto* block = static_cast<unsigned char*>(::operator new(m_slotSize * m_slotsPerBlock, std::align_val_t(kAlignment)));
+    auto* block = static_cast<unsigned char*>(::operator new(m_slotSize * m_slotsPerBlock, std::align_val_t(kBlockAlignment)));
     m_blocks.push_back(block);
     m_next = block;
     m_end = block + m_slotSize * m_slotsPerBlock;

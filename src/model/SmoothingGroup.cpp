@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <unordered_map>
 #include <vector>
 
 #include "model/Geometry.h"
@@ -23,22 +23,57 @@ std::string AutoName(int number) {
     return text;
 }
 
-// Position of every triangle of a list, for visiting neighbours in list order.
-using ListPositions = std::unordered_map<const CTriangle*, int>;
+}  // namespace
 
-ListPositions PositionsIn(const CObjArray<CTriangle>& list) {
-    ListPositions positions;
-    positions.reserve(static_cast<size_t>(list.GetSize()));
-    for (int i = list.GetSize() - 1; i >= 0; --i) positions[list.GetAt(i)] = i;  // first entry wins
-    return positions;
-}
+// Position of every triangle of a list (its first entry), for visiting
+// neighbours in list order: an open-addressing table of twice the list's
+// size, probed linearly, instead of one heap node per triangle.
+class CTrianglePositions {
+public:
+    explicit CTrianglePositions(const CObjArray<CTriangle>& list) {
+        const size_t count = static_cast<size_t>(list.GetSize());
+        m_shift = 64 - 4;
+        while ((size_t{1} << (64 - m_shift)) < 2 * count) --m_shift;
+        m_slots.assign(size_t{1} << (64 - m_shift), SSlot{nullptr, -1});
+        for (int i = 0; i < list.GetSize(); ++i) {
+            const CTriangle* triangle = list.GetAt(i);
+            if (triangle == nullptr) continue;
+            SSlot& slot = m_slots[SlotOf(triangle)];
+            if (slot.triangle == nullptr) slot = SSlot{triangle, i};  // the first entry wins
+        }
+    }
+
+    // The triangle's position, -1 when the list does not hold it.
+    int Find(const CTriangle* triangle) const {
+        return triangle == nullptr ? -1 : m_slots[SlotOf(triangle)].position;
+    }
+
+private:
+    struct SSlot {
+        const CTriangle* triangle;
+        int position;
+    };
+
+    // The slot holding the triangle, or the empty slot where it would go.
+    size_t SlotOf(const CTriangle* triangle) const {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = static_cast<size_t>((reinterpret_cast<uintptr_t>(triangle) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_slots[at].triangle != nullptr && m_slots[at].triangle != triangle) at = (at + 1) & mask;
+        return at;
+    }
+
+    unsigned m_shift;
+    std::vector<SSlot> m_slots;
+};
+
+namespace {
 
 // Appends to out the list positions of the triangles of the list that share
 // an edge with from, ascending and each once. Such a triangle has a corner of
 // from, so the corners' triangle lists hold every one of them; only a
 // triangle with a missing corner needs the whole list.
 void AppendEdgeNeighbourPositions(const CTriangle* from, const CObjArray<CTriangle>& list,
-                                  const ListPositions& positions, std::vector<int>& out) {
+                                  const CTrianglePositions& positions, std::vector<int>& out) {
     const size_t first = out.size();
     const bool complete = from->vertices[0] && from->vertices[1] && from->vertices[2];
     if (!complete) {
@@ -48,8 +83,8 @@ void AppendEdgeNeighbourPositions(const CTriangle* from, const CObjArray<CTriang
     }
     for (const CVertex* corner : from->vertices)
         for (const CTriangle* candidate : corner->triangles) {
-            auto it = positions.find(candidate);
-            if (it != positions.end() && from->SharesEdgeWith(candidate)) out.push_back(it->second);
+            const int position = positions.Find(candidate);
+            if (position >= 0 && from->SharesEdgeWith(candidate)) out.push_back(position);
         }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
     out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), out.end());
@@ -89,11 +124,11 @@ void CSmoothingGroup::SelectTrianglesOnly(bool select) {
 }
 
 void CSmoothingGroup::GrowByAngle(CTriangle* seed, float maxAngle, CSmoothingGroup* source) {
-    GrowByAngleFrom(seed, maxAngle, source, PositionsIn(source->triangles));
+    GrowByAngleFrom(seed, maxAngle, source, CTrianglePositions(source->triangles));
 }
 
 void CSmoothingGroup::GrowByAngleFrom(CTriangle* seed, float maxAngle, CSmoothingGroup* source,
-                                      const ListPositions& positions) {
+                                      const CTrianglePositions& positions) {
     // Depth-first flood with an explicit stack instead of one call per
     // triangle, so a long chain in a large mesh cannot overflow the call
     // stack. Each frame walks the edge neighbours of its triangle in source
@@ -132,7 +167,7 @@ void CSmoothingGroup::GrowByAngleFrom(CTriangle* seed, float maxAngle, CSmoothin
 
 int CSmoothingGroup::AutoSplit(float maxAngleDegrees, const Creator& createGroup) {
     const float maxAngle = static_cast<float>(maxAngleDegrees * kDegreesToRadians);
-    const ListPositions positions = PositionsIn(triangles);
+    const CTrianglePositions positions(triangles);
     int number = 1;
     for (int i = 0; i < triangles.GetSize(); ++i) {
         CTriangle* triangle = triangles.GetAt(i);

@@ -12,6 +12,7 @@
 
 class CArchive;
 class CTriangle;
+class CTrianglePositions;
 
 class CSmoothingGroup : public CObject {
     ZELK_DECLARE_SERIAL(CSmoothingGroup)
@@ -59,5 +60,5 @@ private:
     // GrowByAngle with the source list's positions (triangle to its first
     // index) computed once by the caller.
     void GrowByAngleFrom(CTriangle* seed, float maxAngle, CSmoothingGroup* source,
-                         const std::unordered_map<const CTriangle*, int>& positions);
+                         const CTrianglePositions& positions);
 };
