@@ -127,12 +127,12 @@ void CDialogUnwrap::CPicture::Draw() {
     SwapBuffers();
 }
 
+bool RunUnwrapDialog(CZelkDoc& doc, wxWindow* parent, bool unfoldMode) {
+    if (!CUnwrapSession::CanRun(doc)) return false;
+    CDialogUnwrap dialog(parent, doc, unfoldMode);
+    return dialog.ShowModal() == wxID_OK;
+}
+
 void RunUnwrapCommand(CZelkDoc& doc, wxWindow* parent, bool unfoldMode) {
-    if (!CUnwrapSession::CanRun(doc)) return;
-    int result = wxID_CANCEL;
-    {
-        CDialogUnwrap dialog(parent, doc, unfoldMode);
-        result = dialog.ShowModal();
-    }
-    if (result == wxID_OK) doc.SaveState(unfoldMode ? "Unfold" : "Flatten");
+    if (RunUnwrapDialog(doc, parent, unfoldMode)) doc.SaveState(unfoldMode ? "Unfold" : "Flatten");
 }

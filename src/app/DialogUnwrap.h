@@ -56,5 +56,9 @@ private:
 };
 
 // Runs the dialog on the document's selection when a visible group has a
-// selected triangle; after OK records "Unfold" or "Flatten".
+// selected triangle; true when it ended with OK (the coordinates are then
+// written). Records no undo step: the caller names it.
+bool RunUnwrapDialog(CZelkDoc& doc, wxWindow* parent, bool unfoldMode);
+
+// RunUnwrapDialog, then after OK records "Unfold" or "Flatten".
 void RunUnwrapCommand(CZelkDoc& doc, wxWindow* parent, bool unfoldMode);

@@ -3,7 +3,9 @@
 #include <wx/app.h>
 #include <wx/panel.h>
 
+#include "app/DialogUnwrap.h"
 #include "app/ToolDialogPanel.h"
+#include "document/ZelkDoc.h"
 #include "tools/SectionEditorUi.h"
 #include "tools/Tool.h"
 #include "tools/ToolBox.h"
@@ -43,6 +45,16 @@ std::unique_ptr<CTool> MakeLoft() {
     return std::make_unique<CToolPipeline>();
 }
 
+// The mapping tool's Unfold and Flatten run the unwrap dialog over the main
+// window; the tool records the undo step itself after OK.
+std::unique_ptr<CTool> MakeMapping() {
+    CToolMapping::SetUnwrapRunner([](bool flatten) {
+        return g_pDoc != nullptr &&
+               RunUnwrapDialog(*g_pDoc, wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr, !flatten);
+    });
+    return std::make_unique<CToolMapping>();
+}
+
 // One registration per slot: the tool's class once it exists, null before
 // (its button stays greyed). Each tool's dialog is built from its control
 // table (CTool::Dialog()).
@@ -55,7 +67,7 @@ MakeToolFunction ToolMaker(EToolSlot slot) {
         case TOOL_SCALE: return &Make<CToolScale>;
         case TOOL_MIRROR: return &Make<CToolMirror>;
         case TOOL_CLIP: return &Make<CToolClip>;
-        case TOOL_MAPPING: return &Make<CToolMapping>;
+        case TOOL_MAPPING: return &MakeMapping;
         case TOOL_BACKGROUND_IMAGE: return &Make<CToolEditBGImage>;
         case TOOL_SPHERE: return &Make<CToolSphere>;
         case TOOL_CYLINDER: return &Make<CToolCylinder>;

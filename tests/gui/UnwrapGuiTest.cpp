@@ -14,28 +14,8 @@
 #include "resources/CommandIds.h"
 #include "view/OpenGLView.h"
 #include "ShellFixture.h"
+#include "UnwrapDialogScript.h"
 #include "ScreenCapture.h"
-
-namespace {
-
-// Runs the steps one per timer tick while the dialog's modal loop runs.
-class CDialogScript : public wxTimer {
-public:
-    explicit CDialogScript(std::vector<std::function<void(CDialogUnwrap*)>> steps) : m_steps(std::move(steps)) {}
-    void Notify() override {
-        CDialogUnwrap* dialog = CDialogUnwrap::Current();
-        if (dialog == nullptr && m_next == 0) return;  // not open yet
-        if (m_next < m_steps.size()) m_steps[m_next++](dialog);
-        if (m_next >= m_steps.size()) Stop();
-    }
-    size_t Done() const { return m_next; }
-
-private:
-    std::vector<std::function<void(CDialogUnwrap*)>> m_steps;
-    size_t m_next = 0;
-};
-
-}  // namespace
 
 class UnwrapGui : public ShellFixture {
 protected:
@@ -176,7 +156,7 @@ TEST_F(UnwrapGui, TheFlattenCommandRecordsFlattenAfterOk) {
         },
     });
     script.Start(150);
-    // As the texture mapping tool's "Flatten" button runs it.
+    // The command with the undo step, in flatten mode.
     RunUnwrapCommand(*doc, frame, false);
     script.Stop();
     EXPECT_EQ(title, "Flatten Texture Coordinates");
