@@ -26,6 +26,8 @@ public:
     CPolygon(const CPolygon&) = delete;
     CPolygon& operator=(const CPolygon&) = delete;
 
+    // The border edge at index (CInvalidArgException outside the list).
+    CEdge* GetBorderEdge(int index) const { return edges.GetAt(index); }
     bool ContainsTriangle(const CTriangle* triangle) const;
     int IndexOfTriangle(const CTriangle* triangle) const;
     // The triangle shares an edge with some patch triangle (true for a patch

@@ -47,6 +47,8 @@ public:
     static void operator delete(void* vertex, size_t size);
 
     CVector3 GetPosition() const { return CVector3(x, y, z); }
+    // The triangle at index of the list (CInvalidArgException outside it).
+    CTriangle* GetTriangle(int index) const { return triangles.GetAt(index); }
     void SetPosition(const CVector3& p) { x = p.x; y = p.y; z = p.z; }
 
     // The bone index when it names one of boneCount bones, else -1. Files

@@ -290,7 +290,7 @@ void CToolTriangle::SurfacePatch() {
         return planar;
     };
     for (const CEdge* edge : FrontPatch->edges) border->points.Add(planarVertex(edge->vertexA));
-    border->points.Add(planarVertex(FrontPatch->edges[0]->vertexA));
+    border->points.Add(planarVertex(FrontPatch->GetBorderEdge(0)->vertexA));
     for (CVertex* point : Outline) drawn->points.Add(planarVertex(point));
     drawn->Triangulate();
     drawn->fill = PolylineKind == KIND_FILL ? 1 : 0;

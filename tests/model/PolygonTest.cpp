@@ -108,6 +108,19 @@ TEST(PolygonTest, SquareBorderHasFourEdgesWithoutTheDiagonal) {
     }
 }
 
+TEST(PolygonTest, BorderEdgesAndVertexTrianglesAreReadByCheckedIndex) {
+    SquarePatch s;
+    EXPECT_EQ(s.patch.GetBorderEdge(0), s.patch.edges[0]);
+    EXPECT_EQ(s.patch.GetBorderEdge(3), s.patch.edges[3]);
+    CVertex* corner = s.model.vertices[0];  // on both triangles of the square
+    ASSERT_EQ(corner->triangles.GetSize(), 2);
+    EXPECT_EQ(corner->GetTriangle(1), corner->triangles[1]);
+    for (int index : {-1, 4}) EXPECT_THROW(s.patch.GetBorderEdge(index), CInvalidArgException) << index;
+    for (int index : {-1, 2}) EXPECT_THROW(corner->GetTriangle(index), CInvalidArgException) << index;
+    CPolygon empty;
+    EXPECT_THROW(empty.GetBorderEdge(0), CInvalidArgException);
+}
+
 TEST(PolygonTest, OrderBorderLoopChainsAndTurnsEdgesRound) {
     SquarePatch s;
     // Scramble: reverse the second edge and move the first to the end.
