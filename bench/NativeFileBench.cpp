@@ -82,17 +82,24 @@ void BM_SaveNativeFile(benchmark::State& state) {
     const std::string path = ScratchPath("zelk-bench.zlm");
     std::vector<uint8_t> bytes;  // what the save writes
     ReadFileBytes(SavedModel(), bytes);
-    double total = 0, floor = 0, synced = 0;
+    double total = 0, floor = 0, synced = 0, encoding = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         doc.OnSaveDocument(path);
         total += SecondsSince(start);
         floor += FwriteSeconds(bytes, false);
         synced += FwriteSeconds(bytes, true);
+        // The part of the save that builds the bytes in memory, on its own.
+        const auto encodeStart = Clock::now();
+        std::vector<uint8_t> encoded;
+        doc.SerializeToBytes(encoded);
+        encoding += SecondsSince(encodeStart);
     }
     Report(state, total, floor, "fwrite_ms");
-    state.counters["fwrite_fsync_ms"] = synced / static_cast<double>(state.iterations()) * 1e3;
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["fwrite_fsync_ms"] = synced / rounds * 1e3;
     state.counters["ratio_to_fwrite_fsync"] = total / synced;
+    state.counters["encode_ms"] = encoding / rounds * 1e3;
 }
 BENCHMARK(BM_SaveNativeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -56,6 +56,9 @@ public:
 
     // --- native file ---------------------------------------------------------
     void Serialize(CArchive& ar);
+    // The native file's bytes of the model, as a save writes them; false
+    // (bytes empty) when the model cannot be stored.
+    bool SerializeToBytes(std::vector<uint8_t>& bytes);
     void OnFileSave();
     void OnFileSaveAs();
     void OnFileMerge();
@@ -319,7 +322,6 @@ private:
     void StartEmptyModel();
     // Marks vertices tagged by a group removal; see RemoveGroups.
     void DeleteTaggedVertices();
-    bool SerializeToBytes(std::vector<uint8_t>& bytes);
     // Reads a native file into this (emptied) document; false on a format error.
     bool LoadFromBytes(const std::vector<uint8_t>& bytes);
     // After a failed load: an empty document that works (default material,

@@ -156,8 +156,15 @@ void CZelkDoc::Serialize(CArchive& ar) {
 
 bool CZelkDoc::SerializeToBytes(std::vector<uint8_t>& bytes) {
     bytes.clear();
+    // Room for the usual records (a vertex takes 19 bytes, a triangle 43) and
+    // some slack, so the buffer is not copied again and again as it grows; a
+    // model with large animations still grows it.
+    const size_t vertexCount = static_cast<size_t>(GetVertexCount(false));
+    const size_t triangleCount = static_cast<size_t>(GetTriangleCount(false));
+    bytes.reserve(vertexCount * 24 + triangleCount * 48 + (64u << 10));
     try {
         CArchive ar(bytes);
+        ar.ReserveObjects(vertexCount + triangleCount + 1024);
         Serialize(ar);
         return true;
     } catch (const std::exception&) {

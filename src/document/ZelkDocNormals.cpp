@@ -5,6 +5,7 @@
 
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
+#include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -55,10 +56,11 @@ void CZelkDoc::AverageSmoothingGroupNormals(CSmoothingGroup* smoothingGroup) {
     // set, not the vertices' tags: callers may be holding tags of their own
     // across a normals update.
     std::vector<CVertex*> corners;
-    std::unordered_set<const CVertex*> collected;
+    CFlatPointerMap<bool> collected;  // flat: opening a model runs this on every smoothing group
+    collected.Reserve(static_cast<size_t>(smoothingGroup->triangles.GetSize()));
     for (CTriangle* triangle : smoothingGroup->triangles) {
         for (CVertex* corner : triangle->vertices) {
-            if (corner == nullptr || !collected.insert(corner).second) continue;
+            if (corner == nullptr || !collected.Insert(corner, true)) continue;
             corner->normal = CVector3();
             corners.push_back(corner);
         }

@@ -133,10 +133,25 @@ void CArchive::Need(size_t size) const {
     if (size > m_size - m_pos) throw CArchiveException("unexpected end of archive");
 }
 
+void CArchive::RefuseStoring() { throw CArchiveException("archive is not storing"); }
+
 void CArchive::WriteBytes(const void* data, size_t size) {
-    if (!IsStoring()) throw CArchiveException("archive is not storing");
+    if (!IsStoring()) RefuseStoring();
     const auto* p = static_cast<const uint8_t*>(data);
+    if (m_stageDepth > 0) {
+        if (m_staged + size > kStageSize) FlushStage();
+        if (size <= kStageSize) {
+            if (size > 0) std::memcpy(m_stage + m_staged, p, size);
+            m_staged += size;
+            return;
+        }
+    }
     m_out->insert(m_out->end(), p, p + size);
+}
+
+void CArchive::FlushStage() {
+    m_out->insert(m_out->end(), m_stage, m_stage + m_staged);
+    m_staged = 0;
 }
 
 void CArchive::ReadBytes(void* data, size_t size) {
@@ -147,12 +162,6 @@ void CArchive::ReadBytes(void* data, size_t size) {
 
 namespace {
 template <class T>
-void StoreLittleEndian(CArchive& ar, T value) {
-    uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));  // the targets are little-endian
-    ar.WriteBytes(bytes, sizeof(T));
-}
-template <class T>
 void LoadLittleEndian(CArchive& ar, T& value) {
     uint8_t bytes[sizeof(T)];
     ar.ReadBytes(bytes, sizeof(T));
@@ -160,16 +169,6 @@ void LoadLittleEndian(CArchive& ar, T& value) {
 }
 }  // namespace
 
-CArchive& CArchive::operator<<(int32_t v) { StoreLittleEndian(*this, v); return *this; }
-CArchive& CArchive::operator<<(uint32_t v) { StoreLittleEndian(*this, v); return *this; }
-CArchive& CArchive::operator<<(uint16_t v) { StoreLittleEndian(*this, v); return *this; }
-CArchive& CArchive::operator<<(uint8_t v) { StoreLittleEndian(*this, v); return *this; }
-CArchive& CArchive::operator<<(float v) { StoreLittleEndian(*this, v); return *this; }
-CArchive& CArchive::operator>>(int32_t& v) { LoadLittleEndian(*this, v); return *this; }
-CArchive& CArchive::operator>>(uint32_t& v) { LoadLittleEndian(*this, v); return *this; }
-CArchive& CArchive::operator>>(uint16_t& v) { LoadLittleEndian(*this, v); return *this; }
-CArchive& CArchive::operator>>(uint8_t& v) { LoadLittleEndian(*this, v); return *this; }
-CArchive& CArchive::operator>>(float& v) { LoadLittleEndian(*this, v); return *this; }
 
 bool CArchive::ReadBool() {
     uint8_t b = 0;
@@ -310,24 +309,39 @@ void CArchive::WriteObject(const CObject* obj) {
         WriteTag(*known, false);
         return;
     }
-    const CRuntimeClass* cls = obj->GetRuntimeClass();
-    if (cls == nullptr) throw CArchiveException("object without class information");
-    if (const uint32_t* knownClass = m_storeMap.Find(cls)) {
-        WriteTag(*knownClass, true);
-    } else {
-        size_t nameLength = std::strlen(cls->className);
-        *this << kNewClassTag << cls->schema << static_cast<uint16_t>(nameLength);
-        WriteBytes(cls->className, nameLength);
-        m_storeMap.Set(cls, m_nextNumber++);
+    WriteNewObject(obj);
+}
+
+uint32_t CArchive::StoredClassNumber(const CRuntimeClass* cls) const {
+    // A model has a handful of classes, written in long runs of one class.
+    for (auto it = m_storeClasses.rbegin(); it != m_storeClasses.rend(); ++it)
+        if (it->first == cls) return it->second;
+    return 0;
+}
+
+void CArchive::WriteClassReference(const CRuntimeClass* cls, uint32_t classNumber) {
+    if (classNumber != 0) {
+        WriteTag(classNumber, true);
+        return;
     }
-    m_storeMap.Set(obj, m_nextNumber++);
-    const_cast<CObject*>(obj)->Serialize(*this);
+    size_t nameLength = std::strlen(cls->className);
+    *this << kNewClassTag << cls->schema << static_cast<uint16_t>(nameLength);
+    WriteBytes(cls->className, nameLength);
+    m_storeClasses.emplace_back(cls, m_nextNumber++);
 }
 
 void CArchive::WriteNewObject(const CObject* obj) {
     if (obj == nullptr) throw CArchiveException("null element in an object list");
-    if (m_storeMap.Contains(obj)) throw CArchiveException("object listed twice");
-    WriteObject(obj);
+    const CRuntimeClass* cls = obj->GetRuntimeClass();
+    if (cls == nullptr) throw CArchiveException("object without class information");
+    const uint32_t classNumber = StoredClassNumber(cls);
+    // A class declared here takes the number before the object's. The object
+    // is entered before its record is written, as a record may refer to it.
+    const uint32_t objectNumber = classNumber != 0 ? m_nextNumber : m_nextNumber + 1;
+    if (!m_storeMap.Insert(obj, objectNumber)) throw CArchiveException("object listed twice");
+    WriteClassReference(cls, classNumber);
+    ++m_nextNumber;
+    const_cast<CObject*>(obj)->Serialize(*this);
 }
 
 const CRuntimeClass* CArchive::ReadClassDeclaration(uint16_t& schema) {

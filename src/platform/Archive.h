@@ -11,9 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FlatPointerMap.h"
@@ -40,17 +42,17 @@ public:
     size_t Position() const { return m_pos; }
 
     // Primitives.
-    CArchive& operator<<(int32_t v);
-    CArchive& operator<<(uint32_t v);
-    CArchive& operator<<(uint16_t v);
-    CArchive& operator<<(uint8_t v);
-    CArchive& operator<<(float v);
+    CArchive& operator<<(int32_t v) { return Store(v); }
+    CArchive& operator<<(uint32_t v) { return Store(v); }
+    CArchive& operator<<(uint16_t v) { return Store(v); }
+    CArchive& operator<<(uint8_t v) { return Store(v); }
+    CArchive& operator<<(float v) { return Store(v); }
     CArchive& operator<<(const std::string& s);
-    CArchive& operator>>(int32_t& v);
-    CArchive& operator>>(uint32_t& v);
-    CArchive& operator>>(uint16_t& v);
-    CArchive& operator>>(uint8_t& v);
-    CArchive& operator>>(float& v);
+    CArchive& operator>>(int32_t& v) { return Load(v); }
+    CArchive& operator>>(uint32_t& v) { return Load(v); }
+    CArchive& operator>>(uint16_t& v) { return Load(v); }
+    CArchive& operator>>(uint8_t& v) { return Load(v); }
+    CArchive& operator>>(float& v) { return Load(v); }
     CArchive& operator>>(std::string& s);
     // A boolean as one byte; any non-zero byte reads as true.
     void WriteBool(bool v) { *this << static_cast<uint8_t>(v ? 1 : 0); }
@@ -76,13 +78,32 @@ public:
     // The schema of the object whose record is being read.
     uint16_t GetObjectSchema() const { return m_loadSchema; }
 
+    // Room for count more objects to be written without regrowing the
+    // table of written objects (a hint; storing only).
+    void ReserveObjects(size_t count) { m_storeMap.Reserve(m_storeMap.Size() + count); }
+
     // Owning lists: a count, then that many new objects of class T.
     template <class T>
     void WriteObjectList(const CObjArray<T>& list) {
-        m_storeMap.Reserve(m_storeMap.Size() + static_cast<size_t>(list.GetSize()));
-        WriteCount(static_cast<uint32_t>(list.GetSize()));
-        for (const T* item : list) WriteNewObject(item);
+        const int count = list.GetSize();
+        ReserveObjects(static_cast<size_t>(count));
+        WriteCount(static_cast<uint32_t>(count));
+        BeginStaging();
+        try {
+            for (int i = 0; i < count; ++i) {
+                // Each element costs a lookup in the table of written objects
+                // and a read of the object, both usually cache misses on a
+                // large model: ask for them a few elements ahead.
+                if (i + kPrefetchAhead < count) Prefetch(list.GetAt(i + kPrefetchAhead));
+                WriteNewObject(list.GetAt(i));
+            }
+        } catch (...) {
+            EndStaging();
+            throw;
+        }
+        EndStaging();
     }
+
     template <class T>
     void ReadObjectList(COwnedObjArray<T>& list) {
         uint32_t count = ReadCount();
@@ -100,7 +121,49 @@ public:
     static std::string DecodeCp1252(const std::string& bytes);
 
 private:
+    static constexpr int kPrefetchAhead = 8;
+
+    // A primitive in little-endian order (the byte order of the targets).
+    // Inline, as saving a model stores millions of them.
+    template <class T>
+    CArchive& Store(T value) {
+        if (m_stageDepth > 0 && m_staged + sizeof(T) <= kStageSize) {
+            std::memcpy(m_stage + m_staged, &value, sizeof(T));
+            m_staged += sizeof(T);
+        } else {
+            WriteBytes(&value, sizeof(T));
+        }
+        return *this;
+    }
+    // While object lists are written, what is stored gathers in the stage
+    // and reaches the output in blocks: one vector insert per few thousand
+    // bytes instead of one per value. Outside the lists the output always
+    // holds everything stored so far.
+    // The loading counterpart of Store.
+    template <class T>
+    CArchive& Load(T& value) {
+        if (m_out != nullptr || sizeof(T) > m_size - m_pos) Need(sizeof(T));  // throws
+        std::memcpy(&value, m_data + m_pos, sizeof(T));
+        m_pos += sizeof(T);
+        return *this;
+    }
+    void BeginStaging() { ++m_stageDepth; }
+    void EndStaging() {
+        if (--m_stageDepth == 0) FlushStage();
+    }
+    void FlushStage();
+    void Prefetch(const CObject* obj) const {
+        if (obj == nullptr) return;
+        PrefetchAddress(obj);
+        m_storeMap.Prefetch(obj);
+    }
     void Need(size_t size) const;
+    [[noreturn]] static void RefuseStoring();
+    // The number of a class written before, or 0.
+    uint32_t StoredClassNumber(const CRuntimeClass* cls) const;
+    // A new object's class reference: its number when known (classNumber),
+    // else the declaration, which takes the next number.
+    void WriteClassReference(const CRuntimeClass* cls, uint32_t classNumber);
     // Writes an element of an object list. A list element must be a new
     // object: a null or an object written before would give a file that no
     // reader of object lists accepts, so storing either is refused.
@@ -118,12 +181,17 @@ private:
     };
 
     std::vector<uint8_t>* m_out = nullptr;
+    static constexpr size_t kStageSize = 4096;
+    uint8_t m_stage[kStageSize];
+    size_t m_staged = 0;
+    int m_stageDepth = 0;
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     size_t m_pos = 0;
 
     uint32_t m_nextNumber = 1;  // shared by classes and objects, from 1
-    CFlatPointerMap<uint32_t> m_storeMap;  // classes and objects written, by address
+    CFlatPointerMap<uint32_t> m_storeMap;  // objects written, by address
+    std::vector<std::pair<const CRuntimeClass*, uint32_t>> m_storeClasses;  // classes declared
     std::vector<LoadEntry> m_loadMap;  // index = number; entry 0 unused
     uint16_t m_loadSchema = 0;
 };

@@ -8,6 +8,17 @@
 #include <cstdint>
 #include <vector>
 
+// Asks the processor to fetch the cache line at address; never faults.
+inline void PrefetchAddress(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+    // GCC 12 drops __builtin_prefetch where the address comes from a hashed
+    // table index; an asm statement stays.
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
 template <class V>
 class CFlatPointerMap {
 public:
@@ -21,6 +32,24 @@ public:
         }
     }
     bool Contains(const void* key) const { return Find(key) != nullptr; }
+    // Asks the processor to fetch the slot where a lookup of key starts.
+    void Prefetch(const void* key) const {
+        if (!m_slots.empty()) PrefetchAddress(&m_slots[SlotOf(key)]);
+    }
+    // Stores value for a non-null key that is not in the map yet; false
+    // (and the map unchanged) when the key is there already.
+    bool Insert(const void* key, V value) {
+        if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
+        for (size_t i = SlotOf(key);; i = (i + 1) & Mask()) {
+            Slot& slot = m_slots[i];
+            if (slot.key == key) return false;
+            if (slot.key == nullptr) {
+                slot = {key, value};
+                ++m_count;
+                return true;
+            }
+        }
+    }
     // Stores value for a non-null key, replacing what was there.
     void Set(const void* key, V value) {
         if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();

@@ -424,6 +424,44 @@ TEST(ArchiveTest, StoringAnInvalidListElementIsRefused) {
     }
 }
 
+// Records inside lists reach the output in blocks; records longer than a
+// block, and blocks ending inside a record, keep every byte in its place,
+// and the output is complete as soon as the list is written.
+TEST(ArchiveTest, ListsWithLongRecordsKeepEveryByteInOrder) {
+    const std::vector<std::vector<size_t>> nameLengths = {{10, 5000, 300}, {3000, 0}};
+    COwnedObjArray<CTestHolder> holders;
+    ArchiveBytes want;
+    want.u16(2);
+    int value = 0;
+    for (size_t h = 0; h < nameLengths.size(); ++h) {
+        auto* holder = new CTestHolder;
+        if (h == 0) want.newClass(1, "CTestHolder");
+        else want.u16(0x8001);
+        want.u16(static_cast<uint16_t>(nameLengths[h].size()));
+        for (size_t length : nameLengths[h]) {
+            auto* child = new CTestVersioned;
+            child->value = ++value;
+            child->name = std::string(length, static_cast<char>('a' + value));
+            holder->children.Add(child);
+            if (value == 1) want.newClass(2, "CTestVersioned");
+            else want.u16(0x8003);
+            want.i32(value);
+            if (length < 0xFF) want.u8(static_cast<uint8_t>(length));
+            else want.u8(0xFF).u16(static_cast<uint16_t>(length));
+            want.repeat(static_cast<uint8_t>('a' + value), length);
+        }
+        holders.Add(holder);
+    }
+    std::vector<uint8_t> out;
+    CArchive store(out);
+    store.WriteObjectList(holders);
+    EXPECT_EQ(out, want.v);
+    // Holder 1 took number 7 and its first child number 8.
+    store.WriteObject(holders[1]->children[0]);
+    want.u16(8);
+    EXPECT_EQ(out, want.v);
+}
+
 TEST(ArchiveTest, ArchiveRefusesTheWrongDirection) {
     std::vector<uint8_t> out;
     CArchive store(out);
