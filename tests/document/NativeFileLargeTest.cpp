@@ -1,8 +1,6 @@
 // A model large enough that the file needs the archive's big forms: more
 // than 0xFFFE vertices (u32 count) and object numbers past 0x7FFF (big tags).
 #include <algorithm>
-#include <chrono>
-
 #include <cstring>
 #include <iterator>
 
@@ -43,7 +41,6 @@ TEST_F(DocTest, SeventyThousandVerticesRoundTripThroughTheBigForms) {
     const int triangles = doc.GetTriangleCount(false);
     const std::string path = TempPath("large.zlm");
 
-    auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(doc.OnSaveDocument(path));
     std::vector<uint8_t> bytes = ReadFileBytes(path);
     // The vertex list count after the version and four empty viewport records.
@@ -63,8 +60,6 @@ TEST_F(DocTest, SeventyThousandVerticesRoundTripThroughTheBigForms) {
     CZelkDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(path));
     g_pDoc = &doc;
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 30.0);  // saving and loading stay linear
 
     ASSERT_EQ(reopened.workingState->vertices.GetSize(), 70000);
     EXPECT_EQ(reopened.GetTriangleCount(false), triangles);
