@@ -26,28 +26,7 @@ protected:
         Pump(10);
     }
 
-    // A unit cube, two triangles per face, mapped all onto (5, 5), selected.
-    CGroup* AddSelectedCube() {
-        CGroup* group = doc->GetGroup(doc->CreateGroup("Cube"));
-        group->material = doc->GetMaterial(0);
-        CVertex* v[8];
-        for (int i = 0; i < 8; ++i) {
-            v[i] = new CVertex(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1), false);
-            doc->AddVertex(v[i]);
-        }
-        const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-        for (const auto& f : faces) {
-            group->AddTriangle(new CTriangle(v[f[0]], v[f[1]], v[f[2]]));
-            group->AddTriangle(new CTriangle(v[f[0]], v[f[2]], v[f[3]]));
-        }
-        for (CTriangle* t : group->triangles)
-            for (CTexCoord& c : t->texCoords) c = CTexCoord(5.0f, 5.0f);
-        doc->CalculateNormals();
-        group->SelectAll(true);
-        doc->RebuildSelection();
-        doc->SaveState("Cube");
-        return group;
-    }
+    CGroup* AddSelectedCube() { return AddSelectedUnitCube(*doc, doc->GetMaterial(0)); }
 
     // Presses a key over a viewport with the script ticking; returns when the dialog closed.
     void PressWithScript(CDialogScript& script, char key, int rounds = 200) {
