@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "model/TexCoord.h"
 #include "model/Vector3.h"
@@ -129,8 +130,15 @@ public:
     // the normal test is tagged and excluded for good.
     void CollectCoplanarPatch(CPolygon& patch, float tolerance, const CVector3& reference);
     // The edge-connected selected triangles of the group; unselected ones
-    // are tagged on the way.
+    // are tagged on the way. Linear in the group's size.
     void CollectSelectedPatch(CPolygon& patch);
+    // What CollectSelectedPatch gives for each untagged selected triangle of
+    // the group, in list order, that no earlier patch took: the group's
+    // patches of selected triangles, in one pass linear in the group's size.
+    // withBorders also gives each patch the border edges that
+    // CPolygon::BuildBorderEdges(true) would build for it, in the same pass.
+    static void CollectSelectedPatches(const CGroup& group, std::vector<std::unique_ptr<CPolygon>>& patches,
+                                       bool withBorders = false);
     // The triangles reached over edges whose two texture coordinates the
     // neighbours share (any group): one UV element.
     void CollectUVElement(CPolygon& patch);

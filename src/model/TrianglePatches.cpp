@@ -6,9 +6,13 @@
 
 #include "model/Triangle.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
+#include "model/AddressIndex.h"
 #include "model/Edge.h"
 #include "model/Geometry.h"
 #include "model/Group.h"
@@ -86,14 +90,206 @@ void CTriangle::CollectCoplanarPatch(CPolygon& patch, float tolerance, const CVe
     });
 }
 
-void CTriangle::CollectSelectedPatch(CPolygon& patch) {
-    FloodOverGroup(this, patch, [](const CTriangle* visiting, CTriangle* candidate) {
-        if (!candidate->selected) {
-            candidate->tag = 1;
-            return false;
+namespace {
+// The selected-patch flood over one group in linear time. The depth-first
+// walk over the group's list enters, from the triangle being visited, the
+// untagged selected triangles that share an edge with it, in list order; a
+// triangle passed over once can never become enterable later (tags are only
+// ever set), so each visit only needs its own edge neighbours, sorted by
+// their place in the list. Those come from the triangles around each vertex,
+// gathered once in flat arrays, so no visit scans the whole group.
+class CSelectedFlood {
+public:
+    // The group's untagged selected triangles (and the seed, wherever it is)
+    // become the candidates; its other untagged triangles are tagged, as the
+    // scan over the whole list would tag them.
+    CSelectedFlood(const CGroup& group, CTriangle* seed) {
+        const CObjArray<CTriangle>& list = group.triangles;
+        m_triangles.reserve(static_cast<size_t>(list.GetSize()));
+        for (CTriangle* triangle : list) {
+            if (triangle == seed || (triangle->selected && triangle->tag == 0)) {
+                if (triangle == seed) m_seed = static_cast<int>(m_triangles.size());
+                m_triangles.push_back(triangle);
+            } else if (triangle->tag == 0) {
+                triangle->tag = 1;
+            }
         }
-        return visiting->SharesEdgeWith(candidate);
-    });
+        if (seed != nullptr && m_seed < 0) {
+            m_seed = static_cast<int>(m_triangles.size());
+            m_triangles.push_back(seed);
+        }
+        BuildStars();
+        m_taken.assign(m_triangles.size(), 0);
+    }
+
+    int Count() const { return static_cast<int>(m_triangles.size()); }
+    int Seed() const { return m_seed; }
+    bool Taken(int index) const { return m_taken[static_cast<size_t>(index)] != 0; }
+
+    // The depth-first walk from candidate start, appending to the patch.
+    void Run(int start, CPolygon& patch) {
+        m_pool.clear();
+        m_order.clear();
+        Take(start, patch);
+        std::vector<SVisit> stack{Neighbours(start)};
+        while (!stack.empty()) {
+            SVisit& visit = stack.back();
+            int entered = -1;
+            while (entered < 0 && visit.next < visit.end) {
+                const int candidate = m_pool[visit.next++];
+                if (!Taken(candidate)) entered = candidate;
+            }
+            if (entered < 0) {
+                // Its neighbours are the last range of the pool.
+                m_pool.resize(visit.begin);
+                stack.pop_back();
+                continue;
+            }
+            Take(entered, patch);
+            stack.push_back(Neighbours(entered));  // invalidates visit
+        }
+    }
+
+    // The border edges of the patch the last Run gathered, as
+    // CPolygon::BuildBorderEdges(true) finds them. An edge is used by another
+    // patch triangle exactly when another candidate has both its ends (such
+    // a candidate shares the edge, so the flood took it into this patch), so
+    // the counts come from the candidates around the edge's first end. Two
+    // different triangles never give the same border edge; one triangle with
+    // a repeated corner can, and it is listed once.
+    void BuildBorder(CPolygon& patch) const {
+        patch.edges.DeleteAll();
+        for (size_t place = 0; place < m_order.size(); ++place) {
+            const int t = m_order[place];
+            const std::array<int, 3>& c = m_corners[static_cast<size_t>(t)];
+            if (c[0] < 0 || c[1] < 0 || c[2] < 0) {
+                // An empty corner: the general builder.
+                patch.BuildBorderEdges(true);
+                return;
+            }
+            CTriangle* triangle = m_triangles[static_cast<size_t>(t)];
+            int listed[3][2];
+            int count = 0;
+            for (int e = 0; e < 3; ++e) {
+                const int a = c[e], b = c[(e + 1) % 3];
+                int users = 0;
+                for (int i = m_starStart[static_cast<size_t>(a)]; i < m_starStart[static_cast<size_t>(a) + 1] && users <= 1; ++i)
+                    if (HasVertex(m_stars[static_cast<size_t>(i)], b)) ++users;
+                if (users > 1) continue;
+                bool again = false;
+                for (int k = 0; k < count; ++k)
+                    if ((listed[k][0] == a && listed[k][1] == b) || (listed[k][0] == b && listed[k][1] == a)) again = true;
+                if (again) continue;
+                listed[count][0] = a;
+                listed[count][1] = b;
+                ++count;
+                std::unique_ptr<CEdge> edge = triangle->GetEdge(e);
+                edge->posA = edge->vertexA->GetPosition();
+                edge->posB = edge->vertexB->GetPosition();
+                patch.edges.Add(edge.release());
+            }
+        }
+    }
+
+private:
+    struct SVisit {
+        size_t begin, next, end;  // the visit's neighbours in m_pool, and the next to look at
+    };
+
+    void Take(int index, CPolygon& patch) {
+        m_taken[static_cast<size_t>(index)] = 1;
+        CTriangle* triangle = m_triangles[static_cast<size_t>(index)];
+        triangle->tag = 1;
+        patch.triangles.Add(triangle);
+        m_order.push_back(index);
+    }
+
+    // The vertices numbered, and for each the candidates using it (once per
+    // corner, in candidate order).
+    void BuildStars() {
+        const size_t count = m_triangles.size();
+        m_corners.resize(count);
+        CAddressIndex<const void*> ids(count);
+        std::vector<int> uses;
+        for (size_t t = 0; t < count; ++t)
+            for (int c = 0; c < 3; ++c) {
+                const CVertex* vertex = m_triangles[t]->vertices[c];
+                int id = -1;
+                if (vertex != nullptr) {
+                    id = ids.Insert(vertex, static_cast<int>(uses.size()));
+                    if (id == static_cast<int>(uses.size())) uses.push_back(0);
+                    ++uses[static_cast<size_t>(id)];
+                }
+                m_corners[t][c] = id;
+            }
+        m_starStart.assign(uses.size() + 1, 0);
+        for (size_t v = 0; v < uses.size(); ++v) m_starStart[v + 1] = m_starStart[v] + uses[v];
+        m_stars.resize(static_cast<size_t>(m_starStart.back()));
+        std::vector<int> fill(m_starStart.begin(), m_starStart.end() - 1);
+        for (size_t t = 0; t < count; ++t)
+            for (int id : m_corners[t])
+                if (id >= 0) m_stars[static_cast<size_t>(fill[static_cast<size_t>(id)]++)] = static_cast<int>(t);
+    }
+
+    bool HasVertex(int t, int id) const {
+        const std::array<int, 3>& c = m_corners[static_cast<size_t>(t)];
+        return c[0] == id || c[1] == id || c[2] == id;
+    }
+
+    // Appends to m_pool, sorted and once each, the other candidates that
+    // have both vertices of one of t's edges (CTriangle::SharesEdgeWith).
+    SVisit Neighbours(int t) {
+        const size_t begin = m_pool.size();
+        const std::array<int, 3>& c = m_corners[static_cast<size_t>(t)];
+        for (int e = 0; e < 3; ++e) {
+            const int a = c[e], b = c[(e + 1) % 3];
+            if (a >= 0 || b >= 0) {
+                // Every triangle with both ends is in the star of a known end.
+                const int known = a >= 0 ? a : b, other = a >= 0 ? b : a;
+                for (int i = m_starStart[static_cast<size_t>(known)]; i < m_starStart[static_cast<size_t>(known) + 1]; ++i) {
+                    const int u = m_stars[static_cast<size_t>(i)];
+                    if (u != t && HasVertex(u, other)) m_pool.push_back(u);
+                }
+            } else {
+                // An edge between two empty corners: any candidate with an empty corner.
+                for (int u = 0; u < Count(); ++u)
+                    if (u != t && HasVertex(u, -1)) m_pool.push_back(u);
+            }
+        }
+        std::sort(m_pool.begin() + static_cast<std::ptrdiff_t>(begin), m_pool.end());
+        m_pool.erase(std::unique(m_pool.begin() + static_cast<std::ptrdiff_t>(begin), m_pool.end()), m_pool.end());
+        return {begin, begin, m_pool.size()};
+    }
+
+    std::vector<CTriangle*> m_triangles;
+    std::vector<std::array<int, 3>> m_corners;  // vertex numbers, -1 for an empty corner
+    std::vector<int> m_starStart, m_stars;
+    std::vector<uint8_t> m_taken;
+    std::vector<int> m_pool;  // the neighbours of the visits on the stack, one range each
+    std::vector<int> m_order;  // the candidates the last Run took, in order
+    int m_seed = -1;
+};
+}  // namespace
+
+void CTriangle::CollectSelectedPatch(CPolygon& patch) {
+    if (group == nullptr) {
+        Take(patch, this);
+        return;
+    }
+    CSelectedFlood flood(*group, this);
+    flood.Run(flood.Seed(), patch);
+}
+
+void CTriangle::CollectSelectedPatches(const CGroup& group, std::vector<std::unique_ptr<CPolygon>>& patches,
+                                       bool withBorders) {
+    CSelectedFlood flood(group, nullptr);
+    for (int i = 0; i < flood.Count(); ++i) {
+        if (flood.Taken(i)) continue;
+        auto patch = std::make_unique<CPolygon>();
+        flood.Run(i, *patch);
+        if (withBorders) flood.BuildBorder(*patch);
+        patches.push_back(std::move(patch));
+    }
 }
 
 void CTriangle::CollectUVElement(CPolygon& patch) {

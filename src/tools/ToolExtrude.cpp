@@ -36,72 +36,21 @@ constexpr float kCentreLineX = 65.0f;
 bool Shift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
 bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
 
-// The edge-connected selected triangles of seed's group, walked through the
-// corners' triangle lists (linear in the patch, whatever the group's size).
-// Every triangle taken gets tag 1.
-void CollectPatch(CTriangle* seed, CPolygon& patch) {
-    seed->tag = 1;
-    patch.triangles.Add(seed);
-    for (int next = 0; next < patch.triangles.GetSize(); ++next) {
-        CTriangle* visiting = patch.triangles[next];
-        for (CVertex* corner : visiting->vertices) {
-            if (corner == nullptr) continue;
-            for (CTriangle* candidate : corner->triangles) {
-                if (candidate->tag != 0 || !candidate->selected || candidate->group != seed->group) continue;
-                if (!visiting->SharesEdgeWith(candidate)) continue;
-                candidate->tag = 1;
-                patch.triangles.Add(candidate);
-            }
-        }
-    }
-}
-
 // The patches of the selected triangles, group by group (only visible
-// groups when asked). Triangle tags are clear afterwards.
+// groups when asked), each as CTriangle::CollectSelectedPatch gathers it.
+// Tags left by an earlier operation are cleared first, since they would keep
+// a triangle out of its patch or move it with the patch later; the floods'
+// tags are cleared afterwards.
 std::vector<std::unique_ptr<CPolygon>> CollectSelectedPatches(CState& state, bool visibleOnly) {
     std::vector<std::unique_ptr<CPolygon>> patches;
-    // Tags left by an earlier operation must not stop a flood or move a triangle later.
     for (CGroup* group : state.groups)
         for (CTriangle* triangle : group->triangles) triangle->tag = 0;
     for (CGroup* group : state.groups) {
         if (visibleOnly && !group->visible) continue;
-        for (CTriangle* triangle : group->triangles) {
-            if (!triangle->selected || triangle->tag != 0) continue;
-            auto patch = std::make_unique<CPolygon>();
-            CollectPatch(triangle, *patch);
-            patches.push_back(std::move(patch));
-        }
+        CTriangle::CollectSelectedPatches(*group, patches, true);
+        for (CTriangle* triangle : group->triangles) triangle->tag = 0;
     }
-    // The floods tagged only the triangles they took.
-    for (const auto& patch : patches) patch->SetTagOfTriangles(0);
     return patches;
-}
-
-// The border edges of a patch, as CPolygon::BuildBorderEdges makes them (in
-// triangle and corner order, each in its triangle's winding, with copied end
-// positions), found through the first end's triangle list: an edge is on the
-// border when at most one selected triangle of the patch's group uses it.
-void BuildBorder(CPolygon& patch) {
-    patch.edges.DeleteAll();
-    if (patch.triangles.IsEmpty()) return;
-    const CGroup* group = patch.triangles[0]->group;
-    // A triangle that repeats a corner would list its edge twice.
-    std::set<std::pair<const CVertex*, const CVertex*>> taken;
-    for (CTriangle* triangle : patch.triangles)
-        for (int index = 0; index < 3; ++index) {
-            CVertex* a = triangle->vertices[index];
-            CVertex* b = triangle->vertices[(index + 1) % 3];
-            if (a == nullptr || b == nullptr) continue;
-            int users = 0;
-            for (const CTriangle* user : a->triangles)
-                if (user->selected && user->group == group && user->HasVertices(a, b) && ++users > 1) break;
-            if (users > 1 || !taken.emplace(std::min<const CVertex*>(a, b), std::max<const CVertex*>(a, b)).second)
-                continue;
-            auto* edge = new CEdge(a, b);
-            edge->posA = a->GetPosition();
-            edge->posB = b->GetPosition();
-            patch.edges.Add(edge);
-        }
 }
 
 CVertex* CopyVertex(const CVertex* of) {
@@ -220,8 +169,8 @@ void CToolExtrude::RebuildPatches() {
     ClearPatches();
     m_patchesStale = false;
     if (g_pDoc == nullptr || g_pDoc->workingState == nullptr) return;
+    // Each patch comes with its border edges.
     m_patches = CollectSelectedPatches(*g_pDoc->workingState, false);
-    for (auto& patch : m_patches) BuildBorder(*patch);
     UpdateSegments();
     RememberModel();
 }
@@ -273,8 +222,7 @@ void CToolExtrude::BuildExtrusion() {
 
     for (auto& patchPointer : patches) {
         CPolygon& patch = *patchPointer;
-        // 4.1 The patch is the tagged triangles.
-        BuildBorder(patch);
+        // 4.1 The patch (its border edges came with it) is the tagged triangles.
         patch.SetTagOfTriangles(1);
         // 4.2
         if (!patch.triangles.IsEmpty()) CurrentGroup = patch.triangles[0]->group;
@@ -365,13 +313,8 @@ void CToolExtrude::BuildExtrusion() {
     // 8. Back in place: exactly where the vertices were.
     for (const auto& [vertex, position] : saved) vertex->SetPosition(position);
 
-    // 9. The patches are the same triangles, now bordered by the copies.
-    ClearPatches();
-    m_patchesStale = false;
-    m_patches = std::move(patches);
-    for (auto& patch : m_patches) BuildBorder(*patch);
-    UpdateSegments();
-    RememberModel();
+    // 9. The patches of the new selection.
+    Activate();
 }
 
 // --- moving ------------------------------------------------------------------------------------
