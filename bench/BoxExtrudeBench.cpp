@@ -8,6 +8,8 @@
 //   ten times the smaller, not a hundred.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -99,24 +101,97 @@ struct SSheet {
     }
 };
 
-void ExtrudeFirstStep(benchmark::State& state, int side) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto sheet = std::make_unique<SSheet>(side);
-        sheet->driver.MoveAt({200, 150});
-        state.ResumeTiming();
-        sheet->driver.PressAt({200, 150});
-        sheet->driver.MoveAt({205, 150});  // the builder, then the first step along the normals
-        state.PauseTiming();
-        state.counters["triangles"] = static_cast<double>(sheet->driver.doc.GetTriangleCount(false));
-        sheet.reset();
-        state.ResumeTiming();
-    }
+// Processor time of this thread in seconds: on a busy machine wall time also
+// counts the waits for a core.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void BM_ExtrudeFirstStep10k(benchmark::State& state) { ExtrudeFirstStep(state, 72); }    // 10,082 triangles
-void BM_ExtrudeFirstStep100k(benchmark::State& state) { ExtrudeFirstStep(state, 225); }  // 100,352 triangles
-BENCHMARK(BM_ExtrudeFirstStep10k)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_ExtrudeFirstStep100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Processor seconds of the press and the first move of an Extrude drag on a
+// freshly built sheet of side x side vertices (the sheet is built untimed).
+double ExtrudeFirstStepSeconds(int side, double& triangles) {
+    auto sheet = std::make_unique<SSheet>(side);
+    sheet->driver.MoveAt({200, 150});
+    const double start = ThreadSeconds();
+    sheet->driver.PressAt({200, 150});
+    sheet->driver.MoveAt({205, 150});  // the builder, then the first step along the normals
+    const double seconds = ThreadSeconds() - start;
+    triangles = static_cast<double>(sheet->driver.doc.GetTriangleCount(false));
+    return seconds;
+}
+
+// Interleaved rounds: each times the 10,082-triangle sheet (median of three
+// fresh sheets) and the 100,352-triangle sheet side by side. Reported are the
+// medians of both, the ratio of those medians and the median of the rounds'
+// own ratios.
+void BM_ExtrudeFirstStep10kVs100k(benchmark::State& state) {
+    constexpr int kRounds = 7;
+    std::vector<double> small, large, ratios;
+    double smallTriangles = 0, largeTriangles = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<double> tries;
+            for (int t = 0; t < 3; ++t) tries.push_back(ExtrudeFirstStepSeconds(72, smallTriangles));
+            const double s = Median(tries);
+            const double l = ExtrudeFirstStepSeconds(225, largeTriangles);
+            small.push_back(s);
+            large.push_back(l);
+            ratios.push_back(l / s);
+        }
+    }
+    state.counters["ms_10k"] = Median(small) * 1e3;
+    state.counters["ms_100k"] = Median(large) * 1e3;
+    state.counters["ratio_of_medians"] = Median(large) / Median(small);
+    state.counters["median_ratio"] = Median(ratios);
+    state.counters["triangles_10k_after"] = smallTriangles;
+    state.counters["triangles_100k_after"] = largeTriangles;
+}
+BENCHMARK(BM_ExtrudeFirstStep10kVs100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Interleaved rounds of 200 stage-1 box moves and 200 floor loops, in
+// processor time; reported are the medians per move and per loop and the
+// median of the rounds' ratios.
+void BM_BoxStage1MoveVsFloor(benchmark::State& state) {
+    SBoxDrag& drag = BoxDrag();
+    CVertexArray& vertices = drag.driver.doc.workingState->vertices;
+    constexpr int kRounds = 7;
+    constexpr int kRepeats = 200;
+    std::vector<double> moves, floors, ratios;
+    int step = 0;
+    float offset = 0.0f;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            double start = ThreadSeconds();
+            for (int r = 0; r < kRepeats; ++r, ++step) drag.driver.MoveAt({230 + (step & 7), 130 - (step & 3)});
+            const double move = (ThreadSeconds() - start) / kRepeats;
+            start = ThreadSeconds();
+            for (int r = 0; r < kRepeats; ++r) {
+                offset += 0.25f;
+                const CVector3 base(offset, offset * 0.5f, -offset);
+                for (int i = 0; i < vertices.GetSize(); ++i)
+                    vertices[i]->SetPosition(base +
+                                             CVector3(static_cast<float>(i & 63), static_cast<float>(i & 31), 0.0f));
+                benchmark::ClobberMemory();
+            }
+            const double floor = (ThreadSeconds() - start) / kRepeats;
+            moves.push_back(move);
+            floors.push_back(floor);
+            ratios.push_back(move / floor);
+        }
+    }
+    state.counters["move_ms"] = Median(moves) * 1e3;
+    state.counters["floor_ms"] = Median(floors) * 1e3;
+    state.counters["median_ratio"] = Median(ratios);
+    state.counters["vertices"] = static_cast<double>(vertices.GetSize());
+}
+BENCHMARK(BM_BoxStage1MoveVsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -31,6 +31,8 @@ public:
             if (slot.key == key) return slot.value;
         }
     }
+    // Asks the processor to fetch key's first slot ahead of a Find or Insert.
+    void Prefetch(const Key& key) const { __builtin_prefetch(&m_slots[Home(key)]); }
     // Stores value (>= 0) for a key not yet present and returns it; for a key
     // already present returns the value stored before and changes nothing.
     int Insert(const Key& key, int value) {

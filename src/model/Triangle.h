@@ -137,8 +137,11 @@ public:
     // patches of selected triangles, in one pass linear in the group's size.
     // withBorders also gives each patch the border edges that
     // CPolygon::BuildBorderEdges(true) would build for it, in the same pass.
+    // freshTags ignores the tags found (every selected triangle is a
+    // candidate) and leaves every triangle of the group with tag 0, as
+    // clearing the tags before and after would, without a pass of its own.
     static void CollectSelectedPatches(const CGroup& group, std::vector<std::unique_ptr<CPolygon>>& patches,
-                                       bool withBorders = false);
+                                       bool withBorders = false, bool freshTags = false);
     // The triangles reached over edges whose two texture coordinates the
     // neighbours share (any group): one UV element.
     void CollectUVElement(CPolygon& patch);

@@ -102,24 +102,47 @@ class CSelectedFlood {
 public:
     // The group's untagged selected triangles (and the seed, wherever it is)
     // become the candidates; its other untagged triangles are tagged, as the
-    // scan over the whole list would tag them.
-    CSelectedFlood(const CGroup& group, CTriangle* seed) {
+    // scan over the whole list would tag them. With freshTags the tags found
+    // are ignored and cleared instead, and the walk writes none: the same
+    // patches as clearing the group's tags, flooding and clearing them again,
+    // in one pass over the triangles.
+    CSelectedFlood(const CGroup& group, CTriangle* seed, bool freshTags) : m_freshTags(freshTags) {
         const CObjArray<CTriangle>& list = group.triangles;
-        m_triangles.reserve(static_cast<size_t>(list.GetSize()));
-        for (CTriangle* triangle : list) {
-            if (triangle == seed || (triangle->selected && triangle->tag == 0)) {
-                if (triangle == seed) m_seed = static_cast<int>(m_triangles.size());
-                m_triangles.push_back(triangle);
-            } else if (triangle->tag == 0) {
-                triangle->tag = 1;
+        const int size = list.GetSize();
+        m_triangles.reserve(static_cast<size_t>(size));
+        std::vector<std::array<const CVertex*, 3>> corners;
+        corners.reserve(static_cast<size_t>(size));
+        // One pass over the triangle objects, fetched a few ahead: on large
+        // groups they do not stay in the cache between passes.
+        constexpr int kAhead = 6;
+        for (int i = 0; i < size; ++i) {
+            if (i + kAhead < size) {
+                const char* ahead = reinterpret_cast<const char*>(list[i + kAhead]);
+                for (size_t offset = 0; offset < sizeof(CTriangle); offset += 64) __builtin_prefetch(ahead + offset);
+                __builtin_prefetch(ahead + sizeof(CTriangle) - 1);
             }
+            CTriangle* triangle = list[i];
+            bool candidate;
+            if (freshTags) {
+                if (triangle->tag != 0) triangle->tag = 0;
+                candidate = triangle->selected || triangle == seed;
+            } else {
+                candidate = triangle == seed || (triangle->selected && triangle->tag == 0);
+                if (!candidate && triangle->tag == 0) triangle->tag = 1;
+            }
+            if (!candidate) continue;
+            if (triangle == seed) m_seed = static_cast<int>(m_triangles.size());
+            m_triangles.push_back(triangle);
+            corners.push_back({triangle->vertices[0], triangle->vertices[1], triangle->vertices[2]});
         }
         if (seed != nullptr && m_seed < 0) {
             m_seed = static_cast<int>(m_triangles.size());
             m_triangles.push_back(seed);
+            corners.push_back({seed->vertices[0], seed->vertices[1], seed->vertices[2]});
         }
-        BuildStars();
+        BuildStars(corners);
         m_taken.assign(m_triangles.size(), 0);
+        m_shared.assign(m_triangles.size(), 0);
     }
 
     int Count() const { return static_cast<int>(m_triangles.size()); }
@@ -154,7 +177,8 @@ public:
     // CPolygon::BuildBorderEdges(true) finds them. An edge is used by another
     // patch triangle exactly when another candidate has both its ends (such
     // a candidate shares the edge, so the flood took it into this patch), so
-    // the counts come from the candidates around the edge's first end. Two
+    // the counts come from the candidates around the edge's first end, as
+    // the walk counted them on its visit. Two
     // different triangles never give the same border edge; one triangle with
     // a repeated corner can, and it is listed once.
     void BuildBorder(CPolygon& patch) const {
@@ -172,10 +196,7 @@ public:
             int count = 0;
             for (int e = 0; e < 3; ++e) {
                 const int a = c[e], b = c[(e + 1) % 3];
-                int users = 0;
-                for (int i = m_starStart[static_cast<size_t>(a)]; i < m_starStart[static_cast<size_t>(a) + 1] && users <= 1; ++i)
-                    if (HasVertex(m_stars[static_cast<size_t>(i)], b)) ++users;
-                if (users > 1) continue;
+                if ((m_shared[static_cast<size_t>(t)] & (1u << e)) != 0) continue;
                 bool again = false;
                 for (int k = 0; k < count; ++k)
                     if ((listed[k][0] == a && listed[k][1] == b) || (listed[k][0] == b && listed[k][1] == a)) again = true;
@@ -199,21 +220,30 @@ private:
     void Take(int index, CPolygon& patch) {
         m_taken[static_cast<size_t>(index)] = 1;
         CTriangle* triangle = m_triangles[static_cast<size_t>(index)];
-        triangle->tag = 1;
+        if (!m_freshTags) triangle->tag = 1;
         patch.triangles.Add(triangle);
         m_order.push_back(index);
     }
 
     // The vertices numbered, and for each the candidates using it (once per
     // corner, in candidate order).
-    void BuildStars() {
-        const size_t count = m_triangles.size();
+    void BuildStars(const std::vector<std::array<const CVertex*, 3>>& corners) {
+        const size_t count = corners.size();
         m_corners.resize(count);
-        CAddressIndex<const void*> ids(count);
+        // A closed mesh has about half as many vertices as triangles; the
+        // index grows when there are more.
+        CAddressIndex<const void*> ids(count / 2 + 1);
         std::vector<int> uses;
-        for (size_t t = 0; t < count; ++t)
+        uses.reserve(count / 2 + 1);
+        // The slots are spread over the index: each is asked for a few
+        // triangles before it is needed.
+        constexpr size_t kAhead = 8;
+        for (size_t t = 0; t < count; ++t) {
+            if (t + kAhead < count)
+                for (const CVertex* ahead : corners[t + kAhead])
+                    if (ahead != nullptr) ids.Prefetch(ahead);
             for (int c = 0; c < 3; ++c) {
-                const CVertex* vertex = m_triangles[t]->vertices[c];
+                const CVertex* vertex = corners[t][static_cast<size_t>(c)];
                 int id = -1;
                 if (vertex != nullptr) {
                     id = ids.Insert(vertex, static_cast<int>(uses.size()));
@@ -222,6 +252,7 @@ private:
                 }
                 m_corners[t][c] = id;
             }
+        }
         m_starStart.assign(uses.size() + 1, 0);
         for (size_t v = 0; v < uses.size(); ++v) m_starStart[v + 1] = m_starStart[v] + uses[v];
         m_stars.resize(static_cast<size_t>(m_starStart.back()));
@@ -245,18 +276,35 @@ private:
             const int a = c[e], b = c[(e + 1) % 3];
             if (a >= 0 || b >= 0) {
                 // Every triangle with both ends is in the star of a known end.
+                // The star entries with both ends (t itself once per corner
+                // at the known end) are counted for the border as well.
                 const int known = a >= 0 ? a : b, other = a >= 0 ? b : a;
+                int users = 0;
                 for (int i = m_starStart[static_cast<size_t>(known)]; i < m_starStart[static_cast<size_t>(known) + 1]; ++i) {
                     const int u = m_stars[static_cast<size_t>(i)];
-                    if (u != t && HasVertex(u, other)) m_pool.push_back(u);
+                    if (!HasVertex(u, other)) continue;
+                    ++users;
+                    if (u != t) m_pool.push_back(u);
                 }
+                if (users > 1) m_shared[static_cast<size_t>(t)] |= static_cast<uint8_t>(1u << e);
             } else {
                 // An edge between two empty corners: any candidate with an empty corner.
                 for (int u = 0; u < Count(); ++u)
                     if (u != t && HasVertex(u, -1)) m_pool.push_back(u);
             }
         }
-        std::sort(m_pool.begin() + static_cast<std::ptrdiff_t>(begin), m_pool.end());
+        // Usually a handful: sorted in place by insertion.
+        const auto first = m_pool.begin() + static_cast<std::ptrdiff_t>(begin);
+        if (m_pool.end() - first > 32) {
+            std::sort(first, m_pool.end());
+        } else {
+            for (auto i = first + (first != m_pool.end() ? 1 : 0); i < m_pool.end(); ++i) {
+                const int value = *i;
+                auto j = i;
+                for (; j > first && *(j - 1) > value; --j) *j = *(j - 1);
+                *j = value;
+            }
+        }
         m_pool.erase(std::unique(m_pool.begin() + static_cast<std::ptrdiff_t>(begin), m_pool.end()), m_pool.end());
         return {begin, begin, m_pool.size()};
     }
@@ -265,9 +313,11 @@ private:
     std::vector<std::array<int, 3>> m_corners;  // vertex numbers, -1 for an empty corner
     std::vector<int> m_starStart, m_stars;
     std::vector<uint8_t> m_taken;
+    std::vector<uint8_t> m_shared;  // per candidate: bit e set when its edge e has more than one user
     std::vector<int> m_pool;  // the neighbours of the visits on the stack, one range each
     std::vector<int> m_order;  // the candidates the last Run took, in order
     int m_seed = -1;
+    bool m_freshTags = false;
 };
 }  // namespace
 
@@ -276,13 +326,13 @@ void CTriangle::CollectSelectedPatch(CPolygon& patch) {
         Take(patch, this);
         return;
     }
-    CSelectedFlood flood(*group, this);
+    CSelectedFlood flood(*group, this, false);
     flood.Run(flood.Seed(), patch);
 }
 
 void CTriangle::CollectSelectedPatches(const CGroup& group, std::vector<std::unique_ptr<CPolygon>>& patches,
-                                       bool withBorders) {
-    CSelectedFlood flood(group, nullptr);
+                                       bool withBorders, bool freshTags) {
+    CSelectedFlood flood(group, nullptr, freshTags);
     for (int i = 0; i < flood.Count(); ++i) {
         if (flood.Taken(i)) continue;
         auto patch = std::make_unique<CPolygon>();

@@ -38,17 +38,18 @@ bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
 
 // The patches of the selected triangles, group by group (only visible
 // groups when asked), each as CTriangle::CollectSelectedPatch gathers it.
-// Tags left by an earlier operation are cleared first, since they would keep
-// a triangle out of its patch or move it with the patch later; the floods'
-// tags are cleared afterwards.
+// Tags left by an earlier operation are ignored, since they would keep a
+// triangle out of its patch, and cleared, since they would move a triangle
+// with the patch later: every triangle's tag is 0 afterwards.
 std::vector<std::unique_ptr<CPolygon>> CollectSelectedPatches(CState& state, bool visibleOnly) {
     std::vector<std::unique_ptr<CPolygon>> patches;
-    for (CGroup* group : state.groups)
-        for (CTriangle* triangle : group->triangles) triangle->tag = 0;
     for (CGroup* group : state.groups) {
-        if (visibleOnly && !group->visible) continue;
-        CTriangle::CollectSelectedPatches(*group, patches, true);
-        for (CTriangle* triangle : group->triangles) triangle->tag = 0;
+        if (visibleOnly && !group->visible) {
+            for (CTriangle* triangle : group->triangles)
+                if (triangle->tag != 0) triangle->tag = 0;
+            continue;
+        }
+        CTriangle::CollectSelectedPatches(*group, patches, true, true);
     }
     return patches;
 }
@@ -57,6 +58,29 @@ CVertex* CopyVertex(const CVertex* of) {
     auto* copy = new CVertex(of->x, of->y, of->z, true);
     g_pDoc->AddVertex(copy);
     return copy;
+}
+
+// Calls work for each vertex of the list in order, with the vertex objects,
+// their triangle lists and those triangles asked for a few vertices ahead:
+// on a large model these walks wait on memory, not on arithmetic.
+template <class Work>
+void ForEachVertexFetchedAhead(const std::vector<CVertex*>& vertices, Work work) {
+    constexpr size_t kVertexAhead = 12, kListAhead = 8, kTrianglesAhead = 4;
+    const size_t count = vertices.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kVertexAhead < count) {
+            const char* vertex = reinterpret_cast<const char*>(vertices[i + kVertexAhead]);
+            __builtin_prefetch(vertex);
+            __builtin_prefetch(vertex + sizeof(CVertex) - 1);
+        }
+        if (i + kListAhead < count) __builtin_prefetch(vertices[i + kListAhead]->triangles.Items().data());
+        if (i + kTrianglesAhead < count)
+            for (const CTriangle* triangle : vertices[i + kTrianglesAhead]->triangles) {
+                __builtin_prefetch(&triangle->faceNormal);
+                __builtin_prefetch(&triangle->selected);
+            }
+        work(vertices[i]);
+    }
 }
 
 void DeselectIfVisible(CVertex* vertex) {
@@ -211,8 +235,9 @@ void CToolExtrude::BuildExtrusion() {
     if (patches.empty()) return;
 
     // 2. The border stays with the surrounding mesh: its vertices leave the selection.
-    for (CVertex* vertex : doc.selectedVertices)
+    ForEachVertexFetchedAhead(doc.selectedVertices.Items(), [](CVertex* vertex) {
         if (vertex->AnyTriangleUnselected()) DeselectIfVisible(vertex);
+    });
     doc.RebuildSelection();
 
     // 3. The walls' smoothing group becomes the builders' current one.
@@ -291,7 +316,7 @@ void CToolExtrude::BuildExtrusion() {
     std::vector<std::pair<CVertex*, CVector3>> saved;
     saved.reserve(static_cast<size_t>(doc.selectedVertices.GetSize()));
     for (CVertex* vertex : doc.selectedVertices) saved.emplace_back(vertex, vertex->GetPosition());
-    for (CVertex* vertex : doc.selectedVertices) vertex->MoveAlongSelectedNormals(1.0f);
+    MoveSelectedAlongNormals(1.0f);
     sides->ComputeFaceNormals();
 
     // 7. Smoothing of the walls.
@@ -324,7 +349,8 @@ void CToolExtrude::MoveSelected(const CVector3& offset) {
 }
 
 void CToolExtrude::MoveSelectedAlongNormals(float distance) {
-    for (CVertex* vertex : g_pDoc->selectedVertices) vertex->MoveAlongSelectedNormals(distance);
+    ForEachVertexFetchedAhead(g_pDoc->selectedVertices.Items(),
+                              [distance](CVertex* vertex) { vertex->MoveAlongSelectedNormals(distance); });
 }
 
 void CToolExtrude::PushBorders(float distance) {

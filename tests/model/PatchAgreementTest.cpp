@@ -236,6 +236,32 @@ TEST(PatchAgreementTest, SelectedFloodsMatchTheGroupScan) {
     }
 }
 
+// With freshTags the tags found do not matter: the patches and borders are
+// those of a group whose tags were cleared first, and every tag of the group
+// is 0 afterwards (the other group's stale tags stay).
+TEST(PatchAgreementTest, FreshTagFloodsIgnoreAndClearStaleTags) {
+    for (const SCase& c : kCases) {
+        SCOPED_TRACE(c.seed);
+        SBumpyGrid grid(c.n, c.seed, c.density, c.extras);
+        std::vector<std::unique_ptr<CPolygon>> expected;
+        CTriangle::CollectSelectedPatches(*grid.group, expected, true);
+        std::vector<std::vector<SEdgeCopy>> expectedBorders;
+        for (const auto& patch : expected) expectedBorders.push_back(Copy(*patch));
+
+        // Stale tags on selected and unselected triangles of both groups.
+        grid.ClearTags();
+        for (CGroup* g : grid.model.groups)
+            for (int i = 0; i < g->triangles.GetSize(); i += 3) g->triangles[i]->tag = 1;
+        std::vector<std::unique_ptr<CPolygon>> fresh;
+        CTriangle::CollectSelectedPatches(*grid.group, fresh, true, true);
+        EXPECT_EQ(Lists(fresh), Lists(expected));
+        ASSERT_EQ(fresh.size(), expectedBorders.size());
+        for (size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(Copy(*fresh[i]), expectedBorders[i]) << "patch " << i;
+        for (const CTriangle* t : grid.group->triangles) EXPECT_EQ(t->tag, 0);
+        EXPECT_EQ(grid.other->triangles[0]->tag, 1);
+    }
+}
+
 TEST(PatchAgreementTest, BorderEdgesMatchThePatchScan) {
     for (const SCase& c : kCases) {
         SCOPED_TRACE(c.seed);
