@@ -2,13 +2,17 @@
 // about 100,000 triangles in each shading mode, side by side in the same run
 // with the same triangles drawn as one plain vertex array (positions and
 // normals, lit) on the same canvas. Run under a display (Xvfb works):
-//   xvfb-run -a -s '-screen 0 1280x1024x24' zelk_viewport_bench [frames]
+//   xvfb-run -a -s '-screen 0 1280x1024x24' zelk_viewport_bench [frames] [rounds]
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 #include <wx/app.h>
@@ -82,25 +86,54 @@ std::vector<float> PlainArray(const CZelkDoc& doc) {
     return data;
 }
 
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Frames per second, and the processor time of all the program's threads
+// (the GL renderer's included) per frame in cpuMs.
 template <class DrawFrame>
-double MeasureFps(wxGLCanvas& canvas, int frames, DrawFrame draw) {
+double MeasureFps(wxGLCanvas& canvas, int frames, DrawFrame draw, double* cpuMs = nullptr) {
     draw();
     canvas.SwapBuffers();
     glFinish();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessSeconds();
     for (int i = 0; i < frames; ++i) {
         draw();
         canvas.SwapBuffers();
     }
     glFinish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpuMs != nullptr) *cpuMs = (ProcessSeconds() - cpuStart) * 1000.0 / frames;
     return frames / seconds;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The back buffer after one frame, before the swap.
+std::vector<uint8_t> ReadFrame(wxGLCanvas& canvas, int width, int height, const std::function<void()>& draw) {
+    draw();
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    canvas.SwapBuffers();
+    return rgb;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     wxApp::SetInstance(new wxApp());
     int wxArgc = 1;  // the frame count is ours, not a wx option
     if (!wxEntryStart(wxArgc, argv)) return 2;
@@ -131,26 +164,10 @@ int main(int argc, char** argv) {
     state.height = size.y;
     state.font = &context.Font();
 
-    std::printf("triangles: %d, frames per measure: %d, samples: %d, renderer: %s\n",
-                doc.GetTriangleCount(false), frames, CViewGLContext::ChosenSamples(),
-                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    const char* const names[5] = {"wireframe", "flat", "smooth", "textured", "wire-emit"};
-    double fps[5];
-    for (int mode = 0; mode < 4; ++mode) {
-        state.shadingMode = mode;
-        fps[mode] = MeasureFps(*canvas, frames, [&] { CViewRenderer::Draw(state); });
-    }
-    // The wireframe once more with its passes emitted vertex by vertex, as
-    // before they were sent as arrays.
-    state.shadingMode = 0;
-    SetWireArraysEnabled(false);
-    fps[4] = MeasureFps(*canvas, frames, [&] { CViewRenderer::Draw(state); });
-    SetWireArraysEnabled(true);
-
     // The same triangles as one vertex array, lit like the smooth mode.
     const std::vector<float> plain = PlainArray(doc);
     const GLsizei count = static_cast<GLsizei>(plain.size() / 6);
-    const double plainFps = MeasureFps(*canvas, frames, [&] {
+    auto drawPlain = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixd(camera.ProjectionMatrix(size.x, size.y).data());
@@ -167,10 +184,75 @@ int main(int argc, char** argv) {
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisable(GL_LIGHTING);
-    });
-    for (int mode = 0; mode < 5; ++mode)
-        std::printf("%-10s %8.2f fps  (%.2f x the plain vertex array)\n", names[mode], fps[mode], fps[mode] / plainFps);
-    std::printf("%-10s %8.2f fps\n", "plain", plainFps);
+    };
+
+    // Measures 0..3 are the shading modes, 4 the wireframe with its passes
+    // emitted vertex by vertex (the reference picture), 5 the plain array.
+    const char* const names[6] = {"wireframe", "flat", "smooth", "textured", "wire-emit", "plain"};
+    auto drawMeasure = [&](int measure) {
+        if (measure == 5) {
+            drawPlain();
+            return;
+        }
+        state.shadingMode = measure == 4 ? 0 : measure;
+        SetWireArraysEnabled(measure != 4);
+        CViewRenderer::Draw(state);
+        SetWireArraysEnabled(true);
+    };
+    // ZELK_BENCH_ONLY=<name> draws only that measure (for a profiler).
+    int only = -1;
+    if (const char* name = std::getenv("ZELK_BENCH_ONLY"))
+        for (int m = 0; m < 6; ++m)
+            if (std::strcmp(name, names[m]) == 0) only = m;
+
+    std::printf("triangles: %d, frames per measure: %d, rounds: %d, samples: %d, renderer: %s\n",
+                doc.GetTriangleCount(false), frames, rounds, CViewGLContext::ChosenSamples(),
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    if (only >= 0) {
+        for (int r = 0; r < rounds; ++r)
+            std::printf("%-10s %8.2f fps\n", names[only], MeasureFps(*canvas, frames, [&] { drawMeasure(only); }));
+    } else {
+        // Interleaved rounds: each round measures every mode and the plain
+        // array once, in a rotated order, so a change in the machine's load
+        // falls on all of them alike; ratios are taken within a round.
+        std::vector<double> fps[6], ratio[6], cpu[6], cpuRatio[6];
+        for (int r = 0; r < rounds; ++r) {
+            double round[6], roundCpu[6];
+            for (int k = 0; k < 6; ++k) {
+                const int m = (k + r) % 6;
+                round[m] = MeasureFps(*canvas, frames, [&] { drawMeasure(m); }, &roundCpu[m]);
+            }
+            for (int m = 0; m < 6; ++m) {
+                fps[m].push_back(round[m]);
+                ratio[m].push_back(round[m] / round[5]);
+                cpu[m].push_back(roundCpu[m]);
+                cpuRatio[m].push_back(roundCpu[5] / roundCpu[m]);
+            }
+        }
+        std::printf("medians of %d interleaved rounds:\n", rounds);
+        // Beside the frame rate, the processor time per frame of all threads:
+        // on a loaded machine the frame rate follows the work done.
+        for (int m = 0; m < 5; ++m)
+            std::printf("%-10s %8.2f fps  (%.2f x the plain vertex array; rounds %.2f .. %.2f)  %6.1f ms cpu (%.2f)\n",
+                        names[m], Median(fps[m]), Median(ratio[m]), *std::min_element(ratio[m].begin(), ratio[m].end()),
+                        *std::max_element(ratio[m].begin(), ratio[m].end()), Median(cpu[m]), Median(cpuRatio[m]));
+        std::printf("%-10s %8.2f fps  %50.1f ms cpu\n", names[5], Median(fps[5]), Median(cpu[5]));
+    }
+
+    // The wireframe picture from the arrays against the emitters' on this
+    // canvas (with its multisampling), in the bench view and zoomed out so
+    // that the vertices' points overlap.
+    for (float zoomOut : {1.0f, 4.0f}) {
+        const float distance = camera.distance;
+        camera.distance *= zoomOut;
+        const std::vector<uint8_t> arrays = ReadFrame(*canvas, size.x, size.y, [&] { drawMeasure(0); });
+        const std::vector<uint8_t> emitted = ReadFrame(*canvas, size.x, size.y, [&] { drawMeasure(4); });
+        camera.distance = distance;
+        size_t differing = 0;
+        for (size_t i = 0; i < arrays.size(); i += 3)
+            differing += (arrays[i] != emitted[i] || arrays[i + 1] != emitted[i + 1] || arrays[i + 2] != emitted[i + 2]);
+        std::printf("wireframe pixels differing from the emitters' (distance x%.0f): %zu\n", zoomOut, differing);
+    }
 
     context.Destroy();
     frame->Destroy();

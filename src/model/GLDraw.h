@@ -20,6 +20,7 @@ void GLTranslate(const CVector3& v);
 // The groups' wire and vertex passes are sent as arrays (the default) or
 // vertex by vertex; the pictures are the same (GroupDraw.cpp).
 void SetWireArraysEnabled(bool enabled);
+bool WireArraysEnabled();
 
 // Circles have 64 segments, point i at i x 5.625 degrees, from +x
 // counter-clockwise in the x-y plane of the current matrix.

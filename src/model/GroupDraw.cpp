@@ -190,6 +190,7 @@ void SetTextureFilter() {
 }  // namespace
 
 void SetWireArraysEnabled(bool enabled) { g_wireArrays = enabled; }
+bool WireArraysEnabled() { return g_wireArrays; }
 
 void CGroup::DrawFlat() const {
     if (!visible && !GhostMode()) return;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <utility>
+#include <vector>
 
 #include "document/Settings.h"
 #include "document/State.h"
@@ -15,6 +16,7 @@
 #include "view/ViewBackground.h"
 #include "view/ViewGrid.h"
 #include "view/ViewNavigation.h"
+#include "view/ViewRendererWire.h"
 
 namespace {
 std::function<void()> g_selectedGroupBoxesDrawer;
@@ -301,20 +303,60 @@ void CViewRenderer::DrawWireframeMode() {
     glEnable(GL_CULL_FACE);
     glPointSize(3.0f);
     glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-    glCullFace(GL_BACK);
-    ForAllGroups([](const CGroup& g) { g.DrawVertexColours(false, 255); });
-    glCullFace(GL_FRONT);
-    ForAllGroups([](const CGroup& g) { g.DrawVertexColours(false, 100); });
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    SetGLColor(Colour(COLOR_WIREFRAME));
-    for (const auto& [face, alpha] : {std::pair<GLenum, uint8_t>{GL_BACK, 255}, {GL_FRONT, 100}}) {
-        glCullFace(face);
-        const uint8_t a = alpha;
-        ForAllGroups([a](const CGroup& g) { g.DrawWire(1, false, a); });
-        ForAllGroups([a](const CGroup& g) { g.DrawWire(0, false, a); });
+    if (WireArraysEnabled() && g_pDoc != nullptr && g_pDoc->workingState != nullptr) {
+        DrawWireframePasses();
+    } else {
+        // Every triangle of each pass in polygon mode, culling choosing the
+        // pass's faces: the picture the arrays reproduce.
+        glCullFace(GL_BACK);
+        ForAllGroups([](const CGroup& g) { g.DrawVertexColours(false, 255); });
+        glCullFace(GL_FRONT);
+        ForAllGroups([](const CGroup& g) { g.DrawVertexColours(false, 100); });
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        SetGLColor(Colour(COLOR_WIREFRAME));
+        for (const auto& [face, alpha] : {std::pair<GLenum, uint8_t>{GL_BACK, 255}, {GL_FRONT, 100}}) {
+            glCullFace(face);
+            const uint8_t a = alpha;
+            ForAllGroups([a](const CGroup& g) { g.DrawWire(1, false, a); });
+            ForAllGroups([a](const CGroup& g) { g.DrawWire(0, false, a); });
+        }
     }
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
+}
+
+namespace {
+CWireframePasses& WirePasses() {
+    static CWireframePasses passes;
+    return passes;
+}
+}  // namespace
+
+CWireframePasses::SCounts CViewRenderer::LastWireframeCounts() { return WirePasses().Counts(); }
+
+void CViewRenderer::DrawWireframePasses() {
+    CWireframePasses& passes = WirePasses();
+    static std::vector<const CGroup*> groups;
+    groups.assign(g_pDoc->workingState->groups.begin(), g_pDoc->workingState->groups.end());
+    // With multisampling, smooth lines are not blended by their coverage:
+    // an opaque edge drawn a second time in its colour changes nothing.
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    const bool multisampled = sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE) == GL_TRUE;
+    passes.Build(groups, g_pDoc->ghostMode, multisampled);
+    glCullFace(GL_BACK);
+    passes.DrawPoints(true);
+    glCullFace(GL_FRONT);
+    passes.DrawPoints(false);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    SetGLColor(Colour(COLOR_WIREFRAME));
+    glCullFace(GL_BACK);
+    passes.DrawLines(true, true);
+    passes.DrawLines(true, false);
+    glCullFace(GL_FRONT);
+    passes.DrawLines(false, true);
+    passes.DrawLines(false, false);
+    passes.RestoreLastColour();
 }
 
 void CViewRenderer::DrawShadedMode(const SViewDrawState& s) {

@@ -11,6 +11,7 @@
 
 #include "model/Vector3.h"
 #include "view/ViewCamera.h"
+#include "view/ViewRendererWire.h"
 
 class CBitmapFont;
 class CTool;
@@ -52,6 +53,9 @@ public:
     static void DrawOrthoGrid(const SViewDrawState& state);
     static void DrawPerspectiveGrid(const SViewDrawState& state);
 
+    // What the last wireframe frame sent from arrays (work counts).
+    static CWireframePasses::SCounts LastWireframeCounts();
+
 private:
     static void DrawHighlightFrame();
     static void SetUpLights();
@@ -59,6 +63,7 @@ private:
     static void DrawBackgroundImage(const SViewDrawState& state);
     static void DrawModel(const SViewDrawState& state);
     static void DrawWireframeMode();
+    static void DrawWireframePasses();
     static void DrawShadedMode(const SViewDrawState& state);
     static void DrawWireOverlay(const SViewDrawState& state);
     static void DrawToolsAndCrosshair(const SViewDrawState& state);

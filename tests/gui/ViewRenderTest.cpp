@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -23,6 +24,8 @@
 #include "view/GLTextureUploader.h"
 #include "view/Screenshot.h"
 #include "view/ViewBackground.h"
+#include "view/ViewRenderer.h"
+#include "view/ViewRendererWire.h"
 
 namespace {
 
@@ -397,4 +400,127 @@ TEST_F(ViewRenderTest, WireArraysGiveTheSamePixelsAsTheEmitters) {
     // Not a comparison of two empty pictures: the wire lines cover pixels.
     const SPixels wire = RenderMode(VIEW_FRONT, 0);
     EXPECT_GT(CountColour(wire, 0, 0, kWidth, kHeight, SRGB{255, 255, 255}), 200);
+}
+
+namespace {
+// A wavy grid of n x n quads (two counter-clockwise triangles each, facing
+// +z where flat) from (ox, oy) with the given spacing; amplitude 0 is flat.
+CGroup* AddWavyGrid(CZelkDoc& doc, const std::string& name, int n, float spacing, float ox, float oy, float amplitude) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup(name));
+    std::vector<CVertex*> v;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            v.push_back(doctest::AddVertexAt(doc, ox + static_cast<float>(i) * spacing, oy + static_cast<float>(j) * spacing,
+                                             amplitude * std::sin(static_cast<float>(i) * 0.9f) * std::cos(static_cast<float>(j) * 0.6f)));
+    auto at = [&](int i, int j) { return v[static_cast<size_t>(j * (n + 1) + i)]; };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            doctest::AddTriangle(group, at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            doctest::AddTriangle(group, at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    return group;
+}
+}  // namespace
+
+// The wireframe's points and lines from arrays against the emitters where
+// the shortcuts matter: points crowded at one depth with selected and
+// plain vertices side by side, a model crossing the viewport's edges, the
+// eye inside the model (near-plane clipping), faces seen edge-on in an
+// axis view; with and without smooth lines and ghost mode, a group under
+// construction and hidden triangles.
+TEST_F(ViewRenderTest, WireframePassesKeepTheEmittersPixelsInCrowdedAndClippedViews) {
+    CGroup* grid = AddWavyGrid(doc, "Grid", 24, 1.5f, -18.0f, -18.0f, 4.0f);
+    for (int i = 0; i < grid->triangles.GetSize(); i += 11) grid->GetTriangle(i)->SetSelected(true, false);
+    for (int i = 0; i < grid->triangles.GetSize(); i += 7) grid->GetTriangle(i)->vertices[i % 3]->selected = true;
+    grid->GetTriangle(5)->visible = false;
+    AddTexturedCube(doc, 10.0f);
+    doctest::AddSquare(doc, "Building", 25, 25)->underConstruction = true;
+    doctest::AddCube(doc, "Ghost", -30, 20, 0)->SetVisible(false);
+    doc.CalculateNormals();
+    struct SView {
+        int mode;
+        float zoom, distance, panX;
+        const char* name;
+    };
+    const SView views[] = {
+        {VIEW_FRONT, 1.5f, 0.0f, 0.0f, "front, crowded"},
+        {VIEW_FRONT, 14.0f, 0.0f, 3.0f, "front, past the edges"},
+        {VIEW_TOP, 5.0f, 0.0f, 0.0f, "top, sides edge-on"},
+        {VIEW_3D_ROTATE, 0.0f, -45.0f, 0.0f, "perspective"},
+        {VIEW_3D_ROTATE, 0.0f, -6.0f, 0.0f, "perspective, eye inside"},
+        {VIEW_3D_ROTATE, 0.0f, -60.0f, 22.0f, "perspective, past the edge"},
+    };
+    for (bool ghost : {false, true})
+        for (bool smooth : {true, false}) {
+            doc.ghostMode = ghost;
+            g_settings.SetInt(ANTI_ALIAS_LINES, smooth ? 1 : 0);
+            for (const SView& view : views) {
+                canvas->camera.SetViewMode(view.mode);
+                if (view.zoom > 0.0f) canvas->camera.zoom = view.zoom;
+                else canvas->camera.distance = view.distance;
+                canvas->camera.panX = view.panX;
+                SViewDrawState state;
+                SetWireArraysEnabled(false);
+                const SPixels emitted = canvas->Render(state);
+                SetWireArraysEnabled(true);
+                const SPixels arrays = canvas->Render(state);
+                EXPECT_TRUE(emitted.rgb == arrays.rgb) << view.name << ", ghost " << ghost << ", smooth " << smooth;
+                const CWireframePasses::SCounts counts = CViewRenderer::LastWireframeCounts();
+                // Each vertex at most once over both point passes.
+                EXPECT_LE(counts.points[0] + counts.points[1], counts.vertices) << view.name;
+            }
+        }
+    // The whole model in the perspective view is drawn from the arrays but
+    // for a few triangles seen nearly edge-on.
+    doc.ghostMode = false;
+    canvas->camera.SetViewMode(VIEW_3D_ROTATE);
+    canvas->camera.distance = -150.0f;
+    canvas->camera.panX = 0.0f;
+    canvas->Render(SViewDrawState());
+    const CWireframePasses::SCounts counts = CViewRenderer::LastWireframeCounts();
+    EXPECT_GT(counts.points[0], 400);
+    EXPECT_GT(counts.lines[1], 1500);
+    EXPECT_LT(counts.glTriangles, 60);
+}
+
+// Work sent for a flat grid facing the camera: every vertex one point, the
+// edges once per triangle, or each shared edge of the opaque pass once when
+// asked; an edge between a selected and a plain triangle goes out in both
+// colours. The translucent pass keeps every edge.
+TEST_F(ViewRenderTest, WireframePassesSendEachVertexOnceAndSharedEdgesOnceWhenAsked) {
+    constexpr int n = 6;
+    CGroup* grid = AddWavyGrid(doc, "Grid", n, 10.0f, -30.0f, -30.0f, 0.0f);
+    ASSERT_TRUE(canvas->context.MakeCurrent(*canvas));
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-kWidth / 2.0, kWidth / 2.0, -kHeight / 2.0, kHeight / 2.0, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const std::vector<const CGroup*> groups{grid};
+    CWireframePasses passes;
+    passes.Build(groups, false, false);
+    EXPECT_EQ(passes.Counts().vertices, (n + 1) * (n + 1));
+    EXPECT_EQ(passes.Counts().points[0], (n + 1) * (n + 1));
+    EXPECT_EQ(passes.Counts().points[1], 0);
+    EXPECT_EQ(passes.Counts().lines[1], 3 * 2 * n * n);
+    EXPECT_EQ(passes.Counts().lines[3], 0);
+    EXPECT_EQ(passes.Counts().glTriangles, 0);
+    const int distinctEdges = 2 * n * (n + 1) + n * n;
+    passes.Build(groups, false, true);
+    EXPECT_EQ(passes.Counts().lines[1], distinctEdges);
+    // An inner triangle selected: its three edges in the selected pass, and
+    // all edges still in the plain one (each has a plain neighbour).
+    grid->GetTriangle(2 * (n + 1) + 1)->selected = true;
+    passes.Build(groups, false, true);
+    EXPECT_EQ(passes.Counts().lines[0], 3);
+    EXPECT_EQ(passes.Counts().lines[1], distinctEdges);
+    // Turned away from the camera: the second passes.
+    glRotatef(180.0f, 0, 1, 0);
+    passes.Build(groups, false, true);
+    EXPECT_EQ(passes.Counts().points[0], 0);
+    EXPECT_EQ(passes.Counts().points[1], (n + 1) * (n + 1));
+    EXPECT_EQ(passes.Counts().lines[2], 3);
+    EXPECT_EQ(passes.Counts().lines[3], 3 * (2 * n * n - 1));
+    canvas->SwapBuffers();
 }

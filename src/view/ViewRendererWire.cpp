@@ -1,0 +1,394 @@
+#include "view/ViewRendererWire.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "document/Settings.h"
+#include "model/Group.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+
+namespace {
+// Vertex flags.
+constexpr uint8_t kDepthClear = 1;  // in front of the eye, clear of the near and far planes
+constexpr uint8_t kInside = 2;      // its point and any line to it lie inside the viewport
+constexpr uint8_t kVisible = 8;     // the vertex is not hidden
+constexpr uint8_t kLeft = 16, kRight = 32, kBelow = 64, kAbove = 128;  // beyond that edge
+// Triangle flags.
+constexpr uint8_t kTriangleVisible = 1;
+constexpr uint8_t kTriangleSelected = 2;
+// Classes of a triangle in the point or the line passes.
+constexpr uint8_t kFront = 0, kBack = 1, kByGL = 2, kNone = 3;
+
+// Points are 3 pixels wide; lines stay well clear of the clipping that
+// shortens them near the viewport's edge.
+constexpr double kEdgeMargin = 4.0;
+// GL transforms in single precision: a bound on its rounding relative to
+// the magnitudes summed, with room to spare.
+constexpr double kRounding = 1e-5;
+constexpr int kEdgeSlots = 8;
+
+uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+
+void SetColour(uint8_t* rgba, uint32_t colour, uint8_t alpha) {
+    rgba[0] = static_cast<uint8_t>(colour & 0xFF);
+    rgba[1] = static_cast<uint8_t>((colour >> 8) & 0xFF);
+    rgba[2] = static_cast<uint8_t>((colour >> 16) & 0xFF);
+    rgba[3] = alpha;
+}
+
+uint8_t GhostAlpha(uint8_t alpha) { return static_cast<uint8_t>(std::floor(alpha * 0.5)); }
+
+ESettingKey WireKey(bool selected) { return selected ? COLOR_WIREFRAME_SELECTED : COLOR_WIREFRAME; }
+
+uint32_t Hash(const CVertex* vertex, uint32_t mask) {
+    const auto bits = reinterpret_cast<uintptr_t>(vertex);
+    return static_cast<uint32_t>((static_cast<uint64_t>(bits) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+}  // namespace
+
+void CWireframePasses::SPass::Add(ESegment kind, const uint32_t* vertices, int n) {
+    if (segments.empty() || segments.back().kind != kind) {
+        segments.push_back(SSegment{kind, static_cast<uint32_t>(indices.size()), 0, nullptr});
+    }
+    indices.insert(indices.end(), vertices, vertices + n);
+    segments.back().count += static_cast<uint32_t>(n);
+}
+
+void CWireframePasses::SPass::AddGroup(const CGroup* group) {
+    segments.push_back(SSegment{ESegment::Group, 0, 0, group});
+}
+
+uint32_t CWireframePasses::IndexOf(const CVertex* vertex) {
+    if (2 * (m_vertices.size() + 1) > m_slots.size()) {
+        // Grow: twice the room, the vertices found so far hashed again.
+        const size_t size = std::max<size_t>(1024, m_slots.size() * 2);
+        m_slots.assign(size, nullptr);
+        m_slotIndex.resize(size);
+        m_mask = static_cast<uint32_t>(size - 1);
+        for (uint32_t i = 0; i < m_vertices.size(); ++i) {
+            uint32_t slot = Hash(m_vertices[i], m_mask);
+            while (m_slots[slot] != nullptr) slot = (slot + 1) & m_mask;
+            m_slots[slot] = m_vertices[i];
+            m_slotIndex[slot] = i;
+        }
+    }
+    uint32_t slot = Hash(vertex, m_mask);
+    while (m_slots[slot] != nullptr) {
+        if (m_slots[slot] == vertex) return m_slotIndex[slot];
+        slot = (slot + 1) & m_mask;
+    }
+    const auto index = static_cast<uint32_t>(m_vertices.size());
+    m_slots[slot] = vertex;
+    m_slotIndex[slot] = index;
+    m_vertices.push_back(vertex);
+    return index;
+}
+
+void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool dedupeOpaqueEdges) {
+    m_ghostMode = ghostMode;
+    m_counts = SCounts();
+    GLdouble modelView[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + row] * modelView[column * 4 + k];
+            m_matrix[column * 4 + row] = sum;
+        }
+    for (int i = 0; i < 4; ++i) m_viewport[i] = viewport[i];
+
+    // The triangles that any pass may draw, with their corners' indices.
+    size_t triangleCount = 0;
+    for (const CGroup* group : groups)
+        if (group->visible) triangleCount += static_cast<size_t>(group->triangles.GetSize());
+    m_vertices.clear();
+    if (!m_slots.empty()) std::fill(m_slots.begin(), m_slots.end(), nullptr);
+    m_corners.clear();
+    m_corners.reserve(triangleCount * 3);
+    m_triangleFlags.clear();
+    m_triangleFlags.reserve(triangleCount);
+    m_groups.clear();
+    for (const CGroup* group : groups) {
+        SGroupInfo info{group, static_cast<uint32_t>(m_triangleFlags.size()), 0, false, false, false, false};
+        info.pointsSkipped = !group->visible;
+        info.linesSkipped = !group->visible && !ghostMode;
+        info.linesByEmitters = !info.linesSkipped && (group->underConstruction || !group->visible);
+        if (group->visible) {
+            for (const CTriangle* triangle : group->triangles) {
+                if (!triangle->visible && !ghostMode) continue;
+                for (const CVertex* corner : triangle->vertices) m_corners.push_back(IndexOf(corner));
+                m_triangleFlags.push_back(static_cast<uint8_t>((triangle->visible ? kTriangleVisible : 0) |
+                                                               (triangle->selected ? kTriangleSelected : 0)));
+            }
+        }
+        info.triangleCount = static_cast<uint32_t>(m_triangleFlags.size()) - info.firstTriangle;
+        m_groups.push_back(info);
+    }
+    m_counts.vertices = static_cast<int>(m_vertices.size());
+
+    ClassifyVertices();
+    ClassifyTriangles();
+    BuildPointPasses();
+
+    // The colour the line passes leave current, as the groups' own drawing
+    // sets it: a group sets its selection state's colour when it has a
+    // triangle of that state (a hidden group in ghost mode at half alpha);
+    // a group under construction restores the colour it found.
+    SetColour(m_lastColour, Colour(COLOR_WIREFRAME), 255);
+    int pass = 0;
+    for (bool front : {true, false})
+        for (bool selected : {true, false}) {
+            const uint8_t alpha = front ? 255 : 100;
+            BuildLinePass(pass, front, selected, dedupeOpaqueEdges && front);
+            for (const SGroupInfo& info : m_groups) {
+                if (info.linesSkipped || info.group->underConstruction) continue;
+                bool has = false;
+                if (info.linesByEmitters) {
+                    for (const CTriangle* triangle : info.group->triangles) has = has || triangle->selected == selected;
+                } else {
+                    for (uint32_t t = info.firstTriangle; t < info.firstTriangle + info.triangleCount && !has; ++t)
+                        has = ((m_triangleFlags[t] & kTriangleSelected) != 0) == selected;
+                }
+                if (has) SetColour(m_lastColour, Colour(WireKey(selected)), info.linesByEmitters ? GhostAlpha(alpha) : alpha);
+            }
+            SetColour(m_lines[pass].colour, Colour(WireKey(selected)), alpha);
+            ++pass;
+        }
+}
+
+void CWireframePasses::ClassifyVertices() {
+    const size_t n = m_vertices.size();
+    m_positions.resize(n * 3);
+    m_colours[0].resize(n * 4);
+    m_colours[1].resize(n * 4);
+    m_ndc.resize(n * 2);
+    m_error.resize(n);
+    m_vertexFlags.resize(n);
+    const uint32_t selectedColour = Colour(COLOR_VERTEX_SELECTED);
+    const uint32_t plainColour = Colour(COLOR_VERTEX);
+    const double* m = m_matrix;
+    const double width = m_viewport[2], height = m_viewport[3];
+    for (size_t i = 0; i < n; ++i) {
+        const CVertex& v = *m_vertices[i];
+        float* position = &m_positions[i * 3];
+        position[0] = v.x;
+        position[1] = v.y;
+        position[2] = v.z;
+        const uint32_t colour = v.selected ? selectedColour : plainColour;
+        SetColour(&m_colours[0][i * 4], colour, 255);
+        SetColour(&m_colours[1][i * 4], colour, 100);
+
+        const double x = v.x, y = v.y, z = v.z;
+        const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+        const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+        const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+        const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+        auto magnitude = [&](int row) {
+            return std::fabs(m[row] * x) + std::fabs(m[4 + row] * y) + std::fabs(m[8 + row] * z) + std::fabs(m[12 + row]);
+        };
+        const double mx = magnitude(0), my = magnitude(1), mz = magnitude(2), mw = magnitude(3);
+        uint8_t flags = v.visible ? kVisible : 0;
+        // NaN compares false throughout, which leaves such a vertex to GL.
+        if (cw > kRounding * mw && std::fabs(cz) + kRounding * (mz + mw) < cw * (1.0 - 1e-4)) {
+            flags |= kDepthClear;
+            const double nx = cx / cw, ny = cy / cw;
+            m_ndc[i * 2] = nx;
+            m_ndc[i * 2 + 1] = ny;
+            const double error = kRounding * (mx + my + mw * (1.0 + std::fabs(nx) + std::fabs(ny))) / cw;
+            m_error[i] = error;
+            const double px = (nx + 1.0) * 0.5 * width, py = (ny + 1.0) * 0.5 * height;
+            const double margin = kEdgeMargin + error * std::max(width, height);
+            if (px < -margin) flags |= kLeft;
+            if (px > width + margin) flags |= kRight;
+            if (py < -margin) flags |= kBelow;
+            if (py > height + margin) flags |= kAbove;
+            if (px >= margin && px <= width - margin && py >= margin && py <= height - margin) flags |= kInside;
+        }
+        m_vertexFlags[i] = flags;
+    }
+}
+
+void CWireframePasses::ClassifyTriangles() {
+    const size_t count = m_triangleFlags.size();
+    m_pointClass.resize(count);
+    m_lineClass.resize(count);
+    for (SGroupInfo& info : m_groups) {
+        for (uint32_t t = info.firstTriangle; t < info.firstTriangle + info.triangleCount; ++t) {
+            const uint32_t a = m_corners[t * 3], b = m_corners[t * 3 + 1], c = m_corners[t * 3 + 2];
+            const uint8_t fa = m_vertexFlags[a], fb = m_vertexFlags[b], fc = m_vertexFlags[c];
+            const uint8_t all = fa & fb & fc;
+            if ((m_triangleFlags[t] & kTriangleVisible) != 0 && (all & kVisible) == 0) info.pointsByEmitters = true;
+            if ((all & kDepthClear) == 0) {
+                m_pointClass[t] = m_lineClass[t] = kByGL;
+                continue;
+            }
+            // The sign of the area in window coordinates, as culling takes
+            // it (counter-clockwise is the front); too close to zero for the
+            // rounding of either side, GL decides.
+            const double ex = m_ndc[a * 2] - m_ndc[c * 2], ey = m_ndc[a * 2 + 1] - m_ndc[c * 2 + 1];
+            const double fx = m_ndc[b * 2] - m_ndc[c * 2], fy = m_ndc[b * 2 + 1] - m_ndc[c * 2 + 1];
+            const double area = ex * fy - ey * fx;
+            const double error = std::max({m_error[a], m_error[b], m_error[c]});
+            const double tolerance = 4.0 * error * (std::fabs(ex) + std::fabs(ey) + std::fabs(fx) + std::fabs(fy)) +
+                                     kRounding * (std::fabs(ex * fy) + std::fabs(ey * fx));
+            const uint8_t facing = std::fabs(area) <= tolerance ? kByGL : (area > 0.0 ? kFront : kBack);
+            // A triangle GL clips at the viewport's edge draws points at the
+            // corners clipping makes there too; wholly beyond one edge it
+            // draws nothing.
+            if ((all & kInside) != 0) m_pointClass[t] = facing;
+            else if ((all & (kLeft | kRight | kBelow | kAbove)) != 0) m_pointClass[t] = kNone;
+            else m_pointClass[t] = kByGL;
+            // Lines wholly inside are never clipped; lines wholly beyond one
+            // edge draw nothing.
+            if ((all & kInside) != 0) m_lineClass[t] = facing;
+            else if ((all & (kLeft | kRight | kBelow | kAbove)) != 0) m_lineClass[t] = kNone;
+            else m_lineClass[t] = kByGL;
+        }
+    }
+}
+
+void CWireframePasses::BuildPointPasses() {
+    m_pointMarks.assign(m_vertices.size(), 0);
+    for (int p = 0; p < 2; ++p) {
+        SPass& pass = m_points[p];
+        pass.Clear();
+        const uint8_t wanted = p == 0 ? kFront : kBack;
+        // A vertex drawn in the first pass is not drawn again in the second:
+        // its point there would fail the depth test everywhere.
+        const uint8_t seen = p == 0 ? 1 : 3;
+        for (const SGroupInfo& info : m_groups) {
+            if (info.pointsSkipped) continue;
+            if (info.pointsByEmitters) {
+                pass.AddGroup(info.group);
+                continue;
+            }
+            for (uint32_t t = info.firstTriangle; t < info.firstTriangle + info.triangleCount; ++t) {
+                if ((m_triangleFlags[t] & kTriangleVisible) == 0) continue;
+                const uint8_t cls = m_pointClass[t];
+                if (cls == kByGL) {
+                    pass.Add(ESegment::Triangles, &m_corners[t * 3], 3);
+                    ++m_counts.glTriangles;
+                } else if (cls == wanted) {
+                    for (int k = 0; k < 3; ++k) {
+                        const uint32_t v = m_corners[t * 3 + k];
+                        if ((m_pointMarks[v] & seen) != 0) continue;
+                        m_pointMarks[v] |= static_cast<uint8_t>(p == 0 ? 1 : 2);
+                        if ((m_vertexFlags[v] & kInside) == 0) continue;
+                        pass.Add(ESegment::Points, &v, 1);
+                        ++m_counts.points[p];
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool CWireframePasses::DrawnBefore(uint32_t a, uint32_t b) {
+    const uint32_t low = std::min(a, b), high = std::max(a, b);
+    uint32_t* slots = &m_edgeSlots[static_cast<size_t>(low) * kEdgeSlots];
+    const uint8_t count = m_edgeCount[low];
+    for (uint8_t i = 0; i < count && i < kEdgeSlots; ++i)
+        if (slots[i] == high) return true;
+    if (count < kEdgeSlots) {
+        if (count == 0) m_edgeTouched.push_back(low);
+        slots[count] = high;
+        m_edgeCount[low] = static_cast<uint8_t>(count + 1);
+        return false;
+    }
+    // A vertex with many neighbours: the rest of its edges in a sorted list.
+    const uint64_t key = (static_cast<uint64_t>(low) << 32) | high;
+    const auto it = std::lower_bound(m_edgeOverflow.begin(), m_edgeOverflow.end(), key);
+    if (it != m_edgeOverflow.end() && *it == key) return true;
+    m_edgeOverflow.insert(it, key);
+    return false;
+}
+
+void CWireframePasses::BuildLinePass(int p, bool front, bool selected, bool dedupe) {
+    SPass& pass = m_lines[p];
+    pass.Clear();
+    if (dedupe && m_edgeCount.size() < m_vertices.size()) {
+        m_edgeCount.resize(m_vertices.size(), 0);
+        m_edgeSlots.resize(m_vertices.size() * kEdgeSlots);
+    }
+    const uint8_t wanted = front ? kFront : kBack;
+    for (const SGroupInfo& info : m_groups) {
+        if (info.linesSkipped) continue;
+        if (info.linesByEmitters) {
+            pass.AddGroup(info.group);
+            continue;
+        }
+        for (uint32_t t = info.firstTriangle; t < info.firstTriangle + info.triangleCount; ++t) {
+            if (((m_triangleFlags[t] & kTriangleSelected) != 0) != selected) continue;
+            const uint8_t cls = m_lineClass[t];
+            const uint32_t* c = &m_corners[t * 3];
+            if (cls == kByGL) {
+                pass.Add(ESegment::Triangles, c, 3);
+                ++m_counts.glTriangles;
+            } else if (cls == wanted) {
+                // Polygon mode draws corner 2 to 0, then 0 to 1, then 1 to 2.
+                const uint32_t edges[3][2] = {{c[2], c[0]}, {c[0], c[1]}, {c[1], c[2]}};
+                for (const auto& edge : edges) {
+                    if (dedupe && DrawnBefore(edge[0], edge[1])) continue;
+                    pass.Add(ESegment::Lines, edge, 2);
+                    ++m_counts.lines[p];
+                }
+            }
+        }
+    }
+    for (uint32_t v : m_edgeTouched) m_edgeCount[v] = 0;
+    m_edgeTouched.clear();
+    m_edgeOverflow.clear();
+}
+
+void CWireframePasses::DrawPass(const SPass& pass, int filter, uint8_t alpha, bool points) const {
+    auto bindArrays = [&] {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, m_positions.data());
+        if (points) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_colours[alpha == 255 ? 0 : 1].data());
+        } else {
+            glColor4ub(pass.colour[0], pass.colour[1], pass.colour[2], pass.colour[3]);
+        }
+    };
+    auto unbindArrays = [&] {
+        if (points) glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    };
+    bool bound = false;
+    for (const SSegment& segment : pass.segments) {
+        if (segment.kind == ESegment::Group) {
+            if (bound) unbindArrays();
+            bound = false;
+            if (points) segment.group->DrawVertexColours(false, alpha);
+            else segment.group->DrawWire(filter, false, alpha);
+            continue;
+        }
+        if (!bound) bindArrays();
+        bound = true;
+        const GLenum mode = segment.kind == ESegment::Points ? GL_POINTS
+                            : segment.kind == ESegment::Lines ? GL_LINES
+                                                              : GL_TRIANGLES;
+        glDrawElements(mode, static_cast<GLsizei>(segment.count), GL_UNSIGNED_INT, pass.indices.data() + segment.first);
+    }
+    if (bound) unbindArrays();
+}
+
+void CWireframePasses::DrawPoints(bool front) const {
+    DrawPass(m_points[front ? 0 : 1], 0, front ? 255 : 100, true);
+}
+
+void CWireframePasses::DrawLines(bool front, bool selected) const {
+    DrawPass(m_lines[(front ? 0 : 2) + (selected ? 0 : 1)], selected ? 1 : 0, front ? 255 : 100, false);
+}
+
+void CWireframePasses::RestoreLastColour() const {
+    glColor4ub(m_lastColour[0], m_lastColour[1], m_lastColour[2], m_lastColour[3]);
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The wireframe mode's point and line passes as few array draws per pass.
+//
+// The picture is that of sending every visible triangle of every group in
+// polygon mode GL_POINT (two passes: faces toward the camera opaque, faces
+// away at alpha 100) and GL_LINE (the same two passes, each selected
+// triangles first, then the others), with face culling choosing the
+// triangles of each pass. Here the facing of each triangle is worked out
+// on the CPU from the current matrices, once per frame, and
+//  - every vertex is drawn once per pass as a GL_POINTS point, at the
+//    place of its first triangle in that pass: later copies of the same
+//    point land at the same depth and fail the depth test, so they never
+//    changed a pixel; a vertex already drawn in the first pass is left out
+//    of the second one for the same reason;
+//  - the edges go out as GL_LINES in the order and direction polygon mode
+//    draws them (corner 2 to 0, 0 to 1, 1 to 2); with multisampling (where
+//    smooth lines are not blended by coverage) an edge shared by two
+//    triangles of the opaque pass is drawn once, the second copy having the
+//    same colour.
+// Triangles whose facing is too close to call (seen edge-on) or that GL
+// may clip (a corner near or past the viewport's edge, or near the near or
+// far plane: clipping adds corners with points of their own) stay in place
+// in the stream as polygon-mode triangles, so GL decides them as before;
+// triangles wholly beyond one edge of the viewport are left out. Groups drawn otherwise (under construction, hidden in ghost
+// mode, or with a hidden corner on a visible triangle) go through their own
+// emitters at their place. Nothing is kept from one frame to the next but
+// the buffers' room: positions, selection, visibility and the model's
+// triangles are read anew each frame.
+
+#include <cstdint>
+#include <vector>
+
+class CGroup;
+class CVertex;
+
+class CWireframePasses {
+public:
+    // Reads the groups and the current GL matrices and viewport; call
+    // after the camera is set, before the passes. dedupeOpaqueEdges: draw
+    // each shared edge of the opaque line pass once (multisampled buffers).
+    void Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool dedupeOpaqueEdges);
+    // One pass with the caller's cull face and polygon mode set as for the
+    // triangles: front is the pass of the faces toward the camera.
+    void DrawPoints(bool front) const;
+    void DrawLines(bool front, bool selected) const;
+    // The colour polygon-mode drawing of all passes would have left current.
+    void RestoreLastColour() const;
+
+    // Work counts of the last Build, for tests.
+    struct SCounts {
+        int vertices = 0;          // distinct corners of the recorded triangles
+        int points[2] = {0, 0};    // GL_POINTS sent: front pass, back pass
+        int lines[4] = {0, 0, 0, 0};  // GL_LINES sent per line pass (front sel, front unsel, back sel, back unsel)
+        int glTriangles = 0;       // triangles left to GL's culling (all passes)
+    };
+    const SCounts& Counts() const { return m_counts; }
+
+private:
+    enum class ESegment : uint8_t { Points, Lines, Triangles, Group };
+    struct SSegment {
+        ESegment kind;
+        uint32_t first;  // into the pass's index list
+        uint32_t count;
+        const CGroup* group;
+    };
+    struct SPass {
+        std::vector<uint32_t> indices;  // vertex indices of points, line ends or triangle corners
+        std::vector<SSegment> segments;
+        uint8_t colour[4] = {0, 0, 0, 0};
+        void Clear() {
+            indices.clear();
+            segments.clear();
+        }
+        void Add(ESegment kind, const uint32_t* vertices, int n);
+        void AddGroup(const CGroup* group);
+    };
+    struct SGroupInfo {
+        const CGroup* group;
+        uint32_t firstTriangle;  // into m_corners / 3
+        uint32_t triangleCount;
+        bool pointsByEmitters;  // a visible triangle has a hidden corner
+        bool linesByEmitters;   // under construction or hidden in ghost mode
+        bool linesSkipped;      // hidden, no ghost mode
+        bool pointsSkipped;     // hidden
+    };
+
+    uint32_t IndexOf(const CVertex* vertex);
+    void ClassifyVertices();
+    void ClassifyTriangles();
+    void BuildPointPasses();
+    void BuildLinePass(int pass, bool front, bool selected, bool dedupe);
+    bool DrawnBefore(uint32_t a, uint32_t b);
+    void DrawPass(const SPass& pass, int filter, uint8_t alpha, bool points) const;
+
+    // Distinct vertices in order of first use; a pointer hash finds them.
+    std::vector<const CVertex*> m_vertices;
+    std::vector<const CVertex*> m_slots;
+    std::vector<uint32_t> m_slotIndex;
+    uint32_t m_mask = 0;
+    std::vector<float> m_positions;       // x, y, z per vertex
+    std::vector<uint8_t> m_colours[2];    // r, g, b, a per vertex: opaque, alpha 100
+    std::vector<double> m_ndc;            // x, y per vertex (window direction, divided by w)
+    std::vector<double> m_error;          // bound of the GL rounding of the above
+    std::vector<uint8_t> m_vertexFlags;
+
+    // Recorded triangles: three vertex indices and flags each.
+    std::vector<uint32_t> m_corners;
+    std::vector<uint8_t> m_triangleFlags;
+    std::vector<uint8_t> m_pointClass;
+    std::vector<uint8_t> m_lineClass;
+    std::vector<SGroupInfo> m_groups;
+
+    // Drawn edges of the line pass being built, by lower vertex index.
+    std::vector<uint32_t> m_edgeSlots;
+    std::vector<uint8_t> m_edgeCount;
+    std::vector<uint32_t> m_edgeTouched;
+    std::vector<uint64_t> m_edgeOverflow;
+
+    std::vector<uint8_t> m_pointMarks;
+    SPass m_points[2];
+    SPass m_lines[4];
+    bool m_ghostMode = false;
+    double m_matrix[16] = {};
+    double m_viewport[4] = {};
+    uint8_t m_lastColour[4] = {255, 255, 255, 255};
+    SCounts m_counts;
+};
