@@ -128,18 +128,18 @@ double ExtrudeFirstStepSeconds(int side, double& triangles) {
     return seconds;
 }
 
-// Interleaved rounds: each times the 10,082-triangle sheet (median of three
+// Interleaved rounds: each times the 10,082-triangle sheet (median of five
 // fresh sheets) and the 100,352-triangle sheet side by side. Reported are the
 // medians of both, the ratio of those medians and the median of the rounds'
 // own ratios.
 void BM_ExtrudeFirstStep10kVs100k(benchmark::State& state) {
-    constexpr int kRounds = 7;
+    constexpr int kRounds = 11;
     std::vector<double> small, large, ratios;
     double smallTriangles = 0, largeTriangles = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             std::vector<double> tries;
-            for (int t = 0; t < 3; ++t) tries.push_back(ExtrudeFirstStepSeconds(72, smallTriangles));
+            for (int t = 0; t < 5; ++t) tries.push_back(ExtrudeFirstStepSeconds(72, smallTriangles));
             const double s = Median(tries);
             const double l = ExtrudeFirstStepSeconds(225, largeTriangles);
             small.push_back(s);

@@ -227,9 +227,36 @@ void CVertex::RecomputeNormalsAround() {
 }
 
 void CVertex::MoveAlongSelectedNormals(float distance) {
-    // Sum the distinct normals of the selected triangles: the tag marks a
-    // direction already counted.
+    // Sum the distinct normals of the selected triangles, in list order: a
+    // selected triangle counts unless it was counted already or its normal
+    // is near one counted before. While no triangle is tagged this needs no
+    // writes to the triangles (a drag moves every selected vertex of a large
+    // model this way at each step); otherwise the tags mark what is counted
+    // and are cleared afterwards.
+    constexpr int kFan = 16;
+    const CTriangle* counted[kFan];
+    int countedSize = 0;
+    bool tagFree = triangles.GetSize() <= kFan;
     CVector3 sum;
+    for (const CTriangle* triangle : triangles) {
+        if (!tagFree) break;
+        if (triangle->tag != 0) {
+            tagFree = false;
+            break;
+        }
+        if (!triangle->selected) continue;
+        bool seen = false;
+        for (int k = 0; k < countedSize && !seen; ++k)
+            seen = counted[k] == triangle || triangle->faceNormal.IsNear(counted[k]->faceNormal, kSameNormalTolerance);
+        if (seen) continue;
+        sum += triangle->faceNormal;
+        counted[countedSize++] = triangle;
+    }
+    if (tagFree) {
+        SetPosition(GetPosition() + sum.Normalized() * distance);
+        return;
+    }
+    sum = CVector3();
     for (CTriangle* triangle : triangles) {
         if (!triangle->selected || triangle->tag != 0) continue;
         for (CTriangle* other : triangles)

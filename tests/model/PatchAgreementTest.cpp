@@ -4,7 +4,8 @@
 // with scattered selections, a scrambled triangle list, triangles tagged
 // beforehand, a triangle with a repeated corner, a fin on an inner edge and
 // a patch listing a triangle twice: the same triangles, edges and positions
-// in the same order, and the same tags afterwards.
+// in the same order, and the same tags afterwards. Likewise the move along
+// the selected normals with and without tags.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -322,6 +323,51 @@ TEST(PatchAgreementTest, PushedBordersMatchTheEdgeScan) {
             if (!(expected == untouched.model.vertices[v]->GetPosition())) ++moved;
         }
         EXPECT_GT(moved, 0);
+    }
+}
+
+// A vertex moved along its selected triangles' normals without writing tags
+// lands exactly where the tagging walk puts it: random fans with normals
+// near each other in chains (near is not transitive), unselected members, a
+// triangle listed twice and fans too large for the tag-free walk. An
+// unselected triangle tagged beforehand sends the vertex down the tagging
+// walk, without changing what it counts.
+TEST(PatchAgreementTest, MovesAlongSelectedNormalsMatchTheTaggingWalk) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::uniform_real_distribution<float> nudge(-0.0008f, 0.0008f);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const int fan = 3 + round % 20;  // up to 22 triangles
+        CModelFixture model;
+        model.AddVertex(0, 0, 0);
+        for (int i = 0; i <= fan; ++i) model.AddVertex(std::cos(0.3f * i), std::sin(0.3f * i), 0.1f * (i % 3));
+        CGroup* g = model.AddGroup();
+        const CVector3 bases[3] = {CVector3(0, 0, 1), CVector3(1, 0, 0), CVector3(0, 0.6f, 0.8f)};
+        CVector3 previous = bases[0];
+        for (int i = 0; i < fan; ++i) {
+            CTriangle* t = model.AddTriangle(g, 0, i + 1, i + 2);
+            // Stored normals: a chain of small steps, or a jump to another direction.
+            const int kind = pick(random);
+            previous = kind == 0 ? bases[i % 3] : previous + CVector3(nudge(random), nudge(random), 0);
+            t->faceNormal = previous;
+            t->selected = kind != 3;
+        }
+        if (round % 5 == 0) model.vertices[0]->triangles.Add(g->triangles[1]);  // listed twice
+        CTriangle* bystander = model.AddTriangle(g, 0, fan + 1, 1);
+        bystander->faceNormal = CVector3(0, 1, 0);
+
+        CVertex* apex = model.vertices[0];
+        apex->MoveAlongSelectedNormals(1.5f);
+        const CVector3 tagFree = apex->GetPosition();
+        for (const CTriangle* t : apex->triangles) EXPECT_EQ(t->tag, 0);
+
+        apex->SetPosition(CVector3(0, 0, 0));
+        bystander->tag = 1;
+        apex->MoveAlongSelectedNormals(1.5f);
+        EXPECT_EQ(apex->GetPosition(), tagFree);
+        for (const CTriangle* t : apex->triangles) EXPECT_EQ(t->tag, 0);
+        EXPECT_FALSE(tagFree == CVector3(0, 0, 0));
     }
 }
 
