@@ -165,33 +165,52 @@ void CZelkDoc::WeldCoincidentVertices(bool markedOnly) {
     const int count = vertices.GetSize();
     auto isCandidate = [markedOnly](const CVertex* v) { return markedOnly ? v->tag != 0 : v->selected; };
 
-    // The candidates sorted by exact position and then by list index: each
-    // run of equal positions starts with the vertex that survives, and a
-    // run is only ever entered through that first member.
-    std::vector<std::pair<SPositionKey, int>> sorted;
+    // The candidates grouped by exact position, each group in list order:
+    // its first member survives and takes in the others. The groups come
+    // from an open-addressing table of positions (one probe sequence per
+    // candidate), so grouping costs about one pass over the list.
+    std::vector<int> members;       // list index of each keyed candidate, in list order
+    std::vector<SPositionKey> keys;  // its position
     for (int i = 0; i < count; ++i) {
         const CVertex* vertex = vertices.GetAt(i);
-        if (isCandidate(vertex) && !HasNaN(vertex)) sorted.emplace_back(ExactKey(vertex), i);
+        if (isCandidate(vertex) && !HasNaN(vertex)) {
+            members.push_back(i);
+            keys.push_back(ExactKey(vertex));
+        }
     }
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return a.second < b.second;
-    });
-    // Where the run headed by each vertex starts in sorted, -1 for none.
-    std::vector<int> runStart(static_cast<size_t>(count), -1);
-    for (size_t k = 0; k < sorted.size(); ++k)
-        if (k == 0 || sorted[k].first != sorted[k - 1].first)
-            runStart[static_cast<size_t>(sorted[k].second)] = static_cast<int>(k);
+    const size_t keyed = members.size();
+    size_t capacity = 16;
+    while (capacity < keyed * 2) capacity *= 2;
+    std::vector<int> table(capacity, -1);  // member number of the group's first member, -1 for empty
+    std::vector<int> nextInGroup(keyed, -1), lastInGroup(keyed, -1);
+    // The member number of the group each vertex heads, -1 for none.
+    std::vector<int> groupOf(static_cast<size_t>(count), -1);
+    const SPositionKeyHash hash;
+    for (size_t m = 0; m < keyed; ++m) {
+        for (size_t slot = hash(keys[m]) & (capacity - 1);; slot = (slot + 1) & (capacity - 1)) {
+            const int first = table[slot];
+            if (first < 0) {
+                table[slot] = static_cast<int>(m);
+                lastInGroup[m] = static_cast<int>(m);
+                groupOf[static_cast<size_t>(members[m])] = static_cast<int>(m);
+                break;
+            }
+            if (keys[static_cast<size_t>(first)] == keys[m]) {
+                nextInGroup[static_cast<size_t>(lastInGroup[static_cast<size_t>(first)])] = static_cast<int>(m);
+                lastInGroup[static_cast<size_t>(first)] = static_cast<int>(m);
+                break;
+            }
+        }
+    }
 
     std::vector<char> removed(static_cast<size_t>(count), 0);
     for (int i = 0; i < count; ++i) {
         CVertex* survivor = vertices.GetAt(i);
         if (removed[static_cast<size_t>(i)] != 0 || !isCandidate(survivor)) continue;
-        const int start = runStart[static_cast<size_t>(i)];
-        if (start >= 0) {
-            const SPositionKey& position = sorted[static_cast<size_t>(start)].first;
-            for (size_t k = static_cast<size_t>(start) + 1; k < sorted.size() && sorted[k].first == position; ++k) {
-                const int q = sorted[k].second;
+        const int first = groupOf[static_cast<size_t>(i)];
+        if (first >= 0) {
+            for (int m = nextInGroup[static_cast<size_t>(first)]; m >= 0; m = nextInGroup[static_cast<size_t>(m)]) {
+                const int q = members[static_cast<size_t>(m)];
                 CVertex* twin = vertices.GetAt(q);
                 twin->tag = 0;
                 twin->MoveAllTrianglesTo(survivor);

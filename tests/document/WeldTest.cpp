@@ -1,5 +1,7 @@
 // Weld Vertices, Weld By Distance, Snap Vertices Together and Unweld
 // Vertices, and the remembered weld distance.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -93,6 +95,59 @@ TEST_F(WeldTest, MarkedWeldRunsAmongMarkedVerticesAndClearsTheirMarks) {
 
     EXPECT_EQ(doc.workingState->vertices.Items(), (std::vector<CVertex*>{a, b}));
     EXPECT_EQ(b->tag, 0);
+}
+
+// Random clouds over a few positions (minus zero and NaN among them), some
+// vertices unselected, triangles over random corners: each triangle ends at
+// the first selected vertex in list order at its corner's exact position,
+// and the list keeps exactly those first vertices and the others in order.
+TEST_F(WeldTest, WeldMatchesFirstInListOfEachExactPosition) {
+    std::mt19937 random(11);
+    const float values[] = {0.0f, -0.0f, 1.0f, 2.5f, std::nanf("")};
+    std::uniform_int_distribution<int> value(0, 4), coin(0, 3);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(doc.OnNewDocument());
+        const int count = 40 + 50 * round;
+        std::vector<CVertex*> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back(AddVertexAt(doc, values[value(random)], values[value(random) % 3], values[value(random) % 2]));
+        CGroup* group = doc.GetGroup(doc.CreateGroup("Cloud"));
+        std::uniform_int_distribution<int> any(0, count - 1);
+        for (int t = 0; t < count; ++t) AddTriangle(group, points[any(random)], points[any(random)], points[any(random)]);
+        doc.SelectNone();
+        for (CVertex* v : points) v->selected = coin(random) != 0;
+        doc.RebuildSelection();
+
+        // The expected survivor of each vertex, found pairwise.
+        auto same = [](const CVertex* a, const CVertex* b) {
+            return !std::isnan(a->x) && !std::isnan(b->x) && a->x == b->x && a->y == b->y && a->z == b->z;
+        };
+        std::vector<CVertex*> survivor(points);
+        std::vector<CVertex*> expectedList;
+        for (int i = 0; i < count; ++i) {
+            if (points[i]->selected)
+                for (int j = 0; j < i; ++j)
+                    if (points[j]->selected && same(points[j], points[i])) {
+                        survivor[i] = points[j];
+                        break;
+                    }
+            if (survivor[i] == points[i]) expectedList.push_back(points[i]);
+        }
+        std::vector<std::array<CVertex*, 3>> expectedCorners;
+        for (const CTriangle* t : group->triangles) {
+            std::array<CVertex*, 3> corners{};
+            for (int k = 0; k < 3; ++k)
+                corners[k] = survivor[std::find(points.begin(), points.end(), t->vertices[k]) - points.begin()];
+            expectedCorners.push_back(corners);
+        }
+
+        doc.WeldCoincidentVertices(false);
+
+        EXPECT_EQ(doc.workingState->vertices.Items(), expectedList);
+        for (int t = 0; t < group->triangles.GetSize(); ++t)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(group->triangles[t]->vertices[k], expectedCorners[t][k]) << t;
+    }
 }
 
 TEST_F(WeldTest, CommandsDoNothingWithoutASelectedVertex) {
