@@ -31,6 +31,7 @@
 #include "view/ViewCamera.h"
 #include "view/ViewGLContext.h"
 #include "view/ViewRenderer.h"
+#include "view/ViewRendererWire.h"
 
 namespace {
 
@@ -199,6 +200,24 @@ int main(int argc, char** argv) {
         CViewRenderer::Draw(state);
         SetWireArraysEnabled(true);
     };
+    // The wireframe's arrays alone: the processor time of one frame's build.
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(camera.ProjectionMatrix(size.x, size.y).data());
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(camera.ModelViewMatrix().data());
+        const std::vector<const CGroup*> groups(doc.workingState->groups.begin(), doc.workingState->groups.end());
+        CWireframePasses passes;
+        passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
+        std::vector<double> build;
+        for (int r = 0; r < std::max(rounds, 5); ++r) {
+            const double start = ProcessSeconds();
+            for (int i = 0; i < 10; ++i) passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
+            build.push_back((ProcessSeconds() - start) * 100.0);
+        }
+        std::printf("wireframe arrays built in %.2f ms per frame (median processor time)\n", Median(build));
+    }
+
     // ZELK_BENCH_ONLY=<name> draws only that measure (for a profiler).
     int only = -1;
     if (const char* name = std::getenv("ZELK_BENCH_ONLY"))
@@ -240,19 +259,47 @@ int main(int argc, char** argv) {
     }
 
     // The wireframe picture from the arrays against the emitters' on this
-    // canvas (with its multisampling), in the bench view and zoomed out so
-    // that the vertices' points overlap.
-    for (float zoomOut : {1.0f, 4.0f}) {
-        const float distance = camera.distance;
-        camera.distance *= zoomOut;
+    // canvas (with its multisampling, where shared opaque edges go out once
+    // and the opaque passes are not blended): with some vertices and
+    // triangles selected, in the bench view, zoomed out so that the points
+    // crowd, zoomed in past the viewport's edges, with the eye close enough
+    // for near-plane clipping, from below, and in two axis views.
+    CGroup* group = doc.workingState->groups.GetAt(0);
+    for (int i = 0; i < group->triangles.GetSize(); i += 13) group->GetTriangle(i)->selected = true;
+    for (int i = 0; i < group->triangles.GetSize(); i += 7) group->GetTriangle(i)->vertices[i % 3]->selected = true;
+    struct SCheck {
+        const char* name;
+        int viewMode;
+        float distance, zoom, pitch;
+    };
+    const SCheck checks[] = {{"bench view", VIEW_3D_ROTATE, 1.0f, 0.0f, 45.0f},
+                             {"zoomed out", VIEW_3D_ROTATE, 4.0f, 0.0f, 45.0f},
+                             {"past the edges", VIEW_3D_ROTATE, 0.4f, 0.0f, 45.0f},
+                             {"eye close", VIEW_3D_ROTATE, 0.05f, 0.0f, 30.0f},
+                             {"from below", VIEW_3D_ROTATE, 1.0f, 0.0f, -35.0f},
+                             {"front", VIEW_FRONT, 0.0f, 5.0f, 0.0f},
+                             {"top, crowded", VIEW_TOP, 0.0f, 2.0f, 0.0f}};
+    const CViewCamera benchCamera = camera;
+    for (const SCheck& check : checks) {
+        camera.SetViewMode(check.viewMode);
+        camera.Reset();
+        if (check.zoom > 0.0f) camera.zoom = check.zoom;
+        else {
+            camera.distance *= check.distance;
+            camera.pitch = check.pitch;
+        }
         const std::vector<uint8_t> arrays = ReadFrame(*canvas, size.x, size.y, [&] { drawMeasure(0); });
         const std::vector<uint8_t> emitted = ReadFrame(*canvas, size.x, size.y, [&] { drawMeasure(4); });
-        camera.distance = distance;
         size_t differing = 0;
         for (size_t i = 0; i < arrays.size(); i += 3)
             differing += (arrays[i] != emitted[i] || arrays[i + 1] != emitted[i + 1] || arrays[i + 2] != emitted[i + 2]);
-        std::printf("wireframe pixels differing from the emitters' (distance x%.0f): %zu\n", zoomOut, differing);
+        const CWireframePasses::SCounts counts = CViewRenderer::LastWireframeCounts();
+        std::printf("wireframe pixels differing from the emitters' (%s): %zu  [points %d + %d, lines %d %d %d %d, "
+                    "triangles left to GL %d]\n",
+                    check.name, differing, counts.points[0], counts.points[1], counts.lines[0], counts.lines[1],
+                    counts.lines[2], counts.lines[3], counts.glTriangles);
     }
+    camera = benchCamera;
 
     context.Destroy();
     frame->Destroy();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "document/Settings.h"
 #include "model/Group.h"
@@ -54,7 +53,7 @@ void CWireframePasses::SPass::Add(ESegment kind, const uint32_t* vertices, int n
     if (segments.empty() || segments.back().kind != kind) {
         segments.push_back(SSegment{kind, static_cast<uint32_t>(indices.size()), 0, nullptr});
     }
-    indices.insert(indices.end(), vertices, vertices + n);
+    for (int i = 0; i < n; ++i) indices.push_back(vertices[i]);
     segments.back().count += static_cast<uint32_t>(n);
 }
 
@@ -62,34 +61,34 @@ void CWireframePasses::SPass::AddGroup(const CGroup* group) {
     segments.push_back(SSegment{ESegment::Group, 0, 0, group});
 }
 
-uint32_t CWireframePasses::IndexOf(const CVertex* vertex) {
-    if (2 * (m_vertices.size() + 1) > m_slots.size()) {
-        // Grow: twice the room, the vertices found so far hashed again.
-        const size_t size = std::max<size_t>(1024, m_slots.size() * 2);
-        m_slots.assign(size, nullptr);
-        m_slotIndex.resize(size);
-        m_mask = static_cast<uint32_t>(size - 1);
-        for (uint32_t i = 0; i < m_vertices.size(); ++i) {
-            uint32_t slot = Hash(m_vertices[i], m_mask);
-            while (m_slots[slot] != nullptr) slot = (slot + 1) & m_mask;
-            m_slots[slot] = m_vertices[i];
-            m_slotIndex[slot] = i;
-        }
+void CWireframePasses::ResizeSlots(size_t size) {
+    m_slots.assign(size, SSlot());
+    m_stamp = 1;
+    m_mask = static_cast<uint32_t>(size - 1);
+    for (uint32_t i = 0; i < m_vertices.size(); ++i) {
+        uint32_t slot = Hash(m_vertices[i], m_mask);
+        while (m_slots[slot].stamp == m_stamp) slot = (slot + 1) & m_mask;
+        m_slots[slot] = SSlot{m_vertices[i], i, m_stamp};
     }
+}
+
+uint32_t CWireframePasses::IndexOf(const CVertex* vertex) {
+    // Kept under half full: twice the room, the vertices found so far hashed again.
+    if (2 * (m_vertices.size() + 1) > m_slots.size()) ResizeSlots(std::max<size_t>(1024, m_slots.size() * 2));
     uint32_t slot = Hash(vertex, m_mask);
-    while (m_slots[slot] != nullptr) {
-        if (m_slots[slot] == vertex) return m_slotIndex[slot];
+    while (m_slots[slot].stamp == m_stamp) {
+        if (m_slots[slot].vertex == vertex) return m_slots[slot].index;
         slot = (slot + 1) & m_mask;
     }
     const auto index = static_cast<uint32_t>(m_vertices.size());
-    m_slots[slot] = vertex;
-    m_slotIndex[slot] = index;
+    m_slots[slot] = SSlot{vertex, index, m_stamp};
     m_vertices.push_back(vertex);
     return index;
 }
 
-void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool dedupeOpaqueEdges) {
+void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool multisampled) {
     m_ghostMode = ghostMode;
+    m_multisampled = multisampled;
     m_counts = SCounts();
     GLdouble modelView[16], projection[16];
     GLint viewport[4];
@@ -108,8 +107,12 @@ void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghos
     size_t triangleCount = 0;
     for (const CGroup* group : groups)
         if (group->visible) triangleCount += static_cast<size_t>(group->triangles.GetSize());
+    // A new stamp empties the vertex hash; room for twice the vertices of a
+    // closed mesh (about half as many as triangles).
     m_vertices.clear();
-    if (!m_slots.empty()) std::fill(m_slots.begin(), m_slots.end(), nullptr);
+    size_t room = 1024;
+    while (room < triangleCount) room *= 2;
+    if (m_slots.size() < room || ++m_stamp == 0) ResizeSlots(room);
     m_corners.clear();
     m_corners.reserve(triangleCount * 3);
     m_triangleFlags.clear();
@@ -146,7 +149,7 @@ void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghos
     for (bool front : {true, false})
         for (bool selected : {true, false}) {
             const uint8_t alpha = front ? 255 : 100;
-            BuildLinePass(pass, front, selected, dedupeOpaqueEdges && front);
+            BuildLinePass(pass, front, selected, multisampled && front);
             for (const SGroupInfo& info : m_groups) {
                 if (info.linesSkipped || info.group->underConstruction) continue;
                 bool has = false;
@@ -348,6 +351,15 @@ void CWireframePasses::BuildLinePass(int p, bool front, bool selected, bool dedu
 }
 
 void CWireframePasses::DrawPass(const SPass& pass, int filter, uint8_t alpha, bool points) const {
+    // An opaque pass whose fragments keep alpha 255 (no smoothing by
+    // coverage: points are never smooth, lines are not when multisampled)
+    // blends each fragment over the old one with weight one: the same
+    // pixels as no blending, at less work. The groups' own drawing gets the
+    // blending it had.
+    bool unblended = false;
+    if (alpha == 255 && glIsEnabled(GL_BLEND) == GL_TRUE)
+        unblended = m_multisampled || glIsEnabled(points ? GL_POINT_SMOOTH : GL_LINE_SMOOTH) == GL_FALSE;
+    if (unblended) glDisable(GL_BLEND);
     auto bindArrays = [&] {
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, m_positions.data());
@@ -367,8 +379,10 @@ void CWireframePasses::DrawPass(const SPass& pass, int filter, uint8_t alpha, bo
         if (segment.kind == ESegment::Group) {
             if (bound) unbindArrays();
             bound = false;
+            if (unblended) glEnable(GL_BLEND);
             if (points) segment.group->DrawVertexColours(false, alpha);
             else segment.group->DrawWire(filter, false, alpha);
+            if (unblended) glDisable(GL_BLEND);
             continue;
         }
         if (!bound) bindArrays();
@@ -379,6 +393,7 @@ void CWireframePasses::DrawPass(const SPass& pass, int filter, uint8_t alpha, bo
         glDrawElements(mode, static_cast<GLsizei>(segment.count), GL_UNSIGNED_INT, pass.indices.data() + segment.first);
     }
     if (bound) unbindArrays();
+    if (unblended) glEnable(GL_BLEND);
 }
 
 void CWireframePasses::DrawPoints(bool front) const {

@@ -16,7 +16,9 @@
 //    draws them (corner 2 to 0, 0 to 1, 1 to 2); with multisampling (where
 //    smooth lines are not blended by coverage) an edge shared by two
 //    triangles of the opaque pass is drawn once, the second copy having the
-//    same colour.
+//    same colour;
+//  - the opaque passes (alpha 255, no smoothing by coverage) are drawn
+//    without blending, which with weight one changes nothing.
 // Triangles whose facing is too close to call (seen edge-on) or that GL
 // may clip (a corner near or past the viewport's edge, or near the near or
 // far plane: clipping adds corners with points of their own) stay in place
@@ -27,6 +29,7 @@
 // the buffers' room: positions, selection, visibility and the model's
 // triangles are read anew each frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,9 +39,11 @@ class CVertex;
 class CWireframePasses {
 public:
     // Reads the groups and the current GL matrices and viewport; call
-    // after the camera is set, before the passes. dedupeOpaqueEdges: draw
-    // each shared edge of the opaque line pass once (multisampled buffers).
-    void Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool dedupeOpaqueEdges);
+    // after the camera is set, before the passes. multisampled: the buffer
+    // is multisampled with multisampling on, so lines are not smoothed by
+    // coverage: each shared edge of the opaque line pass goes out once, and
+    // the opaque passes need no blending.
+    void Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool multisampled);
     // One pass with the caller's cull face and polygon mode set as for the
     // triangles: front is the pass of the faces toward the camera.
     void DrawPoints(bool front) const;
@@ -85,6 +90,7 @@ private:
     };
 
     uint32_t IndexOf(const CVertex* vertex);
+    void ResizeSlots(size_t size);
     void ClassifyVertices();
     void ClassifyTriangles();
     void BuildPointPasses();
@@ -94,9 +100,14 @@ private:
 
     // Distinct vertices in order of first use; a pointer hash finds them.
     std::vector<const CVertex*> m_vertices;
-    std::vector<const CVertex*> m_slots;
-    std::vector<uint32_t> m_slotIndex;
+    struct SSlot {
+        const CVertex* vertex = nullptr;
+        uint32_t index = 0;
+        uint32_t stamp = 0;  // the slot is taken in the Build with this stamp
+    };
+    std::vector<SSlot> m_slots;
     uint32_t m_mask = 0;
+    uint32_t m_stamp = 0;
     std::vector<float> m_positions;       // x, y, z per vertex
     std::vector<uint8_t> m_colours[2];    // r, g, b, a per vertex: opaque, alpha 100
     std::vector<double> m_ndc;            // x, y per vertex (window direction, divided by w)
@@ -120,6 +131,7 @@ private:
     SPass m_points[2];
     SPass m_lines[4];
     bool m_ghostMode = false;
+    bool m_multisampled = false;
     double m_matrix[16] = {};
     double m_viewport[4] = {};
     uint8_t m_lastColour[4] = {255, 255, 255, 255};
