@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "document/Settings.h"
 #include "model/Group.h"
@@ -305,12 +306,9 @@ bool CWireframePasses::DrawnBefore(uint32_t a, uint32_t b) {
         m_edgeCount[low] = static_cast<uint8_t>(count + 1);
         return false;
     }
-    // A vertex with many neighbours: the rest of its edges in a sorted list.
-    const uint64_t key = (static_cast<uint64_t>(low) << 32) | high;
-    const auto it = std::lower_bound(m_edgeOverflow.begin(), m_edgeOverflow.end(), key);
-    if (it != m_edgeOverflow.end() && *it == key) return true;
-    m_edgeOverflow.insert(it, key);
-    return false;
+    // A vertex with many neighbours (the centre of a fan): the rest of its
+    // edges in a set.
+    return !m_edgeOverflow.insert((static_cast<uint64_t>(low) << 32) | high).second;
 }
 
 void CWireframePasses::BuildLinePass(int p, bool front, bool selected, bool dedupe) {
@@ -347,7 +345,7 @@ void CWireframePasses::BuildLinePass(int p, bool front, bool selected, bool dedu
     }
     for (uint32_t v : m_edgeTouched) m_edgeCount[v] = 0;
     m_edgeTouched.clear();
-    m_edgeOverflow.clear();
+    if (!m_edgeOverflow.empty()) m_edgeOverflow.clear();
 }
 
 void CWireframePasses::DrawPass(const SPass& pass, int filter, uint8_t alpha, bool points) const {

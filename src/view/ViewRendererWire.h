@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class CGroup;
@@ -125,7 +126,7 @@ private:
     std::vector<uint32_t> m_edgeSlots;
     std::vector<uint8_t> m_edgeCount;
     std::vector<uint32_t> m_edgeTouched;
-    std::vector<uint64_t> m_edgeOverflow;
+    std::unordered_set<uint64_t> m_edgeOverflow;
 
     std::vector<uint8_t> m_pointMarks;
     SPass m_points[2];

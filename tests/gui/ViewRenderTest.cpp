@@ -522,5 +522,20 @@ TEST_F(ViewRenderTest, WireframePassesSendEachVertexOnceAndSharedEdgesOnceWhenAs
     EXPECT_EQ(passes.Counts().points[1], (n + 1) * (n + 1));
     EXPECT_EQ(passes.Counts().lines[2], 3);
     EXPECT_EQ(passes.Counts().lines[3], 3 * (2 * n * n - 1));
+
+    // A fan of 20 triangles around one centre (more neighbours than a
+    // vertex keeps beside it): 21 spokes and 20 rim edges.
+    glLoadIdentity();
+    CGroup* fan = doc.GetGroup(doc.CreateGroup("Fan"));
+    CVertex* centre = doctest::AddVertexAt(doc, 100, 0, 0);
+    std::vector<CVertex*> rim;
+    for (int i = 0; i <= 20; ++i) {
+        const float angle = static_cast<float>(i) * 0.15f;
+        rim.push_back(doctest::AddVertexAt(doc, 100 + 40 * std::cos(angle), 40 * std::sin(angle), 0));
+    }
+    for (int i = 0; i < 20; ++i) doctest::AddTriangle(fan, centre, rim[static_cast<size_t>(i)], rim[static_cast<size_t>(i + 1)]);
+    passes.Build({fan}, false, true);
+    EXPECT_EQ(passes.Counts().points[0], 22);
+    EXPECT_EQ(passes.Counts().lines[1], 41);
     canvas->SwapBuffers();
 }
