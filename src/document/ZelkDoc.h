@@ -317,6 +317,12 @@ private:
     bool RestoreAutosave();
     // Deletes the working state, the history and the materials (new/open).
     void ResetContents();
+    // CalculateNormals except the averaging of one smoothing group, whose
+    // corner normals the caller computes afresh later (null: all).
+    void CalculateNormalsExcept(const CSmoothingGroup* notAveraged);
+    // AssignSelectionToNewSmoothingGroup; with averageNewGroup false the new
+    // group's corner normals are left for the caller to compute.
+    void MoveSelectionToNewSmoothingGroup(bool averageNewGroup);
     // Drops the backup and the whole model and starts an empty working state
     // with no history entry yet; makes this the current document.
     void StartEmptyModel();

@@ -202,10 +202,15 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
     if (!ParseClipboardBlock(bytes, blocks)) return false;
 
     SelectNone();
-    CSmoothingGroup* pasteSmoothing = workingState->smoothingGroups.GetAt(CreateSmoothingGroup("Paste"));
-    size_t pastedCount = 0;
-    for (const SPastedBlock& block : blocks) pastedCount += block.triangles.size();
-    pasteSmoothing->triangles.Items().reserve(pastedCount);
+    // The new triangles would pass through this group only to leave it for
+    // the one below at once, and it goes as soon as it is empty: they are
+    // not entered in it.
+    CreateSmoothingGroup("Paste");
+    // The pasted vertices that carry triangles, in list order.
+    std::vector<CVertex*> corners;
+    size_t pastedVertices = 0;
+    for (const SPastedBlock& block : blocks) pastedVertices += block.positions.size();
+    workingState->vertices.Items().reserve(workingState->vertices.Items().size() + pastedVertices);
     CTriangle* anyPasted = nullptr;
     for (const SPastedBlock& block : blocks) {
         CGroup* group = GetGroup(CreateGroup("Paste"));
@@ -219,6 +224,7 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
             auto* vertex = new CVertex(p.x, p.y, p.z, false);
             vertex->triangles.Items().reserve(uses[v]);
             AddVertex(vertex);
+            if (uses[v] != 0) corners.push_back(vertex);
         }
         group->triangles.Items().reserve(block.triangles.size());
         for (const SPastedTriangle& record : block.triangles) {
@@ -226,23 +232,38 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
                                            workingState->vertices.GetAt(base + record.corners[1]),
                                            workingState->vertices.GetAt(base + record.corners[2]));
             group->AddTriangle(triangle);
-            pasteSmoothing->AddTriangle(triangle);
             for (int c = 0; c < 3; ++c) triangle->texCoords[c] = record.texCoords[c];
             anyPasted = triangle;
         }
         group->SelectAll(true);
     }
 
-    // The pasted triangles move into one new smoothing group (the emptied
+    // The pasted triangles move into one new smoothing group (the empty
     // "Paste" one and the empty groups go), which is then split at creases.
-    AssignSelectionToNewSmoothingGroup();
+    // The new group's corner normals are not averaged: every pasted triangle
+    // has its corners among the selected vertices, whose normals are
+    // recomputed below, so nothing would see them.
+    MoveSelectionToNewSmoothingGroup(false);
     if (anyPasted != nullptr && anyPasted->smoothingGroup != nullptr) {
         anyPasted->smoothingGroup->AutoSplit(
             45.0f, [this](const std::string& name) { return CreateSmoothingGroupEx(name, true); });
         DeleteEmptyGroups();
     }
     RebuildSelection();
-    RecomputeNormalsAroundVertices(selectedVertices.Items());
+    // Every face normal is current (positions have not changed since the
+    // normals above). When the selection is exactly the pasted corners, their
+    // triangles are the pasted ones, whose corners they all are: each
+    // vertex's corner normals once give what recomputing around each of them
+    // would, provided every one of those triangles is smoothed.
+    const bool allSmoothed = std::all_of(corners.begin(), corners.end(), [](const CVertex* vertex) {
+        return std::all_of(vertex->triangles.begin(), vertex->triangles.end(),
+                           [](const CTriangle* triangle) { return triangle->smoothingGroup != nullptr; });
+    });
+    if (allSmoothed && selectedVertices.Items() == corners) {
+        for (CVertex* vertex : corners) ComputeVertexNormals(vertex);
+    } else {
+        RecomputeNormalsAroundVertices(selectedVertices.Items());
+    }
     Host().RedrawViews();
     SaveState("Paste");
     return true;

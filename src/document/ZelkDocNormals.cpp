@@ -39,7 +39,9 @@ void PruneMovedTriangles(const std::unordered_set<CSmoothingGroup*>& touched) {
 }
 }  // namespace
 
-void CZelkDoc::CalculateNormals() {
+void CZelkDoc::CalculateNormals() { CalculateNormalsExcept(nullptr); }
+
+void CZelkDoc::CalculateNormalsExcept(const CSmoothingGroup* notAveraged) {
     for (CGroup* group : workingState->groups) {
         for (CTriangle* triangle : group->triangles) {
             triangle->ComputeFaceNormal();
@@ -48,7 +50,7 @@ void CZelkDoc::CalculateNormals() {
         }
     }
     for (CSmoothingGroup* smoothingGroup : workingState->smoothingGroups)
-        AverageSmoothingGroupNormals(smoothingGroup);
+        if (smoothingGroup != notAveraged) AverageSmoothingGroupNormals(smoothingGroup);
 }
 
 void CZelkDoc::AverageSmoothingGroupNormals(CSmoothingGroup* smoothingGroup) {
@@ -102,7 +104,9 @@ CSmoothingGroup* CZelkDoc::CreateSmoothingGroupEx(const std::string& name, bool 
     return smoothingGroup;
 }
 
-void CZelkDoc::AssignSelectionToNewSmoothingGroup() {
+void CZelkDoc::AssignSelectionToNewSmoothingGroup() { MoveSelectionToNewSmoothingGroup(true); }
+
+void CZelkDoc::MoveSelectionToNewSmoothingGroup(bool averageNewGroup) {
     auto* smoothingGroup = new CSmoothingGroup();
     std::unordered_set<CSmoothingGroup*> touched;
     std::vector<CTriangle*> moved = DetachSelectedFromSmoothing(*workingState, touched);
@@ -115,7 +119,7 @@ void CZelkDoc::AssignSelectionToNewSmoothingGroup() {
     smoothingGroup->name = name;
     DeleteEmptyGroups();
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
-    CalculateNormals();
+    CalculateNormalsExcept(averageNewGroup ? nullptr : smoothingGroup);
     Host().RedrawViews();
 }
 

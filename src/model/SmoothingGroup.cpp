@@ -25,6 +25,28 @@ std::string AutoName(int number) {
 
 }  // namespace
 
+CCreaseTest::CCreaseTest(float maxAngle) : m_maxAngle(maxAngle) {
+    if (maxAngle > 0.0f && maxAngle < 3.14159f) {
+        const double cosine = std::cos(static_cast<double>(maxAngle));
+        m_compareCosine = true;
+        m_below = cosine - kBand;
+        m_above = cosine + kBand;
+    }
+}
+
+bool CCreaseTest::Joins(float d) const {
+    d = ClampFloat(d, -1.0f, 1.0f);
+    if (m_compareCosine) {
+        if (d > m_above) return true;
+        if (d < m_below) return false;
+    }
+    return std::acos(d) < m_maxAngle;
+}
+
+bool CCreaseTest::JoinsByAcos(float d, float maxAngle) {
+    return std::acos(ClampFloat(d, -1.0f, 1.0f)) < maxAngle;
+}
+
 // Position of every triangle of a list (its first entry), for visiting
 // neighbours in list order: an open-addressing table of twice the list's
 // size, probed linearly, instead of one heap node per triangle.
@@ -69,25 +91,47 @@ private:
 namespace {
 
 // Appends to out the list positions of the triangles of the list that share
-// an edge with from, ascending and each once. Such a triangle has a corner of
-// from, so the corners' triangle lists hold every one of them; only a
-// triangle with a missing corner needs the whole list.
-void AppendEdgeNeighbourPositions(const CTriangle* from, const CObjArray<CTriangle>& list,
-                                  const CTrianglePositions& positions, std::vector<int>& out) {
+// an edge with from, still belong to source and meet from at less than the
+// angle: ascending and each once. A triangle shares an edge with from when
+// it holds two of from's corners, so it is in the triangle list of from's
+// corner 0 (holding corner 1 or 2 besides) or else in that of corner 1
+// (holding corner 2). Only a triangle with a missing corner needs the whole
+// list. Leaving out now what cannot join keeps the flood's decisions: a
+// triangle never returns to source, and the angle test reads face normals,
+// which the flood does not change.
+void AppendJoiningNeighbourPositions(const CTriangle* from, const CSmoothingGroup* source,
+                                     const CTrianglePositions& positions, const CCreaseTest& crease,
+                                     std::vector<int>& out) {
+    const CObjArray<CTriangle>& list = source->triangles;
     const size_t first = out.size();
-    const bool complete = from->vertices[0] && from->vertices[1] && from->vertices[2];
-    if (!complete) {
-        for (int i = 0; i < list.GetSize(); ++i)
-            if (from->SharesEdgeWith(list.GetAt(i))) out.push_back(i);
+    auto consider = [&](const CTriangle* candidate, int position) {
+        if (candidate->smoothingGroup == source && crease.Joins(from->faceNormal.Dot(candidate->faceNormal)))
+            out.push_back(position);
+    };
+    CVertex* const* corners = from->vertices;
+    if (!(corners[0] && corners[1] && corners[2])) {
+        for (int i = 0; i < list.GetSize(); ++i) {
+            const CTriangle* candidate = list.GetAt(i);
+            if (from->SharesEdgeWith(candidate)) consider(candidate, i);
+        }
         return;
     }
-    for (const CVertex* corner : from->vertices)
-        for (const CTriangle* candidate : corner->triangles) {
-            const int position = positions.Find(candidate);
-            if (position >= 0 && from->SharesEdgeWith(candidate)) out.push_back(position);
-        }
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-    out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), out.end());
+    for (const CTriangle* candidate : corners[0]->triangles) {
+        if (candidate->smoothingGroup != source) continue;
+        if (!candidate->HasVertex(corners[1]) && !candidate->HasVertex(corners[2])) continue;
+        const int position = positions.Find(candidate);
+        if (position >= 0) consider(candidate, position);
+    }
+    for (const CTriangle* candidate : corners[1]->triangles) {
+        if (candidate->smoothingGroup != source) continue;
+        if (candidate->HasVertex(corners[0]) || !candidate->HasVertex(corners[2])) continue;
+        const int position = positions.Find(candidate);
+        if (position >= 0) consider(candidate, position);
+    }
+    if (out.size() - first > 1) {
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+        out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), out.end());
+    }
 }
 }  // namespace
 
@@ -124,50 +168,49 @@ void CSmoothingGroup::SelectTrianglesOnly(bool select) {
 }
 
 void CSmoothingGroup::GrowByAngle(CTriangle* seed, float maxAngle, CSmoothingGroup* source) {
-    GrowByAngleFrom(seed, maxAngle, source, CTrianglePositions(source->triangles));
+    SGrowScratch scratch;
+    GrowByAngleFrom(seed, CCreaseTest(maxAngle), source, CTrianglePositions(source->triangles), scratch);
 }
 
-void CSmoothingGroup::GrowByAngleFrom(CTriangle* seed, float maxAngle, CSmoothingGroup* source,
-                                      const CTrianglePositions& positions) {
+void CSmoothingGroup::GrowByAngleFrom(CTriangle* seed, const CCreaseTest& crease, CSmoothingGroup* source,
+                                      const CTrianglePositions& positions, SGrowScratch& scratch) {
     // Depth-first flood with an explicit stack instead of one call per
     // triangle, so a long chain in a large mesh cannot overflow the call
     // stack. Each frame walks the edge neighbours of its triangle in source
     // list order, from where it left off: the same visits, in the same order,
     // as the recursive walk over the whole source list, whose other entries
     // never share an edge. The neighbour lists of the open frames sit one
-    // after the other in one buffer.
-    struct Frame {
-        CTriangle* seed;
-        size_t begin;
-        size_t next;
-        size_t end;
-    };
+    // after the other in one buffer; a neighbour taken by a deeper frame in
+    // the meantime is passed over when its turn comes.
     const CObjArray<CTriangle>& list = source->triangles;
-    std::vector<int> neighbours;
-    AppendEdgeNeighbourPositions(seed, list, positions, neighbours);
-    std::vector<Frame> stack{{seed, 0, 0, neighbours.size()}};
+    std::vector<int>& neighbours = scratch.neighbours;
+    std::vector<SGrowScratch::Frame>& stack = scratch.stack;
+    neighbours.clear();
+    stack.clear();
+    AppendJoiningNeighbourPositions(seed, source, positions, crease, neighbours);
+    stack.push_back({0, 0, neighbours.size()});
     while (!stack.empty()) {
-        Frame& frame = stack.back();
+        SGrowScratch::Frame& frame = stack.back();
         if (frame.next >= frame.end) {
             neighbours.resize(frame.begin);
             stack.pop_back();
             continue;
         }
-        CTriangle* from = frame.seed;
         CTriangle* candidate = list.GetAt(neighbours[frame.next++]);
-        const float d = ClampFloat(from->faceNormal.Dot(candidate->faceNormal), -1.0f, 1.0f);
-        if (candidate->smoothingGroup == source && std::acos(d) < maxAngle) {
+        if (candidate->smoothingGroup == source) {
             AddTriangle(candidate);
             const size_t begin = neighbours.size();
-            AppendEdgeNeighbourPositions(candidate, list, positions, neighbours);
-            stack.push_back({candidate, begin, begin, neighbours.size()});  // invalidates frame
+            AppendJoiningNeighbourPositions(candidate, source, positions, crease, neighbours);
+            stack.push_back({begin, begin, neighbours.size()});  // invalidates frame
         }
     }
 }
 
 int CSmoothingGroup::AutoSplit(float maxAngleDegrees, const Creator& createGroup) {
     const float maxAngle = static_cast<float>(maxAngleDegrees * kDegreesToRadians);
+    const CCreaseTest crease(maxAngle);
     const CTrianglePositions positions(triangles);
+    SGrowScratch scratch;
     int number = 1;
     for (int i = 0; i < triangles.GetSize(); ++i) {
         CTriangle* triangle = triangles.GetAt(i);
@@ -176,7 +219,7 @@ int CSmoothingGroup::AutoSplit(float maxAngleDegrees, const Creator& createGroup
         ++number;
         if (part == nullptr) break;
         part->AddTriangle(triangle);
-        part->GrowByAngleFrom(triangle, maxAngle, this, positions);
+        part->GrowByAngleFrom(triangle, crease, this, positions, scratch);
     }
     // Drop every entry that now belongs elsewhere (all of them, unless the
     // creator failed), keeping list and links in step.

@@ -5,7 +5,7 @@
 
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/ObArray.h"
 #include "platform/Object.h"
@@ -13,6 +13,32 @@
 class CArchive;
 class CTriangle;
 class CTrianglePositions;
+
+// Whether two face normals whose dot product is d meet at less than
+// maxAngle radians: acos(d clamped to [-1, 1]) < maxAngle, decided by
+// comparing d with cos(maxAngle) wherever d lies clearly on one side, and by
+// acos itself only inside a narrow band around that cosine. acos falls with
+// a slope of at least 1 in magnitude, so a d at least kBand away from the
+// cosine lies at least kBand away from maxAngle in angle, far beyond the
+// error of acos in single precision (about 1e-7): outside the band both
+// tests give the same answer. Angles outside (0, 3.14159) and a NaN
+// d always take acos.
+class CCreaseTest {
+public:
+    static constexpr double kBand = 1e-5;
+
+    explicit CCreaseTest(float maxAngle);
+    bool Joins(float d) const;
+
+    // The comparison the band replaces, for the one-off cases.
+    static bool JoinsByAcos(float d, float maxAngle);
+
+private:
+    float m_maxAngle;
+    bool m_compareCosine = false;
+    double m_below = 0.0;  // cosine - kBand
+    double m_above = 0.0;  // cosine + kBand
+};
 
 class CSmoothingGroup : public CObject {
     ZELK_DECLARE_SERIAL(CSmoothingGroup)
@@ -57,8 +83,18 @@ public:
     void Serialize(CArchive& ar) override;
 
 private:
-    // GrowByAngle with the source list's positions (triangle to its first
-    // index) computed once by the caller.
-    void GrowByAngleFrom(CTriangle* seed, float maxAngle, CSmoothingGroup* source,
-                         const CTrianglePositions& positions);
+    // The flood's stack and neighbour buffer, kept across the floods of one split.
+    struct SGrowScratch {
+        struct Frame {
+            size_t begin;
+            size_t next;
+            size_t end;
+        };
+        std::vector<int> neighbours;
+        std::vector<Frame> stack;
+    };
+    // GrowByAngle with the angle test and the source list's positions
+    // (triangle to its first index) made once by the caller.
+    void GrowByAngleFrom(CTriangle* seed, const CCreaseTest& crease, CSmoothingGroup* source,
+                         const CTrianglePositions& positions, SGrowScratch& scratch);
 };

@@ -1,7 +1,10 @@
 // Normals around many vertices at once must equal the vertices' own
 // RecomputeNormalsAround run one after another, bit for bit.
 #include <cstring>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "DocFixtures.h"
 #include "document/NormalsAround.h"
@@ -82,6 +85,43 @@ TEST_F(DocTest, NormalsAroundManyVerticesSameAsOneByOne) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "flat " << c.flat << ", " << c.listed.size() << " listed");
         CompareBothWays(doc, c.flat, c.listed);
+    }
+}
+
+// A fan of triangles around one vertex whose smoothing groups follow each
+// pattern (letters name groups, '-' is none): the vertex's own pass and the
+// allocation-free one leave the same corner normals and the same scratch
+// normal, including a vertex in more groups than are kept inline.
+TEST_F(DocTest, VertexNormalsWithoutAllocationSameAsTheVertexOwn) {
+    for (const std::string pattern : {"a", "-", "aab-ba", "-a-b", "abcdefghijkl", "lkjihgfedcbaabcdefghijkl-"}) {
+        SCOPED_TRACE(pattern);
+        std::unique_ptr<CState> copies[2];
+        CVector3 scratch[2];
+        for (int way = 0; way < 2; ++way) {
+            ASSERT_TRUE(doc.OnNewDocument());
+            CGroup* fan = doc.GetGroup(doc.CreateGroup("Fan"));
+            CVertex* centre = doctest::AddVertexAt(doc, 0, 0, 1);
+            std::map<char, CSmoothingGroup*> groups;
+            const int n = static_cast<int>(pattern.size());
+            for (int i = 0; i < n; ++i) {
+                const float a = 6.2831853f * float(i) / float(n + 1), b = 6.2831853f * float(i + 1) / float(n + 1);
+                CVertex* p = doctest::AddVertexAt(doc, std::cos(a), std::sin(a), 0.1f * float(i % 3));
+                CVertex* q = doctest::AddVertexAt(doc, std::cos(b), std::sin(b), 0.2f * float(i % 2));
+                CTriangle* t = doctest::AddTriangle(fan, centre, p, q);
+                if (pattern[i] != '-') {
+                    CSmoothingGroup*& group = groups[pattern[i]];
+                    if (group == nullptr) group = doc.CreateSmoothingGroupEx(std::string(1, pattern[i]), true);
+                    group->AddTriangle(t);
+                }
+                t->ComputeFaceNormal();
+            }
+            if (way == 0) centre->ComputeNormals();
+            else ComputeVertexNormals(centre);
+            copies[way].reset(doc.CreateState());
+            scratch[way] = centre->normal;
+        }
+        ExpectSameNormals(*copies[0], *copies[1]);
+        EXPECT_TRUE(SameBits(scratch[0], scratch[1]));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -160,6 +161,58 @@ TEST(SmoothingGroupTest, AutoSplitMakesTheSamePartsAsTheFullScanFlood) {
         EXPECT_EQ(parts, ReferenceSplit(reference, radians)) << degrees;
         ExpectLinksConsistent(split.model);
     }
+}
+
+// The crease test against acos on the values where they could part: the
+// float cosine of the angle and its neighbours, the edges of the band in
+// which acos decides, the ends of the range, zero, NaN, infinities and
+// values beyond [-1, 1]; for angles in the usual range, at its ends and
+// beyond it.
+TEST(SmoothingGroupTest, CreaseTestDecidesAsAcosAtTheBoundaries) {
+    const double degrees[] = {45, 90, 91, 1, 30, 60, 89.5, 120, 179, 179.99, 0.01,
+                              0, -5, 180, 181, 360, 1e-6};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    int joined = 0, parted = 0;
+    for (double deg : degrees) {
+        const float maxAngle = static_cast<float>(deg * 0.017453293005625408);
+        const CCreaseTest crease(maxAngle);
+        auto expectSame = [&](float d) {
+            const bool expected = CCreaseTest::JoinsByAcos(d, maxAngle);
+            ASSERT_EQ(crease.Joins(d), expected) << deg << " degrees, d = " << d;
+            (expected ? joined : parted)++;
+        };
+        std::vector<float> centres = {static_cast<float>(std::cos(static_cast<double>(maxAngle))),
+                                      std::cos(maxAngle), 0.0f, 1.0f, -1.0f};
+        const double cosine = std::cos(static_cast<double>(maxAngle));
+        for (double edge : {cosine - CCreaseTest::kBand, cosine + CCreaseTest::kBand})
+            if (edge > -1.0 && edge < 1.0) centres.push_back(static_cast<float>(edge));
+        // Every float within 3000 steps of each centre.
+        for (float centre : centres) {
+            float below = centre, above = centre;
+            for (int step = 0; step < 3000; ++step) {
+                expectSame(below);
+                expectSame(above);
+                below = std::nextafter(below, -inf);
+                above = std::nextafter(above, inf);
+            }
+        }
+        for (float d : {nan, -nan, inf, -inf, 0.0f, -0.0f, denormal, -denormal, 1.0000001f, -1.0000001f, 2.0f,
+                        -2.0f, 0.70710677f, 0.70710683f, 0.7071067f})
+            expectSame(d);
+        // Dot products of real normals: a zero normal gives 0, a NaN normal NaN.
+        const CVector3 up(0, 0, 1), zero;
+        const CVector3 tilted = CVector3(0, 1, 1).Normalized();
+        const CVector3 broken(nan, 0, 1);
+        for (const CVector3& other : {up, zero, tilted, broken, CVector3(0, 0, -1)}) expectSame(up.Dot(other));
+    }
+    EXPECT_GT(joined, 1000);
+    EXPECT_GT(parted, 1000);
+    // The cube's right angle: joined above 90 degrees only.
+    EXPECT_FALSE(CCreaseTest(static_cast<float>(90 * 0.017453293005625408)).Joins(0.0f));
+    EXPECT_TRUE(CCreaseTest(static_cast<float>(91 * 0.017453293005625408)).Joins(0.0f));
+    EXPECT_FALSE(CCreaseTest(static_cast<float>(45 * 0.017453293005625408)).Joins(nan));
 }
 
 // A flat strip of triangles, each joined to the next along an edge: one
