@@ -1,11 +1,15 @@
 // Saving and opening the native file of a 100,000-triangle model, each next
 // to its floor measured in the same run: the save beside writing the same
 // bytes with one fwrite, the file read beside one fread of the file, and the
-// whole open beside that fread plus one snapshot copy of the model.
+// whole open beside that fread plus one snapshot copy of the model. Each
+// round times the operation and its floor one after the other; reported are
+// the medians over the rounds and the median of the rounds' ratios, so that
+// a stray slow flush on a busy disk does not decide the figure.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -67,70 +71,91 @@ double SnapshotSeconds() {
     return seconds;
 }
 
-void Report(benchmark::State& state, double total, double floor, const char* floorName) {
-    const double perOperation = total / static_cast<double>(state.iterations());
-    const double floorPerOperation = floor / static_cast<double>(state.iterations());
-    state.counters["op_ms"] = perOperation * 1e3;
-    state.counters[floorName] = floorPerOperation * 1e3;
-    state.counters["ratio_to_floor"] = perOperation / floorPerOperation;
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Wall times of the rounds: the operation and its floor.
+struct SRounds {
+    std::vector<double> operation, floor;
+    void Add(double op, double fl) {
+        operation.push_back(op);
+        floor.push_back(fl);
+    }
+    double Ratio() const {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < operation.size(); ++i) ratios.push_back(operation[i] / floor[i]);
+        return Median(ratios);
+    }
+};
+
+void Report(benchmark::State& state, const SRounds& rounds, const char* floorName) {
+    state.counters["op_ms"] = Median(rounds.operation) * 1e3;
+    state.counters[floorName] = Median(rounds.floor) * 1e3;
+    state.counters["ratio_to_floor"] = rounds.Ratio();
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(SavedModel())) / 1e6;
 }
 
-// Each round: the save, then its floor (interleaved, so both see the same machine).
+// Each round: the save, then its floors (interleaved, so all see the same machine).
 void BM_SaveNativeFile(benchmark::State& state) {
     CZelkDoc& doc = bench::GeneratedDocument();
     const std::string path = ScratchPath("zelk-bench.zlm");
     std::vector<uint8_t> bytes;  // what the save writes
     ReadFileBytes(SavedModel(), bytes);
-    double total = 0, floor = 0, synced = 0, encoding = 0;
+    SRounds rounds, synced;
+    std::vector<double> encoding;
     for (auto _ : state) {
         const auto start = Clock::now();
         doc.OnSaveDocument(path);
-        total += SecondsSince(start);
-        floor += FwriteSeconds(bytes, false);
-        synced += FwriteSeconds(bytes, true);
+        const double save = SecondsSince(start);
+        rounds.Add(save, FwriteSeconds(bytes, false));
+        synced.Add(save, FwriteSeconds(bytes, true));
         // The part of the save that builds the bytes in memory, on its own.
         const auto encodeStart = Clock::now();
         std::vector<uint8_t> encoded;
         doc.SerializeToBytes(encoded);
-        encoding += SecondsSince(encodeStart);
+        encoding.push_back(SecondsSince(encodeStart));
     }
-    Report(state, total, floor, "fwrite_ms");
-    const double rounds = static_cast<double>(state.iterations());
-    state.counters["fwrite_fsync_ms"] = synced / rounds * 1e3;
-    state.counters["ratio_to_fwrite_fsync"] = total / synced;
-    state.counters["encode_ms"] = encoding / rounds * 1e3;
+    Report(state, rounds, "fwrite_ms");
+    state.counters["fwrite_fsync_ms"] = Median(synced.floor) * 1e3;
+    state.counters["ratio_to_fwrite_fsync"] = synced.Ratio();
+    state.counters["encode_ms"] = Median(encoding) * 1e3;
 }
 BENCHMARK(BM_SaveNativeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadFileBytes(benchmark::State& state) {
     const std::string& path = SavedModel();
-    double total = 0, floor = 0;
+    SRounds rounds;
     for (auto _ : state) {
         const auto start = Clock::now();
         std::vector<uint8_t> bytes;
         ReadFileBytes(path, bytes);
         benchmark::DoNotOptimize(bytes.data());
-        total += SecondsSince(start);
-        floor += FreadSeconds(path);
+        const double read = SecondsSince(start);
+        rounds.Add(read, FreadSeconds(path));
     }
-    Report(state, total, floor, "fread_ms");
+    Report(state, rounds, "fread_ms");
 }
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The open replaces the model the document held (the one opened in the
+// round before), as an open in the editor does.
 void BM_OpenNativeFile(benchmark::State& state) {
     const std::string& path = SavedModel();
     CZelkDoc& doc = bench::GeneratedDocument();
     CZelkDoc other;
-    double total = 0, floor = 0;
+    SRounds rounds;
     for (auto _ : state) {
         const auto start = Clock::now();
         other.OnOpenDocument(path);
-        total += SecondsSince(start);
+        const double open = SecondsSince(start);
         g_pDoc = &doc;
-        floor += FreadSeconds(path) + SnapshotSeconds();
+        rounds.Add(open, FreadSeconds(path) + SnapshotSeconds());
     }
-    Report(state, total, floor, "fread_plus_snapshot_ms");
+    Report(state, rounds, "fread_plus_snapshot_ms");
 }
 BENCHMARK(BM_OpenNativeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -59,6 +59,10 @@ public:
     // The native file's bytes of the model, as a save writes them; false
     // (bytes empty) when the model cannot be stored.
     bool SerializeToBytes(std::vector<uint8_t>& bytes);
+    // Writes those bytes as the file that replaces the one at path (the old
+    // file stays until the new one is complete on disk); false when the
+    // model cannot be stored or the file not written.
+    bool WriteNativeFile(const std::string& path);
     void OnFileSave();
     void OnFileSaveAs();
     void OnFileMerge();

@@ -175,6 +175,34 @@ bool CZelkDoc::SerializeToBytes(std::vector<uint8_t>& bytes) {
     }
 }
 
+bool CZelkDoc::WriteNativeFile(const std::string& path) {
+    // The file is written in blocks while the rest of the model is encoded,
+    // and the writer starts what it has on its way to the disk meanwhile:
+    // the flush before the file replaces the old one has less to wait for,
+    // and the encoded bytes stay in one small, warm buffer.
+    constexpr size_t kBlockSize = 128u << 10;
+    CReplacingFileWriter file(path);
+    if (!file.IsOpen()) return false;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(kBlockSize + (64u << 10));
+    try {
+        CArchive ar(bytes);
+        ar.ReserveObjects(static_cast<size_t>(GetVertexCount(false)) +
+                          static_cast<size_t>(GetTriangleCount(false)) + 1024);
+        ar.DrainOutputEvery(kBlockSize, [&file](std::vector<uint8_t>& block) {
+            file.Write(block);
+            if (file.Failed()) throw CArchiveException("file not written");
+        });
+        Serialize(ar);
+    } catch (const std::exception&) {
+        // A model the archive refuses to store (an object listed twice), or
+        // a failed write: the writer removes its file, the old one stays.
+        return false;
+    }
+    file.Write(bytes);
+    return file.Commit();
+}
+
 bool CZelkDoc::LoadFromBytes(const std::vector<uint8_t>& bytes) {
     try {
         CArchive ar(bytes.data(), bytes.size());
@@ -260,8 +288,7 @@ CZelkDoc::EOpenResult CZelkDoc::OpenDocument(const std::string& path) {
 }
 
 bool CZelkDoc::OnSaveDocument(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!SerializeToBytes(bytes) || !WriteFileReplacing(path, bytes)) {
+    if (!WriteNativeFile(path)) {
         Host().MessageBox("Could not save file", "", EMsgIcon::Error, EMsgButtons::Ok);
         return false;
     }

@@ -305,10 +305,9 @@ void CZelkDoc::SaveState(const std::string& label) {
 
 bool CZelkDoc::WriteAutosave() {
     std::string path = GetAutosavePath();
-    std::vector<uint8_t> bytes;
     // No data folder to write into is reported like a failed write.
     // The previous autosave survives a crash while the new one is written.
-    if (!path.empty() && SerializeToBytes(bytes) && WriteFileReplacing(path, bytes)) return true;
+    if (!path.empty() && WriteNativeFile(path)) return true;
     Host().MessageBox("Could not save file", "", EMsgIcon::Error, EMsgButtons::Ok);
     return false;
 }

@@ -28,9 +28,10 @@ public:
     // too large positions.
     std::function<CMaterial*(int)> materialAt;
 
-    // Position of a vertex in `vertices`, -1 when absent. Saving asks this
-    // for every triangle corner, so the positions are looked up in a map
-    // built on first use (the list must not change during the save).
+    // Position of a vertex in `vertices`, -1 when absent or null. Saving asks
+    // this for every triangle corner: the first call writes each listed
+    // vertex's position into its scratch listIndex (the list must not change
+    // during the save).
     int VertexIndexOf(const CVertex* vertex) const;
     // Position of a smoothing group in `smoothingGroups`, -1 when absent or null.
     int SmoothingGroupIndexOf(const CSmoothingGroup* smoothingGroup) const;
@@ -52,8 +53,9 @@ public:
     static const CModelArchiveContext* For(const CArchive& ar);
 
 private:
-    mutable CFlatPointerMap<int> m_vertexIndex;
-    mutable bool m_vertexIndexBuilt = false;
+    mutable bool m_verticesNumbered = false;
     mutable CFlatPointerMap<int> m_smoothingGroupIndex;
     mutable bool m_smoothingGroupIndexBuilt = false;
+    mutable const CSmoothingGroup* m_lastSmoothingGroup = nullptr;
+    mutable int m_lastSmoothingGroupIndex = -1;
 };

@@ -186,7 +186,7 @@ void CTriangle::Serialize(CArchive& ar) {
         }
         ar.WriteBool(selected);
         ar << static_cast<int32_t>(context.SmoothingGroupIndexOf(smoothingGroup));
-        for (CTexCoord& coord : texCoords) coord.Serialize(ar);
+        for (const CTexCoord& coord : texCoords) ar << coord.u << coord.v;
         return;
     }
 

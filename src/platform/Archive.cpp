@@ -147,11 +147,13 @@ void CArchive::WriteBytes(const void* data, size_t size) {
         }
     }
     m_out->insert(m_out->end(), p, p + size);
+    OutputGrew();
 }
 
 void CArchive::FlushStage() {
     m_out->insert(m_out->end(), m_stage, m_stage + m_staged);
     m_staged = 0;
+    OutputGrew();
 }
 
 void CArchive::ReadBytes(void* data, size_t size) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,16 @@ public:
 
     // The schema of the object whose record is being read.
     uint16_t GetObjectSchema() const { return m_loadSchema; }
+
+    // Storing in blocks: once the output holds at least blockSize bytes,
+    // drain is called to take them (it must leave the output empty), so
+    // what is stored can go on to a file while the rest is produced. The
+    // bytes stored after the last drain stay in the output. Drain may throw
+    // to end the storing.
+    void DrainOutputEvery(size_t blockSize, std::function<void(std::vector<uint8_t>&)> drain) {
+        m_drainSize = blockSize;
+        m_drain = std::move(drain);
+    }
 
     // Room for count more objects to be written without regrowing the
     // table of written objects (a hint; storing only).
@@ -152,6 +163,10 @@ private:
         if (--m_stageDepth == 0) FlushStage();
     }
     void FlushStage();
+    // Hands the output to the drain once it holds a block.
+    void OutputGrew() {
+        if (m_drain && m_out->size() >= m_drainSize) m_drain(*m_out);
+    }
     void Prefetch(const CObject* obj) const {
         if (obj == nullptr) return;
         PrefetchAddress(obj);
@@ -185,6 +200,8 @@ private:
     uint8_t m_stage[kStageSize];
     size_t m_staged = 0;
     int m_stageDepth = 0;
+    size_t m_drainSize = 0;
+    std::function<void(std::vector<uint8_t>&)> m_drain;
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     size_t m_pos = 0;

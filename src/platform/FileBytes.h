@@ -2,6 +2,7 @@
 // Whole-file reads and writes of the native documents.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,43 @@ std::string ResolveSaveTarget(const std::string& path);
 // user may not write (or with no write bit at all) is refused. False (and no
 // temporary file left) when anything fails.
 bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Writes the file that replaces the one at path (as WriteFileReplacing does)
+// in blocks, while the caller is still producing the rest: each block is
+// written to the temporary file, and a thread of the writer's own starts it
+// on its way to the disk, so that little is left to wait for when the whole
+// file is flushed. Commit
+// flushes the file to disk, renames it over the target and flushes the
+// folder that holds it. A writer destroyed without a Commit removes its
+// temporary file; the target stays as it was.
+class CReplacingFileWriter {
+public:
+    explicit CReplacingFileWriter(const std::string& path);
+    ~CReplacingFileWriter();
+    CReplacingFileWriter(const CReplacingFileWriter&) = delete;
+    CReplacingFileWriter& operator=(const CReplacingFileWriter&) = delete;
+
+    // False when the target is refused or no temporary file could be made.
+    bool IsOpen() const;
+    // True when not open or once a write has failed; later blocks are then
+    // dropped and Commit fails.
+    bool Failed() const;
+    // Writes block, the next part of the file, and empties it (its room
+    // stays for the next block).
+    void Write(std::vector<uint8_t>& block);
+    // Flushes the file, renames it over the target and flushes its folder;
+    // false (and the target as it was, unless only the folder's flush
+    // failed) when anything failed. Once only.
+    bool Commit();
+
+private:
+    struct SWriteBack;
+    void StopWriteBack();
+
+    std::string m_target;
+    std::string m_temporary;
+    int m_fd = -1;
+    bool m_failed = false;
+    int64_t m_written = 0;  // bytes written so far
+    std::unique_ptr<SWriteBack> m_writeBack;
+};

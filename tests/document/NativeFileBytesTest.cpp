@@ -78,6 +78,11 @@ TEST_F(DocTest, SavedBytesOfAGeneratedModelStayTheSame) {
     const std::vector<uint8_t> bytes = ReadFileBytes(path);
     EXPECT_EQ(bytes.size(), 1241505u);
     EXPECT_EQ(Checksum(bytes), 0xAA410164BE3C8E61ull);
+    // The save writes the file in blocks while it encodes; the bytes are
+    // those of the model encoded whole.
+    std::vector<uint8_t> encoded;
+    ASSERT_TRUE(doc.SerializeToBytes(encoded));
+    EXPECT_TRUE(encoded == bytes);
 
     // Opened and saved again, the file comes back byte for byte.
     CZelkDoc reopened;

@@ -127,6 +127,45 @@ TEST_F(SaveReplacingTest, ASaveIntoAFullFolderKeepsTheOldFile) {
     EXPECT_EQ(Listing(tempDir), (std::set<std::string>{"model.zlm"}));
 }
 
+// A model of several blocks: the disk fills up while the model is still
+// being written, after the first blocks reached the file.
+TEST_F(SaveReplacingTest, ADiskThatFillsUpHalfwayKeepsTheOldFile) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("Grid"));
+    std::vector<CVertex*> grid;
+    for (int r = 0; r < 80; ++r)
+        for (int c = 0; c < 80; ++c) grid.push_back(AddVertexAt(doc, static_cast<float>(c), static_cast<float>(r), 0));
+    for (int r = 0; r + 1 < 80; ++r)
+        for (int c = 0; c + 1 < 80; ++c) {
+            AddTriangle(group, grid[r * 80 + c], grid[r * 80 + c + 1], grid[(r + 1) * 80 + c + 1]);
+            AddTriangle(group, grid[r * 80 + c], grid[(r + 1) * 80 + c + 1], grid[(r + 1) * 80 + c]);
+        }
+    std::vector<uint8_t> encoded;
+    ASSERT_TRUE(doc.SerializeToBytes(encoded));
+    ASSERT_GT(encoded.size(), 500000u);
+    const std::string path = TempPath("model.zlm");
+    WriteFileBytes(path, kOld);
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit small = saved;
+    small.rlim_cur = 300000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = doc.OnSaveDocument(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not save file");
+    EXPECT_EQ(Listing(tempDir), (std::set<std::string>{"model.zlm"}));
+    // With room again, the same save writes the whole model.
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_TRUE(ReadFileBytes(path) == encoded);
+}
+
 TEST_F(SaveReplacingTest, ASaveIntoAReadOnlyFolderKeepsTheOldFile) {
     const std::string folder = TempPath("locked");
     fs::create_directories(folder);

@@ -277,6 +277,37 @@ TEST(TriangleTest, RecordNeedsAModelHoldingItsCorners) {
     model.vertices.Add(unlisted);
 }
 
+// Corners find their list positions through the number each listed vertex
+// carries; an unlisted corner may carry any number from an earlier pass, and
+// one that names a listed position of another vertex must not pass for it.
+TEST(TriangleTest, AnUnlistedCornerIsRefusedWhateverNumberItCarries) {
+    CModelFixture model;
+    CTriangle* t = BuildSquare(model)->GetTriangle(0);
+    CVertex* unlisted = t->vertices[1];
+    model.vertices.Remove(unlisted);
+    const int listed = model.vertices.GetSize();
+    for (int32_t stale : {-1, 0, 1, listed - 1, listed, 1 << 30}) {
+        SCOPED_TRACE(stale);
+        unlisted->listIndex = stale;
+        std::vector<uint8_t> bytes;
+        CArchive ar(bytes);
+        const CModelArchiveContext context = model.Context();
+        CModelArchiveContext::Scope scope(ar, context);
+        EXPECT_THROW(t->Serialize(ar), CArchiveException);
+    }
+    model.vertices.Add(unlisted);
+    // Listed again at the end, it is found there, whatever it carried.
+    unlisted->listIndex = 0;
+    std::vector<uint8_t> bytes;
+    CArchive ar(bytes);
+    const CModelArchiveContext context = model.Context();
+    CModelArchiveContext::Scope scope(ar, context);
+    t->Serialize(ar);
+    int32_t index = -1;
+    std::memcpy(&index, bytes.data() + 4, 4);
+    EXPECT_EQ(index, listed);
+}
+
 TEST(TriangleTest, TexCoordRecordIsTwoFloats) {
     CTexCoord coord(0.5f, -2.0f);
     const std::vector<uint8_t> record = StoreRecord(coord);

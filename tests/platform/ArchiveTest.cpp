@@ -462,6 +462,56 @@ TEST(ArchiveTest, ListsWithLongRecordsKeepEveryByteInOrder) {
     EXPECT_EQ(out, want.v);
 }
 
+// Stored in blocks, the bytes are the same in the same order, whatever the
+// block size; each block handed over holds at least the block size, and a
+// drain that throws ends the storing.
+TEST(ArchiveTest, DrainedBlocksJoinToTheSameBytes) {
+    COwnedObjArray<CTestHolder> holders;
+    int value = 0;
+    for (size_t length : {size_t{3}, size_t{5000}, size_t{0}, size_t{9000}, size_t{40}}) {
+        auto* holder = new CTestHolder;
+        for (int k = 0; k < 300; ++k) {
+            auto* child = new CTestVersioned;
+            child->value = ++value;
+            child->name = std::string(k == 7 ? length : k % 5, static_cast<char>('a' + value % 26));
+            holder->children.Add(child);
+        }
+        holders.Add(holder);
+    }
+    auto storeAll = [&](CArchive& ar) {
+        ar << int32_t{42} << std::string("header");
+        ar.WriteObjectList(holders);
+        ar << std::string("trailer");
+    };
+    std::vector<uint8_t> plain;
+    {
+        CArchive ar(plain);
+        storeAll(ar);
+    }
+    for (size_t blockSize : {size_t{1}, size_t{100}, size_t{4096}, size_t{5000}, size_t{1} << 20}) {
+        SCOPED_TRACE(blockSize);
+        std::vector<uint8_t> out, joined;
+        size_t blocks = 0;
+        bool blocksLargeEnough = true;
+        CArchive ar(out);
+        ar.DrainOutputEvery(blockSize, [&](std::vector<uint8_t>& block) {
+            blocksLargeEnough = blocksLargeEnough && block.size() >= blockSize;
+            joined.insert(joined.end(), block.begin(), block.end());
+            block.clear();
+            ++blocks;
+        });
+        storeAll(ar);
+        joined.insert(joined.end(), out.begin(), out.end());
+        EXPECT_EQ(joined, plain);
+        EXPECT_TRUE(blocksLargeEnough);
+        EXPECT_EQ(blocks > 0, blockSize < plain.size());
+    }
+    std::vector<uint8_t> out;
+    CArchive ar(out);
+    ar.DrainOutputEvery(1000, [](std::vector<uint8_t>&) { throw CArchiveException("disk full"); });
+    EXPECT_THROW(storeAll(ar), CArchiveException);
+}
+
 TEST(ArchiveTest, ArchiveRefusesTheWrongDirection) {
     std::vector<uint8_t> out;
     CArchive store(out);

@@ -1,7 +1,11 @@
 // Whole-file reads: the bytes of regular files of any size, and false for
-// what cannot be read as a file.
+// what cannot be read as a file. Replacing writes in blocks: the file is
+// complete or untouched, and nothing is left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +45,110 @@ TEST(FileBytesTest, FailsOnMissingFilesAndFolders) {
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(ReadFileBytes((folder / "missing.zlm").string(), bytes));
     EXPECT_FALSE(ReadFileBytes(folder.string(), bytes));
+    std::filesystem::remove_all(folder);
+}
+
+std::vector<uint8_t> Pattern(size_t size, unsigned seed) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 9) + seed);
+    return bytes;
+}
+
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The target holds the old bytes until Commit, then exactly the blocks in
+// order; block sizes from empty to several megabytes (past the steps in which
+// the writer starts write-back).
+TEST(FileBytesTest, BlockWriterReplacesTheFileWithTheBlocksInOrder) {
+    const auto folder = ScratchFolder();
+    const std::string path = (folder / "model.zlm").string();
+    ASSERT_TRUE(WriteFileReplacing(path, {'o', 'l', 'd'}));
+    const std::vector<std::vector<size_t>> cases = {{}, {0}, {1}, {7, 0, 65536}, {131072, 131072, 3000001, 5}};
+    unsigned seed = 0;
+    std::vector<uint8_t> previous{'o', 'l', 'd'};
+    for (const std::vector<size_t>& sizes : cases) {
+        std::vector<uint8_t> expected, read;
+        {
+            CReplacingFileWriter writer(path);
+            ASSERT_TRUE(writer.IsOpen());
+            for (size_t size : sizes) {
+                std::vector<uint8_t> block = Pattern(size, ++seed);
+                expected.insert(expected.end(), block.begin(), block.end());
+                writer.Write(block);
+                EXPECT_TRUE(block.empty());
+                EXPECT_FALSE(writer.Failed());
+            }
+            ASSERT_TRUE(ReadFileBytes(path, read));
+            EXPECT_EQ(read, previous);
+            ASSERT_TRUE(writer.Commit());
+        }
+        ASSERT_TRUE(ReadFileBytes(path, read));
+        EXPECT_EQ(read, expected) << sizes.size() << " blocks";
+        previous = expected;
+        EXPECT_EQ(Listing(folder), std::vector<std::string>{"model.zlm"});
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A writer given up before Commit, one whose writes fail (the file-size limit
+// stands in for a full disk) and one for a target it may not replace all
+// leave the old file and no temporary file.
+TEST(FileBytesTest, BlockWriterThatFailsOrIsGivenUpKeepsTheOldFile) {
+    const auto folder = ScratchFolder();
+    const std::string path = (folder / "model.zlm").string();
+    const std::vector<uint8_t> old = Pattern(100, 1);
+    ASSERT_TRUE(WriteFileReplacing(path, old));
+    std::vector<uint8_t> read;
+
+    {
+        CReplacingFileWriter writer(path);
+        std::vector<uint8_t> block = Pattern(2u << 20, 2);
+        writer.Write(block);
+    }
+    ASSERT_TRUE(ReadFileBytes(path, read));
+    EXPECT_EQ(read, old);
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"model.zlm"});
+
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit small = saved;
+    small.rlim_cur = 1u << 20;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool committed = true, failedEarly = false, failedLater = false;
+    {
+        CReplacingFileWriter writer(path);
+        std::vector<uint8_t> block = Pattern(768u << 10, 3);
+        writer.Write(block);
+        failedEarly = writer.Failed();
+        block = Pattern(768u << 10, 4);
+        writer.Write(block);
+        failedLater = writer.Failed();
+        block = Pattern(10, 5);
+        writer.Write(block);
+        committed = writer.Commit();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(failedEarly);
+    EXPECT_TRUE(failedLater);
+    EXPECT_FALSE(committed);
+    ASSERT_TRUE(ReadFileBytes(path, read));
+    EXPECT_EQ(read, old);
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"model.zlm"});
+
+    std::filesystem::create_directories(folder / "folder.zlm");
+    CReplacingFileWriter refused((folder / "folder.zlm").string());
+    EXPECT_FALSE(refused.IsOpen());
+    EXPECT_TRUE(refused.Failed());
+    EXPECT_FALSE(refused.Commit());
     std::filesystem::remove_all(folder);
 }
 
