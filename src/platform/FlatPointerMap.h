@@ -19,6 +19,12 @@ inline void PrefetchAddress(const void* address) {
 #endif
 }
 
+// Asks for every cache line of the object of the given size at address.
+inline void PrefetchObject(const void* address, size_t size) {
+    const char* bytes = static_cast<const char*>(address);
+    for (size_t offset = 0; offset < size; offset += 64) PrefetchAddress(bytes + offset);
+}
+
 template <class V>
 class CFlatPointerMap {
 public:
