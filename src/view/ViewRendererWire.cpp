@@ -27,8 +27,9 @@ constexpr uint8_t kFront = 0, kBack = 1, kByGL = 2, kNone = 3;
 // shortens them near the viewport's edge.
 constexpr double kEdgeMargin = 4.0;
 // GL transforms in single precision: a bound on its rounding relative to
-// the magnitudes summed, with room to spare.
-constexpr double kRounding = 1e-5;
+// the magnitudes summed, about 25 units in the last place (the transform,
+// the division by w and the viewport take a handful).
+constexpr double kRounding = 3e-6;
 constexpr int kEdgeSlots = 8;
 
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
