@@ -41,89 +41,75 @@ private:
 
 // --- reading ---------------------------------------------------------------
 
-// Reads fields off the block and reports running past its end instead of
-// reading there.
+// The little-endian field at a byte offset the caller has checked.
+uint32_t FieldAt(const std::vector<uint8_t>& bytes, size_t offset) {
+    const uint8_t* at = bytes.data() + offset;
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+int32_t IntAt(const std::vector<uint8_t>& bytes, size_t offset) {
+    return static_cast<int32_t>(FieldAt(bytes, offset));
+}
+float FloatAt(const std::vector<uint8_t>& bytes, size_t offset) {
+    return std::bit_cast<float>(FieldAt(bytes, offset));
+}
+
+// Where one block's records lie in the clipboard bytes.
+struct SPastedBlock {
+    size_t vertexRecords = 0;  // byte offset of the first vertex record
+    size_t vertexCount = 0;
+    size_t triangleRecords = 0;  // byte offset of the first triangle record
+    size_t triangleCount = 0;
+};
+
+// Walks the block's count fields and reports running past its end instead
+// of reading there.
 class CBlockReader {
 public:
     explicit CBlockReader(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-    size_t Remaining() const { return m_bytes.size() - m_position; }
-    bool Int(int32_t& value) {
-        if (Remaining() < kFieldSize) return false;
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(m_bytes[m_position + i]) << (8 * i);
+    size_t Position() const { return m_position; }
+    // A count field; one that claims more records than the bytes left can
+    // hold is refused before anything is reserved for it.
+    bool Count(size_t recordSize, size_t& count) {
+        if (m_bytes.size() - m_position < kFieldSize) return false;
+        const int32_t value = IntAt(m_bytes, m_position);
         m_position += kFieldSize;
-        value = static_cast<int32_t>(bits);
+        if (value < 0 || static_cast<size_t>(value) > (m_bytes.size() - m_position) / recordSize) return false;
+        count = static_cast<size_t>(value);
         return true;
     }
-    bool Float(float& value) {
-        int32_t bits = 0;
-        if (!Int(bits)) return false;
-        value = std::bit_cast<float>(bits);
-        return true;
-    }
+    // Passes over records that Count has found room for.
+    void Skip(size_t count, size_t recordSize) { m_position += count * recordSize; }
 
 private:
     const std::vector<uint8_t>& m_bytes;
     size_t m_position = 0;
 };
 
-struct SPastedTriangle {
-    int32_t corners[3];
-    CTexCoord texCoords[3];
-};
-
-struct SPastedBlock {
-    std::vector<CVector3> positions;
-    std::vector<SPastedTriangle> triangles;
-};
-
-// A count field that claims more records than the bytes left can hold is
-// refused before anything is reserved for it.
-bool ReadCount(CBlockReader& reader, size_t recordSize, int32_t& count) {
-    if (!reader.Int(count) || count < 0) return false;
-    return static_cast<size_t>(count) <= reader.Remaining() / recordSize;
-}
-
-bool ReadTriangle(CBlockReader& reader, int32_t vertexCount, SPastedTriangle& triangle) {
-    for (int32_t& corner : triangle.corners)
-        if (!reader.Int(corner) || corner < 0 || corner >= vertexCount) return false;
-    float unusedNormal = 0.0f;  // corner normals are recomputed after pasting
-    for (int i = 0; i < 9; ++i)
-        if (!reader.Float(unusedNormal)) return false;
-    for (CTexCoord& coord : triangle.texCoords)
-        if (!reader.Float(coord.u) || !reader.Float(coord.v)) return false;
-    return true;
-}
-
-bool ReadBlock(CBlockReader& reader, SPastedBlock& block) {
-    int32_t vertexCount = 0;
-    if (!ReadCount(reader, kVertexRecordSize, vertexCount)) return false;
-    block.positions.resize(static_cast<size_t>(vertexCount));
-    for (CVector3& position : block.positions) {
-        int32_t unusedBone = 0;  // pasted vertices have no bone
-        if (!reader.Float(position.x) || !reader.Float(position.y) || !reader.Float(position.z) ||
-            !reader.Int(unusedBone))
-            return false;
-    }
-    int32_t triangleCount = 0;
-    if (!ReadCount(reader, kTriangleRecordSize, triangleCount)) return false;
-    block.triangles.resize(static_cast<size_t>(triangleCount));
-    for (SPastedTriangle& triangle : block.triangles)
-        if (!ReadTriangle(reader, vertexCount, triangle)) return false;
-    return true;
-}
-
-// The whole clipboard block, or false when any count, size or corner index
-// does not fit. Bytes after the last block are ignored (a clipboard may
-// hand back a rounded-up size).
+// Every block's place in the bytes, or false when any count, size or corner
+// index does not fit. Bytes after the last block are ignored (a clipboard
+// may hand back a rounded-up size). Of the records Paste uses the
+// positions, the corner indices and the texture coordinates: pasted
+// vertices have no bone, and corner normals are recomputed after pasting.
 bool ParseClipboardBlock(const std::vector<uint8_t>& bytes, std::vector<SPastedBlock>& blocks) {
     CBlockReader reader(bytes);
-    int32_t blockCount = 0;
+    size_t blockCount = 0;
     // Every block needs at least its two count fields.
-    if (!ReadCount(reader, 2 * kFieldSize, blockCount)) return false;
-    blocks.resize(static_cast<size_t>(blockCount));
-    for (SPastedBlock& block : blocks)
-        if (!ReadBlock(reader, block)) return false;
+    if (!reader.Count(2 * kFieldSize, blockCount)) return false;
+    blocks.resize(blockCount);
+    for (SPastedBlock& block : blocks) {
+        if (!reader.Count(kVertexRecordSize, block.vertexCount)) return false;
+        block.vertexRecords = reader.Position();
+        reader.Skip(block.vertexCount, kVertexRecordSize);
+        if (!reader.Count(kTriangleRecordSize, block.triangleCount)) return false;
+        block.triangleRecords = reader.Position();
+        reader.Skip(block.triangleCount, kTriangleRecordSize);
+        for (size_t t = 0; t < block.triangleCount; ++t)
+            for (size_t c = 0; c < 3; ++c) {
+                const int32_t corner = IntAt(bytes, block.triangleRecords + t * kTriangleRecordSize + c * kFieldSize);
+                if (corner < 0 || static_cast<size_t>(corner) >= block.vertexCount) return false;
+            }
+    }
     return true;
 }
 
@@ -209,30 +195,38 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
     // The pasted vertices that carry triangles, in list order.
     std::vector<CVertex*> corners;
     size_t pastedVertices = 0;
-    for (const SPastedBlock& block : blocks) pastedVertices += block.positions.size();
+    for (const SPastedBlock& block : blocks) pastedVertices += block.vertexCount;
     workingState->vertices.Items().reserve(workingState->vertices.Items().size() + pastedVertices);
     CTriangle* anyPasted = nullptr;
     for (const SPastedBlock& block : blocks) {
         CGroup* group = GetGroup(CreateGroup("Paste"));
-        const int base = workingState->vertices.GetSize();
+        const size_t base = workingState->vertices.Items().size();
         // Each new vertex's triangle list is reserved at its final size.
-        std::vector<size_t> uses(block.positions.size(), 0);
-        for (const SPastedTriangle& record : block.triangles)
-            for (int32_t corner : record.corners) ++uses[static_cast<size_t>(corner)];
-        for (size_t v = 0; v < block.positions.size(); ++v) {
-            const CVector3& p = block.positions[v];
-            auto* vertex = new CVertex(p.x, p.y, p.z, false);
+        auto cornerAt = [&](size_t t, size_t c) {
+            return static_cast<size_t>(IntAt(bytes, block.triangleRecords + t * kTriangleRecordSize + c * kFieldSize));
+        };
+        std::vector<size_t> uses(block.vertexCount, 0);
+        for (size_t t = 0; t < block.triangleCount; ++t)
+            for (size_t c = 0; c < 3; ++c) ++uses[cornerAt(t, c)];
+        for (size_t v = 0; v < block.vertexCount; ++v) {
+            const size_t record = block.vertexRecords + v * kVertexRecordSize;
+            auto* vertex = new CVertex(FloatAt(bytes, record), FloatAt(bytes, record + kFieldSize),
+                                       FloatAt(bytes, record + 2 * kFieldSize), false);
             vertex->triangles.Items().reserve(uses[v]);
             AddVertex(vertex);
             if (uses[v] != 0) corners.push_back(vertex);
         }
-        group->triangles.Items().reserve(block.triangles.size());
-        for (const SPastedTriangle& record : block.triangles) {
-            auto* triangle = new CTriangle(workingState->vertices.GetAt(base + record.corners[0]),
-                                           workingState->vertices.GetAt(base + record.corners[1]),
-                                           workingState->vertices.GetAt(base + record.corners[2]));
+        group->triangles.Items().reserve(block.triangleCount);
+        const std::vector<CVertex*>& all = workingState->vertices.Items();
+        for (size_t t = 0; t < block.triangleCount; ++t) {
+            auto* triangle = new CTriangle(all[base + cornerAt(t, 0)], all[base + cornerAt(t, 1)],
+                                           all[base + cornerAt(t, 2)]);
             group->AddTriangle(triangle);
-            for (int c = 0; c < 3; ++c) triangle->texCoords[c] = record.texCoords[c];
+            // Texture coordinates follow the three corner indices and nine normal floats.
+            const size_t coords = block.triangleRecords + t * kTriangleRecordSize + 12 * kFieldSize;
+            for (size_t c = 0; c < 3; ++c)
+                triangle->texCoords[c] =
+                    CTexCoord(FloatAt(bytes, coords + 2 * c * kFieldSize), FloatAt(bytes, coords + (2 * c + 1) * kFieldSize));
             anyPasted = triangle;
         }
         group->SelectAll(true);

@@ -47,45 +47,41 @@ bool CCreaseTest::JoinsByAcos(float d, float maxAngle) {
     return std::acos(ClampFloat(d, -1.0f, 1.0f)) < maxAngle;
 }
 
-// Position of every triangle of a list (its first entry), for visiting
-// neighbours in list order: an open-addressing table of twice the list's
-// size, probed linearly, instead of one heap node per triangle.
+// Position of every triangle of a list (its first entry), kept for the time
+// of one flood or split in the triangles' smoothingGroupIndex scratch field
+// and given back afterwards: a lookup reads the triangle the flood reads
+// anyway, instead of probing a table as large as the list. A position is
+// believed only where the list holds the triangle, so a triangle outside the
+// list is not found whatever its field holds. The list must not change while
+// this lives.
 class CTrianglePositions {
 public:
-    explicit CTrianglePositions(const CObjArray<CTriangle>& list) {
-        const size_t count = static_cast<size_t>(list.GetSize());
-        m_shift = 64 - 4;
-        while ((size_t{1} << (64 - m_shift)) < 2 * count) --m_shift;
-        m_slots.assign(size_t{1} << (64 - m_shift), SSlot{nullptr, -1});
-        for (int i = 0; i < list.GetSize(); ++i) {
-            const CTriangle* triangle = list.GetAt(i);
-            if (triangle == nullptr) continue;
-            SSlot& slot = m_slots[SlotOf(triangle)];
-            if (slot.triangle == nullptr) slot = SSlot{triangle, i};  // the first entry wins
-        }
+    explicit CTrianglePositions(const CObjArray<CTriangle>& list) : m_list(list.Items()) {
+        m_saved.reserve(m_list.size());
+        for (const CTriangle* triangle : m_list) m_saved.push_back(triangle != nullptr ? triangle->smoothingGroupIndex : 0);
+        // Backwards, so that the first entry of a triangle listed twice wins.
+        for (size_t i = m_list.size(); i-- > 0;)
+            if (m_list[i] != nullptr) m_list[i]->smoothingGroupIndex = static_cast<int32_t>(i);
     }
+    ~CTrianglePositions() {
+        for (size_t i = 0; i < m_list.size(); ++i)
+            if (m_list[i] != nullptr) m_list[i]->smoothingGroupIndex = m_saved[i];
+    }
+    CTrianglePositions(const CTrianglePositions&) = delete;
+    CTrianglePositions& operator=(const CTrianglePositions&) = delete;
 
     // The triangle's position, -1 when the list does not hold it.
     int Find(const CTriangle* triangle) const {
-        return triangle == nullptr ? -1 : m_slots[SlotOf(triangle)].position;
+        const int32_t position = triangle->smoothingGroupIndex;
+        if (position < 0 || static_cast<size_t>(position) >= m_list.size() ||
+            m_list[static_cast<size_t>(position)] != triangle)
+            return -1;
+        return position;
     }
 
 private:
-    struct SSlot {
-        const CTriangle* triangle;
-        int position;
-    };
-
-    // The slot holding the triangle, or the empty slot where it would go.
-    size_t SlotOf(const CTriangle* triangle) const {
-        const size_t mask = m_slots.size() - 1;
-        size_t at = static_cast<size_t>((reinterpret_cast<uintptr_t>(triangle) * 0x9E3779B97F4A7C15ull) >> m_shift);
-        while (m_slots[at].triangle != nullptr && m_slots[at].triangle != triangle) at = (at + 1) & mask;
-        return at;
-    }
-
-    unsigned m_shift;
-    std::vector<SSlot> m_slots;
+    const std::vector<CTriangle*>& m_list;
+    std::vector<int32_t> m_saved;
 };
 
 namespace {
@@ -117,14 +113,14 @@ void AppendJoiningNeighbourPositions(const CTriangle* from, const CSmoothingGrou
         return;
     }
     for (const CTriangle* candidate : corners[0]->triangles) {
-        if (candidate->smoothingGroup != source) continue;
         if (!candidate->HasVertex(corners[1]) && !candidate->HasVertex(corners[2])) continue;
+        if (candidate->smoothingGroup != source) continue;
         const int position = positions.Find(candidate);
         if (position >= 0) consider(candidate, position);
     }
     for (const CTriangle* candidate : corners[1]->triangles) {
-        if (candidate->smoothingGroup != source) continue;
         if (candidate->HasVertex(corners[0]) || !candidate->HasVertex(corners[2])) continue;
+        if (candidate->smoothingGroup != source) continue;
         const int position = positions.Find(candidate);
         if (position >= 0) consider(candidate, position);
     }
@@ -209,17 +205,19 @@ void CSmoothingGroup::GrowByAngleFrom(CTriangle* seed, const CCreaseTest& crease
 int CSmoothingGroup::AutoSplit(float maxAngleDegrees, const Creator& createGroup) {
     const float maxAngle = static_cast<float>(maxAngleDegrees * kDegreesToRadians);
     const CCreaseTest crease(maxAngle);
-    const CTrianglePositions positions(triangles);
-    SGrowScratch scratch;
     int number = 1;
-    for (int i = 0; i < triangles.GetSize(); ++i) {
-        CTriangle* triangle = triangles.GetAt(i);
-        if (triangle->smoothingGroup != this) continue;
-        CSmoothingGroup* part = createGroup(AutoName(number));
-        ++number;
-        if (part == nullptr) break;
-        part->AddTriangle(triangle);
-        part->GrowByAngleFrom(triangle, crease, this, positions, scratch);
+    {
+        const CTrianglePositions positions(triangles);
+        SGrowScratch scratch;
+        for (int i = 0; i < triangles.GetSize(); ++i) {
+            CTriangle* triangle = triangles.GetAt(i);
+            if (triangle->smoothingGroup != this) continue;
+            CSmoothingGroup* part = createGroup(AutoName(number));
+            ++number;
+            if (part == nullptr) break;
+            part->AddTriangle(triangle);
+            part->GrowByAngleFrom(triangle, crease, this, positions, scratch);
+        }
     }
     // Drop every entry that now belongs elsewhere (all of them, unless the
     // creator failed), keeping list and links in step.

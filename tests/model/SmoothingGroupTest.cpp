@@ -163,6 +163,25 @@ TEST(SmoothingGroupTest, AutoSplitMakesTheSamePartsAsTheFullScanFlood) {
     }
 }
 
+// The split borrows the triangles' snapshot scratch field for list
+// positions: it gives every value back, and a triangle that claims the
+// source without being listed (its field pointing at a listed position) is
+// not taken in.
+TEST(SmoothingGroupTest, AutoSplitLeavesTheScratchFieldAndTakesOnlyListedTriangles) {
+    BumpyField field;
+    CTriangle* stray = field.model.AddTriangle(field.group, 0, 1, 12);
+    stray->smoothingGroup = field.source;  // linked, not listed
+    stray->smoothingGroupIndex = 0;
+    for (int i = 0; i < field.source->triangles.GetSize(); ++i) field.source->triangles[i]->smoothingGroupIndex = 1000 + i;
+    std::vector<CTriangle*> listed(field.source->triangles.begin(), field.source->triangles.end());
+    field.source->AutoSplit(180, field.model.Creator());
+    for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i]->smoothingGroupIndex, 1000 + int(i));
+    EXPECT_EQ(stray->smoothingGroupIndex, 0);
+    EXPECT_EQ(stray->smoothingGroup, field.source);
+    ASSERT_EQ(field.model.smoothingGroups.GetSize(), 2);
+    EXPECT_EQ(field.model.smoothingGroups[1]->triangles.GetSize(), static_cast<int>(listed.size()));
+}
+
 // The crease test against acos on the values where they could part: the
 // float cosine of the angle and its neighbours, the edges of the band in
 // which acos decides, the ends of the range, zero, NaN, infinities and
