@@ -63,11 +63,13 @@ CState::~CState() {
     // Each group's triangles are taken out of its list before they are
     // deleted: a triangle still listed would look itself up in the list on
     // destruction, which makes deleting a large group quadratic.
-    for (CGroup* group : groups) {
-        const std::vector<CTriangle*> triangles = group->triangles.Detach();
-        for (size_t i = 0; i < triangles.size(); ++i) {
-            if (i + kPrefetchAhead < triangles.size())
-                PrefetchObject(triangles[i + kPrefetchAhead], sizeof(CTriangle));
+    // Triangles and vertices go last to first: the pools hand released
+    // slots out again last released first, so the next model made gets its
+    // objects in ascending addresses, in the order it walks them.
+    for (auto group = groups.Items().rbegin(); group != groups.Items().rend(); ++group) {
+        const std::vector<CTriangle*> triangles = (*group)->triangles.Detach();
+        for (size_t i = triangles.size(); i-- > 0;) {
+            if (i >= kPrefetchAhead) PrefetchObject(triangles[i - kPrefetchAhead], sizeof(CTriangle));
             CTriangle* triangle = triangles[i];
             triangle->vertices[0] = triangle->vertices[1] = triangle->vertices[2] = nullptr;
             triangle->smoothingGroup = nullptr;
@@ -75,8 +77,8 @@ CState::~CState() {
             delete triangle;
         }
     }
-    for (size_t i = 0; i < ownVertices.size(); ++i) {
-        if (i + kPrefetchAhead < ownVertices.size()) PrefetchAddress(ownVertices[i + kPrefetchAhead]);
+    for (size_t i = ownVertices.size(); i-- > 0;) {
+        if (i >= kPrefetchAhead) PrefetchAddress(ownVertices[i - kPrefetchAhead]);
         ownVertices[i]->triangles.RemoveAll();
         delete ownVertices[i];
     }

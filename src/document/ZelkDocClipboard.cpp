@@ -212,7 +212,7 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
             const size_t record = block.vertexRecords + v * kVertexRecordSize;
             auto* vertex = new CVertex(FloatAt(bytes, record), FloatAt(bytes, record + kFieldSize),
                                        FloatAt(bytes, record + 2 * kFieldSize), false);
-            vertex->triangles.Items().reserve(uses[v]);
+            vertex->triangles.Reserve(uses[v]);
             AddVertex(vertex);
             if (uses[v] != 0) corners.push_back(vertex);
         }

@@ -93,7 +93,7 @@ void AddVertex(const SPackedVertex& from, size_t triangleCount, CState& copy) {
     auto* vertex = new CVertex(from.x, from.y, from.z, from.selected);
     vertex->visible = from.visible;
     vertex->boneIndex = from.boneIndex;
-    vertex->triangles.Items().reserve(triangleCount);
+    vertex->triangles.Reserve(triangleCount);
     copy.vertices.Add(vertex);
 }
 
@@ -146,7 +146,7 @@ void ReserveSmoothingLists(const std::vector<size_t>& sizes, CState& copy) {
 void CopyMesh(CState& source, CState& copy) {
     CTrianglePacker packer(source);
     copy.vertices.Items().reserve(source.vertices.Items().size());
-    for (const CVertex* from : source.vertices) AddVertex(PackVertex(*from), from->triangles.Items().size(), copy);
+    for (const CVertex* from : source.vertices) AddVertex(PackVertex(*from), static_cast<size_t>(from->triangles.GetSize()), copy);
     std::vector<size_t> smoothingSizes;
     for (const CSmoothingGroup* from : source.smoothingGroups) smoothingSizes.push_back(from->triangles.Items().size());
     ReserveSmoothingLists(smoothingSizes, copy);

@@ -321,7 +321,7 @@ private:
                     visit.next = 0;
                     continue;
                 }
-                CTriangle* candidate = corner->triangles.Items()[static_cast<size_t>(visit.next++)];
+                CTriangle* candidate = corner->triangles.GetAt(visit.next++);
                 if (candidate->tag != 0 || candidate->group != &m_group) continue;
                 bool matches;
                 const CVector3 normal = Normal(candidate, motion);

@@ -1,5 +1,7 @@
 #include "model/ObjectPool.h"
 
+#include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -77,3 +79,39 @@ bool CObjectPool::Owns(const void* slot) const {
     }
     return false;
 }
+
+namespace PointerListStorage {
+
+CObjectPool& PoolFor(size_t capacity) {
+    // One pool per even capacity 2, 4, ..., kPooledPointers, made on first
+    // use and kept to the end of the run like the model pools.
+    static CObjectPool* pools[kPooledPointers / 2] = {};
+    const size_t index = capacity / 2 - 1;
+    if (pools[index] == nullptr) {
+        const size_t slotSize = capacity * sizeof(void*);
+        pools[index] = new CObjectPool(slotSize, std::max<size_t>(64, 65536 / slotSize));
+    }
+    return *pools[index];
+}
+
+void* Allocate(size_t count, size_t& capacity) {
+    if (count == 0) count = 1;
+    if (count > UINT32_MAX / sizeof(void*)) throw std::bad_alloc();
+    if (ZELK_MODEL_POOLS && count <= kPooledPointers) {
+        const size_t even = (count + 1) / 2 * 2;
+        void* items = PoolFor(even).Allocate();
+        capacity = even;
+        return items;
+    }
+    void* items = ::operator new(count * sizeof(void*));
+    capacity = count;
+    return items;
+}
+
+void Release(void* items, size_t capacity) {
+    if (items == nullptr) return;
+    if (ZELK_MODEL_POOLS && capacity <= kPooledPointers) PoolFor(capacity).Release(items);
+    else ::operator delete(items);
+}
+
+}  // namespace PointerListStorage

@@ -71,3 +71,19 @@ private:
 // to the end of the run so objects deleted during exit still find them).
 CObjectPool& VertexPool();
 CObjectPool& TrianglePool();
+
+// Storage of the pointer lists (model/PointerList.h): storage for up to
+// kPooledPointers pointers comes from one pool per even capacity, longer
+// lists take the heap; without pools (AddressSanitizer) every list takes
+// the heap at the exact size asked for.
+namespace PointerListStorage {
+inline constexpr size_t kPooledPointers = 32;
+// Storage for at least count pointers (count > 0); capacity receives how
+// many it holds. Throws std::bad_alloc when none can be had.
+void* Allocate(size_t count, size_t& capacity);
+// Gives back storage of the capacity Allocate reported; null is ignored.
+void Release(void* items, size_t capacity);
+// The pool serving lists of this capacity (an even number up to
+// kPooledPointers).
+CObjectPool& PoolFor(size_t capacity);
+}  // namespace PointerListStorage

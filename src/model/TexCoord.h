@@ -1,14 +1,11 @@
 #pragma once
-// A texture coordinate. Every triangle embeds one per corner and writes them
-// inside its own record, without class information.
-
-#include "platform/Object.h"
+// A texture coordinate: a plain pair of floats. Every triangle embeds one per
+// corner and writes them inside its own record, without class information,
+// so the coordinate needs no run-time class of its own.
 
 class CArchive;
 
-class CTexCoord : public CObject {
-    ZELK_DECLARE_SERIAL(CTexCoord)
-
+class CTexCoord {
 public:
     float u = 0.0f;
     float v = 0.0f;
@@ -20,5 +17,6 @@ public:
     bool operator==(const CTexCoord& o) const { return u == o.u && v == o.v; }
     bool operator!=(const CTexCoord& o) const { return !(*this == o); }
 
-    void Serialize(CArchive& ar) override;
+    // The record: u, then v.
+    void Serialize(CArchive& ar);
 };

@@ -33,7 +33,7 @@ CTriangle::CTriangle(CVertex* a, CVertex* b, CVertex* c) : vertices{a, b, c} {
 
 CTriangle::CTriangle(CVertex* a, CVertex* b, CVertex* c, const CVector3& n0, const CVector3& n1,
                      const CVector3& n2)
-    : cornerNormals{n0, n1, n2}, vertices{a, b, c} {
+    : vertices{a, b, c}, cornerNormals{n0, n1, n2} {
     RegisterWithCorners();
 }
 

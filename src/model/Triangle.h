@@ -27,18 +27,19 @@ class CTriangle : public CObject {
     ZELK_DECLARE_SERIAL(CTriangle)
 
 public:
-    uint8_t tag = 0;                 // scratch mark of visiting algorithms; never stored
-    CVector3 cornerNormals[3];
-    CVector3 faceNormal;
+    // Fields ordered by size so the triangle packs into 144 bytes.
     CVertex* vertices[3] = {nullptr, nullptr, nullptr};  // front face counter-clockwise
-    CTexCoord texCoords[3];
-    bool selected = false;
-    bool visible = true;
     CGroup* group = nullptr;                   // owner; not owned here
     CSmoothingGroup* smoothingGroup = nullptr;  // not owned
+    CVector3 cornerNormals[3];
+    CVector3 faceNormal;
+    CTexCoord texCoords[3];
     int32_t cornerIndices[3] = {0, 0, 0};      // scratch of snapshot copies and exports
     int32_t smoothingGroupIndex = -1;          // scratch of snapshot copies
     int32_t materialIndex = 0;                 // the editors' copies: index of the group's material
+    uint8_t tag = 0;                 // scratch mark of visiting algorithms; never stored
+    bool selected = false;
+    bool visible = true;
 
     // The archive's factory: corners and links are filled by Serialize.
     CTriangle() = default;

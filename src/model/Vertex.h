@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/Vector3.h"
+#include "model/PointerList.h"
 #include "platform/ObArray.h"
 #include "platform/Object.h"
 
@@ -20,19 +21,20 @@ class CVertex : public CObject {
     ZELK_DECLARE_SERIAL(CVertex)
 
 public:
-    uint8_t tag = 0;          // scratch mark of visiting algorithms; never stored
-    int32_t boneIndex = -1;   // bone in the working state's bone list, -1 for none
+    // Fields ordered by size so the vertex fills one 64-byte slot.
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+    int32_t boneIndex = -1;   // bone in the working state's bone list, -1 for none
     CVector3 normal;          // scratch of ComputeNormals; never stored
-    bool selected = false;
-    bool visible = true;
     // Scratch of snapshot copies: the vertex's position in the list being
     // copied, written in one pass over the list so that each triangle finds
     // its corners' positions without a search; never stored.
     int32_t listIndex = -1;
-    CObjArray<CTriangle> triangles;  // triangles with this vertex as a corner; not owned
+    uint8_t tag = 0;          // scratch mark of visiting algorithms; never stored
+    bool selected = false;
+    bool visible = true;
+    CPointerList<CTriangle> triangles;  // triangles with this vertex as a corner; not owned
 
     CVertex() = default;
     CVertex(float px, float py, float pz, bool isSelected);

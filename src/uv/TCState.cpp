@@ -31,7 +31,7 @@ void Unpack(const STCRecords& records, CTCState& copy) {
         auto* vertex = new CVertex(from.x, from.y, from.z, from.selected);
         vertex->visible = from.visible;
         vertex->boneIndex = from.boneIndex;
-        vertex->triangles.Items().reserve(uses[i]);
+        vertex->triangles.Reserve(uses[i]);
         copy.vertices.Add(vertex);
     }
     CGroup& group = *copy.group;
@@ -104,7 +104,7 @@ std::unique_ptr<CTCState> CTCState::Clone() const {
         auto* vertex = new CVertex(from->x, from->y, from->z, from->selected);
         vertex->visible = from->visible;
         vertex->boneIndex = from->boneIndex;
-        vertex->triangles.Items().reserve(from->triangles.Items().size());
+        vertex->triangles.Reserve(static_cast<size_t>(from->triangles.GetSize()));
         copy->vertices.Add(vertex);
     }
     copy->group->triangles.Items().reserve(group->triangles.Items().size());

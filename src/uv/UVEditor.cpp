@@ -90,7 +90,7 @@ void CUVEditor::Open(CZelkDoc& doc) {
         if (uses[i] == 0) continue;
         const CVertex* from = source.Items()[i];
         auto* copy = new CVertex(from->x - centre.x, from->y - centre.y, from->z - centre.z, false);
-        copy->triangles.Items().reserve(uses[i]);
+        copy->triangles.Reserve(uses[i]);
         copies.Add(copy);
         copyOf[i] = copy;
     }

@@ -33,7 +33,7 @@ void ClearElementTags(const CUVElementList& elements) {
 // for tagged triangles); the new vertex's list is sized once.
 void MoveToNewVertex(CVertex* vertex, const std::vector<CTriangle*>& moving, CVertexArray& vertices) {
     auto* copy = new CVertex(vertex->x, vertex->y, vertex->z, false);
-    copy->triangles.Items().reserve(moving.size());
+    copy->triangles.Reserve(moving.size());
     vertices.Add(copy);
     for (CTriangle* triangle : moving) triangle->ReplaceVertex(vertex, copy);
 }
@@ -83,14 +83,14 @@ void SplitOffOutsideUsers(CVertex* corner, std::vector<CTriangle*>& moving, CVer
 // CVertex::SplitByTexCoords: the triangles whose coordinate at the vertex
 // differs from the first triangle's move to a twin appended to the array.
 void SplitByTexCoords(CVertex* vertex, std::vector<CTriangle*>& moving, CVertexArray& vertices) {
-    const std::vector<CTriangle*>& users = vertex->triangles.Items();
-    if (users.size() < 2) return;
+    const CPointerList<CTriangle>& users = vertex->triangles;
+    if (users.GetSize() < 2) return;
     const CTexCoord* first = users[0]->GetTexCoord(vertex);
     if (first == nullptr) return;
     const float u = first->u;
     const float v = first->v;
     moving.clear();
-    for (size_t i = 1; i < users.size(); ++i) {
+    for (int i = 1; i < users.GetSize(); ++i) {
         const CTexCoord* coord = users[i]->GetTexCoord(vertex);
         if (coord != nullptr && (coord->u != u || coord->v != v)) moving.push_back(users[i]);
     }
@@ -125,7 +125,7 @@ void FloodUVElements(CGroup& group, CUVElementList& elements) {
                     visit.next = 0;
                     continue;
                 }
-                CTriangle* candidate = corner->triangles.Items()[static_cast<size_t>(visit.next++)];
+                CTriangle* candidate = corner->triangles.GetAt(visit.next++);
                 if (candidate->tag == 0 && visit.triangle->SharesEdgeWith(candidate) &&
                     visit.triangle->SharesTexCoordEdgeWith(candidate))
                     entered = candidate;

@@ -237,7 +237,8 @@ TEST_F(StateTest, CopyOfACopyAndUndoRedoKeepAnimationKeysOnLiveBones) {
 
 // Positions of the triangles a vertex or smoothing group lists, counted
 // through the groups in order: the list orders a copy must keep.
-std::vector<int> TrianglePositions(const CState& state, const CObjArray<CTriangle>& list) {
+template <class List>
+std::vector<int> TrianglePositions(const CState& state, const List& list) {
     std::vector<const CTriangle*> all;
     for (const CGroup* g : state.groups)
         for (const CTriangle* t : g->triangles) all.push_back(t);

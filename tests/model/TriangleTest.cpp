@@ -22,7 +22,7 @@ TEST(TriangleTest, ConstructorsRegisterOnceWithEachCorner) {
     EXPECT_EQ(swapped->vertices[0], a);
     EXPECT_EQ(swapped->vertices[1], c);
     EXPECT_EQ(swapped->vertices[2], b);
-    for (CVertex* v : {a, b, c}) EXPECT_EQ(v->triangles.Items(), std::vector<CTriangle*>{swapped});
+    for (CVertex* v : {a, b, c}) EXPECT_EQ(std::vector<CTriangle*>(v->triangles.begin(), v->triangles.end()), std::vector<CTriangle*>{swapped});
     EXPECT_TRUE(swapped->visible);
     EXPECT_FALSE(swapped->selected);
     EXPECT_EQ(swapped->smoothingGroup, nullptr);
@@ -310,11 +310,22 @@ TEST(TriangleTest, AnUnlistedCornerIsRefusedWhateverNumberItCarries) {
 
 TEST(TriangleTest, TexCoordRecordIsTwoFloats) {
     CTexCoord coord(0.5f, -2.0f);
-    const std::vector<uint8_t> record = StoreRecord(coord);
-    EXPECT_EQ(record.size(), 8u);
-    auto loaded = RoundTrip(coord);
-    EXPECT_EQ(*loaded, coord);
-    EXPECT_EQ(CTexCoord::classInfo.schema, 1);
+    std::vector<uint8_t> record;
+    {
+        CArchive ar(record);
+        coord.Serialize(ar);
+    }
+    ASSERT_EQ(record.size(), 8u);
+    float u = 0, v = 0;
+    std::memcpy(&u, record.data(), 4);
+    std::memcpy(&v, record.data() + 4, 4);
+    EXPECT_EQ(u, 0.5f);
+    EXPECT_EQ(v, -2.0f);
+    CTexCoord loaded;
+    CArchive in(record.data(), record.size());
+    loaded.Serialize(in);
+    EXPECT_EQ(loaded, coord);
+    EXPECT_EQ(in.BytesLeft(), 0u);
 }
 
 }  // namespace

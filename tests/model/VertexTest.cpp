@@ -201,8 +201,8 @@ TEST(VertexTest, SplitByTexCoordsMovesDifferingTrianglesToOneNewVertex) {
     CVertex* twin = fan.model.vertices[before];
     EXPECT_EQ(twin->GetPosition(), centre->GetPosition());
     EXPECT_FALSE(twin->selected);
-    EXPECT_EQ(twin->triangles.Items(), (std::vector<CTriangle*>{fan.t[1], fan.t[2]}));
-    EXPECT_EQ(centre->triangles.Items(), (std::vector<CTriangle*>{fan.t[0], fan.t[3]}));
+    EXPECT_EQ(std::vector<CTriangle*>(twin->triangles.begin(), twin->triangles.end()), (std::vector<CTriangle*>{fan.t[1], fan.t[2]}));
+    EXPECT_EQ(std::vector<CTriangle*>(centre->triangles.begin(), centre->triangles.end()), (std::vector<CTriangle*>{fan.t[0], fan.t[3]}));
     for (CTriangle* t : fan.t) EXPECT_EQ(t->tag, 0);
     ExpectLinksConsistent(fan.model);
 
