@@ -61,7 +61,6 @@ public:
         return packed;
     }
 
-private:
     int32_t CornerIndex(const CTriangle& triangle, int c) const {
         const CVertex* corner = triangle.vertices[c];
         if (corner == nullptr) return triangle.cornerIndices[c];
@@ -83,6 +82,7 @@ private:
         return m_lastIndex;
     }
 
+private:
     const std::vector<CVertex*>& m_vertices;
     std::unordered_map<const CSmoothingGroup*, int32_t> m_smoothing;
     const CSmoothingGroup* m_lastGroup = nullptr;
@@ -142,19 +142,74 @@ void ReserveSmoothingLists(const std::vector<size_t>& sizes, CState& copy) {
         copy.smoothingGroups.GetAt(static_cast<int>(j))->triangles.Items().reserve(sizes[j]);
 }
 
-// A working model from a working model: objects to objects.
+// How many triangles ahead the copy asks for the source triangles and
+// their corners: the copy's time goes into waiting for memory, and the
+// source's triangles lie in the order the groups list them.
+constexpr size_t kTriangleLead = 8;
+constexpr size_t kCornerLead = 4;
+
+// A working model from a working model: objects to objects, each triangle
+// copied straight into its new object (the same links, in the same order,
+// as building it from its record).
 void CopyMesh(CState& source, CState& copy) {
     CTrianglePacker packer(source);
     copy.vertices.Items().reserve(source.vertices.Items().size());
-    for (const CVertex* from : source.vertices) AddVertex(PackVertex(*from), static_cast<size_t>(from->triangles.GetSize()), copy);
+    for (const CVertex* from : source.vertices)
+        AddVertex(PackVertex(*from), static_cast<size_t>(from->triangles.GetSize()), copy);
     std::vector<size_t> smoothingSizes;
     for (const CSmoothingGroup* from : source.smoothingGroups) smoothingSizes.push_back(from->triangles.Items().size());
     ReserveSmoothingLists(smoothingSizes, copy);
+    const std::vector<CVertex*>& vertices = copy.vertices.Items();
+    const std::vector<CSmoothingGroup*>& smoothing = copy.smoothingGroups.Items();
     for (int g = 0; g < source.groups.GetSize(); ++g) {
         CGroup& group = *copy.groups.GetAt(g);
-        const CGroup& from = *source.groups.GetAt(g);
-        group.triangles.Items().reserve(from.triangles.Items().size());
-        for (const CTriangle* triangle : from.triangles) AddTriangle(packer.Pack(*triangle), group, copy);
+        const std::vector<CTriangle*>& from = source.groups.GetAt(g)->triangles.Items();
+        std::vector<CTriangle*>& made = group.triangles.Items();
+        made.reserve(from.size());
+        for (size_t k = 0; k < from.size(); ++k) {
+            if (k + kTriangleLead < from.size()) {
+                const char* ahead = reinterpret_cast<const char*>(from[k + kTriangleLead]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
+            }
+            if (k + kCornerLead < from.size())
+                for (const CVertex* corner : from[k + kCornerLead]->vertices) __builtin_prefetch(corner);
+            const CTriangle& original = *from[k];
+            int32_t corners[3];
+            for (int c = 0; c < 3; ++c) {
+                corners[c] = packer.CornerIndex(original, c);
+                if (corners[c] < 0 || static_cast<size_t>(corners[c]) >= vertices.size()) throw CInvalidArgException();
+            }
+            int32_t smoothingIndex = -1;
+            if (original.smoothingGroup != nullptr) {
+                smoothingIndex = packer.SmoothingIndex(original);
+                if (smoothingIndex >= 0 && static_cast<size_t>(smoothingIndex) >= smoothing.size())
+                    throw CInvalidArgException();
+            }
+            auto* triangle = new CTriangle();
+            triangle->cornerNormals[0] = original.cornerNormals[0];
+            triangle->cornerNormals[1] = original.cornerNormals[1];
+            triangle->cornerNormals[2] = original.cornerNormals[2];
+            triangle->texCoords[0] = original.texCoords[0];
+            triangle->texCoords[1] = original.texCoords[1];
+            triangle->texCoords[2] = original.texCoords[2];
+            triangle->faceNormal = original.faceNormal;
+            triangle->selected = original.selected;
+            triangle->visible = original.visible;
+            made.push_back(triangle);
+            triangle->group = &group;
+            for (int c = 0; c < 3; ++c) {
+                CVertex* corner = vertices[static_cast<size_t>(corners[c])];
+                triangle->vertices[c] = corner;
+                corner->triangles.Add(triangle);
+            }
+            if (smoothingIndex >= 0) {
+                CSmoothingGroup* target = smoothing[static_cast<size_t>(smoothingIndex)];
+                target->triangles.Add(triangle);
+                triangle->smoothingGroup = target;
+            }
+        }
     }
 }
 

@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kAlignment = alignof(std::max_align_t) < 16 ? alignof(std::max_align_t) : 16;
 // Blocks start on a cache line: a slot of whole lines then spans no extra one.
 constexpr size_t kBlockAlignment = 64;
+// How many slots ahead an allocation from the free list asks for memory.
+constexpr size_t kPrefetchSlots = 8;
 
 size_t RoundedSlotSize(size_t size) {
     if (size < sizeof(void*)) size = sizeof(void*);
@@ -50,6 +52,12 @@ void* CObjectPool::Allocate() {
         ZELK_UNPOISON(m_free, sizeof(SFreeSlot));
         slot = m_free;
         m_free = m_free->next;
+        // A model made again after one was freed takes the freed slots in
+        // ascending addresses (the model's destructor releases them last to
+        // first): ask early for the memory of the slot a few places ahead,
+        // which the next allocations write. A wrong guess costs nothing.
+        const unsigned char* ahead = static_cast<unsigned char*>(slot) + kPrefetchSlots * m_slotSize;
+        for (size_t line = 0; line < m_slotSize; line += 64) __builtin_prefetch(ahead + line, 1);
     } else {
         if (m_next == m_end) AddBlock();
         slot = m_next;
