@@ -73,7 +73,7 @@ void ForEachVertexFetchedAhead(const std::vector<CVertex*>& vertices, Work work)
             __builtin_prefetch(vertex);
             __builtin_prefetch(vertex + sizeof(CVertex) - 1);
         }
-        if (i + kListAhead < count) __builtin_prefetch(vertices[i + kListAhead]->triangles.Items().data());
+        if (i + kListAhead < count) __builtin_prefetch(vertices[i + kListAhead]->triangles.begin());
         if (i + kTrianglesAhead < count)
             for (const CTriangle* triangle : vertices[i + kTrianglesAhead]->triangles) {
                 __builtin_prefetch(&triangle->faceNormal);
