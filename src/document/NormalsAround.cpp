@@ -40,8 +40,8 @@ void ComputeVertexNormals(CVertex* vertex) {
     // One pass per distinct smoothing group of the list (no group counts as
     // one value too), starting with the first triangle's and going on with
     // the last group not yet averaged that the previous pass met.
-    const std::vector<CTriangle*>& triangles = vertex->triangles.Items();
-    CSmoothingGroup* current = triangles.front()->smoothingGroup;
+    const CPointerList<CTriangle>& triangles = vertex->triangles;
+    CSmoothingGroup* current = triangles.GetAt(0)->smoothingGroup;
     CDoneGroups done;
     for (;;) {
         vertex->normal = CVector3();
