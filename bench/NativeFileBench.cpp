@@ -111,6 +111,9 @@ void BM_SaveNativeFile(benchmark::State& state) {
         const auto start = Clock::now();
         doc.OnSaveDocument(path);
         const double save = SecondsSince(start);
+        // The save frees the file it replaced on a thread of its own: the
+        // floors are timed once that is done, not beside it.
+        usleep(50000);
         rounds.Add(save, FwriteSeconds(bytes, false));
         synced.Add(save, FwriteSeconds(bytes, true));
         // The part of the save that builds the bytes in memory, on its own.
