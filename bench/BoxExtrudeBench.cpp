@@ -160,7 +160,9 @@ BENCHMARK(BM_ExtrudeFirstStep10kVs100k)->Unit(benchmark::kMillisecond)->UseRealT
 // processor time; reported are the medians per move and per loop and the
 // median of the rounds' ratios.
 void BM_BoxStage1MoveVsFloor(benchmark::State& state) {
-    SBoxDrag& drag = BoxDrag();
+    // A drag of its own: after the thousands of moves of BM_BoxStage1Move
+    // the shared drag's moves came out as no work at all.
+    static SBoxDrag drag;
     CVertexArray& vertices = drag.driver.doc.workingState->vertices;
     constexpr int kRounds = 7;
     constexpr int kRepeats = 200;
