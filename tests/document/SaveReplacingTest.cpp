@@ -10,6 +10,7 @@
 
 #include "DocFixtures.h"
 #include "UnprivilegedRun.h"
+#include "../platform/FileSizeLimit.h"
 #include "platform/FileBytes.h"
 
 using namespace doctest;
@@ -106,17 +107,11 @@ TEST_F(SaveReplacingTest, ASaveIntoAFullFolderKeepsTheOldFile) {
     const std::string path = TempPath("model.zlm");
     WriteFileBytes(path, kOld);
     // The file-size limit makes every write past 16 bytes fail as a full disk would.
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = doc.OnSaveDocument(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    bool written = true;
+    {
+        CFileSizeLimit limit(16);
+        written = doc.OnSaveDocument(path);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFileBytes(path), kOld);
@@ -144,17 +139,11 @@ TEST_F(SaveReplacingTest, ADiskThatFillsUpHalfwayKeepsTheOldFile) {
     ASSERT_GT(encoded.size(), 500000u);
     const std::string path = TempPath("model.zlm");
     WriteFileBytes(path, kOld);
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    struct rlimit small = saved;
-    small.rlim_cur = 300000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = doc.OnSaveDocument(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    bool written = true;
+    {
+        CFileSizeLimit limit(300000);
+        written = doc.OnSaveDocument(path);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFileBytes(path), kOld);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "platform/FileBytes.h"
 
 namespace {
@@ -114,16 +115,9 @@ TEST(FileBytesTest, BlockWriterThatFailsOrIsGivenUpKeepsTheOldFile) {
     EXPECT_EQ(read, old);
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"model.zlm"});
 
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    struct rlimit small = saved;
-    small.rlim_cur = 1u << 20;
-    setrlimit(RLIMIT_FSIZE, &small);
     bool committed = true, failedEarly = false, failedLater = false;
     {
+        CFileSizeLimit limit(1u << 20);
         CReplacingFileWriter writer(path);
         std::vector<uint8_t> block = Pattern(768u << 10, 3);
         writer.Write(block);
@@ -135,8 +129,6 @@ TEST(FileBytesTest, BlockWriterThatFailsOrIsGivenUpKeepsTheOldFile) {
         writer.Write(block);
         committed = writer.Commit();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_FALSE(failedEarly);
     EXPECT_TRUE(failedLater);
     EXPECT_FALSE(committed);
