@@ -37,11 +37,7 @@ class GameDataToolsGuiTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        StopProgram();
-        StartProgram(true, false);  // the program's own tools
-        frame->Raise();
-        for (int i = 0; i < 50 && !frame->GetViewport(1, 1)->IsShownOnScreen(); ++i) Pump(1);
-        Pump(3);
+        RestartWithProgramTools();
     }
     // A click on a tools-panel button, as the user makes it.
     void PressToolButton(int command) {
@@ -53,11 +49,6 @@ protected:
         press.SetInt(1);
         Send(button, press);
         Pump(2);
-    }
-    std::string UndoText() {
-        SCommandUI ui;
-        frame->UpdateCommandUI(ID_EDIT_UNDO, ui);
-        return ui.text;
     }
     // The client pixel of a view under which the cursor lands on the model point.
     static wxPoint PixelOf(COpenGLView* view, const CVector3& point) {

@@ -25,15 +25,7 @@ class MappingUnwrapGuiTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        StopProgram();
-        StartProgram(true, false);  // the program's own tools
-        frame->Raise();
-        Pump(5);
-    }
-    std::string UndoText() {
-        SCommandUI ui;
-        frame->UpdateCommandUI(ID_EDIT_UNDO, ui);
-        return ui.text;
+        RestartWithProgramTools();
     }
     CGroup* AddSelectedCube() { return AddSelectedUnitCube(*doc, nullptr); }
     wxButton* ToolButton(int id) {

@@ -25,18 +25,9 @@ class PolygonToolGuiTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        StopProgram();
-        StartProgram(true, false);  // the program's own tools
-        frame->Raise();
-        for (int i = 0; i < 50 && !frame->GetViewport(1, 1)->IsShownOnScreen(); ++i) Pump(1);
-        Pump(3);
+        RestartWithProgramTools();
         front = frame->GetViewport(0, 0);
         ASSERT_EQ(front->GetViewMode(), VIEW_FRONT);
-    }
-    std::string UndoText() {
-        SCommandUI ui;
-        frame->UpdateCommandUI(ID_EDIT_UNDO, ui);
-        return ui.text;
     }
     // The client pixel at which the Front view's cursor is the plane point (x, y).
     wxPoint PixelOf(float x, float y) {

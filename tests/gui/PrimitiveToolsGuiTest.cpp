@@ -21,11 +21,7 @@ class PrimitiveToolsGuiTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        StopProgram();
-        StartProgram(true, false);  // the program's own tools
-        frame->Raise();
-        for (int i = 0; i < 50 && !frame->GetViewport(1, 1)->IsShownOnScreen(); ++i) Pump(1);
-        Pump(3);
+        RestartWithProgramTools();
         front = frame->GetViewport(0, 0);
         ASSERT_EQ(front->GetViewMode(), VIEW_FRONT);
     }
@@ -56,11 +52,6 @@ protected:
     wxPoint Middle() const {
         const wxSize size = front->GetClientSize();
         return wxPoint(size.x / 2, size.y / 2);
-    }
-    std::string UndoText() {
-        SCommandUI ui;
-        frame->UpdateCommandUI(ID_EDIT_UNDO, ui);
-        return ui.text;
     }
     std::string Counter(int id) { return frame->GetToolsPanel()->GetCounterText(id).utf8_string(); }
     // The colour of a client pixel of the Front view as last drawn.

@@ -43,19 +43,10 @@ class ShapeToolsGui : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        StopProgram();
-        StartProgram(true, false);  // the program's own tools
+        RestartWithProgramTools();
         g_settings.SetInt(HIDE_CURSOR, 0);
-        frame->Raise();
-        for (int i = 0; i < 50 && !frame->GetViewport(1, 1)->IsShownOnScreen(); ++i) Pump(1);
-        Pump(3);
         front = frame->GetViewport(0, 0);
         centre = wxPoint(front->GetClientSize().x / 2, front->GetClientSize().y / 2);
-    }
-    std::string UndoText() {
-        SCommandUI ui;
-        frame->UpdateCommandUI(ID_EDIT_UNDO, ui);
-        return ui.text;
     }
     void Event(wxEventType type, wxPoint at, bool left) {
         auto event = MouseAt(type, front, at, left);

@@ -27,6 +27,8 @@
 #include "platform/Profile.h"
 #include "platform/wx/WxHostServices.h"
 #include "platform/wx/WxProfile.h"
+#include "resources/CommandIds.h"
+#include "view/OpenGLView.h"
 #include "../tools/RecordingTool.h"
 
 // A wx host whose message boxes and file choosers answer from a script.
@@ -149,6 +151,23 @@ protected:
         frame->SetSize(1000, 700);
         frame->Show();
         Pump();
+    }
+
+    // The program with its own tools in place of the recording ones, the
+    // frame raised and the views on screen before the test begins.
+    void RestartWithProgramTools() {
+        StopProgram();
+        StartProgram(true, false);
+        frame->Raise();
+        for (int i = 0; i < 50 && !frame->GetViewport(1, 1)->IsShownOnScreen(); ++i) Pump(1);
+        Pump(3);
+    }
+
+    // The Edit menu's Undo item as the user reads it.
+    std::string UndoText() {
+        SCommandUI ui;
+        frame->UpdateCommandUI(ID_EDIT_UNDO, ui);
+        return ui.text;
     }
 
     void StopProgram() {

@@ -77,11 +77,6 @@ protected:
             }
         }
     }
-    std::string UndoText() {
-        SCommandUI ui;
-        frame->UpdateCommandUI(ID_EDIT_UNDO, ui);
-        return ui.text;
-    }
     // The client pixel of a view at which the cursor plane point is p.
     static wxPoint PixelOf(COpenGLView* view, const CVector2& p) {
         const wxSize size = view->GetClientSize();

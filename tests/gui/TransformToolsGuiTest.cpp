@@ -38,16 +38,7 @@ class TransformToolsGuiTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
-        StopProgram();
-        StartProgram(true, false);  // the program's own tools
-        frame->Raise();
-        for (int i = 0; i < 50 && !frame->GetViewport(1, 1)->IsShownOnScreen(); ++i) Pump(1);
-        Pump(3);
-    }
-    std::string UndoText() {
-        SCommandUI ui;
-        frame->UpdateCommandUI(ID_EDIT_UNDO, ui);
-        return ui.text;
+        RestartWithProgramTools();
     }
     // The client pixel of the Front view nearest to a plane point.
     static wxPoint PixelOf(COpenGLView* view, float x, float y) {
