@@ -129,6 +129,27 @@ void BM_SaveNativeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveNativeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The part of the save that builds the file's bytes in memory, beside a
+// copy of the same bytes (the least any encoder spends on them).
+void BM_EncodeNativeFile(benchmark::State& state) {
+    CZelkDoc& doc = bench::GeneratedDocument();
+    std::vector<uint8_t> bytes;
+    ReadFileBytes(SavedModel(), bytes);
+    SRounds rounds;
+    std::vector<uint8_t> encoded, copy;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        doc.SerializeToBytes(encoded);
+        const double encode = SecondsSince(start);
+        const auto copyStart = Clock::now();
+        copy.assign(bytes.begin(), bytes.end());
+        benchmark::DoNotOptimize(copy.data());
+        rounds.Add(encode, SecondsSince(copyStart));
+    }
+    Report(state, rounds, "copy_ms");
+}
+BENCHMARK(BM_EncodeNativeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ReadFileBytes(benchmark::State& state) {
     const std::string& path = SavedModel();
     SRounds rounds;

@@ -176,10 +176,11 @@ bool CZelkDoc::SerializeToBytes(std::vector<uint8_t>& bytes) {
 }
 
 bool CZelkDoc::WriteNativeFile(const std::string& path) {
-    // The file is written in blocks while the rest of the model is encoded,
-    // and the writer starts what it has on its way to the disk meanwhile:
-    // the flush before the file replaces the old one has less to wait for,
-    // and the encoded bytes stay in one small, warm buffer.
+    // The file is written in blocks on the writer's thread while the rest of
+    // the model is encoded, and the writer starts what it has on its way to
+    // the disk meanwhile: the flush before the file replaces the old one has
+    // less to wait for, and the encoded bytes stay in a few small, warm
+    // buffers.
     constexpr size_t kBlockSize = 128u << 10;
     CReplacingFileWriter file(path);
     if (!file.IsOpen()) return false;
@@ -191,7 +192,7 @@ bool CZelkDoc::WriteNativeFile(const std::string& path) {
                           static_cast<size_t>(GetTriangleCount(false)) + 1024);
         ar.DrainOutputEvery(kBlockSize, [&file](std::vector<uint8_t>& block) {
             file.Write(block);
-            if (file.Failed()) throw CArchiveException("file not written");
+            if (file.FailureKnown()) throw CArchiveException("file not written");
         });
         Serialize(ar);
     } catch (const std::exception&) {

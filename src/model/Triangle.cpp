@@ -177,16 +177,23 @@ const CModelArchiveContext& RequireContext(const CArchive& ar) {
 void CTriangle::Serialize(CArchive& ar) {
     const CModelArchiveContext& context = RequireContext(ar);
     if (ar.IsStoring()) {
-        // A corner missing from the vertex list would write an index that
-        // fails every later load: refuse the save instead.
+        // Three corner indices, the selection, the smoothing group's index
+        // and three texture coordinates: 41 bytes, stored in one piece.
+        CArchiveRecord<41> record(ar);
         for (const CVertex* corner : vertices) {
-            const int index = corner != nullptr ? context.VertexIndexOf(corner) : -1;
+            // A corner missing from the vertex list would write an index
+            // that fails every later load: refuse the save instead.
+            const int index = context.VertexIndexOf(corner);
             if (index < 0) throw CArchiveException("triangle corner not in the vertex list");
-            ar << static_cast<int32_t>(index);
+            record.Put(static_cast<int32_t>(index));
         }
-        ar.WriteBool(selected);
-        ar << static_cast<int32_t>(context.SmoothingGroupIndexOf(smoothingGroup));
-        for (const CTexCoord& coord : texCoords) ar << coord.u << coord.v;
+        record.PutBool(selected);
+        record.Put(static_cast<int32_t>(context.SmoothingGroupIndexOf(smoothingGroup)));
+        for (const CTexCoord& coord : texCoords) {
+            record.Put(coord.u);
+            record.Put(coord.v);
+        }
+        record.Store();
         return;
     }
 

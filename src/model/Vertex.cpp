@@ -324,10 +324,14 @@ void CVertex::MakeFillTriangle(CGroup* group) {
 
 void CVertex::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
-        // Always the 17-byte schema-2 layout.
-        ar << x << y << z;
-        ar.WriteBool(selected);
-        ar << boneIndex;
+        // Always the 17-byte schema-2 layout, stored in one piece.
+        CArchiveRecord<17> record(ar);
+        record.Put(x);
+        record.Put(y);
+        record.Put(z);
+        record.PutBool(selected);
+        record.Put(boneIndex);
+        record.Store();
         return;
     }
     visible = true;

@@ -135,14 +135,14 @@ void CArchive::Need(size_t size) const {
 
 void CArchive::RefuseStoring() { throw CArchiveException("archive is not storing"); }
 
-void CArchive::WriteBytes(const void* data, size_t size) {
+void CArchive::WriteBytesToOutput(const void* data, size_t size) {
     if (!IsStoring()) RefuseStoring();
     const auto* p = static_cast<const uint8_t*>(data);
     if (m_stageDepth > 0) {
-        if (m_staged + size > kStageSize) FlushStage();
+        FlushStage();
         if (size <= kStageSize) {
-            if (size > 0) std::memcpy(m_stage + m_staged, p, size);
-            m_staged += size;
+            if (size > 0) std::memcpy(m_cursor, p, size);
+            m_cursor += size;
             return;
         }
     }
@@ -150,9 +150,23 @@ void CArchive::WriteBytes(const void* data, size_t size) {
     OutputGrew();
 }
 
+uint8_t* CArchive::RecordSpaceOutsideStage(size_t size) {
+    if (!IsStoring()) RefuseStoring();
+    if (size > kStageSize) throw std::logic_error("record larger than the stage");
+    // In a list: the stage goes to the output and has room again. Outside
+    // the lists the stage is empty and holds the record until it is stored.
+    if (m_stageDepth > 0) FlushStage();
+    return m_cursor;
+}
+
+void CArchive::StoreRecordOutsideStage(size_t size) {
+    m_out->insert(m_out->end(), m_stage, m_stage + size);
+    OutputGrew();
+}
+
 void CArchive::FlushStage() {
-    m_out->insert(m_out->end(), m_stage, m_stage + m_staged);
-    m_staged = 0;
+    m_out->insert(m_out->end(), m_stage, m_cursor);
+    m_cursor = m_stage;
     OutputGrew();
 }
 
@@ -292,30 +306,33 @@ uint32_t CArchive::ReadCount() {
 
 // --- objects ------------------------------------------------------------------
 
-// A reference by number: a short tag while the number fits, else the big tag
-// and a u32 (with the high bit set for a new object of a known class).
-void CArchive::WriteTag(uint32_t number, bool newObjectOfClass) {
-    if (number < kBigTag) {
-        *this << static_cast<uint16_t>(newObjectOfClass ? (kClassTag | number) : number);
-    } else {
-        *this << kBigTag << (newObjectOfClass ? (kBigClassFlag | number) : number);
-    }
-}
-
 void CArchive::WriteObject(const CObject* obj) {
     if (obj == nullptr) {
         *this << kNullTag;
         return;
     }
-    if (const uint32_t* known = m_storeMap.Find(obj)) {
-        WriteTag(*known, false);
+    if (const uint32_t number = NumberOfWritten(obj)) {
+        WriteTag(number, false);
         return;
     }
     WriteNewObject(obj);
 }
 
+uint32_t CArchive::NumberOfWritten(const CObject* obj) {
+    if (!m_written.Contains(obj)) return 0;
+    // Back-references are rare: the table of numbers is brought up to date
+    // only when one is asked for.
+    if (m_mapped < m_numbered.size()) {
+        m_storeMap.Reserve(m_numbered.size());
+        for (; m_mapped < m_numbered.size(); ++m_mapped)
+            if (m_numbered[m_mapped] != nullptr)
+                m_storeMap.Insert(m_numbered[m_mapped], static_cast<uint32_t>(m_mapped + 1));
+    }
+    const uint32_t* number = m_storeMap.Find(obj);
+    return number != nullptr ? *number : 0;
+}
+
 uint32_t CArchive::StoredClassNumber(const CRuntimeClass* cls) const {
-    // A model has a handful of classes, written in long runs of one class.
     for (auto it = m_storeClasses.rbegin(); it != m_storeClasses.rend(); ++it)
         if (it->first == cls) return it->second;
     return 0;
@@ -329,21 +346,22 @@ void CArchive::WriteClassReference(const CRuntimeClass* cls, uint32_t classNumbe
     size_t nameLength = std::strlen(cls->className);
     *this << kNewClassTag << cls->schema << static_cast<uint16_t>(nameLength);
     WriteBytes(cls->className, nameLength);
-    m_storeClasses.emplace_back(cls, m_nextNumber++);
+    m_storeClasses.emplace_back(cls, NextNumber());
+    m_numbered.push_back(nullptr);
 }
 
-void CArchive::WriteNewObject(const CObject* obj) {
-    if (obj == nullptr) throw CArchiveException("null element in an object list");
-    const CRuntimeClass* cls = obj->GetRuntimeClass();
+void CArchive::RefuseListElement(const char* what) { throw CArchiveException(what); }
+
+void CArchive::WriteFirstOfClass(const CObject* obj, const CRuntimeClass* cls) {
     if (cls == nullptr) throw CArchiveException("object without class information");
-    const uint32_t classNumber = StoredClassNumber(cls);
     // A class declared here takes the number before the object's. The object
     // is entered before its record is written, as a record may refer to it.
-    const uint32_t objectNumber = classNumber != 0 ? m_nextNumber : m_nextNumber + 1;
-    if (!m_storeMap.Insert(obj, objectNumber)) throw CArchiveException("object listed twice");
+    if (!m_written.Insert(obj)) RefuseListElement("object listed twice");
+    const uint32_t classNumber = StoredClassNumber(cls);
     WriteClassReference(cls, classNumber);
-    ++m_nextNumber;
-    const_cast<CObject*>(obj)->Serialize(*this);
+    m_numbered.push_back(obj);
+    m_lastClass = cls;
+    m_lastClassNumber = classNumber != 0 ? classNumber : m_storeClasses.back().second;
 }
 
 const CRuntimeClass* CArchive::ReadClassDeclaration(uint16_t& schema) {

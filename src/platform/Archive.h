@@ -16,16 +16,49 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/FlatPointerMap.h"
+#include "platform/ObjectAddressSet.h"
 #include "platform/ObArray.h"
 #include "platform/Object.h"
 
 class CArchiveException : public std::runtime_error {
 public:
     explicit CArchiveException(const std::string& what) : std::runtime_error(what) {}
+};
+
+class CArchive;
+
+// A record of N bytes, built field by field in the archive's own buffer and
+// then stored whole: the same bytes as storing each field in turn, for a
+// fraction of the work. The fields must fill it exactly; nothing else may be
+// stored while it is built. A record dropped unstored (by an exception)
+// leaves the archive as it was.
+template <size_t N>
+class CArchiveRecord {
+public:
+    explicit CArchiveRecord(CArchive& ar);
+    CArchiveRecord(const CArchiveRecord&) = delete;
+    CArchiveRecord& operator=(const CArchiveRecord&) = delete;
+
+    template <class T>
+    void Put(T value) {
+        static_assert(std::is_arithmetic_v<T>, "records hold numbers");
+        if (m_size + sizeof(T) > N) throw std::logic_error("record overfilled");
+        std::memcpy(m_bytes + m_size, &value, sizeof(T));
+        m_size += sizeof(T);
+    }
+    void PutBool(bool value) { Put(static_cast<uint8_t>(value ? 1 : 0)); }
+    // Stores the record.
+    void Store();
+
+private:
+    CArchive& m_ar;
+    uint8_t* m_bytes;
+    size_t m_size = 0;
 };
 
 class CArchive {
@@ -59,8 +92,29 @@ public:
     void WriteBool(bool v) { *this << static_cast<uint8_t>(v ? 1 : 0); }
     bool ReadBool();
 
-    void WriteBytes(const void* data, size_t size);
+    void WriteBytes(const void* data, size_t size) {
+        if (size <= static_cast<size_t>(m_stageEnd - m_cursor)) {
+            std::memcpy(m_cursor, data, size);
+            m_cursor += size;
+            return;
+        }
+        WriteBytesToOutput(data, size);
+    }
     void ReadBytes(void* data, size_t size);
+
+    // Room for a record of size bytes (at most 4096) at the end of what is
+    // stored, and storing the record written there (CArchiveRecord).
+    uint8_t* RecordSpace(size_t size) {
+        if (size <= static_cast<size_t>(m_stageEnd - m_cursor)) return m_cursor;
+        return RecordSpaceOutsideStage(size);
+    }
+    void RecordWritten(size_t size) {
+        if (m_stageDepth > 0) {
+            m_cursor += size;
+        } else {
+            StoreRecordOutsideStage(size);
+        }
+    }
 
     // Element counts of object arrays: u16, or 0xFFFF and a u32.
     void WriteCount(uint32_t count);
@@ -90,23 +144,29 @@ public:
     }
 
     // Room for count more objects to be written without regrowing the
-    // table of written objects (a hint; storing only).
-    void ReserveObjects(size_t count) { m_storeMap.Reserve(m_storeMap.Size() + count); }
+    // archive's record of numbered objects (a hint; storing only).
+    void ReserveObjects(size_t count) { m_numbered.reserve(m_numbered.size() + count); }
+
+    // What the records being stored or loaded belong to (for the native
+    // file, the model); set and read by the record classes, opaque here.
+    const void* GetRecordContext() const { return m_recordContext; }
+    void SetRecordContext(const void* context) { m_recordContext = context; }
 
     // Owning lists: a count, then that many new objects of class T.
     template <class T>
     void WriteObjectList(const CObjArray<T>& list) {
-        const int count = list.GetSize();
-        ReserveObjects(static_cast<size_t>(count));
+        const std::vector<T*>& items = list.Items();
+        const size_t count = items.size();
+        ReserveObjects(count);
         WriteCount(static_cast<uint32_t>(count));
         BeginStaging();
         try {
-            for (int i = 0; i < count; ++i) {
-                // Each element costs a lookup in the table of written objects
-                // and a read of the object, both usually cache misses on a
-                // large model: ask for them a few elements ahead.
-                if (i + kPrefetchAhead < count) Prefetch(list.GetAt(i + kPrefetchAhead));
-                WriteNewObject(list.GetAt(i));
+            for (size_t i = 0; i < count; ++i) {
+                // The objects of a large model are mostly cache misses: ask
+                // for them a few elements ahead.
+                if (i + kPrefetchAhead < count && items[i + kPrefetchAhead] != nullptr)
+                    PrefetchAddress(items[i + kPrefetchAhead]);
+                WriteNewObject(items[i]);
             }
         } catch (...) {
             EndStaging();
@@ -138,18 +198,9 @@ private:
     // Inline, as saving a model stores millions of them.
     template <class T>
     CArchive& Store(T value) {
-        if (m_stageDepth > 0 && m_staged + sizeof(T) <= kStageSize) {
-            std::memcpy(m_stage + m_staged, &value, sizeof(T));
-            m_staged += sizeof(T);
-        } else {
-            WriteBytes(&value, sizeof(T));
-        }
+        WriteBytes(&value, sizeof(T));
         return *this;
     }
-    // While object lists are written, what is stored gathers in the stage
-    // and reaches the output in blocks: one vector insert per few thousand
-    // bytes instead of one per value. Outside the lists the output always
-    // holds everything stored so far.
     // The loading counterpart of Store.
     template <class T>
     CArchive& Load(T& value) {
@@ -158,19 +209,27 @@ private:
         m_pos += sizeof(T);
         return *this;
     }
-    void BeginStaging() { ++m_stageDepth; }
+    // While object lists are written, what is stored gathers in the stage
+    // and reaches the output in blocks: one vector insert per few thousand
+    // bytes instead of one per value. Outside the lists the stage has no
+    // room, and the output always holds everything stored so far.
+    void BeginStaging() {
+        if (m_stageDepth++ == 0 && IsStoring()) m_stageEnd = m_stage + kStageSize;
+    }
     void EndStaging() {
-        if (--m_stageDepth == 0) FlushStage();
+        if (--m_stageDepth == 0 && IsStoring()) {
+            FlushStage();
+            m_stageEnd = m_cursor;
+        }
     }
     void FlushStage();
+    // What does not fit in the stage (or is stored outside the lists).
+    void WriteBytesToOutput(const void* data, size_t size);
+    uint8_t* RecordSpaceOutsideStage(size_t size);
+    void StoreRecordOutsideStage(size_t size);
     // Hands the output to the drain once it holds a block.
     void OutputGrew() {
         if (m_drain && m_out->size() >= m_drainSize) m_drain(*m_out);
-    }
-    void Prefetch(const CObject* obj) const {
-        if (obj == nullptr) return;
-        PrefetchAddress(obj);
-        m_storeMap.Prefetch(obj);
     }
     void Need(size_t size) const;
     [[noreturn]] static void RefuseStoring();
@@ -182,10 +241,42 @@ private:
     // Writes an element of an object list. A list element must be a new
     // object: a null or an object written before would give a file that no
     // reader of object lists accepts, so storing either is refused.
-    void WriteNewObject(const CObject* obj);
+    void WriteNewObject(const CObject* obj) {
+        if (obj == nullptr) RefuseListElement("null element in an object list");
+        const CRuntimeClass* cls = obj->GetRuntimeClass();
+        // Lists hold long runs of one class, whose number is then known.
+        if (cls != m_lastClass || cls == nullptr) {
+            WriteFirstOfClass(obj, cls);
+        } else {
+            // The object is entered before its record is written, as a
+            // record may refer to it.
+            if (!m_written.Insert(obj)) RefuseListElement("object listed twice");
+            m_numbered.push_back(obj);
+            WriteTag(m_lastClassNumber, true);
+        }
+        const_cast<CObject*>(obj)->Serialize(*this);
+    }
+    // WriteNewObject for an object whose class is not the one of the object
+    // before: finds or declares its class.
+    void WriteFirstOfClass(const CObject* obj, const CRuntimeClass* cls);
+    [[noreturn]] static void RefuseListElement(const char* what);
+    // The number the next class or object takes.
+    uint32_t NextNumber() const { return static_cast<uint32_t>(m_numbered.size() + 1); }
+    // The number of an object written before, or 0.
+    uint32_t NumberOfWritten(const CObject* obj);
     void WriteLength(uint32_t length);
     uint32_t ReadLength(bool* wide);
-    void WriteTag(uint32_t number, bool newObjectOfClass);
+    // A reference by number: a short tag while the number fits, else the
+    // big tag and a u32 (with the high bit set for a new object of a known
+    // class).
+    void WriteTag(uint32_t number, bool newObjectOfClass) {
+        if (number < 0x7FFF) {
+            Store(static_cast<uint16_t>(newObjectOfClass ? (0x8000 | number) : number));
+        } else {
+            Store(static_cast<uint16_t>(0x7FFF));
+            Store(newObjectOfClass ? (0x80000000u | number) : number);
+        }
+    }
     const CRuntimeClass* ReadClassDeclaration(uint16_t& schema);
 
     struct LoadEntry {
@@ -198,7 +289,8 @@ private:
     std::vector<uint8_t>* m_out = nullptr;
     static constexpr size_t kStageSize = 4096;
     uint8_t m_stage[kStageSize];
-    size_t m_staged = 0;
+    uint8_t* m_cursor = m_stage;    // end of what is staged
+    uint8_t* m_stageEnd = m_stage;  // end of the stage's room; no room outside lists
     int m_stageDepth = 0;
     size_t m_drainSize = 0;
     std::function<void(std::vector<uint8_t>&)> m_drain;
@@ -206,9 +298,29 @@ private:
     size_t m_size = 0;
     size_t m_pos = 0;
 
-    uint32_t m_nextNumber = 1;  // shared by classes and objects, from 1
-    CFlatPointerMap<uint32_t> m_storeMap;  // objects written, by address
+    const void* m_recordContext = nullptr;
+
+    // Storing. Classes and objects share one sequence of numbers from 1: the
+    // thing with number n is m_numbered[n - 1] (null for a class). Objects
+    // are looked up by address only for back-references, in a table built
+    // from m_numbered when first asked; whether an object was written before
+    // is told by the set of written addresses.
+    std::vector<const CObject*> m_numbered;
+    CObjectAddressSet m_written;
+    CFlatPointerMap<uint32_t> m_storeMap;  // numbers of m_numbered[0, m_mapped)
+    size_t m_mapped = 0;
     std::vector<std::pair<const CRuntimeClass*, uint32_t>> m_storeClasses;  // classes declared
+    const CRuntimeClass* m_lastClass = nullptr;  // class of the last object written
+    uint32_t m_lastClassNumber = 0;
     std::vector<LoadEntry> m_loadMap;  // index = number; entry 0 unused
     uint16_t m_loadSchema = 0;
 };
+
+template <size_t N>
+CArchiveRecord<N>::CArchiveRecord(CArchive& ar) : m_ar(ar), m_bytes(ar.RecordSpace(N)) {}
+
+template <size_t N>
+void CArchiveRecord<N>::Store() {
+    if (m_size != N) throw std::logic_error("record not filled");
+    m_ar.RecordWritten(N);
+}

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -193,36 +195,73 @@ bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
 
 // --- writing in blocks -------------------------------------------------------------
 
-// Starts the write-back of what the writer has written, on a thread of its
-// own: handing dirty pages to the disk costs the caller's thread about as
-// much as writing them, and this way it happens while the rest of the file
-// is still being produced. Only a head start; the flush before the rename
-// writes whatever it did not reach, and reports every failure.
-struct CReplacingFileWriter::SWriteBack {
-    // Write-back started a megabyte at a time: in small steps it contends
-    // with the writes for the file's pages and slows them down.
+// The writer's thread: writes the blocks handed to it in order and starts
+// their write-back a megabyte at a time (handing dirty pages to the disk
+// costs about as much as writing them; this way both happen while the rest
+// of the file is still being produced). The write-back is only a head start:
+// the flush before the rename writes whatever it did not reach, and reports
+// every failure.
+struct CReplacingFileWriter::SWriter {
+    // In small steps the write-back contends with the writes for the file's
+    // pages and slows them down.
     static constexpr int64_t kWriteBackStep = 1 << 20;
+    // Blocks handed over and not yet written, at most: the memory a slow
+    // disk can make the writer hold.
+    static constexpr size_t kMostWaiting = 8;
 
+    explicit SWriter(int descriptor) : fd(descriptor) {}
+
+    const int fd;
     std::mutex mutex;
-    std::condition_variable changed;
-    int64_t written = 0;   // bytes in the file so far
-    bool closing = false;  // no more bytes will come
+    std::condition_variable handedOver;  // to the thread: a block, or closing
+    std::condition_variable written;     // to the caller: a block is done
+    std::deque<std::vector<uint8_t>> waiting;
+    std::vector<std::vector<uint8_t>> spare;  // written blocks, their room kept
+    bool busy = false;     // the thread is writing a block
+    bool closing = false;  // no more blocks will come
+    std::atomic<bool> failed{false};
     std::thread thread;
+    int64_t bytesWritten = 0;     // by the thread (or the caller, without one)
+    int64_t writeBackStarted = 0;
 
-    void Run(int fd) {
-        int64_t started = 0;
+    // Writes a block at the end of the file (one thread at a time).
+    void WriteBlock(const std::vector<uint8_t>& block) {
+        if (failed) return;
+        if (!WriteAll(fd, block.data(), block.size())) {
+            failed = true;
+            return;
+        }
+        bytesWritten += static_cast<int64_t>(block.size());
+        if (bytesWritten - writeBackStarted >= kWriteBackStep) {
+#ifdef SYNC_FILE_RANGE_WRITE
+            ::sync_file_range(fd, writeBackStarted, bytesWritten - writeBackStarted, SYNC_FILE_RANGE_WRITE);
+#endif
+            writeBackStarted = bytesWritten;
+        }
+    }
+
+    void Run() {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return written - started >= kWriteBackStep || closing; });
-            if (closing) return;
-            const int64_t end = written;
+            handedOver.wait(lock, [&] { return !waiting.empty() || closing; });
+            if (waiting.empty()) return;
+            std::vector<uint8_t> block = std::move(waiting.front());
+            waiting.pop_front();
+            busy = true;
             lock.unlock();
-#ifdef SYNC_FILE_RANGE_WRITE
-            ::sync_file_range(fd, started, end - started, SYNC_FILE_RANGE_WRITE);
-#endif
-            started = end;
+            WriteBlock(block);
+            block.clear();
             lock.lock();
+            spare.push_back(std::move(block));
+            busy = false;
+            written.notify_all();
         }
+    }
+
+    // Waits until every block handed over is written.
+    void WaitUntilWritten() {
+        std::unique_lock<std::mutex> lock(mutex);
+        written.wait(lock, [&] { return waiting.empty() && !busy; });
     }
 };
 
@@ -231,7 +270,9 @@ CReplacingFileWriter::CReplacingFileWriter(const std::string& path) {
 }
 
 CReplacingFileWriter::~CReplacingFileWriter() {
-    StopWriteBack();
+    // Given up: what is still waiting need not be written.
+    if (m_writer) m_writer->failed = true;
+    StopWriter();
     if (m_fd >= 0) {
         ::close(m_fd);
         ::unlink(m_temporary.c_str());
@@ -240,47 +281,63 @@ CReplacingFileWriter::~CReplacingFileWriter() {
 
 bool CReplacingFileWriter::IsOpen() const { return m_fd >= 0; }
 
-bool CReplacingFileWriter::Failed() const { return m_fd < 0 || m_failed; }
+bool CReplacingFileWriter::FailureKnown() const { return m_fd < 0 || (m_writer && m_writer->failed); }
 
-void CReplacingFileWriter::Write(std::vector<uint8_t>& block) {
-    if (!Failed() && !WriteAll(m_fd, block.data(), block.size())) m_failed = true;
-    m_written += static_cast<int64_t>(block.size());
-    block.clear();
-    if (Failed()) return;
-    if (!m_writeBack) {
-        m_writeBack = std::make_unique<SWriteBack>();
-        m_writeBack->written = m_written;
-        try {
-            const int fd = m_fd;
-            SWriteBack* writeBack = m_writeBack.get();
-            m_writeBack->thread = std::thread([writeBack, fd] { writeBack->Run(fd); });
-        } catch (const std::system_error&) {
-            // No thread: the flush before the rename does all the work.
-        }
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_writeBack->mutex);
-        m_writeBack->written = m_written;
-    }
-    m_writeBack->changed.notify_one();
+bool CReplacingFileWriter::Failed() {
+    if (m_writer && m_writer->thread.joinable()) m_writer->WaitUntilWritten();
+    return FailureKnown();
 }
 
-// Ends the write-back thread (before the file it works on is closed).
-void CReplacingFileWriter::StopWriteBack() {
-    if (!m_writeBack || !m_writeBack->thread.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(m_writeBack->mutex);
-        m_writeBack->closing = true;
+void CReplacingFileWriter::Write(std::vector<uint8_t>& block) {
+    if (FailureKnown()) {
+        block.clear();
+        return;
     }
-    m_writeBack->changed.notify_one();
-    m_writeBack->thread.join();
+    if (!m_writer) {
+        m_writer = std::make_unique<SWriter>(m_fd);
+        try {
+            SWriter* writer = m_writer.get();
+            m_writer->thread = std::thread([writer] { writer->Run(); });
+        } catch (const std::system_error&) {
+            // No thread: the blocks are written as they come.
+        }
+    }
+    SWriter& writer = *m_writer;
+    if (!writer.thread.joinable()) {
+        writer.WriteBlock(block);
+        block.clear();
+        return;
+    }
+    const size_t room = block.capacity();
+    {
+        std::unique_lock<std::mutex> lock(writer.mutex);
+        writer.written.wait(lock, [&] { return writer.waiting.size() < SWriter::kMostWaiting; });
+        writer.waiting.push_back(std::move(block));
+        block = std::vector<uint8_t>();
+        if (!writer.spare.empty()) {
+            block = std::move(writer.spare.back());
+            writer.spare.pop_back();
+        }
+    }
+    writer.handedOver.notify_one();
+    if (block.capacity() < room) block.reserve(room);
+}
+
+void CReplacingFileWriter::StopWriter() {
+    if (!m_writer || !m_writer->thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_writer->mutex);
+        m_writer->closing = true;
+    }
+    m_writer->handedOver.notify_one();
+    m_writer->thread.join();
 }
 
 bool CReplacingFileWriter::Commit() {
     if (m_fd < 0) return false;
-    StopWriteBack();
+    StopWriter();
+    const bool failed = m_writer && m_writer->failed;
     const int fd = m_fd;
     m_fd = -1;
-    return FinishReplacement(fd, !m_failed, m_target, m_temporary);
+    return FinishReplacement(fd, !failed, m_target, m_temporary);
 }

@@ -27,9 +27,9 @@ bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
 
 // Writes the file that replaces the one at path (as WriteFileReplacing does)
 // in blocks, while the caller is still producing the rest: each block is
-// written to the temporary file, and a thread of the writer's own starts it
-// on its way to the disk, so that little is left to wait for when the whole
-// file is flushed. Commit
+// handed to a thread of the writer's own, which writes it to the temporary
+// file and starts it on its way to the disk, so the caller goes on at once
+// and little is left to wait for when the whole file is flushed. Commit
 // flushes the file to disk, renames it over the target and flushes the
 // folder that holds it. A writer destroyed without a Commit removes its
 // temporary file; the target stays as it was.
@@ -43,24 +43,28 @@ public:
     // False when the target is refused or no temporary file could be made.
     bool IsOpen() const;
     // True when not open or once a write has failed; later blocks are then
-    // dropped and Commit fails.
-    bool Failed() const;
-    // Writes block, the next part of the file, and empties it (its room
-    // stays for the next block).
+    // dropped and Commit fails. Waits for the blocks handed over so far to
+    // be written.
+    bool Failed();
+    // Failed without the wait: true once a failure is known (that of a
+    // block still being written shows later).
+    bool FailureKnown() const;
+    // Hands over block, the next part of the file, and gives back an empty
+    // block (with room for the next one). Waits only while several blocks
+    // are still to be written.
     void Write(std::vector<uint8_t>& block);
-    // Flushes the file, renames it over the target and flushes its folder;
-    // false (and the target as it was, unless only the folder's flush
-    // failed) when anything failed. Once only.
+    // Writes what was handed over, flushes the file, renames it over the
+    // target and flushes its folder; false (and the target as it was, unless
+    // only the folder's flush failed) when anything failed. Once only.
     bool Commit();
 
 private:
-    struct SWriteBack;
-    void StopWriteBack();
+    struct SWriter;
+    // Waits until every block handed over is written, then ends the thread.
+    void StopWriter();
 
     std::string m_target;
     std::string m_temporary;
     int m_fd = -1;
-    bool m_failed = false;
-    int64_t m_written = 0;  // bytes written so far
-    std::unique_ptr<SWriteBack> m_writeBack;
+    std::unique_ptr<SWriter> m_writer;
 };

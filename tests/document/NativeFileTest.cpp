@@ -1,6 +1,7 @@
 // The native ".zlm" file: bytes written, versions read, hostile input, open,
 // save, save as and merge.
 #include <cstring>
+#include <functional>
 
 #include "DocFixtures.h"
 
@@ -473,6 +474,48 @@ TEST_F(NativeFileTest, FailedSaveReportsAndKeepsTheOldFile) {
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), path);
     EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A model whose lists hold an object twice cannot become a file that opens
+// again: the save is refused and the old file stays, with no temporary file
+// left beside it; mended, the model saves again.
+TEST_F(NativeFileTest, AModelListingAnObjectTwiceIsNotSavedAndTheOldFileStays) {
+    CGroup* first = AddSquare(doc, "First");
+    CGroup* second = AddSquare(doc, "Second", 2, 0);
+    const std::string path = TempPath("twice.zlm");
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    const std::vector<uint8_t> saved = ReadFileBytes(path);
+    CObjArray<CVertex>& vertices = doc.workingState->vertices;
+    CTriangle* triangle = first->triangles.GetAt(1);
+    struct SCase {
+        const char* name;
+        std::function<void()> add, remove;
+    };
+    const std::vector<SCase> cases = {
+        {"a vertex listed twice", [&] { vertices.InsertAt(0, vertices.GetAt(5)); },
+         [&] { vertices.RemoveAt(0); }},
+        {"a triangle in two groups", [&] { second->triangles.Add(triangle); },
+         [&] { second->triangles.RemoveAt(second->triangles.GetSize() - 1); }},
+        {"a triangle twice in its group", [&] { first->triangles.Add(triangle); },
+         [&] { first->triangles.RemoveAt(first->triangles.GetSize() - 1); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->messages.clear();
+        c.add();
+        const bool savedAgain = doc.OnSaveDocument(path);
+        c.remove();
+        EXPECT_FALSE(savedAgain);
+        ASSERT_EQ(host->messages.size(), 1u);
+        EXPECT_EQ(host->messages[0].text, "Could not save file");
+        EXPECT_EQ(ReadFileBytes(path), saved);
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(tempDir))
+            if (entry.is_regular_file()) ++files;
+        EXPECT_EQ(files, 1u);
+    }
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_EQ(ReadFileBytes(path), saved);
 }
 
 // --- merge -----------------------------------------------------------------------

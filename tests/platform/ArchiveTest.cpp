@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +57,35 @@ public:
     }
 };
 
+// A class whose record is stored in one piece: an int, a flag and a float
+// (9 bytes); fields is how many of them it puts (3 fills the record).
+class CTestRecord : public CObject {
+    ZELK_DECLARE_SERIAL(CTestRecord)
+public:
+    int32_t value = 0;
+    bool flag = false;
+    float weight = 0;
+    int fields = 3;
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) {
+            CArchiveRecord<9> record(ar);
+            if (fields > 0) record.Put(value);
+            if (fields > 1) record.PutBool(flag);
+            if (fields > 2) record.Put(weight);
+            if (fields > 3) record.Put(value);
+            record.Store();
+            return;
+        }
+        ar >> value;
+        flag = ar.ReadBool();
+        ar >> weight;
+    }
+};
+
 ZELK_IMPLEMENT_SERIAL(CTestItem, 1, false)
 ZELK_IMPLEMENT_SERIAL(CTestVersioned, 2, true)
 ZELK_IMPLEMENT_SERIAL(CTestHolder, 1, false)
+ZELK_IMPLEMENT_SERIAL(CTestRecord, 1, false)
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t from, size_t count) {
     return {v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(from + count)};
@@ -421,6 +448,118 @@ TEST(ArchiveTest, StoringAnInvalidListElementIsRefused) {
         std::vector<uint8_t> out;
         CArchive store(out);
         EXPECT_THROW(store.WriteObjectList(*list), CArchiveException);
+    }
+}
+
+// An object is written once: listed again in the same or a later list, or
+// listed after it was written on its own, the storing is refused.
+TEST(ArchiveTest, AnObjectWrittenBeforeIsRefusedInAList) {
+    CTestItem a, b, c;
+    CObjArray<CTestItem> first, second, alone;
+    first.Add(&a);
+    first.Add(&b);
+    second.Add(&c);
+    second.Add(&b);
+    alone.Add(&c);
+    {
+        std::vector<uint8_t> out;
+        CArchive store(out);
+        store.WriteObjectList(first);
+        EXPECT_THROW(store.WriteObjectList(second), CArchiveException);
+    }
+    {
+        std::vector<uint8_t> out;
+        CArchive store(out);
+        store.WriteObject(&c);
+        EXPECT_THROW(store.WriteObjectList(alone), CArchiveException);
+    }
+}
+
+// Objects listed in a list of mixed classes take their numbers by position
+// (a class declared in between takes one too), and a later reference to
+// any of them is a back-reference with that number.
+TEST(ArchiveTest, ListedObjectsAreReferencedByTheirPositionNumbers) {
+    CTestItem x, z;
+    CTestVersioned y;
+    x.value = 1;
+    y.value = 2;
+    z.value = 3;
+    CObjArray<CObject> mixed;
+    mixed.Add(&x);  // class 1, object 2
+    mixed.Add(&y);  // class 3, object 4
+    mixed.Add(&z);  // object 5 of class 1
+    std::vector<uint8_t> out;
+    CArchive store(out);
+    store.WriteObjectList(mixed);
+    store.WriteObject(&z);
+    store.WriteObject(&y);
+    store.WriteObject(&x);
+
+    ArchiveBytes want;
+    want.u16(3);
+    want.newClass(1, "CTestItem").i32(1);
+    want.newClass(2, "CTestVersioned").i32(2).u8(0);
+    want.u16(0x8001).i32(3);
+    want.u16(0x0005).u16(0x0004).u16(0x0002);
+    EXPECT_EQ(out, want.v);
+}
+
+// A record stored in one piece gives the bytes of its fields stored one by
+// one: on its own, in lists across the stage's and the drain's block edges;
+// a record its fields do not fill exactly is refused and stores nothing.
+TEST(ArchiveTest, RecordsStoreTheBytesOfTheirFields) {
+    COwnedObjArray<CTestRecord> records;
+    ArchiveBytes want;
+    want.newClass(1, "CTestRecord").i32(-7).u8(1).u32(0x3FC00000);
+    want.u16(1000);
+    for (int i = 0; i < 1000; ++i) {
+        auto* record = new CTestRecord;
+        record->value = i * 3;
+        record->flag = i % 3 == 0;
+        record->weight = static_cast<float>(i);
+        records.Add(record);
+        want.u16(0x8001);
+        ArchiveBytes fields;
+        fields.i32(i * 3).u8(i % 3 == 0 ? 1 : 0);
+        float weight = static_cast<float>(i);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &weight, 4);
+        fields.u32(bits);
+        want.append(fields.v);
+    }
+    CTestRecord single;
+    single.value = -7;
+    single.flag = true;
+    single.weight = 1.5f;
+    for (size_t blockSize : {size_t{0}, size_t{1000}}) {
+        SCOPED_TRACE(blockSize);
+        std::vector<uint8_t> out, joined;
+        CArchive store(out);
+        if (blockSize > 0) {
+            store.DrainOutputEvery(blockSize, [&](std::vector<uint8_t>& block) {
+                joined.insert(joined.end(), block.begin(), block.end());
+                block.clear();
+            });
+        }
+        store.WriteObject(&single);
+        store.WriteObjectList(records);
+        joined.insert(joined.end(), out.begin(), out.end());
+        EXPECT_EQ(joined, want.v);
+    }
+
+    for (int fields : {2, 4}) {
+        CTestRecord bad;
+        bad.fields = fields;
+        CObjArray<CTestRecord> list;
+        list.Add(records[0]);
+        list.Add(&bad);
+        std::vector<uint8_t> out;
+        CArchive store(out);
+        EXPECT_THROW(bad.Serialize(store), std::logic_error) << fields;
+        EXPECT_TRUE(out.empty());
+        EXPECT_THROW(store.WriteObjectList(list), std::logic_error) << fields;
+        // The list's count, the first record and the tag of the refused one.
+        EXPECT_EQ(out.size(), 2u + 6u + 11u + 9u + 2u) << fields;
     }
 }
 
