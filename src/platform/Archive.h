@@ -163,9 +163,9 @@ public:
         try {
             for (size_t i = 0; i < count; ++i) {
                 // The objects of a large model are mostly cache misses: ask
-                // for them a few elements ahead.
+                // for the whole of each a few elements ahead.
                 if (i + kPrefetchAhead < count && items[i + kPrefetchAhead] != nullptr)
-                    PrefetchAddress(items[i + kPrefetchAhead]);
+                    PrefetchObject(items[i + kPrefetchAhead], sizeof(T));
                 WriteNewObject(items[i]);
             }
         } catch (...) {

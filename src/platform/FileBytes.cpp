@@ -206,8 +206,10 @@ struct CReplacingFileWriter::SWriter {
     // pages and slows them down.
     static constexpr int64_t kWriteBackStep = 1 << 20;
     // Blocks handed over and not yet written, at most: the memory a slow
-    // disk can make the writer hold.
-    static constexpr size_t kMostWaiting = 8;
+    // disk can make the writer hold (8 MB of 128 KB blocks). Encoding runs
+    // faster than the thread writes and starts the write-back, so a short
+    // queue would keep the caller waiting.
+    static constexpr size_t kMostWaiting = 64;
 
     explicit SWriter(int descriptor) : fd(descriptor) {}
 

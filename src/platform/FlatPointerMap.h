@@ -21,8 +21,9 @@ inline void PrefetchAddress(const void* address) {
 
 // Asks for every cache line of the object of the given size at address.
 inline void PrefetchObject(const void* address, size_t size) {
-    const char* bytes = static_cast<const char*>(address);
-    for (size_t offset = 0; offset < size; offset += 64) PrefetchAddress(bytes + offset);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(address) & ~uintptr_t{63};
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(address) + size - 1) & ~uintptr_t{63};
+    for (uintptr_t line = first; line <= last; line += 64) PrefetchAddress(reinterpret_cast<const void*>(line));
 }
 
 template <class V>

@@ -69,9 +69,9 @@ TEST(FileBytesTest, BlockWriterReplacesTheFileWithTheBlocksInOrder) {
     const auto folder = ScratchFolder();
     const std::string path = (folder / "model.zlm").string();
     ASSERT_TRUE(WriteFileReplacing(path, {'o', 'l', 'd'}));
-    // (Forty blocks are more than the writer's thread holds waiting at once.)
+    // (A hundred blocks are more than the writer's thread holds waiting at once.)
     const std::vector<std::vector<size_t>> cases = {{},         {0}, {1}, {7, 0, 65536}, {131072, 131072, 3000001, 5},
-                                                    std::vector<size_t>(40, 70001)};
+                                                    std::vector<size_t>(100, 70001)};
     unsigned seed = 0;
     std::vector<uint8_t> previous{'o', 'l', 'd'};
     for (const std::vector<size_t>& sizes : cases) {
