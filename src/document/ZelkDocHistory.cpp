@@ -187,28 +187,16 @@ void CopyMesh(CState& source, CState& copy) {
                 if (smoothingIndex >= 0 && static_cast<size_t>(smoothingIndex) >= smoothing.size())
                     throw CInvalidArgException();
             }
-            auto* triangle = new CTriangle();
-            triangle->cornerNormals[0] = original.cornerNormals[0];
-            triangle->cornerNormals[1] = original.cornerNormals[1];
-            triangle->cornerNormals[2] = original.cornerNormals[2];
-            triangle->texCoords[0] = original.texCoords[0];
-            triangle->texCoords[1] = original.texCoords[1];
-            triangle->texCoords[2] = original.texCoords[2];
-            triangle->faceNormal = original.faceNormal;
-            triangle->selected = original.selected;
-            triangle->visible = original.visible;
+            CVertex* corner0 = vertices[static_cast<size_t>(corners[0])];
+            CVertex* corner1 = vertices[static_cast<size_t>(corners[1])];
+            CVertex* corner2 = vertices[static_cast<size_t>(corners[2])];
+            CSmoothingGroup* target = smoothingIndex >= 0 ? smoothing[static_cast<size_t>(smoothingIndex)] : nullptr;
+            auto* triangle = new CTriangle(original, corner0, corner1, corner2, &group, target);
             made.push_back(triangle);
-            triangle->group = &group;
-            for (int c = 0; c < 3; ++c) {
-                CVertex* corner = vertices[static_cast<size_t>(corners[c])];
-                triangle->vertices[c] = corner;
-                corner->triangles.Add(triangle);
-            }
-            if (smoothingIndex >= 0) {
-                CSmoothingGroup* target = smoothing[static_cast<size_t>(smoothingIndex)];
-                target->triangles.Add(triangle);
-                triangle->smoothingGroup = target;
-            }
+            corner0->triangles.Add(triangle);
+            corner1->triangles.Add(triangle);
+            corner2->triangles.Add(triangle);
+            if (target != nullptr) target->triangles.Add(triangle);
         }
     }
 }

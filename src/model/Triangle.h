@@ -48,6 +48,21 @@ public:
               const CVector3& n2);
     // With swap the corners are a, c, b.
     CTriangle(CVertex* a, CVertex* b, CVertex* c, bool swap);
+    // The copy a snapshot makes of source: its normals, texture coordinates,
+    // selection and visibility on the corners a, b, c, in owner and
+    // smoothing (may be null), scratch fields at their defaults. It
+    // registers nowhere; the caller adds it to the lists it belongs in.
+    // Every field is written once, straight from the source.
+    CTriangle(const CTriangle& source, CVertex* a, CVertex* b, CVertex* c, CGroup* owner,
+              CSmoothingGroup* smoothing)
+        : vertices{a, b, c},
+          group(owner),
+          smoothingGroup(smoothing),
+          cornerNormals{source.cornerNormals[0], source.cornerNormals[1], source.cornerNormals[2]},
+          faceNormal(source.faceNormal),
+          texCoords{source.texCoords[0], source.texCoords[1], source.texCoords[2]},
+          selected(source.selected),
+          visible(source.visible) {}
     ~CTriangle() override;
     CTriangle(const CTriangle&) = delete;
     CTriangle& operator=(const CTriangle&) = delete;
