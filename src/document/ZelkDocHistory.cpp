@@ -9,6 +9,7 @@
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
 #include "platform/FileBytes.h"
+#include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 #include "platform/ProgramPaths.h"
 
@@ -39,8 +40,11 @@ SPackedVertex PackVertex(const CVertex& from) {
 // smoothingGroupIndex.
 class CTrianglePacker {
 public:
-    explicit CTrianglePacker(CState& source) : m_vertices(source.vertices.Items()) {
-        for (size_t j = 0; j < m_vertices.size(); ++j) m_vertices[j]->listIndex = static_cast<int32_t>(j);
+    // numbered: the caller has already written each vertex's list position
+    // into its listIndex (in a pass over the vertices of its own).
+    explicit CTrianglePacker(CState& source, bool numbered = false) : m_vertices(source.vertices.Items()) {
+        if (!numbered)
+            for (size_t j = 0; j < m_vertices.size(); ++j) m_vertices[j]->listIndex = static_cast<int32_t>(j);
         const std::vector<CSmoothingGroup*>& smoothing = source.smoothingGroups.Items();
         // A group listed twice answers with its later position.
         for (size_t j = 0; j < smoothing.size(); ++j) m_smoothing[smoothing[j]] = static_cast<int32_t>(j);
@@ -98,22 +102,17 @@ void AddVertex(const SPackedVertex& from, size_t triangleCount, CState& copy) {
 }
 
 void AddTriangle(const SPackedTriangle& from, CGroup& group, CState& copy) {
-    auto* triangle = new CTriangle();
-    for (int c = 0; c < 3; ++c) {
-        triangle->cornerNormals[c] = from.cornerNormals[c];
-        triangle->texCoords[c].u = from.texCoords[2 * c];
-        triangle->texCoords[c].v = from.texCoords[2 * c + 1];
-    }
-    triangle->faceNormal = from.faceNormal;
-    triangle->selected = from.selected;
-    triangle->visible = from.visible;
-    group.AddTriangle(triangle);
-    for (int c = 0; c < 3; ++c) {
-        CVertex* corner = copy.vertices.GetAt(from.corners[c]);
-        triangle->vertices[c] = corner;
-        corner->AddTriangle(triangle);
-    }
-    if (from.smoothingGroup >= 0) copy.smoothingGroups.GetAt(from.smoothingGroup)->AddTriangle(triangle);
+    CVertex* corners[3];
+    for (int c = 0; c < 3; ++c) corners[c] = copy.vertices.GetAt(from.corners[c]);
+    CSmoothingGroup* smoothing = from.smoothingGroup >= 0 ? copy.smoothingGroups.GetAt(from.smoothingGroup) : nullptr;
+    const CTexCoord coords[3] = {{from.texCoords[0], from.texCoords[1]},
+                                 {from.texCoords[2], from.texCoords[3]},
+                                 {from.texCoords[4], from.texCoords[5]}};
+    auto* triangle = new CTriangle(corners[0], corners[1], corners[2], &group, smoothing, from.cornerNormals,
+                                   from.faceNormal, coords, from.selected, from.visible);
+    group.triangles.Add(triangle);
+    for (CVertex* corner : corners) corner->triangles.Add(triangle);
+    if (smoothing != nullptr) smoothing->triangles.Add(triangle);
 }
 
 // The groups and smoothing groups of source without their triangles.
@@ -152,10 +151,16 @@ constexpr size_t kCornerLead = 4;
 // copied straight into its new object (the same links, in the same order,
 // as building it from its record).
 void CopyMesh(CState& source, CState& copy) {
-    CTrianglePacker packer(source);
-    copy.vertices.Items().reserve(source.vertices.Items().size());
-    for (const CVertex* from : source.vertices)
-        AddVertex(PackVertex(*from), static_cast<size_t>(from->triangles.GetSize()), copy);
+    // One pass over the source vertices numbers them and makes their copies.
+    const std::vector<CVertex*>& sourceVertices = source.vertices.Items();
+    copy.vertices.Items().reserve(sourceVertices.size());
+    for (size_t j = 0; j < sourceVertices.size(); ++j) {
+        if (j + kTriangleLead < sourceVertices.size()) PrefetchAddress(sourceVertices[j + kTriangleLead]);
+        CVertex& from = *sourceVertices[j];
+        from.listIndex = static_cast<int32_t>(j);
+        AddVertex(PackVertex(from), static_cast<size_t>(from.triangles.GetSize()), copy);
+    }
+    CTrianglePacker packer(source, true);
     std::vector<size_t> smoothingSizes;
     for (const CSmoothingGroup* from : source.smoothingGroups) smoothingSizes.push_back(from->triangles.Items().size());
     ReserveSmoothingLists(smoothingSizes, copy);

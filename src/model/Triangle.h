@@ -48,21 +48,28 @@ public:
               const CVector3& n2);
     // With swap the corners are a, c, b.
     CTriangle(CVertex* a, CVertex* b, CVertex* c, bool swap);
-    // The copy a snapshot makes of source: its normals, texture coordinates,
-    // selection and visibility on the corners a, b, c, in owner and
-    // smoothing (may be null), scratch fields at their defaults. It
-    // registers nowhere; the caller adds it to the lists it belongs in.
-    // Every field is written once, straight from the source.
-    CTriangle(const CTriangle& source, CVertex* a, CVertex* b, CVertex* c, CGroup* owner,
-              CSmoothingGroup* smoothing)
+    // A triangle of a snapshot on the corners a, b, c, in owner and
+    // smoothing (may be null), with the given stored values and the scratch
+    // fields at their defaults. It registers nowhere; the caller adds it to
+    // the lists it belongs in. Every field is written once: a snapshot of a
+    // large model makes many, and zeroing each before filling it costs time.
+    CTriangle(CVertex* a, CVertex* b, CVertex* c, CGroup* owner, CSmoothingGroup* smoothing,
+              const CVector3 (&normals)[3], const CVector3& face, const CTexCoord (&coords)[3],
+              bool isSelected, bool isVisible)
         : vertices{a, b, c},
           group(owner),
           smoothingGroup(smoothing),
-          cornerNormals{source.cornerNormals[0], source.cornerNormals[1], source.cornerNormals[2]},
-          faceNormal(source.faceNormal),
-          texCoords{source.texCoords[0], source.texCoords[1], source.texCoords[2]},
-          selected(source.selected),
-          visible(source.visible) {}
+          cornerNormals{normals[0], normals[1], normals[2]},
+          faceNormal(face),
+          texCoords{coords[0], coords[1], coords[2]},
+          selected(isSelected),
+          visible(isVisible) {}
+    // The same with source's normals, texture coordinates, selection and
+    // visibility.
+    CTriangle(const CTriangle& source, CVertex* a, CVertex* b, CVertex* c, CGroup* owner,
+              CSmoothingGroup* smoothing)
+        : CTriangle(a, b, c, owner, smoothing, source.cornerNormals, source.faceNormal, source.texCoords,
+                    source.selected, source.visible) {}
     ~CTriangle() override;
     CTriangle(const CTriangle&) = delete;
     CTriangle& operator=(const CTriangle&) = delete;
