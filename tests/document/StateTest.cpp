@@ -1,7 +1,10 @@
 // Snapshot copies: CZelkDoc::CreateState and the CState destructor.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "DocFixtures.h"
 
@@ -314,6 +317,70 @@ TEST_F(StateTest, CopiesFollowAReorderedVertexList) {
                     EXPECT_EQ(copied->GetPosition(), own->GetPosition());
                 }
     }
+}
+
+// Where each triangle of a state stands: its group's position and its own
+// position in that group.
+using SPlace = std::pair<int, int>;
+std::map<const CTriangle*, SPlace> PlacesOf(const CState& state) {
+    std::map<const CTriangle*, SPlace> places;
+    for (int g = 0; g < state.groups.GetSize(); ++g)
+        for (int t = 0; t < state.groups.GetAt(g)->triangles.GetSize(); ++t)
+            places[state.groups.GetAt(g)->triangles.GetAt(t)] = {g, t};
+    return places;
+}
+
+// A copy lists each vertex's triangles, and each smoothing group's, in the
+// order the groups hold them (group after group, corner 0 first for a
+// triangle on one vertex twice), whatever order the source's lists had; the
+// object and the packed form alike, and a copy of a copy keeps it.
+TEST_F(StateTest, CopiesListTrianglesInGroupOrder) {
+    CGroup* cube = doc.GetGroup(0);
+    // One triangle uses a vertex twice; the groups swap places; every
+    // list of the source is turned around.
+    AddTriangle(cube, cube->GetTriangle(0)->vertices[0], cube->GetTriangle(0)->vertices[1],
+                cube->GetTriangle(0)->vertices[1]);
+    doc.workingState->smoothingGroups.GetAt(0)->AddTriangle(cube->GetTriangle(cube->triangles.GetSize() - 1));
+    std::vector<CGroup*>& groups = doc.workingState->groups.Items();
+    std::reverse(groups.begin(), groups.end());
+    for (CVertex* v : doc.workingState->vertices) std::reverse(v->triangles.begin(), v->triangles.end());
+    for (CSmoothingGroup* s : doc.workingState->smoothingGroups) {
+        std::vector<CTriangle*>& items = s->triangles.Items();
+        std::reverse(items.begin(), items.end());
+    }
+    // The reference: the triangles' places gathered corner by corner in group order.
+    const CState& source = *doc.workingState;
+    std::vector<std::vector<SPlace>> vertexLists(static_cast<size_t>(source.vertices.GetSize()));
+    std::vector<std::vector<SPlace>> smoothingLists(static_cast<size_t>(source.smoothingGroups.GetSize()));
+    for (int g = 0; g < source.groups.GetSize(); ++g)
+        for (int t = 0; t < source.groups.GetAt(g)->triangles.GetSize(); ++t) {
+            const CTriangle* triangle = source.groups.GetAt(g)->triangles.GetAt(t);
+            for (const CVertex* corner : triangle->vertices)
+                vertexLists[static_cast<size_t>(source.vertices.IndexOf(corner))].push_back({g, t});
+            if (triangle->smoothingGroup != nullptr)
+                smoothingLists[static_cast<size_t>(source.smoothingGroups.Find(triangle->smoothingGroup))].push_back({g, t});
+        }
+    ASSERT_NE(vertexLists, std::vector<std::vector<SPlace>>(vertexLists.size()));
+    auto expectGroupOrder = [&](const CState& copy) {
+        const std::map<const CTriangle*, SPlace> places = PlacesOf(copy);
+        for (int i = 0; i < copy.vertices.GetSize(); ++i) {
+            std::vector<SPlace> listed;
+            for (const CTriangle* t : copy.vertices.GetAt(i)->triangles) listed.push_back(places.at(t));
+            EXPECT_EQ(listed, vertexLists[static_cast<size_t>(i)]) << "vertex " << i;
+        }
+        for (int i = 0; i < copy.smoothingGroups.GetSize(); ++i) {
+            std::vector<SPlace> listed;
+            for (const CTriangle* t : copy.smoothingGroups.GetAt(i)->triangles) listed.push_back(places.at(t));
+            EXPECT_EQ(listed, smoothingLists[static_cast<size_t>(i)]) << "smoothing group " << i;
+        }
+    };
+    std::unique_ptr<CState> copy(doc.CreateState());
+    expectGroupOrder(*copy);
+    std::unique_ptr<CState> again(doc.CreateState(copy.get()));
+    expectGroupOrder(*again);
+    std::unique_ptr<CState> step(doc.CreateUndoState());
+    std::unique_ptr<CState> restored(doc.CreateState(step.get()));
+    expectGroupOrder(*restored);
 }
 
 TEST_F(DocTest, EmptyStateCopiesToEmptyState) {
