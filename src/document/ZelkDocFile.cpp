@@ -87,7 +87,12 @@ void JoinAnimationsForMerge(CObjArray<CAnimation>& ownAnimations, CObjArray<CAni
 // Moves the objects of a freshly read list into the state's list.
 template <class T, class List>
 void MoveInto(COwnedObjArray<T>& from, List& to) {
-    for (T* item : from.Detach()) to.Add(item);
+    std::vector<T*> items = from.Detach();
+    if (to.IsEmpty()) {
+        to.Items() = std::move(items);
+        return;
+    }
+    to.Items().insert(to.Items().end(), items.begin(), items.end());
 }
 
 }  // namespace

@@ -198,21 +198,19 @@ void CTriangle::Serialize(CArchive& ar) {
     }
 
     visible = true;
+    CArchiveRecordReader<41> record(ar);
     int32_t indices[3] = {0, 0, 0};
-    ar >> indices[0] >> indices[1] >> indices[2];
-    selected = ar.ReadBool();
-    int32_t smoothingIndex = -1;
-    ar >> smoothingIndex;
+    for (int32_t& index : indices) index = record.Get<int32_t>();
+    selected = record.GetBool();
+    const int32_t smoothingIndex = record.Get<int32_t>();
 
-    // Resolve all three corners before registering with any, so a bad index
+    // Check all three corners before registering with any, so a bad index
     // leaves no half-registered triangle behind.
-    CVertex* corners[3] = {nullptr, nullptr, nullptr};
-    for (int i = 0; i < 3; ++i) {
-        if (indices[i] < 0 || indices[i] >= context.vertices->GetSize())
+    const std::vector<CVertex*>& listed = context.vertices->Items();
+    for (int32_t index : indices)
+        if (index < 0 || static_cast<size_t>(index) >= listed.size())
             throw CArchiveException("triangle corner index out of range");
-        corners[i] = context.vertices->GetAt(indices[i]);
-    }
-    for (int i = 0; i < 3; ++i) vertices[i] = corners[i];
+    for (int i = 0; i < 3; ++i) vertices[i] = listed[static_cast<size_t>(indices[i])];
     RegisterWithCorners();
 
     if (smoothingIndex >= 0) {
@@ -221,5 +219,8 @@ void CTriangle::Serialize(CArchive& ar) {
             throw CArchiveException("triangle smoothing-group index out of range");
         list->GetAt(smoothingIndex)->AddTriangle(this);
     }
-    for (CTexCoord& coord : texCoords) coord.Serialize(ar);
+    for (CTexCoord& coord : texCoords) {
+        coord.u = record.Get<float>();
+        coord.v = record.Get<float>();
+    }
 }

@@ -335,8 +335,19 @@ void CVertex::Serialize(CArchive& ar) {
         return;
     }
     visible = true;
-    const uint16_t schema = ar.GetObjectSchema();
-    ar >> x >> y >> z;
-    selected = ar.ReadBool();
-    if (schema != 1) ar >> boneIndex;
+    // Schema 1 has no bone index.
+    if (ar.GetObjectSchema() == 1) {
+        CArchiveRecordReader<13> record(ar);
+        x = record.Get<float>();
+        y = record.Get<float>();
+        z = record.Get<float>();
+        selected = record.GetBool();
+        return;
+    }
+    CArchiveRecordReader<17> record(ar);
+    x = record.Get<float>();
+    y = record.Get<float>();
+    z = record.Get<float>();
+    selected = record.GetBool();
+    boneIndex = record.Get<int32_t>();
 }

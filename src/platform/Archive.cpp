@@ -125,7 +125,7 @@ std::string CArchive::DecodeCp1252(const std::string& bytes) {
 CArchive::CArchive(std::vector<uint8_t>& out) : m_out(&out) {}
 
 CArchive::CArchive(const uint8_t* data, size_t size) : m_data(data), m_size(size) {
-    m_loadMap.push_back({false, nullptr, 0, nullptr});
+    m_loadMap.push_back(ObjectEntry(nullptr));
 }
 
 void CArchive::Need(size_t size) const {
@@ -423,7 +423,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected, bool requireNew) {
     uint16_t schema = 0;
     if (declaresClass) {
         cls = ReadClassDeclaration(schema);
-        m_loadMap.push_back({true, cls, schema, nullptr});
+        m_loadMap.push_back(ClassEntry(cls, schema));
     } else {
         if (classNumber == 0 || classNumber >= m_loadMap.size() || !m_loadMap[classNumber].isClass)
             throw CArchiveException("reference to an unknown class");
@@ -433,7 +433,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected, bool requireNew) {
     if (expected != nullptr && cls != expected) throw CArchiveException("object of the wrong class");
 
     std::unique_ptr<CObject> obj(cls->createObject());
-    m_loadMap.push_back({false, cls, schema, obj.get()});
+    m_loadMap.push_back(ObjectEntry(obj.get()));
     uint16_t outerSchema = m_loadSchema;
     m_loadSchema = schema;
     obj->Serialize(*this);

@@ -9,6 +9,7 @@
 // promises are there, and objects created while loading are freed when the
 // load fails.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,32 @@ private:
     size_t m_size = 0;
 };
 
+// The loading counterpart of CArchiveRecord: N bytes taken from the archive
+// at once (or an end-of-data error), then read field by field.
+template <size_t N>
+class CArchiveRecordReader {
+public:
+    explicit CArchiveRecordReader(CArchive& ar);
+    CArchiveRecordReader(const CArchiveRecordReader&) = delete;
+    CArchiveRecordReader& operator=(const CArchiveRecordReader&) = delete;
+
+    template <class T>
+    T Get() {
+        static_assert(std::is_arithmetic_v<T>, "records hold numbers");
+        if (m_pos + sizeof(T) > N) throw std::logic_error("record overread");
+        T value;
+        std::memcpy(&value, m_bytes + m_pos, sizeof(T));
+        m_pos += sizeof(T);
+        return value;
+    }
+    // A boolean as one byte; any non-zero byte reads as true.
+    bool GetBool() { return Get<uint8_t>() != 0; }
+
+private:
+    const uint8_t* m_bytes;
+    size_t m_pos = 0;
+};
+
 class CArchive {
 public:
     // An archive that appends what is stored to out.
@@ -101,6 +128,14 @@ public:
         WriteBytesToOutput(data, size);
     }
     void ReadBytes(void* data, size_t size);
+    // The next size bytes of a loading archive, which moves past them
+    // (CArchiveRecordReader).
+    const uint8_t* ReadRecord(size_t size) {
+        if (m_out != nullptr || size > m_size - m_pos) Need(size);  // throws
+        const uint8_t* record = m_data + m_pos;
+        m_pos += size;
+        return record;
+    }
 
     // Room for a record of size bytes (at most 4096) at the end of what is
     // stored, and storing the record written there (CArchiveRecord).
@@ -178,6 +213,10 @@ public:
     template <class T>
     void ReadObjectList(COwnedObjArray<T>& list) {
         uint32_t count = ReadCount();
+        // Room for the elements at once, as many as the data can hold.
+        const size_t room = std::min<size_t>(count, BytesLeft() / 2);
+        ReserveLoaded(room);
+        list.Items().reserve(list.Items().size() + room);
         for (uint32_t i = 0; i < count; ++i) {
             // Each element takes at least two bytes: a short count cannot
             // promise more elements than the data holds.
@@ -279,12 +318,34 @@ private:
     }
     const CRuntimeClass* ReadClassDeclaration(uint16_t& schema);
 
+    // A class (with the schema it was declared with) or an object read.
     struct LoadEntry {
-        bool isClass;
-        const CRuntimeClass* cls;
+        union {
+            const CRuntimeClass* cls;
+            CObject* object;
+        };
         uint16_t schema;
-        CObject* object;
+        bool isClass;
     };
+    static LoadEntry ClassEntry(const CRuntimeClass* cls, uint16_t schema) {
+        LoadEntry entry;
+        entry.cls = cls;
+        entry.schema = schema;
+        entry.isClass = true;
+        return entry;
+    }
+    static LoadEntry ObjectEntry(CObject* object) {
+        LoadEntry entry;
+        entry.object = object;
+        entry.schema = 0;
+        entry.isClass = false;
+        return entry;
+    }
+    // Room for count more things read (a hint): lists are read in one go.
+    void ReserveLoaded(size_t count) {
+        const size_t needed = m_loadMap.size() + count;
+        if (needed > m_loadMap.capacity()) m_loadMap.reserve(std::max(needed, m_loadMap.capacity() * 2));
+    }
 
     std::vector<uint8_t>* m_out = nullptr;
     static constexpr size_t kStageSize = 4096;
@@ -324,3 +385,6 @@ void CArchiveRecord<N>::Store() {
     if (m_size != N) throw std::logic_error("record not filled");
     m_ar.RecordWritten(N);
 }
+
+template <size_t N>
+CArchiveRecordReader<N>::CArchiveRecordReader(CArchive& ar) : m_bytes(ar.ReadRecord(N)) {}

@@ -76,9 +76,10 @@ public:
             record.Store();
             return;
         }
-        ar >> value;
-        flag = ar.ReadBool();
-        ar >> weight;
+        CArchiveRecordReader<9> record(ar);
+        value = record.Get<int32_t>();
+        flag = record.GetBool();
+        weight = record.Get<float>();
     }
 };
 
@@ -507,6 +508,8 @@ TEST(ArchiveTest, ListedObjectsAreReferencedByTheirPositionNumbers) {
 // A record stored in one piece gives the bytes of its fields stored one by
 // one: on its own, in lists across the stage's and the drain's block edges;
 // a record its fields do not fill exactly is refused and stores nothing.
+// Read back in one piece, the records give their fields; a record cut short
+// is an end-of-data error.
 TEST(ArchiveTest, RecordsStoreTheBytesOfTheirFields) {
     COwnedObjArray<CTestRecord> records;
     ArchiveBytes want;
@@ -545,6 +548,25 @@ TEST(ArchiveTest, RecordsStoreTheBytesOfTheirFields) {
         store.WriteObjectList(records);
         joined.insert(joined.end(), out.begin(), out.end());
         EXPECT_EQ(joined, want.v);
+    }
+    {
+        CArchive load(want.v.data(), want.v.size());
+        std::unique_ptr<CObject> first(load.ReadObject(&CTestRecord::classInfo, true));
+        COwnedObjArray<CTestRecord> back;
+        load.ReadObjectList(back);
+        EXPECT_EQ(load.BytesLeft(), 0u);
+        auto* one = static_cast<CTestRecord*>(first.get());
+        EXPECT_EQ(one->value, -7);
+        EXPECT_TRUE(one->flag);
+        EXPECT_EQ(one->weight, 1.5f);
+        ASSERT_EQ(back.GetSize(), 1000);
+        for (int i : {0, 1, 500, 999}) {
+            EXPECT_EQ(back[i]->value, i * 3);
+            EXPECT_EQ(back[i]->flag, i % 3 == 0);
+            EXPECT_EQ(back[i]->weight, static_cast<float>(i));
+        }
+        CArchive cut(want.v.data(), 17 + 8);  // the declaration, 8 of 9 record bytes
+        EXPECT_THROW(std::unique_ptr<CObject>(cut.ReadObject(nullptr, true)), CArchiveException);
     }
 
     for (int fields : {2, 4}) {
