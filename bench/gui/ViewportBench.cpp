@@ -209,13 +209,23 @@ int main(int argc, char** argv) {
         const std::vector<const CGroup*> groups(doc.workingState->groups.begin(), doc.workingState->groups.end());
         CWireframePasses passes;
         passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
-        std::vector<double> build;
+        // Frames that keep the vertex numbering and edge links of the frame
+        // before, and frames after a change of the model's triangles.
+        std::vector<double> build, rebuild;
         for (int r = 0; r < std::max(rounds, 5); ++r) {
-            const double start = ProcessSeconds();
+            double start = ProcessSeconds();
             for (int i = 0; i < 10; ++i) passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
             build.push_back((ProcessSeconds() - start) * 100.0);
+            start = ProcessSeconds();
+            for (int i = 0; i < 10; ++i) {
+                passes.ForgetTopology();
+                passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
+            }
+            rebuild.push_back((ProcessSeconds() - start) * 100.0);
         }
-        std::printf("wireframe arrays built in %.2f ms per frame (median processor time)\n", Median(build));
+        std::printf("wireframe arrays built in %.2f ms per frame, %.2f ms after a change of the triangles (median "
+                    "processor time)\n",
+                    Median(build), Median(rebuild));
     }
 
     // ZELK_BENCH_ONLY=<name> draws only that measure (for a profiler).
@@ -295,9 +305,9 @@ int main(int argc, char** argv) {
             differing += (arrays[i] != emitted[i] || arrays[i + 1] != emitted[i + 1] || arrays[i + 2] != emitted[i + 2]);
         const CWireframePasses::SCounts counts = CViewRenderer::LastWireframeCounts();
         std::printf("wireframe pixels differing from the emitters' (%s): %zu  [points %d + %d, lines %d %d %d %d, "
-                    "triangles left to GL %d]\n",
+                    "triangles left to GL %d, draw calls %d]\n",
                     check.name, differing, counts.points[0], counts.points[1], counts.lines[0], counts.lines[1],
-                    counts.lines[2], counts.lines[3], counts.glTriangles);
+                    counts.lines[2], counts.lines[3], counts.glTriangles, counts.drawCalls);
     }
     camera = benchCamera;
 

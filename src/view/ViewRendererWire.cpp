@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <cstring>
 
 #include "document/Settings.h"
 #include "model/Group.h"
@@ -20,8 +20,11 @@ constexpr uint8_t kLeft = 16, kRight = 32, kBelow = 64, kAbove = 128;  // beyond
 // Triangle flags.
 constexpr uint8_t kTriangleVisible = 1;
 constexpr uint8_t kTriangleSelected = 2;
-// Classes of a triangle in the point or the line passes.
-constexpr uint8_t kFront = 0, kBack = 1, kByGL = 2, kNone = 3;
+constexpr uint8_t kTriangleByEmitters = 4;  // its group is under construction
+// Classes of a triangle in the point or the line passes; kEdgeOn (point
+// passes only) is a triangle wholly inside whose facing is too close to
+// call: left to GL like kByGL, but its corners are only points.
+constexpr uint8_t kFront = 0, kBack = 1, kByGL = 2, kNone = 3, kEdgeOn = 4;
 
 // Points are 3 pixels wide; lines stay well clear of the clipping that
 // shortens them near the viewport's edge.
@@ -30,7 +33,6 @@ constexpr double kEdgeMargin = 4.0;
 // the magnitudes summed, about 25 units in the last place (the transform,
 // the division by w and the viewport take a handful).
 constexpr double kRounding = 3e-6;
-constexpr int kEdgeSlots = 8;
 
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 
@@ -63,6 +65,31 @@ void CWireframePasses::SPass::AddGroup(const CGroup* group) {
     segments.push_back(SSegment{ESegment::Group, 0, 0, group});
 }
 
+void CWireframePasses::SPass::Gather(std::vector<uint32_t>& scratch) {
+    std::vector<SSegment> gathered;
+    scratch.clear();
+    for (size_t i = 0; i < segments.size();) {
+        if (segments[i].kind == ESegment::Group) {
+            gathered.push_back(segments[i++]);
+            continue;
+        }
+        size_t end = i;
+        while (end < segments.size() && segments[end].kind != ESegment::Group) ++end;
+        for (ESegment kind : {ESegment::Points, ESegment::Lines, ESegment::Triangles}) {
+            const auto first = static_cast<uint32_t>(scratch.size());
+            for (size_t k = i; k < end; ++k)
+                if (segments[k].kind == kind)
+                    scratch.insert(scratch.end(), indices.begin() + segments[k].first,
+                                   indices.begin() + segments[k].first + segments[k].count);
+            const auto count = static_cast<uint32_t>(scratch.size()) - first;
+            if (count > 0) gathered.push_back(SSegment{kind, first, count, nullptr});
+        }
+        i = end;
+    }
+    indices.swap(scratch);
+    segments.swap(gathered);
+}
+
 void CWireframePasses::ResizeSlots(size_t size) {
     m_slots.assign(size, SSlot());
     m_stamp = 1;
@@ -91,6 +118,10 @@ uint32_t CWireframePasses::IndexOf(const CVertex* vertex) {
 void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool multisampled) {
     m_ghostMode = ghostMode;
     m_multisampled = multisampled;
+    // The opaque line passes draw every fragment in one colour at alpha
+    // 255; unless smooth lines blend by coverage, the order of their draws
+    // changes no pixel.
+    m_opaqueLinesOrderFree = multisampled || glIsEnabled(GL_LINE_SMOOTH) == GL_FALSE;
     m_counts = SCounts();
     GLdouble modelView[16], projection[16];
     GLint viewport[4];
@@ -105,36 +136,25 @@ void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghos
         }
     for (int i = 0; i < 4; ++i) m_viewport[i] = viewport[i];
 
-    // The triangles that any pass may draw, with their corners' indices.
-    size_t triangleCount = 0;
-    for (const CGroup* group : groups)
-        if (group->visible) triangleCount += static_cast<size_t>(group->triangles.GetSize());
-    // A new stamp empties the vertex hash; room for twice the vertices of a
-    // closed mesh (about half as many as triangles).
-    m_vertices.clear();
-    size_t room = 1024;
-    while (room < triangleCount) room *= 2;
-    if (m_slots.size() < room || ++m_stamp == 0) ResizeSlots(room);
-    m_corners.clear();
-    m_corners.reserve(triangleCount * 3);
-    m_triangleFlags.clear();
-    m_triangleFlags.reserve(triangleCount);
-    m_groups.clear();
-    for (const CGroup* group : groups) {
-        SGroupInfo info{group, static_cast<uint32_t>(m_triangleFlags.size()), 0, false, false, false, false};
-        info.pointsSkipped = !group->visible;
-        info.linesSkipped = !group->visible && !ghostMode;
-        info.linesByEmitters = !info.linesSkipped && (group->underConstruction || !group->visible);
-        if (group->visible) {
-            for (const CTriangle* triangle : group->triangles) {
-                if (!triangle->visible && !ghostMode) continue;
-                for (const CVertex* corner : triangle->vertices) m_corners.push_back(IndexOf(corner));
-                m_triangleFlags.push_back(static_cast<uint8_t>((triangle->visible ? kTriangleVisible : 0) |
-                                                               (triangle->selected ? kTriangleSelected : 0)));
-            }
-        }
-        info.triangleCount = static_cast<uint32_t>(m_triangleFlags.size()) - info.firstTriangle;
-        m_groups.push_back(info);
+    // The triangles that any pass may draw, with their corners' indices:
+    // the numbering of the frame before while every triangle has the same
+    // corners, else anew.
+    m_reused = m_topologyValid && ReadTriangles(groups, ghostMode, true);
+    if (!m_reused) {
+        size_t triangleCount = 0;
+        for (const CGroup* group : groups)
+            if (group->visible) triangleCount += static_cast<size_t>(group->triangles.GetSize());
+        // A new stamp empties the vertex hash; room for twice the vertices
+        // of a closed mesh (about half as many as triangles).
+        m_vertices.clear();
+        size_t room = 1024;
+        while (room < triangleCount) room *= 2;
+        if (m_slots.size() < room || ++m_stamp == 0) ResizeSlots(room);
+        m_corners.clear();
+        m_corners.reserve(triangleCount * 3);
+        ReadTriangles(groups, ghostMode, false);
+        m_topologyValid = true;
+        m_linksValid = false;
     }
     m_counts.vertices = static_cast<int>(m_vertices.size());
 
@@ -152,6 +172,7 @@ void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghos
         for (bool selected : {true, false}) {
             const uint8_t alpha = front ? 255 : 100;
             BuildLinePass(pass, front, selected, multisampled && front);
+            if (front && m_opaqueLinesOrderFree) m_lines[pass].Gather(m_gatherScratch);
             for (const SGroupInfo& info : m_groups) {
                 if (info.linesSkipped || info.group->underConstruction) continue;
                 bool has = false;
@@ -166,6 +187,77 @@ void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghos
             SetColour(m_lines[pass].colour, Colour(WireKey(selected)), alpha);
             ++pass;
         }
+    for (const SPass* p : {&m_points[0], &m_points[1], &m_lines[0], &m_lines[1], &m_lines[2], &m_lines[3]})
+        for (const SSegment& segment : p->segments) m_counts.drawCalls += segment.kind != ESegment::Group;
+}
+
+bool CWireframePasses::ReadTriangles(const std::vector<const CGroup*>& groups, bool ghostMode, bool compare) {
+    const size_t recorded = m_corners.size() / 3;
+    m_triangleFlags.clear();
+    m_triangleFlags.reserve(compare ? recorded : m_corners.capacity() / 3);
+    m_groups.clear();
+    uint32_t t = 0;
+    for (const CGroup* group : groups) {
+        SGroupInfo info{group, t, 0, false, false, false, false};
+        info.pointsSkipped = !group->visible;
+        info.linesSkipped = !group->visible && !ghostMode;
+        info.linesByEmitters = !info.linesSkipped && (group->underConstruction || !group->visible);
+        if (group->visible) {
+            const uint8_t groupFlags = group->underConstruction ? kTriangleByEmitters : 0;
+            for (const CTriangle* triangle : group->triangles) {
+                if (!triangle->visible && !ghostMode) continue;
+                if (compare) {
+                    if (t >= recorded) return false;
+                    const uint32_t* c = &m_corners[static_cast<size_t>(t) * 3];
+                    if (m_vertices[c[0]] != triangle->vertices[0] || m_vertices[c[1]] != triangle->vertices[1] ||
+                        m_vertices[c[2]] != triangle->vertices[2])
+                        return false;
+                } else {
+                    for (const CVertex* corner : triangle->vertices) m_corners.push_back(IndexOf(corner));
+                }
+                m_triangleFlags.push_back(static_cast<uint8_t>((triangle->visible ? kTriangleVisible : 0) |
+                                                               (triangle->selected ? kTriangleSelected : 0) | groupFlags));
+                ++t;
+            }
+        }
+        info.triangleCount = t - info.firstTriangle;
+        m_groups.push_back(info);
+    }
+    return !compare || t == recorded;
+}
+
+void CWireframePasses::LinkEdges() {
+    // The triangle edges bucketed by their lower vertex in the order of the
+    // edges, each bucket sorted by the higher vertex: equal neighbours in a
+    // bucket join the same two vertices, the earlier edge first.
+    const size_t edges = m_corners.size();
+    const size_t n = m_vertices.size();
+    m_previousEdge.assign(edges, kNoEdge);
+    m_edgeStarts.assign(n + 1, 0);
+    m_edgeKeys.resize(edges);
+    // Polygon-mode order: corner 2 to 0, 0 to 1, 1 to 2.
+    static constexpr int kFrom[3] = {2, 0, 1};
+    for (size_t t = 0; t < edges; t += 3)
+        for (int k = 0; k < 3; ++k) ++m_edgeStarts[std::min(m_corners[t + kFrom[k]], m_corners[t + k]) + 1];
+    for (size_t v = 0; v < n; ++v) m_edgeStarts[v + 1] += m_edgeStarts[v];
+    // Filled front to back, each bucket's start moves up one entry; the
+    // starts are shifted back down after.
+    for (size_t t = 0; t < edges; t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = m_corners[t + kFrom[k]], b = m_corners[t + k];
+            const uint32_t low = std::min(a, b), high = std::max(a, b);
+            m_edgeKeys[m_edgeStarts[low]++] = (static_cast<uint64_t>(high) << 32) | (t + static_cast<size_t>(k));
+        }
+    for (size_t v = n; v > 0; --v) m_edgeStarts[v] = m_edgeStarts[v - 1];
+    m_edgeStarts[0] = 0;
+    for (size_t v = 0; v < n; ++v) {
+        const auto begin = m_edgeKeys.begin() + m_edgeStarts[v], end = m_edgeKeys.begin() + m_edgeStarts[v + 1];
+        if (end - begin < 2) continue;
+        std::sort(begin, end);
+        for (auto it = begin + 1; it != end; ++it)
+            if ((*it >> 32) == (*(it - 1) >> 32)) m_previousEdge[*it & 0xFFFFFFFFu] = static_cast<uint32_t>(*(it - 1));
+    }
+    m_linksValid = true;
 }
 
 void CWireframePasses::ClassifyVertices() {
@@ -243,7 +335,7 @@ void CWireframePasses::ClassifyTriangles() {
             const double error = std::max({m_error[a], m_error[b], m_error[c]});
             const double tolerance = 4.0 * error * (std::fabs(ex) + std::fabs(ey) + std::fabs(fx) + std::fabs(fy)) +
                                      kRounding * (std::fabs(ex * fy) + std::fabs(ey * fx));
-            const uint8_t facing = std::fabs(area) <= tolerance ? kByGL : (area > 0.0 ? kFront : kBack);
+            const uint8_t facing = std::fabs(area) <= tolerance ? kEdgeOn : (area > 0.0 ? kFront : kBack);
             // A triangle GL clips at the viewport's edge draws points at the
             // corners clipping makes there too; wholly beyond one edge it
             // draws nothing.
@@ -252,7 +344,7 @@ void CWireframePasses::ClassifyTriangles() {
             else m_pointClass[t] = kByGL;
             // Lines wholly inside are never clipped; lines wholly beyond one
             // edge draw nothing.
-            if ((all & kInside) != 0) m_lineClass[t] = facing;
+            if ((all & kInside) != 0) m_lineClass[t] = facing == kEdgeOn ? kByGL : facing;
             else if ((all & (kLeft | kRight | kBelow | kAbove)) != 0) m_lineClass[t] = kNone;
             else m_lineClass[t] = kByGL;
         }
@@ -268,6 +360,17 @@ void CWireframePasses::BuildPointPasses() {
         // A vertex drawn in the first pass is not drawn again in the second:
         // its point there would fail the depth test everywhere.
         const uint8_t seen = p == 0 ? 1 : 3;
+        // The front pass in a single colour: its draws' order changes no pixel.
+        bool oneColour = p == 0;
+        uint32_t colour = 0;
+        bool coloured = false;
+        auto noteColour = [&](uint32_t v) {
+            uint32_t c;
+            std::memcpy(&c, &m_colours[0][static_cast<size_t>(v) * 4], 4);
+            if (!coloured) colour = c;
+            coloured = true;
+            oneColour = oneColour && c == colour;
+        };
         for (const SGroupInfo& info : m_groups) {
             if (info.pointsSkipped) continue;
             if (info.pointsByEmitters) {
@@ -277,8 +380,19 @@ void CWireframePasses::BuildPointPasses() {
             for (uint32_t t = info.firstTriangle; t < info.firstTriangle + info.triangleCount; ++t) {
                 if ((m_triangleFlags[t] & kTriangleVisible) == 0) continue;
                 const uint8_t cls = m_pointClass[t];
-                if (cls == kByGL) {
-                    pass.Add(ESegment::Triangles, &m_corners[t * 3], 3);
+                const uint32_t* c = &m_corners[t * 3];
+                // Seen edge-on, GL draws the corners in the pass it culls the
+                // triangle into; a corner drawn before (earlier in this pass
+                // or in the first) is drawn again at its depth and fails the
+                // test. With all three drawn before, nothing is left to draw.
+                if (cls == kEdgeOn && (m_pointMarks[c[0]] & seen) != 0 && (m_pointMarks[c[1]] & seen) != 0 &&
+                    (m_pointMarks[c[2]] & seen) != 0) {
+                    ++m_counts.edgeOnSkipped;
+                    continue;
+                }
+                if (cls == kByGL || cls == kEdgeOn) {
+                    pass.Add(ESegment::Triangles, c, 3);
+                    for (int k = 0; k < 3 && oneColour; ++k) noteColour(c[k]);
                     ++m_counts.glTriangles;
                 } else if (cls == wanted) {
                     for (int k = 0; k < 3; ++k) {
@@ -287,39 +401,33 @@ void CWireframePasses::BuildPointPasses() {
                         m_pointMarks[v] |= static_cast<uint8_t>(p == 0 ? 1 : 2);
                         if ((m_vertexFlags[v] & kInside) == 0) continue;
                         pass.Add(ESegment::Points, &v, 1);
+                        if (oneColour) noteColour(v);
                         ++m_counts.points[p];
                     }
                 }
             }
         }
+        if (oneColour) pass.Gather(m_gatherScratch);
     }
 }
 
-bool CWireframePasses::DrawnBefore(uint32_t a, uint32_t b) {
-    const uint32_t low = std::min(a, b), high = std::max(a, b);
-    uint32_t* slots = &m_edgeSlots[static_cast<size_t>(low) * kEdgeSlots];
-    const uint8_t count = m_edgeCount[low];
-    for (uint8_t i = 0; i < count && i < kEdgeSlots; ++i)
-        if (slots[i] == high) return true;
-    if (count < kEdgeSlots) {
-        if (count == 0) m_edgeTouched.push_back(low);
-        slots[count] = high;
-        m_edgeCount[low] = static_cast<uint8_t>(count + 1);
-        return false;
+bool CWireframePasses::EdgeDrawnBefore(uint32_t slot, uint8_t wanted, uint8_t selected) const {
+    // Drawn before when an earlier edge between the same two vertices
+    // belongs to a triangle of this pass drawn from the arrays.
+    for (uint32_t e = m_previousEdge[slot]; e != kNoEdge; e = m_previousEdge[e]) {
+        const uint32_t t = e / 3;
+        if (m_lineClass[t] == wanted && (m_triangleFlags[t] & (kTriangleSelected | kTriangleByEmitters)) == selected)
+            return true;
     }
-    // A vertex with many neighbours (the centre of a fan): the rest of its
-    // edges in a set.
-    return !m_edgeOverflow.insert((static_cast<uint64_t>(low) << 32) | high).second;
+    return false;
 }
 
 void CWireframePasses::BuildLinePass(int p, bool front, bool selected, bool dedupe) {
     SPass& pass = m_lines[p];
     pass.Clear();
-    if (dedupe && m_edgeCount.size() < m_vertices.size()) {
-        m_edgeCount.resize(m_vertices.size(), 0);
-        m_edgeSlots.resize(m_vertices.size() * kEdgeSlots);
-    }
+    if (dedupe && !m_linksValid) LinkEdges();
     const uint8_t wanted = front ? kFront : kBack;
+    const uint8_t selectedFlag = selected ? kTriangleSelected : 0;
     for (const SGroupInfo& info : m_groups) {
         if (info.linesSkipped) continue;
         if (info.linesByEmitters) {
@@ -336,17 +444,14 @@ void CWireframePasses::BuildLinePass(int p, bool front, bool selected, bool dedu
             } else if (cls == wanted) {
                 // Polygon mode draws corner 2 to 0, then 0 to 1, then 1 to 2.
                 const uint32_t edges[3][2] = {{c[2], c[0]}, {c[0], c[1]}, {c[1], c[2]}};
-                for (const auto& edge : edges) {
-                    if (dedupe && DrawnBefore(edge[0], edge[1])) continue;
-                    pass.Add(ESegment::Lines, edge, 2);
+                for (uint32_t k = 0; k < 3; ++k) {
+                    if (dedupe && EdgeDrawnBefore(t * 3 + k, wanted, selectedFlag)) continue;
+                    pass.Add(ESegment::Lines, edges[k], 2);
                     ++m_counts.lines[p];
                 }
             }
         }
     }
-    for (uint32_t v : m_edgeTouched) m_edgeCount[v] = 0;
-    m_edgeTouched.clear();
-    if (!m_edgeOverflow.empty()) m_edgeOverflow.clear();
 }
 
 void CWireframePasses::DrawPass(const SPass& pass, int filter, uint8_t alpha, bool points) const {

@@ -18,20 +18,31 @@
 //    triangles of the opaque pass is drawn once, the second copy having the
 //    same colour;
 //  - the opaque passes (alpha 255, no smoothing by coverage) are drawn
-//    without blending, which with weight one changes nothing.
+//    without blending, which with weight one changes nothing;
+//  - a pass whose every fragment has one colour at alpha 255, not blended
+//    by coverage (the opaque line passes with multisampling or without
+//    smooth lines, the opaque point pass when all its vertices have one
+//    colour), goes out as one draw of points or lines and one of the
+//    triangles left to GL between groups drawn by their emitters: the
+//    order of its draws changes no pixel.
 // Triangles whose facing is too close to call (seen edge-on) or that GL
 // may clip (a corner near or past the viewport's edge, or near the near or
 // far plane: clipping adds corners with points of their own) stay in place
 // in the stream as polygon-mode triangles, so GL decides them as before;
-// triangles wholly beyond one edge of the viewport are left out. Groups drawn otherwise (under construction, hidden in ghost
+// triangles wholly beyond one edge of the viewport are left out, and so
+// are, in the point passes, triangles seen edge-on inside the viewport
+// whose three corners were drawn before (their points would fail the
+// depth test). Groups drawn otherwise (under construction, hidden in ghost
 // mode, or with a hidden corner on a visible triangle) go through their own
-// emitters at their place. Nothing is kept from one frame to the next but
-// the buffers' room: positions, selection, visibility and the model's
-// triangles are read anew each frame.
+// emitters at their place. Kept from one frame to the next are the
+// vertices' numbering, the triangles' corner indices and, for each edge of
+// a triangle, the previous triangle edge joining the same two vertices:
+// each frame checks every recorded triangle's corners against the model
+// and builds these anew on any difference. Positions, selection and
+// visibility are read anew each frame.
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 class CGroup;
@@ -58,8 +69,14 @@ public:
         int points[2] = {0, 0};    // GL_POINTS sent: front pass, back pass
         int lines[4] = {0, 0, 0, 0};  // GL_LINES sent per line pass (front sel, front unsel, back sel, back unsel)
         int glTriangles = 0;       // triangles left to GL's culling (all passes)
+        int drawCalls = 0;         // array draws of all passes
+        int edgeOnSkipped = 0;     // point passes' edge-on triangles left out, their corners drawn before
     };
     const SCounts& Counts() const { return m_counts; }
+    // Whether the last Build kept the numbering and the edge links of the one before.
+    bool ReusedTopology() const { return m_reused; }
+    // The next Build numbers the vertices anew (for timing the first frame).
+    void ForgetTopology() { m_topologyValid = false; }
 
 private:
     enum class ESegment : uint8_t { Points, Lines, Triangles, Group };
@@ -79,6 +96,10 @@ private:
         }
         void Add(ESegment kind, const uint32_t* vertices, int n);
         void AddGroup(const CGroup* group);
+        // Between groups drawn by their emitters, one draw of the points or
+        // lines and one of the triangles left to GL, for a pass whose order
+        // of drawing cannot change a pixel.
+        void Gather(std::vector<uint32_t>& scratch);
     };
     struct SGroupInfo {
         const CGroup* group;
@@ -92,11 +113,13 @@ private:
 
     uint32_t IndexOf(const CVertex* vertex);
     void ResizeSlots(size_t size);
+    bool ReadTriangles(const std::vector<const CGroup*>& groups, bool ghostMode, bool compare);
+    void LinkEdges();
+    bool EdgeDrawnBefore(uint32_t slot, uint8_t wanted, uint8_t selected) const;
     void ClassifyVertices();
     void ClassifyTriangles();
     void BuildPointPasses();
     void BuildLinePass(int pass, bool front, bool selected, bool dedupe);
-    bool DrawnBefore(uint32_t a, uint32_t b);
     void DrawPass(const SPass& pass, int filter, uint8_t alpha, bool points) const;
 
     // Distinct vertices in order of first use; a pointer hash finds them.
@@ -122,13 +145,20 @@ private:
     std::vector<uint8_t> m_lineClass;
     std::vector<SGroupInfo> m_groups;
 
-    // Drawn edges of the line pass being built, by lower vertex index.
-    std::vector<uint32_t> m_edgeSlots;
-    std::vector<uint8_t> m_edgeCount;
-    std::vector<uint32_t> m_edgeTouched;
-    std::unordered_set<uint64_t> m_edgeOverflow;
+    // For triangle edge 3 t + k (k in polygon-mode order: corner 2 to 0,
+    // 0 to 1, 1 to 2), the previous triangle edge between the same two
+    // vertices, or kNoEdge.
+    static constexpr uint32_t kNoEdge = 0xFFFFFFFFu;
+    std::vector<uint32_t> m_previousEdge;
+    std::vector<uint64_t> m_edgeKeys;     // scratch of LinkEdges
+    std::vector<uint32_t> m_edgeStarts;   // scratch of LinkEdges
+    bool m_topologyValid = false;
+    bool m_linksValid = false;
+    bool m_reused = false;
 
     std::vector<uint8_t> m_pointMarks;
+    std::vector<uint32_t> m_gatherScratch;
+    bool m_opaqueLinesOrderFree = false;
     SPass m_points[2];
     SPass m_lines[4];
     bool m_ghostMode = false;

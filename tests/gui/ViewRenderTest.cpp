@@ -9,9 +9,11 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "../document/DocFixtures.h"
@@ -537,5 +539,99 @@ TEST_F(ViewRenderTest, WireframePassesSendEachVertexOnceAndSharedEdgesOnceWhenAs
     passes.Build({fan}, false, true);
     EXPECT_EQ(passes.Counts().points[0], 22);
     EXPECT_EQ(passes.Counts().lines[1], 41);
+    canvas->SwapBuffers();
+}
+
+namespace {
+bool SameCounts(const CWireframePasses::SCounts& a, const CWireframePasses::SCounts& b) {
+    return a.vertices == b.vertices && a.points[0] == b.points[0] && a.points[1] == b.points[1] &&
+           std::equal(a.lines, a.lines + 4, b.lines) && a.glTriangles == b.glTriangles && a.drawCalls == b.drawCalls &&
+           a.edgeOnSkipped == b.edgeOnSkipped;
+}
+}  // namespace
+
+// The wireframe keeps its vertex numbering and shared-edge links from one
+// frame to the next while every triangle has the same corners: after each
+// edit between two frames, the kept passes send what new ones send (shared
+// edges once), and the picture from the arrays is the emitters'.
+TEST_F(ViewRenderTest, WireframePassesFollowModelEditsBetweenFrames) {
+    CGroup* grid = AddWavyGrid(doc, "Grid", 10, 3.0f, -15.0f, -15.0f, 3.0f);
+    CGroup* cube = AddTexturedCube(doc, 6.0f);
+    g_settings.SetInt(ANTI_ALIAS_LINES, 0);
+    CVertex* spare = doctest::AddVertexAt(doc, 20.0f, 25.0f, 2.0f);
+    struct SEdit {
+        const char* name;
+        std::function<void()> apply;
+        bool sameCorners;  // the numbering of the frame before still holds
+    };
+    const SEdit edits[] = {
+        {"nothing", [] {}, true},
+        {"vertex moved", [&] { grid->GetTriangle(30)->vertices[1]->x += 2.0f; }, true},
+        {"triangle selected", [&] { grid->GetTriangle(31)->selected = true; }, true},
+        {"corner moved to another vertex", [&] { grid->GetTriangle(40)->vertices[2] = spare; }, false},
+        {"corner moved to a new vertex",
+         [&] { grid->GetTriangle(41)->vertices[0] = doctest::AddVertexAt(doc, -25.0f, 0.0f, 5.0f); }, false},
+        {"corners turned", [&] {
+             CTriangle* t = grid->GetTriangle(50);
+             std::rotate(t->vertices, t->vertices + 1, t->vertices + 3);
+         }, false},
+        {"triangles swapped", [&] {
+             CTriangle* a = grid->GetTriangle(60);
+             grid->triangles.SetAt(60, grid->GetTriangle(61));
+             grid->triangles.SetAt(61, a);
+         }, false},
+        {"triangle deleted", [&] { grid->DeleteTriangle(grid->GetTriangle(70)); }, false},
+        {"triangle added", [&] { doctest::AddTriangle(cube, spare, cube->GetTriangle(0)->vertices[0], cube->GetTriangle(0)->vertices[1]); }, false},
+        {"triangle hidden", [&] { grid->GetTriangle(80)->visible = false; }, false},
+        {"ghost mode", [&] { doc.ghostMode = true; }, false},
+        {"group under construction", [&] { cube->underConstruction = true; }, true},
+        {"group hidden", [&] { cube->SetVisible(false); }, false},
+        {"group shown", [&] { cube->SetVisible(true); }, false},
+        {"group removed", [&] { doc.RemoveGroup(cube); }, false},
+    };
+
+    // The work sent, with shared edges once, against new passes each time.
+    ASSERT_TRUE(canvas->context.MakeCurrent(*canvas));
+    auto setMatrices = [] {
+        glViewport(0, 0, kWidth, kHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-kWidth / 8.0, kWidth / 8.0, -kHeight / 8.0, kHeight / 8.0, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(50.0f, 1, 0, 0);
+        glRotatef(20.0f, 0, 1, 0);
+    };
+    auto groupList = [&] {
+        return std::vector<const CGroup*>(doc.workingState->groups.begin(), doc.workingState->groups.end());
+    };
+    auto renderBoth = [&] {
+        SetWireArraysEnabled(true);
+        const SPixels arrays = canvas->Render(SViewDrawState());
+        SetWireArraysEnabled(false);
+        const SPixels emitted = canvas->Render(SViewDrawState());
+        SetWireArraysEnabled(true);
+        return std::make_pair(arrays.rgb, emitted.rgb);
+    };
+    canvas->camera.SetViewMode(VIEW_3D_ROTATE);
+    canvas->camera.distance = -50.0f;
+    renderBoth();
+    CWireframePasses kept;
+    setMatrices();
+    kept.Build(groupList(), doc.ghostMode, true);
+    for (const SEdit& edit : edits) {
+        edit.apply();
+        // The picture: the renderer's passes were last built before the edit.
+        const auto [arrays, emitted] = renderBoth();
+        EXPECT_TRUE(arrays == emitted) << edit.name;
+        ASSERT_TRUE(canvas->context.MakeCurrent(*canvas));
+        setMatrices();
+        kept.Build(groupList(), doc.ghostMode, true);
+        CWireframePasses fresh;
+        fresh.Build(groupList(), doc.ghostMode, true);
+        EXPECT_EQ(kept.ReusedTopology(), edit.sameCorners) << edit.name;
+        EXPECT_TRUE(SameCounts(kept.Counts(), fresh.Counts())) << edit.name;
+        EXPECT_GT(kept.Counts().lines[1], 300) << edit.name;
+    }
     canvas->SwapBuffers();
 }
