@@ -105,6 +105,9 @@ public:
     // A copy of the working state for the undo history, its vertices and
     // triangles packed flat (CState::packedMesh).
     CState* CreateUndoState();
+    // The same for a working state whose vertices and triangles the caller
+    // has packed already, as CreateUndoState would pack them now.
+    CState* CreateUndoState(std::unique_ptr<SPackedMesh> packedMesh);
     void SaveState(const std::string& label);
     void RestoreState(CState* entry);
     void OnEditUndo();
@@ -337,9 +340,16 @@ private:
     // After a failed load: an empty document that works (default material,
     // one history entry).
     void ResetToEmptyModel();
+    // The first undo step of a model just opened (from the records read,
+    // where there are any).
+    CState* FirstUndoState();
 
     bool m_modified = false;
     std::string m_pathName;
+    // The triangles of the model just read as records, with their normals,
+    // in the form of an undo step (the vertices are packed when the first
+    // undo step takes them); null outside an open.
+    std::unique_ptr<SPackedMesh> m_readMesh;
 };
 
 // The current document.

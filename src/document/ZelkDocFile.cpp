@@ -1,9 +1,11 @@
 // The native ".zlm" file: layout, open, save, save as and merge.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
+#include "document/PackedMesh.h"
 #include "model/ModelArchiveContext.h"
 #include "model/PictureDecoder.h"
 #include "model/Triangle.h"
@@ -95,6 +97,164 @@ void MoveInto(COwnedObjArray<T>& from, List& to) {
     to.Items().insert(to.Items().end(), items.begin(), items.end());
 }
 
+// A triangle record (CTriangle::Serialize): three corner indices, the
+// selection, the smoothing group's index and three texture coordinates.
+constexpr size_t kTriangleRecordSize = 41;
+
+// The groups' triangles of a model being read, kept as records until every
+// group is read: then their normals are computed on the records, the
+// triangles are made from them, and the records go on to be the first undo
+// step's.
+struct STriangleRecords {
+    std::unique_ptr<SPackedMesh> mesh = std::make_unique<SPackedMesh>();
+    std::vector<CGroup*> groups;           // the group of each entry of mesh->groupSizes
+    std::vector<uint32_t> cornerUses;      // corners on each vertex (its list's size)
+    std::vector<uint32_t> smoothingSizes;  // triangles of each smoothing group
+};
+
+// Reads a group's triangle list as records: what CTriangle::Serialize
+// reads, refused where it refuses.
+void ReadTriangleRecords(CArchive& ar, CGroup& group, STriangleRecords& records) {
+    SPackedMesh& mesh = *records.mesh;
+    const size_t before = mesh.triangles.size();
+    const size_t vertexCount = records.cornerUses.size();
+    const size_t smoothingCount = records.smoothingSizes.size();
+    ar.ReadRecordList(&CTriangle::classInfo, kTriangleRecordSize, [&](const uint8_t* record, uint16_t) {
+        SPackedTriangle triangle{};
+        std::memcpy(triangle.corners, record, sizeof(triangle.corners));
+        for (int32_t corner : triangle.corners)
+            if (corner < 0 || static_cast<size_t>(corner) >= vertexCount)
+                throw CArchiveException("triangle corner index out of range");
+        triangle.selected = record[12] != 0;
+        int32_t smoothingIndex = 0;
+        std::memcpy(&smoothingIndex, record + 13, sizeof(smoothingIndex));
+        if (smoothingIndex >= 0 && static_cast<size_t>(smoothingIndex) >= smoothingCount)
+            throw CArchiveException("triangle smoothing-group index out of range");
+        triangle.smoothingGroup = smoothingIndex >= 0 ? smoothingIndex : -1;
+        std::memcpy(triangle.texCoords, record + 17, sizeof(triangle.texCoords));
+        triangle.visible = true;
+        mesh.triangles.push_back(triangle);
+        for (int32_t corner : triangle.corners) ++records.cornerUses[static_cast<size_t>(corner)];
+        if (smoothingIndex >= 0) ++records.smoothingSizes[static_cast<size_t>(smoothingIndex)];
+    });
+    mesh.groupSizes.push_back(static_cast<uint32_t>(mesh.triangles.size() - before));
+    records.groups.push_back(&group);
+}
+
+// The face and corner normals that CZelkDoc::CalculateNormals gives the
+// triangles made from the records, computed on the records. A smoothed
+// corner gets its vertex's average over the smoothing group: the distinct
+// face normals of the vertex's triangles in the group, in the order the
+// vertex lists them (the order read), summed and normalised. Each vertex in
+// a smoothing group keeps (in its scratch normal) its average over the last
+// of them in the list, as the pass per smoothing group leaves it.
+void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertices) {
+    auto& triangles = mesh.triangles;
+    bool anySmoothed = false;
+    for (SPackedTriangle& triangle : triangles) {
+        // CTriangle::ComputeFaceNormal, step for step.
+        const CVector3 p0 = vertices[static_cast<size_t>(triangle.corners[0])]->GetPosition();
+        const CVector3 p1 = vertices[static_cast<size_t>(triangle.corners[1])]->GetPosition();
+        const CVector3 p2 = vertices[static_cast<size_t>(triangle.corners[2])]->GetPosition();
+        triangle.faceNormal = (p0 - p1).Cross(p0 - p2).Normalized();
+        if (triangle.smoothingGroup < 0) {
+            for (CVector3& normal : triangle.cornerNormals) normal = triangle.faceNormal;
+        } else {
+            anySmoothed = true;
+        }
+    }
+    if (!anySmoothed) return;
+    // The smoothed triangles around each vertex, in the order read: those
+    // around vertex v are around[first[v]] to around[first[v + 1] - 1].
+    std::vector<uint32_t> first(vertices.size() + 1, 0);
+    for (const SPackedTriangle& triangle : triangles)
+        if (triangle.smoothingGroup >= 0)
+            for (int32_t corner : triangle.corners) ++first[static_cast<size_t>(corner) + 1];
+    for (size_t v = 0; v < vertices.size(); ++v) first[v + 1] += first[v];
+    std::vector<uint32_t> around(first.back());
+    std::vector<uint32_t> filled(first.begin(), first.end() - 1);
+    for (size_t k = 0; k < triangles.size(); ++k)
+        if (triangles[k].smoothingGroup >= 0)
+            for (int32_t corner : triangles[k].corners) around[filled[static_cast<size_t>(corner)]++] = static_cast<uint32_t>(k);
+
+    std::vector<CVector3> added;
+    std::vector<int32_t> averaged;  // the vertex's smoothing groups done so far
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        const uint32_t begin = first[v];
+        const uint32_t end = first[v + 1];
+        averaged.clear();
+        int32_t lastGroup = -1;
+        for (uint32_t i = begin; i < end; ++i) {
+            const int32_t smoothingGroup = triangles[around[i]].smoothingGroup;
+            if (std::find(averaged.begin(), averaged.end(), smoothingGroup) != averaged.end()) continue;
+            averaged.push_back(smoothingGroup);
+            // No triangle before i is in this group: it would have been averaged there.
+            added.clear();
+            CVector3 sum;
+            for (uint32_t j = i; j < end; ++j) {
+                const SPackedTriangle& triangle = triangles[around[j]];
+                if (triangle.smoothingGroup != smoothingGroup) continue;
+                bool seen = false;
+                for (const CVector3& normal : added)
+                    if (normal.IsNear(triangle.faceNormal, 0.0001f)) { seen = true; break; }
+                if (seen) continue;
+                added.push_back(triangle.faceNormal);
+                sum = sum + triangle.faceNormal;
+            }
+            sum.Normalize();
+            for (uint32_t j = i; j < end; ++j) {
+                SPackedTriangle& triangle = triangles[around[j]];
+                if (triangle.smoothingGroup != smoothingGroup) continue;
+                for (int c = 0; c < 3; ++c)
+                    if (static_cast<size_t>(triangle.corners[c]) == v) triangle.cornerNormals[c] = sum;
+            }
+            if (smoothingGroup > lastGroup) {
+                lastGroup = smoothingGroup;
+                vertices[v]->normal = sum;
+            }
+        }
+    }
+}
+
+// Makes the groups' triangles from the records, with the links and lists
+// (in the same order) that reading each triangle as an object and
+// registering it with its corners and smoothing group gives; every list is
+// made at its final size.
+void MakeTriangles(const STriangleRecords& records, CState& state) {
+    const std::vector<CVertex*>& vertices = state.vertices.Items();
+    const std::vector<CSmoothingGroup*>& smoothing = state.smoothingGroups.Items();
+    for (size_t v = 0; v < vertices.size(); ++v)
+        if (records.cornerUses[v] > 0) vertices[v]->triangles.Reserve(records.cornerUses[v]);
+    for (size_t j = 0; j < smoothing.size(); ++j)
+        if (records.smoothingSizes[j] > 0) smoothing[j]->triangles.Items().reserve(records.smoothingSizes[j]);
+    const SPackedMesh& mesh = *records.mesh;
+    size_t next = 0;
+    for (size_t g = 0; g < records.groups.size(); ++g) {
+        CGroup& group = *records.groups[g];
+        const size_t size = mesh.groupSizes[g];
+        std::vector<CTriangle*>& made = group.triangles.Items();
+        made.reserve(size);
+        for (size_t k = 0; k < size; ++k) {
+            const SPackedTriangle& from = mesh.triangles[next++];
+            CVertex* a = vertices[static_cast<size_t>(from.corners[0])];
+            CVertex* b = vertices[static_cast<size_t>(from.corners[1])];
+            CVertex* c = vertices[static_cast<size_t>(from.corners[2])];
+            CSmoothingGroup* target =
+                from.smoothingGroup >= 0 ? smoothing[static_cast<size_t>(from.smoothingGroup)] : nullptr;
+            const CTexCoord coords[3] = {{from.texCoords[0], from.texCoords[1]},
+                                         {from.texCoords[2], from.texCoords[3]},
+                                         {from.texCoords[4], from.texCoords[5]}};
+            auto* triangle = new CTriangle(a, b, c, &group, target, from.cornerNormals, from.faceNormal, coords,
+                                           from.selected, from.visible);
+            made.push_back(triangle);
+            a->triangles.Add(triangle);
+            b->triangles.Add(triangle);
+            c->triangles.Add(triangle);
+            if (target != nullptr) target->triangles.Add(triangle);
+        }
+    }
+}
+
 }  // namespace
 
 // --- layout ------------------------------------------------------------------
@@ -129,6 +289,7 @@ void CZelkDoc::Serialize(CArchive& ar) {
         return;
     }
 
+    m_readMesh.reset();
     int32_t version = 0;
     ar >> version;
     if (!IsAcceptedVersion(version)) throw CArchiveException(kWrongVersion);
@@ -146,7 +307,22 @@ void CZelkDoc::Serialize(CArchive& ar) {
     ar.ReadObjectList(workingState->smoothingGroups);
     ar.ReadObjectList(materials);
     isEmpty = true;
+    // The groups' triangles are read as records and made once all are read,
+    // with their normals.
+    STriangleRecords records;
+    records.cornerUses.assign(workingState->vertices.Items().size(), 0);
+    records.smoothingSizes.assign(workingState->smoothingGroups.Items().size(), 0);
+    // (A triangle takes 43 bytes: no more can follow than the bytes left hold.)
+    records.mesh->triangles.reserve(ar.BytesLeft() / (kTriangleRecordSize + 2));
+    context.readTriangleList = [&records](CArchive& archive, CGroup& group) {
+        ReadTriangleRecords(archive, group, records);
+    };
     ar.ReadObjectList(workingState->groups);
+    context.readTriangleList = nullptr;
+    ComputeRecordNormals(*records.mesh, workingState->vertices.Items());
+    MakeTriangles(records, *workingState);
+    // The records are the first undo step's, which packs the same values.
+    if (records.groups == workingState->groups.Items()) m_readMesh = std::move(records.mesh);
     UpdateIsEmpty();
     Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
     if (version >= kVersionNodesAndWalls) {
@@ -217,6 +393,7 @@ bool CZelkDoc::LoadFromBytes(const std::vector<uint8_t>& bytes) {
     } catch (const std::exception&) {
         // Format errors, bad indices and allocation failures alike: the
         // caller drops whatever was read.
+        m_readMesh.reset();
         return false;
     }
 }
@@ -279,18 +456,31 @@ CZelkDoc::EOpenResult CZelkDoc::OpenDocument(const std::string& path) {
         return EOpenResult::Refused;
     }
 
-    CalculateNormals();
+    // The normals were computed as the model was read.
     RebuildSelection();
     for (int i = 1; i < materials.GetSize(); ++i) materials.GetAt(i)->ReloadTexture();
     CreateDefaultMaterial();
     Host().RefreshPanels(PANEL_MATERIALS);
     RebuildNodeLinks();
-    history.Add(CreateUndoState());
+    history.Add(FirstUndoState());
     Host().UpdateModelCounts();
     m_pathName = path;
     SetModifiedFlag(false);
     Host().DocumentTitleChanged();
     return EOpenResult::Opened;
+}
+
+CState* CZelkDoc::FirstUndoState() {
+    if (!m_readMesh) return CreateUndoState();
+    // The triangles as read, and the vertices packed as CreateUndoState
+    // packs them.
+    std::unique_ptr<SPackedMesh> packed = std::move(m_readMesh);
+    const std::vector<CVertex*>& vertices = workingState->vertices.Items();
+    packed->vertices.reserve(vertices.size());
+    for (const CVertex* vertex : vertices)
+        packed->vertices.push_back(
+            {vertex->x, vertex->y, vertex->z, vertex->boneIndex, vertex->selected, vertex->visible});
+    return CreateUndoState(std::move(packed));
 }
 
 bool CZelkDoc::OnSaveDocument(const std::string& path) {

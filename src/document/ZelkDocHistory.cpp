@@ -322,6 +322,19 @@ CState* CZelkDoc::CreateUndoState() {
     }
 }
 
+CState* CZelkDoc::CreateUndoState(std::unique_ptr<SPackedMesh> packedMesh) {
+    try {
+        auto copy = std::make_unique<CState>();
+        for (CGroup* group : workingState->groups) group->materialIndex = GetMaterialIndex(group->material);
+        CopyGroupRecords(*workingState, *copy);
+        copy->packedMesh = std::move(packedMesh);
+        CopyGameData(*workingState, *copy);
+        return copy.release();
+    } catch (const std::exception&) {
+        ReportCreateStateFailure();
+    }
+}
+
 void CZelkDoc::SaveState(const std::string& label) {
     // The steps that go (the redo steps, the oldest past the limit) go before
     // the new one is made, which can then reuse their memory.

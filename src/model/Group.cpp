@@ -195,7 +195,8 @@ void CGroup::Serialize(CArchive& ar) {
     }
 
     const uint16_t schema = ar.GetObjectSchema();
-    ar.ReadObjectList(triangles);
+    if (context != nullptr && context->readTriangleList) context->readTriangleList(ar, *this);
+    else ar.ReadObjectList(triangles);
     visible = true;
     for (CTriangle* triangle : triangles) triangle->group = this;
     ar >> name;

@@ -13,6 +13,7 @@
 #include "platform/FlatPointerMap.h"
 #include "platform/ObArray.h"
 
+class CGroup;
 class CMaterial;
 class CSmoothingGroup;
 
@@ -27,6 +28,11 @@ public:
     // The material at a position; the default material for 0, negative and
     // too large positions.
     std::function<CMaterial*(int)> materialAt;
+
+    // Loading a whole model: when set, a group's record reads its triangle
+    // list through this instead of as objects, so that the loader can keep
+    // the triangles as records and make them once every group is read.
+    std::function<void(CArchive& ar, CGroup& group)> readTriangleList;
 
     // Position of a vertex in `vertices`, -1 when absent or null. Saving asks
     // this for every triangle corner: the first call writes each listed

@@ -411,7 +411,9 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected, bool requireNew) {
 
     if (!isNew) {
         if (requireNew) throw CArchiveException("back-reference where a new object is required");
-        if (objectNumber == 0 || objectNumber >= m_loadMap.size() || m_loadMap[objectNumber].isClass)
+        // (Elements of lists read as records have a number but no object.)
+        if (objectNumber == 0 || objectNumber >= m_loadMap.size() || m_loadMap[objectNumber].isClass ||
+            m_loadMap[objectNumber].object == nullptr)
             throw CArchiveException("reference to an unknown object");
         CObject* obj = m_loadMap[objectNumber].object;
         if (expected != nullptr && obj->GetRuntimeClass() != expected)
@@ -439,4 +441,35 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected, bool requireNew) {
     obj->Serialize(*this);
     m_loadSchema = outerSchema;
     return obj.release();
+}
+
+uint16_t CArchive::ReadNewElementTag(const CRuntimeClass* expected) {
+    // ReadObject's reading of a tag where only a new object may stand.
+    uint16_t tag = 0;
+    *this >> tag;
+    if (tag == kNullTag) throw CArchiveException("null element in an object list");
+    const CRuntimeClass* cls = nullptr;
+    uint16_t schema = 0;
+    if (tag == kNewClassTag) {
+        cls = ReadClassDeclaration(schema);
+        m_loadMap.push_back(ClassEntry(cls, schema));
+    } else {
+        uint32_t classNumber = 0;
+        if (tag == kBigTag) {
+            uint32_t n = 0;
+            *this >> n;
+            if (!(n & kBigClassFlag)) throw CArchiveException("back-reference where a new object is required");
+            classNumber = n & ~kBigClassFlag;
+        } else if (tag & kClassTag) {
+            classNumber = tag & ~kClassTag;
+        } else {
+            throw CArchiveException("back-reference where a new object is required");
+        }
+        if (classNumber == 0 || classNumber >= m_loadMap.size() || !m_loadMap[classNumber].isClass)
+            throw CArchiveException("reference to an unknown class");
+        cls = m_loadMap[classNumber].cls;
+        schema = m_loadMap[classNumber].schema;
+    }
+    if (cls != expected) throw CArchiveException("object of the wrong class");
+    return schema;
 }

@@ -225,6 +225,25 @@ public:
         }
     }
 
+    // An owning list read as records instead of objects: a count, then that
+    // many new objects of class cls, each tag followed by a record of
+    // recordSize bytes (in the class's schema), which is handed to
+    // take(record, schema) instead of being made into an object. The
+    // elements take their numbers as objects would, but are no objects
+    // (the archive accepts no back-reference to them).
+    template <class F>
+    void ReadRecordList(const CRuntimeClass* cls, size_t recordSize, F&& take) {
+        const uint32_t count = ReadCount();
+        const size_t room = std::min<size_t>(count, BytesLeft() / 2);
+        ReserveLoaded(room);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (BytesLeft() < 2) throw CArchiveException("object list ends early");
+            const uint16_t schema = ReadNewElementTag(cls);
+            m_loadMap.push_back(ObjectEntry(nullptr));
+            take(ReadRecord(recordSize), schema);
+        }
+    }
+
     // Converts between the program's UTF-8 and the file's Windows-1252.
     // EncodeCp1252 fails (returns false) when a character has no 8-bit form.
     static bool EncodeCp1252(const std::string& utf8, std::string& out);
@@ -317,6 +336,10 @@ private:
         }
     }
     const CRuntimeClass* ReadClassDeclaration(uint16_t& schema);
+    // The tag of an element of an owning list, which must be a new object of
+    // class expected (a class declaration, or a number of a class read
+    // before); returns the class's schema.
+    uint16_t ReadNewElementTag(const CRuntimeClass* expected);
 
     // A class (with the schema it was declared with) or an object read.
     struct LoadEntry {
