@@ -346,9 +346,9 @@ private:
 
     bool m_modified = false;
     std::string m_pathName;
-    // The triangles of the model just read as records, with their normals,
-    // in the form of an undo step (the vertices are packed when the first
-    // undo step takes them); null outside an open.
+    // The vertices and triangles of the model just read as records, with
+    // the triangles' normals, in the form of an undo step, which the first
+    // undo step takes; null outside an open.
     std::unique_ptr<SPackedMesh> m_readMesh;
 };
 

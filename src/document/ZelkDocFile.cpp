@@ -86,20 +86,36 @@ void JoinAnimationsForMerge(CObjArray<CAnimation>& ownAnimations, CObjArray<CAni
     }
 }
 
-// Moves the objects of a freshly read list into the state's list.
-template <class T, class List>
-void MoveInto(COwnedObjArray<T>& from, List& to) {
-    std::vector<T*> items = from.Detach();
-    if (to.IsEmpty()) {
-        to.Items() = std::move(items);
-        return;
-    }
-    to.Items().insert(to.Items().end(), items.begin(), items.end());
-}
-
 // A triangle record (CTriangle::Serialize): three corner indices, the
 // selection, the smoothing group's index and three texture coordinates.
 constexpr size_t kTriangleRecordSize = 41;
+
+// Reads the vertex list as records (what CVertex::Serialize reads: x, y, z,
+// the selection and, but in schema 1, the bone index), makes the vertices
+// into the state's list and keeps their records, as an undo step packs
+// them, in mesh.
+void ReadVertexRecords(CArchive& ar, CState& state, SPackedMesh& mesh) {
+    const uint32_t count = ar.ReadRecordListCount();
+    // A vertex takes at least 15 bytes: room for as many as the data holds.
+    const size_t room = std::min<size_t>(count, ar.BytesLeft() / 15);
+    std::vector<CVertex*>& listed = state.vertices.Items();
+    listed.reserve(listed.size() + room);
+    mesh.vertices.reserve(room);
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool withBone = ar.ReadRecordTag(&CVertex::classInfo) != 1;
+        const uint8_t* record = ar.ReadRecord(withBone ? 17 : 13);
+        SPackedVertex packed{0.0f, 0.0f, 0.0f, -1, record[12] != 0, true};
+        std::memcpy(&packed.x, record, sizeof(float));
+        std::memcpy(&packed.y, record + 4, sizeof(float));
+        std::memcpy(&packed.z, record + 8, sizeof(float));
+        if (withBone) std::memcpy(&packed.boneIndex, record + 13, sizeof(int32_t));
+        auto vertex = std::make_unique<CVertex>(packed.x, packed.y, packed.z, packed.selected);
+        vertex->boneIndex = packed.boneIndex;
+        listed.push_back(vertex.get());
+        vertex.release();
+        mesh.vertices.push_back(packed);
+    }
+}
 
 // The groups' triangles of a model being read, kept as records until every
 // group is read: then their normals are computed on the records, the
@@ -119,7 +135,10 @@ void ReadTriangleRecords(CArchive& ar, CGroup& group, STriangleRecords& records)
     const size_t before = mesh.triangles.size();
     const size_t vertexCount = records.cornerUses.size();
     const size_t smoothingCount = records.smoothingSizes.size();
-    ar.ReadRecordList(&CTriangle::classInfo, kTriangleRecordSize, [&](const uint8_t* record, uint16_t) {
+    const uint32_t count = ar.ReadRecordListCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        ar.ReadRecordTag(&CTriangle::classInfo);
+        const uint8_t* record = ar.ReadRecord(kTriangleRecordSize);
         SPackedTriangle triangle{};
         std::memcpy(triangle.corners, record, sizeof(triangle.corners));
         for (int32_t corner : triangle.corners)
@@ -136,7 +155,7 @@ void ReadTriangleRecords(CArchive& ar, CGroup& group, STriangleRecords& records)
         mesh.triangles.push_back(triangle);
         for (int32_t corner : triangle.corners) ++records.cornerUses[static_cast<size_t>(corner)];
         if (smoothingIndex >= 0) ++records.smoothingSizes[static_cast<size_t>(smoothingIndex)];
-    });
+    }
     mesh.groupSizes.push_back(static_cast<uint32_t>(mesh.triangles.size() - before));
     records.groups.push_back(&group);
 }
@@ -150,12 +169,17 @@ void ReadTriangleRecords(CArchive& ar, CGroup& group, STriangleRecords& records)
 // of them in the list, as the pass per smoothing group leaves it.
 void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertices) {
     auto& triangles = mesh.triangles;
+    const auto& positions = mesh.vertices;  // the vertices' records, in list order
+    auto position = [&positions](int32_t corner) {
+        const SPackedVertex& vertex = positions[static_cast<size_t>(corner)];
+        return CVector3(vertex.x, vertex.y, vertex.z);
+    };
     bool anySmoothed = false;
     for (SPackedTriangle& triangle : triangles) {
         // CTriangle::ComputeFaceNormal, step for step.
-        const CVector3 p0 = vertices[static_cast<size_t>(triangle.corners[0])]->GetPosition();
-        const CVector3 p1 = vertices[static_cast<size_t>(triangle.corners[1])]->GetPosition();
-        const CVector3 p2 = vertices[static_cast<size_t>(triangle.corners[2])]->GetPosition();
+        const CVector3 p0 = position(triangle.corners[0]);
+        const CVector3 p1 = position(triangle.corners[1]);
+        const CVector3 p2 = position(triangle.corners[2]);
         triangle.faceNormal = (p0 - p1).Cross(p0 - p2).Normalized();
         if (triangle.smoothingGroup < 0) {
             for (CVector3& normal : triangle.cornerNormals) normal = triangle.faceNormal;
@@ -301,15 +325,13 @@ void CZelkDoc::Serialize(CArchive& ar) {
             if (!background.path.empty()) Host().SetViewportBackground(pane, background);
         }
     }
-    COwnedObjArray<CVertex> vertices;
-    ar.ReadObjectList(vertices);
-    MoveInto(vertices, workingState->vertices);
+    // The vertices and the groups' triangles are read as records; the
+    // triangles are made once all are read, with their normals.
+    STriangleRecords records;
+    ReadVertexRecords(ar, *workingState, *records.mesh);
     ar.ReadObjectList(workingState->smoothingGroups);
     ar.ReadObjectList(materials);
     isEmpty = true;
-    // The groups' triangles are read as records and made once all are read,
-    // with their normals.
-    STriangleRecords records;
     records.cornerUses.assign(workingState->vertices.Items().size(), 0);
     records.smoothingSizes.assign(workingState->smoothingGroups.Items().size(), 0);
     // (A triangle takes 43 bytes: no more can follow than the bytes left hold.)
@@ -471,16 +493,12 @@ CZelkDoc::EOpenResult CZelkDoc::OpenDocument(const std::string& path) {
 }
 
 CState* CZelkDoc::FirstUndoState() {
-    if (!m_readMesh) return CreateUndoState();
-    // The triangles as read, and the vertices packed as CreateUndoState
-    // packs them.
-    std::unique_ptr<SPackedMesh> packed = std::move(m_readMesh);
-    const std::vector<CVertex*>& vertices = workingState->vertices.Items();
-    packed->vertices.reserve(vertices.size());
-    for (const CVertex* vertex : vertices)
-        packed->vertices.push_back(
-            {vertex->x, vertex->y, vertex->z, vertex->boneIndex, vertex->selected, vertex->visible});
-    return CreateUndoState(std::move(packed));
+    // The vertices and triangles as read: what CreateUndoState would pack.
+    if (!m_readMesh || m_readMesh->vertices.size() != workingState->vertices.Items().size()) {
+        m_readMesh.reset();
+        return CreateUndoState();
+    }
+    return CreateUndoState(std::move(m_readMesh));
 }
 
 bool CZelkDoc::OnSaveDocument(const std::string& path) {

@@ -225,23 +225,23 @@ public:
         }
     }
 
-    // An owning list read as records instead of objects: a count, then that
-    // many new objects of class cls, each tag followed by a record of
-    // recordSize bytes (in the class's schema), which is handed to
-    // take(record, schema) instead of being made into an object. The
-    // elements take their numbers as objects would, but are no objects
-    // (the archive accepts no back-reference to them).
-    template <class F>
-    void ReadRecordList(const CRuntimeClass* cls, size_t recordSize, F&& take) {
+    // An owning list read as records instead of objects: the count, from
+    // ReadRecordListCount, then for each element ReadRecordTag (the tag of
+    // a new object of class cls; it returns the class's schema) and the
+    // caller reads the element's record (ReadRecord) instead of making an
+    // object of it. The elements take their numbers as objects would, but
+    // are no objects: the archive accepts no back-reference to them.
+    uint32_t ReadRecordListCount() {
         const uint32_t count = ReadCount();
-        const size_t room = std::min<size_t>(count, BytesLeft() / 2);
-        ReserveLoaded(room);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (BytesLeft() < 2) throw CArchiveException("object list ends early");
-            const uint16_t schema = ReadNewElementTag(cls);
-            m_loadMap.push_back(ObjectEntry(nullptr));
-            take(ReadRecord(recordSize), schema);
-        }
+        ReserveLoaded(std::min<size_t>(count, BytesLeft() / 2));
+        return count;
+    }
+    uint16_t ReadRecordTag(const CRuntimeClass* cls) {
+        // Each element takes at least two bytes (see ReadObjectList).
+        if (BytesLeft() < 2) throw CArchiveException("object list ends early");
+        const uint16_t schema = ReadNewElementTag(cls);
+        m_loadMap.push_back(ObjectEntry(nullptr));
+        return schema;
     }
 
     // Converts between the program's UTF-8 and the file's Windows-1252.
