@@ -227,36 +227,42 @@ bool CWireframePasses::ReadTriangles(const std::vector<const CGroup*>& groups, b
 }
 
 void CWireframePasses::LinkEdges() {
-    // The triangle edges bucketed by their lower vertex in the order of the
-    // edges, each bucket sorted by the higher vertex: equal neighbours in a
-    // bucket join the same two vertices, the earlier edge first.
+    // The edges in order, each looked up among the earlier edges of its
+    // lower vertex by its higher one: the last such edge is its previous.
     const size_t edges = m_corners.size();
     const size_t n = m_vertices.size();
-    m_previousEdge.assign(edges, kNoEdge);
-    m_edgeStarts.assign(n + 1, 0);
-    m_edgeKeys.resize(edges);
+    m_previousEdge.resize(edges);
+    m_linkCount.assign(n, 0);
+    if (m_links.size() < n * kLinkSlots) m_links.resize(n * kLinkSlots);
+    m_linkOverflow.clear();
     // Polygon-mode order: corner 2 to 0, 0 to 1, 1 to 2.
     static constexpr int kFrom[3] = {2, 0, 1};
-    for (size_t t = 0; t < edges; t += 3)
-        for (int k = 0; k < 3; ++k) ++m_edgeStarts[std::min(m_corners[t + kFrom[k]], m_corners[t + k]) + 1];
-    for (size_t v = 0; v < n; ++v) m_edgeStarts[v + 1] += m_edgeStarts[v];
-    // Filled front to back, each bucket's start moves up one entry; the
-    // starts are shifted back down after.
     for (size_t t = 0; t < edges; t += 3)
         for (int k = 0; k < 3; ++k) {
             const uint32_t a = m_corners[t + kFrom[k]], b = m_corners[t + k];
             const uint32_t low = std::min(a, b), high = std::max(a, b);
-            m_edgeKeys[m_edgeStarts[low]++] = (static_cast<uint64_t>(high) << 32) | (t + static_cast<size_t>(k));
+            const auto edge = static_cast<uint32_t>(t + static_cast<size_t>(k));
+            SLink* links = &m_links[static_cast<size_t>(low) * kLinkSlots];
+            const uint8_t count = m_linkCount[low];
+            uint32_t previous = kNoEdge;
+            int i = 0;
+            while (i < count && links[i].high != high) ++i;
+            if (i < count) {
+                previous = links[i].edge;
+                links[i].edge = edge;
+            } else if (count < kLinkSlots) {
+                links[count] = SLink{high, edge};
+                m_linkCount[low] = static_cast<uint8_t>(count + 1);
+            } else {
+                // A vertex with many neighbours (the centre of a fan).
+                auto [it, added] = m_linkOverflow.try_emplace((static_cast<uint64_t>(low) << 32) | high, edge);
+                if (!added) {
+                    previous = it->second;
+                    it->second = edge;
+                }
+            }
+            m_previousEdge[edge] = previous;
         }
-    for (size_t v = n; v > 0; --v) m_edgeStarts[v] = m_edgeStarts[v - 1];
-    m_edgeStarts[0] = 0;
-    for (size_t v = 0; v < n; ++v) {
-        const auto begin = m_edgeKeys.begin() + m_edgeStarts[v], end = m_edgeKeys.begin() + m_edgeStarts[v + 1];
-        if (end - begin < 2) continue;
-        std::sort(begin, end);
-        for (auto it = begin + 1; it != end; ++it)
-            if ((*it >> 32) == (*(it - 1) >> 32)) m_previousEdge[*it & 0xFFFFFFFFu] = static_cast<uint32_t>(*(it - 1));
-    }
     m_linksValid = true;
 }
 

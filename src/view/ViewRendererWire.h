@@ -43,6 +43,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class CGroup;
@@ -150,8 +151,16 @@ private:
     // vertices, or kNoEdge.
     static constexpr uint32_t kNoEdge = 0xFFFFFFFFu;
     std::vector<uint32_t> m_previousEdge;
-    std::vector<uint64_t> m_edgeKeys;     // scratch of LinkEdges
-    std::vector<uint32_t> m_edgeStarts;   // scratch of LinkEdges
+    // Scratch of LinkEdges: for each vertex, up to kLinkSlots higher
+    // neighbours with the last edge to each; the rest in a map.
+    static constexpr int kLinkSlots = 8;
+    struct SLink {
+        uint32_t high;
+        uint32_t edge;
+    };
+    std::vector<SLink> m_links;
+    std::vector<uint8_t> m_linkCount;
+    std::unordered_map<uint64_t, uint32_t> m_linkOverflow;
     bool m_topologyValid = false;
     bool m_linksValid = false;
     bool m_reused = false;
