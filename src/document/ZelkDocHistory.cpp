@@ -144,64 +144,105 @@ void ReserveSmoothingLists(const std::vector<size_t>& sizes, CState& copy) {
 // How many triangles ahead the copy asks for the source triangles and
 // their corners: the copy's time goes into waiting for memory, and the
 // source's triangles lie in the order the groups list them.
-constexpr size_t kTriangleLead = 8;
-constexpr size_t kCornerLead = 4;
+constexpr size_t kTriangleLead = 16;
+constexpr size_t kCornerLead = 8;
+
+// A copy sizes its lists up front and fills them in place. When it fails
+// part way, each list being filled keeps only the objects made: the
+// half-made copy is deleted on the way to the report and must not meet an
+// empty entry.
+template <class T>
+void DropUnmade(std::vector<T*>& list, size_t made) {
+    if (made < list.size()) list.resize(made);
+}
 
 // A working model from a working model: objects to objects, each triangle
 // copied straight into its new object (the same links, in the same order,
-// as building it from its record).
+// as building it from its record). Each list's items and size are read once
+// into locals: the objects' one-byte fields may alias anything, so a list
+// read through its vector would be read again after every object made.
 void CopyMesh(CState& source, CState& copy) {
     // One pass over the source vertices numbers them and makes their copies.
-    const std::vector<CVertex*>& sourceVertices = source.vertices.Items();
-    copy.vertices.Items().reserve(sourceVertices.size());
-    for (size_t j = 0; j < sourceVertices.size(); ++j) {
-        if (j + kTriangleLead < sourceVertices.size()) PrefetchAddress(sourceVertices[j + kTriangleLead]);
-        CVertex& from = *sourceVertices[j];
-        from.listIndex = static_cast<int32_t>(j);
-        AddVertex(PackVertex(from), static_cast<size_t>(from.triangles.GetSize()), copy);
+    const std::vector<CVertex*>& sourceVertexList = source.vertices.Items();
+    CVertex* const* sourceVertices = sourceVertexList.data();
+    const size_t vertexCount = sourceVertexList.size();
+    std::vector<CVertex*>& vertexList = copy.vertices.Items();
+    vertexList.resize(vertexCount);
+    CVertex** vertices = vertexList.data();
+    size_t j = 0;
+    try {
+        for (; j < vertexCount; ++j) {
+            if (j + kTriangleLead < vertexCount) PrefetchAddress(sourceVertices[j + kTriangleLead]);
+            CVertex& from = *sourceVertices[j];
+            from.listIndex = static_cast<int32_t>(j);
+            auto* vertex = new CVertex(from.x, from.y, from.z, from.selected);
+            vertex->visible = from.visible;
+            vertex->boneIndex = from.boneIndex;
+            vertices[j] = vertex;
+            vertex->triangles.Reserve(static_cast<size_t>(from.triangles.GetSize()));
+        }
+    } catch (...) {
+        DropUnmade(vertexList, j);
+        throw;
     }
     CTrianglePacker packer(source, true);
     std::vector<size_t> smoothingSizes;
     for (const CSmoothingGroup* from : source.smoothingGroups) smoothingSizes.push_back(from->triangles.Items().size());
     ReserveSmoothingLists(smoothingSizes, copy);
-    const std::vector<CVertex*>& vertices = copy.vertices.Items();
-    const std::vector<CSmoothingGroup*>& smoothing = copy.smoothingGroups.Items();
+    CSmoothingGroup* const* smoothing = copy.smoothingGroups.Items().data();
+    const size_t smoothingCount = copy.smoothingGroups.Items().size();
     for (int g = 0; g < source.groups.GetSize(); ++g) {
         CGroup& group = *copy.groups.GetAt(g);
-        const std::vector<CTriangle*>& from = source.groups.GetAt(g)->triangles.Items();
+        const std::vector<CTriangle*>& fromList = source.groups.GetAt(g)->triangles.Items();
+        CTriangle* const* from = fromList.data();
+        const size_t count = fromList.size();
         std::vector<CTriangle*>& made = group.triangles.Items();
-        made.reserve(from.size());
-        for (size_t k = 0; k < from.size(); ++k) {
-            if (k + kTriangleLead < from.size()) {
-                const char* ahead = reinterpret_cast<const char*>(from[k + kTriangleLead]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + 128);
+        made.resize(count);
+        CTriangle** out = made.data();
+        size_t k = 0;
+        try {
+            for (; k < count; ++k) {
+                if (k + kTriangleLead < count) {
+                    const char* ahead = reinterpret_cast<const char*>(from[k + kTriangleLead]);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 64);
+                    __builtin_prefetch(ahead + 128);
+                }
+                if (k + kCornerLead < count)
+                    for (const CVertex* corner : from[k + kCornerLead]->vertices) __builtin_prefetch(corner);
+                const CTriangle& original = *from[k];
+                CVertex* corners[3];
+                for (int c = 0; c < 3; ++c) {
+                    // A corner outside the list keeps the position its triangle stores.
+                    const CVertex* corner = original.vertices[c];
+                    int32_t index = original.cornerIndices[c];
+                    if (corner != nullptr) {
+                        const int32_t listed = corner->listIndex;
+                        if (listed >= 0 && static_cast<size_t>(listed) < vertexCount &&
+                            sourceVertices[static_cast<size_t>(listed)] == corner)
+                            index = listed;
+                    }
+                    if (index < 0 || static_cast<size_t>(index) >= vertexCount) throw CInvalidArgException();
+                    corners[c] = vertices[static_cast<size_t>(index)];
+                }
+                CSmoothingGroup* target = nullptr;
+                if (original.smoothingGroup != nullptr) {
+                    const int32_t smoothingIndex = packer.SmoothingIndex(original);
+                    if (smoothingIndex >= 0) {
+                        if (static_cast<size_t>(smoothingIndex) >= smoothingCount) throw CInvalidArgException();
+                        target = smoothing[static_cast<size_t>(smoothingIndex)];
+                    }
+                }
+                auto* triangle = new CTriangle(original, corners[0], corners[1], corners[2], &group, target);
+                out[k] = triangle;
+                corners[0]->triangles.Add(triangle);
+                corners[1]->triangles.Add(triangle);
+                corners[2]->triangles.Add(triangle);
+                if (target != nullptr) target->triangles.Add(triangle);
             }
-            if (k + kCornerLead < from.size())
-                for (const CVertex* corner : from[k + kCornerLead]->vertices) __builtin_prefetch(corner);
-            const CTriangle& original = *from[k];
-            int32_t corners[3];
-            for (int c = 0; c < 3; ++c) {
-                corners[c] = packer.CornerIndex(original, c);
-                if (corners[c] < 0 || static_cast<size_t>(corners[c]) >= vertices.size()) throw CInvalidArgException();
-            }
-            int32_t smoothingIndex = -1;
-            if (original.smoothingGroup != nullptr) {
-                smoothingIndex = packer.SmoothingIndex(original);
-                if (smoothingIndex >= 0 && static_cast<size_t>(smoothingIndex) >= smoothing.size())
-                    throw CInvalidArgException();
-            }
-            CVertex* corner0 = vertices[static_cast<size_t>(corners[0])];
-            CVertex* corner1 = vertices[static_cast<size_t>(corners[1])];
-            CVertex* corner2 = vertices[static_cast<size_t>(corners[2])];
-            CSmoothingGroup* target = smoothingIndex >= 0 ? smoothing[static_cast<size_t>(smoothingIndex)] : nullptr;
-            auto* triangle = new CTriangle(original, corner0, corner1, corner2, &group, target);
-            made.push_back(triangle);
-            corner0->triangles.Add(triangle);
-            corner1->triangles.Add(triangle);
-            corner2->triangles.Add(triangle);
-            if (target != nullptr) target->triangles.Add(triangle);
+        } catch (...) {
+            DropUnmade(made, k);
+            throw;
         }
     }
 }

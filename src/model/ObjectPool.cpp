@@ -18,8 +18,6 @@ namespace {
 constexpr size_t kAlignment = alignof(std::max_align_t) < 16 ? alignof(std::max_align_t) : 16;
 // Blocks start on a cache line: a slot of whole lines then spans no extra one.
 constexpr size_t kBlockAlignment = 64;
-// How many slots ahead an allocation from the free list asks for memory.
-constexpr size_t kPrefetchSlots = 8;
 
 size_t RoundedSlotSize(size_t size) {
     if (size < sizeof(void*)) size = sizeof(void*);
@@ -46,16 +44,13 @@ void CObjectPool::AddBlock() {
     ZELK_POISON(block, m_slotSize * m_slotsPerBlock);
 }
 
-void* CObjectPool::Allocate() {
+void* CObjectPool::AllocateSlow() {
     void* slot = nullptr;
     if (m_free != nullptr) {
         ZELK_UNPOISON(m_free, sizeof(SFreeSlot));
         slot = m_free;
         m_free = m_free->next;
-        // A model made again after one was freed takes the freed slots in
-        // ascending addresses (the model's destructor releases them last to
-        // first): ask early for the memory of the slot a few places ahead,
-        // which the next allocations write. A wrong guess costs nothing.
+        // As in Allocate: the slot a few places ahead is asked for early.
         const unsigned char* ahead = static_cast<unsigned char*>(slot) + kPrefetchSlots * m_slotSize;
         for (size_t line = 0; line < m_slotSize; line += 64) __builtin_prefetch(ahead + line, 1);
     } else {
@@ -68,7 +63,7 @@ void* CObjectPool::Allocate() {
     return slot;
 }
 
-void CObjectPool::Release(void* slot) {
+void CObjectPool::ReleaseChecked(void* slot) {
     if (slot == nullptr) return;
     auto* freed = static_cast<SFreeSlot*>(slot);
     freed->next = m_free;
@@ -90,36 +85,22 @@ bool CObjectPool::Owns(const void* slot) const {
 
 namespace PointerListStorage {
 
-CObjectPool& PoolFor(size_t capacity) {
-    // One pool per even capacity 2, 4, ..., kPooledPointers, made on first
-    // use and kept to the end of the run like the model pools.
-    static CObjectPool* pools[kPooledPointers / 2] = {};
-    const size_t index = capacity / 2 - 1;
-    if (pools[index] == nullptr) {
+CObjectPool& MakePool(size_t capacity) {
+    // Kept to the end of the run like the model pools.
+    CObjectPool*& pool = pools[capacity / 2 - 1];
+    if (pool == nullptr) {
         const size_t slotSize = capacity * sizeof(void*);
-        pools[index] = new CObjectPool(slotSize, std::max<size_t>(64, 65536 / slotSize));
+        pool = new CObjectPool(slotSize, std::max<size_t>(64, 65536 / slotSize));
     }
-    return *pools[index];
+    return *pool;
 }
 
-void* Allocate(size_t count, size_t& capacity) {
+void* AllocateOnHeap(size_t count, size_t& capacity) {
     if (count == 0) count = 1;
     if (count > UINT32_MAX / sizeof(void*)) throw std::bad_alloc();
-    if (ZELK_MODEL_POOLS && count <= kPooledPointers) {
-        const size_t even = (count + 1) / 2 * 2;
-        void* items = PoolFor(even).Allocate();
-        capacity = even;
-        return items;
-    }
     void* items = ::operator new(count * sizeof(void*));
     capacity = count;
     return items;
-}
-
-void Release(void* items, size_t capacity) {
-    if (items == nullptr) return;
-    if (ZELK_MODEL_POOLS && capacity <= kPooledPointers) PoolFor(capacity).Release(items);
-    else ::operator delete(items);
 }
 
 }  // namespace PointerListStorage

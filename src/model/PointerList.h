@@ -73,7 +73,16 @@ public:
     void RemoveAll() { m_size = 0; }
     // Room for at least count pointers without a further allocation.
     void Reserve(size_t count) {
-        if (count > m_capacity) Grow(count);
+        if (count <= m_capacity) return;
+        if (m_items == nullptr) {
+            // An empty list (each vertex of a snapshot copy) takes its
+            // storage without the copy and release of a move.
+            size_t capacity = 0;
+            m_items = PointerListStorage::Allocate(count, capacity);
+            m_capacity = static_cast<uint32_t>(capacity);
+            return;
+        }
+        Grow(count);
     }
     // Index of the first occurrence of item, -1 when absent.
     int Find(const T* item) const {

@@ -11,20 +11,9 @@
 
 ZELK_IMPLEMENT_SERIAL(CTriangle, 1, false)
 
-CObjectPool& TrianglePool() {
-    static CObjectPool* pool = new CObjectPool(sizeof(CTriangle), 1024);
-    return *pool;
-}
-
-void* CTriangle::operator new(size_t size) {
-    // A class derived later with a larger size takes the plain heap.
-    if (ZELK_MODEL_POOLS && size == sizeof(CTriangle)) return TrianglePool().Allocate();
-    return ::operator new(size);
-}
-
-void CTriangle::operator delete(void* triangle, size_t size) {
-    if (ZELK_MODEL_POOLS && size == sizeof(CTriangle)) TrianglePool().Release(triangle);
-    else ::operator delete(triangle);
+CObjectPool& ModelPools::MakeTrianglePool() {
+    if (triangles == nullptr) triangles = new CObjectPool(sizeof(CTriangle), 1024);
+    return *triangles;
 }
 
 CTriangle::CTriangle(CVertex* a, CVertex* b, CVertex* c) : vertices{a, b, c} {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/ObjectPool.h"
 #include "model/TexCoord.h"
 #include "model/Vector3.h"
 #include "platform/Object.h"
@@ -75,8 +76,16 @@ public:
     CTriangle& operator=(const CTriangle&) = delete;
 
     // Triangles come from one pool (model/ObjectPool.h).
-    static void* operator new(size_t size);
-    static void operator delete(void* triangle, size_t size);
+    // Inline: a snapshot copy makes one per object of the model.
+    static void* operator new(size_t size) {
+        // A class derived later with a larger size takes the plain heap.
+        if (ZELK_MODEL_POOLS && size == sizeof(CTriangle)) return TrianglePool().Allocate();
+        return ::operator new(size);
+    }
+    static void operator delete(void* triangle, size_t size) {
+        if (ZELK_MODEL_POOLS && size == sizeof(CTriangle)) TrianglePool().Release(triangle);
+        else ::operator delete(triangle);
+    }
 
     // Position of corner 0, 1 or 2.
     CVector3 CornerPosition(int corner) const;

@@ -12,20 +12,9 @@
 // Versionable schema 2: schema-1 records have no bone index.
 ZELK_IMPLEMENT_SERIAL(CVertex, 2, true)
 
-CObjectPool& VertexPool() {
-    static CObjectPool* pool = new CObjectPool(sizeof(CVertex), 1024);
-    return *pool;
-}
-
-void* CVertex::operator new(size_t size) {
-    // A class derived later with a larger size takes the plain heap.
-    if (ZELK_MODEL_POOLS && size == sizeof(CVertex)) return VertexPool().Allocate();
-    return ::operator new(size);
-}
-
-void CVertex::operator delete(void* vertex, size_t size) {
-    if (ZELK_MODEL_POOLS && size == sizeof(CVertex)) VertexPool().Release(vertex);
-    else ::operator delete(vertex);
+CObjectPool& ModelPools::MakeVertexPool() {
+    if (vertices == nullptr) vertices = new CObjectPool(sizeof(CVertex), 1024);
+    return *vertices;
 }
 
 namespace {
@@ -39,9 +28,6 @@ bool ContainsPointer(const std::vector<T*>& list, const T* item) {
     return false;
 }
 }  // namespace
-
-CVertex::CVertex(float px, float py, float pz, bool isSelected)
-    : x(px), y(py), z(pz), selected(isSelected) {}
 
 int CVertex::BoneIndexIn(int boneCount) const {
     return boneIndex >= 0 && boneIndex < boneCount ? boneIndex : -1;

@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/Vector3.h"
+#include "model/ObjectPool.h"
 #include "model/PointerList.h"
+#include "model/Vector3.h"
 #include "platform/ObArray.h"
 #include "platform/Object.h"
 
@@ -37,7 +38,7 @@ public:
     CPointerList<CTriangle> triangles;  // triangles with this vertex as a corner; not owned
 
     CVertex() = default;
-    CVertex(float px, float py, float pz, bool isSelected);
+    CVertex(float px, float py, float pz, bool isSelected) : x(px), y(py), z(pz), selected(isSelected) {}
     // Releases the list only: whoever deletes a vertex first deletes or
     // detaches its triangles.
     ~CVertex() override = default;
@@ -45,8 +46,16 @@ public:
     CVertex& operator=(const CVertex&) = delete;
 
     // Vertices come from one pool (model/ObjectPool.h).
-    static void* operator new(size_t size);
-    static void operator delete(void* vertex, size_t size);
+    // Inline: a snapshot copy makes one per object of the model.
+    static void* operator new(size_t size) {
+        // A class derived later with a larger size takes the plain heap.
+        if (ZELK_MODEL_POOLS && size == sizeof(CVertex)) return VertexPool().Allocate();
+        return ::operator new(size);
+    }
+    static void operator delete(void* vertex, size_t size) {
+        if (ZELK_MODEL_POOLS && size == sizeof(CVertex)) VertexPool().Release(vertex);
+        else ::operator delete(vertex);
+    }
 
     CVector3 GetPosition() const { return CVector3(x, y, z); }
     // The triangle at index of the list (CInvalidArgException outside it).

@@ -437,6 +437,39 @@ TEST_F(DocTest, FailedCopyReportsAndExitsWithFailure) {
     triangle->smoothingGroup = nullptr;
 }
 
+// The same for a copy of the working model that fails part way through its
+// lists (after some vertices' and the first group's triangles were made):
+// the half-made copy is deleted cleanly on the way to the report.
+TEST_F(DocTest, FailedWorkingCopyReportsAndExitsWithFailure) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum class EBadLink { SmoothingGroup, Corner };
+    for (EBadLink bad : {EBadLink::SmoothingGroup, EBadLink::Corner}) {
+        AddSquare(doc, "First");
+        CGroup* second = AddSquare(doc, "Second", 2.0f);
+        CSmoothingGroup unlisted;
+        CVertex stray(9.0f, 9.0f, 9.0f, false);
+        CTriangle* triangle = second->GetTriangle(second->triangles.GetSize() - 1);
+        CVertex* corner = triangle->vertices[1];
+        if (bad == EBadLink::SmoothingGroup) {
+            triangle->smoothingGroup = &unlisted;
+            triangle->smoothingGroupIndex = 99;
+        } else {
+            triangle->vertices[1] = &stray;  // unregistered: a link only
+            triangle->cornerIndices[1] = 99;
+        }
+        EXPECT_EXIT(
+            {
+                StderrHost stderrHost;
+                SetHost(&stderrHost);
+                doc.CreateState();
+            },
+            ::testing::ExitedWithCode(EXIT_FAILURE), "Exception in CreateState")
+            << (bad == EBadLink::SmoothingGroup ? "smoothing group" : "corner");
+        triangle->smoothingGroup = nullptr;
+        triangle->vertices[1] = corner;
+    }
+}
+
 }  // namespace
 
 // A triangle that uses one vertex at two corners keeps both in the copy
