@@ -336,7 +336,7 @@ private:
     // Marks vertices tagged by a group removal; see RemoveGroups.
     void DeleteTaggedVertices();
     // Reads a native file into this (emptied) document; false on a format error.
-    bool LoadFromBytes(const std::vector<uint8_t>& bytes);
+    bool LoadFromBytes(const uint8_t* data, size_t size);
     // After a failed load: an empty document that works (default material,
     // one history entry).
     void ResetToEmptyModel();

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "document/LargeBlockAllocator.h"
+#include "document/PackedMesh.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
-#include "document/PackedMesh.h"
 #include "model/ModelArchiveContext.h"
 #include "model/PictureDecoder.h"
 #include "model/Triangle.h"
@@ -38,13 +40,64 @@ std::vector<SFileFilter> NativeFileFilters() {
 // True when the file (whose bytes are given) reads as a picture. A native
 // file, or one whose leading bytes match no picture format, is never handed
 // to the image library; the rest is decoded in a child process.
-bool LoadsAsImage(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool LoadsAsImage(const std::string& path, const uint8_t* data, size_t size) {
     int32_t version = 0;
-    if (bytes.size() >= 4) std::memcpy(&version, bytes.data(), 4);
-    if (IsAcceptedVersion(version) || !LooksLikePicture(bytes.data(), bytes.size())) return false;
+    if (size >= 4) std::memcpy(&version, data, 4);
+    if (IsAcceptedVersion(version) || !LooksLikePicture(data, size)) return false;
     SDecodedPicture picture;
     return DecodePictureFile(path, picture);
 }
+
+// The bytes of a file being opened. A large file is read into a block of
+// the allocator of the undo steps' large arrays, which keeps a block given
+// back for the next one of its size: opening the file again, or another
+// of about its size, then reads into memory whose pages are there already,
+// instead of into a new buffer whose every page faults in on the way.
+// Smaller files, and a file that grows while it is read, go into a vector.
+class COpenedFileBytes {
+public:
+    COpenedFileBytes() = default;
+    ~COpenedFileBytes() { ReleaseBlock(); }
+    COpenedFileBytes(const COpenedFileBytes&) = delete;
+    COpenedFileBytes& operator=(const COpenedFileBytes&) = delete;
+
+    // ReadFileBytes, into the block or the vector.
+    bool Read(const std::string& path) {
+        auto room = [this](size_t capacity) -> uint8_t* {
+            if (capacity < kLargeBlockBytes) return nullptr;
+            try {
+                m_block = AllocateLargeBlock(capacity);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            m_capacity = capacity;
+            return static_cast<uint8_t*>(m_block);
+        };
+        if (ReadFileBytesInto(path, room, m_size)) {
+            m_data = static_cast<const uint8_t*>(m_block);
+            return true;
+        }
+        ReleaseBlock();
+        if (!ReadFileBytes(path, m_bytes)) return false;
+        m_data = m_bytes.data();
+        m_size = m_bytes.size();
+        return true;
+    }
+    const uint8_t* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+
+private:
+    void ReleaseBlock() {
+        ReleaseLargeBlock(m_block, m_capacity);
+        m_block = nullptr;
+    }
+
+    void* m_block = nullptr;
+    size_t m_capacity = 0;
+    std::vector<uint8_t> m_bytes;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
 
 // A rest-pose key for a bone that an animation had no key for.
 CAnimation::Frame::Key RestKey(CBone* bone) {
@@ -407,9 +460,9 @@ bool CZelkDoc::WriteNativeFile(const std::string& path) {
     return file.Commit();
 }
 
-bool CZelkDoc::LoadFromBytes(const std::vector<uint8_t>& bytes) {
+bool CZelkDoc::LoadFromBytes(const uint8_t* data, size_t size) {
     try {
-        CArchive ar(bytes.data(), bytes.size());
+        CArchive ar(data, size);
         Serialize(ar);
         return true;
     } catch (const std::exception&) {
@@ -451,16 +504,16 @@ CZelkDoc::EOpenResult CZelkDoc::OpenDocument(const std::string& path) {
     // Read first: a path that is no readable file (a folder, a FIFO, no
     // permission, gone) leaves everything as it was, and the image library
     // never gets to block on a FIFO or trip over a folder.
-    std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes)) return EOpenResult::Unreadable;
-    if (LoadsAsImage(path, bytes) && Host().ShowImageInActiveView(path)) {
+    COpenedFileBytes bytes;
+    if (!bytes.Read(path)) return EOpenResult::Unreadable;
+    if (LoadsAsImage(path, bytes.Data(), bytes.Size()) && Host().ShowImageInActiveView(path)) {
         // The picture went behind the active view; the model stays as it was.
         return EOpenResult::Image;
     }
     autosaveCounter = 0;
     int32_t version = 0;
-    if (bytes.size() < 4) version = 0;
-    else std::memcpy(&version, bytes.data(), 4);
+    if (bytes.Size() < 4) version = 0;
+    else std::memcpy(&version, bytes.Data(), 4);
     if (!IsAcceptedVersion(version)) {
         Host().MessageBox(kWrongVersion, "", EMsgIcon::Error, EMsgButtons::Ok);
         return EOpenResult::Refused;
@@ -470,7 +523,7 @@ CZelkDoc::EOpenResult CZelkDoc::OpenDocument(const std::string& path) {
     Host().ActivateCurrentTool();
     StartEmptyModel();
 
-    if (!LoadFromBytes(bytes)) {
+    if (!LoadFromBytes(bytes.Data(), bytes.Size())) {
         // What was read so far is dropped; the user gets an empty model
         // that works, and the message says which file failed.
         Host().MessageBox(std::string(kWrongVersion) + "\n" + path, "", EMsgIcon::Error, EMsgButtons::Ok);

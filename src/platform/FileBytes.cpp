@@ -95,6 +95,34 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     }
 }
 
+bool ReadFileBytesInto(const std::string& path, const std::function<uint8_t*(size_t capacity)>& room,
+                       size_t& size) {
+    size = 0;
+    // As ReadFileBytes: non-blocking, regular files only.
+    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) return false;
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const size_t capacity = static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1;
+    uint8_t* data = room(capacity);
+    if (data == nullptr) return false;
+    size_t filled = 0;
+    for (;;) {
+        // The room is full only when the file grew: then its end is not known.
+        if (filled == capacity) return false;
+        const ssize_t got = ::read(file.Get(), data + filled, capacity - filled);
+        if (got == 0) {
+            size = filled;
+            return true;
+        }
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        filled += static_cast<size_t>(got);
+    }
+}
+
 std::string ResolveSaveTarget(const std::string& path) {
     std::string target = path;
     for (int depth = 0; depth < 40; ++depth) {

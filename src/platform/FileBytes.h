@@ -2,6 +2,7 @@
 // Whole-file reads and writes of the native documents.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,14 @@
 // A folder, a FIFO, a device or a socket is refused without blocking on it,
 // and no read error escapes as an exception.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+
+// The same into storage of the caller's: room(capacity) is asked once, for
+// the file's size and one byte more, and returns that many writable bytes
+// (or null to give up); size receives the count read. False as with
+// ReadFileBytes, when room gives nothing, and when the file grew while it
+// was read (the caller may then read it with ReadFileBytes).
+bool ReadFileBytesInto(const std::string& path, const std::function<uint8_t*(size_t capacity)>& room,
+                       size_t& size);
 
 // The file a save to path writes: path itself, or the final target of the
 // symbolic link(s) at path (which need not exist yet). Empty when the links

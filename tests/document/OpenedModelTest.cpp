@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DocFixtures.h"
+#include "document/LargeBlockAllocator.h"
 
 using namespace doctest;
 
@@ -153,5 +154,31 @@ TEST_F(DocTest, AnOpenedModelHasTheNormalsListsAndUndoStepOfItsOwnRecomputation)
     const std::string again = TempPath("again.zlm");
     ASSERT_TRUE(opened.OnSaveDocument(again));
     EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(path));
+    g_pDoc = &doc;
+}
+
+// A file past the size from which the open reads into a block of the large
+// arrays' allocator (many vertices, few triangles) opens as any other, also
+// when it is opened again into the block the first open gave back.
+TEST_F(DocTest, AFileOfSeveralMegabytesOpensTheSameEachTime) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("Few"));
+    group->material = doc.GetMaterial(0);
+    std::vector<CVertex*> v;
+    for (int i = 0; i < 260000; ++i) v.push_back(AddVertexAt(doc, i * 0.5f, (i % 97) * 0.25f, (i % 7) * 0.125f));
+    for (int i = 0; i + 2 < 30; i += 3) AddTriangle(group, v[i], v[i + 1], v[i + 2]);
+    doc.CalculateNormals();
+    const std::string path = TempPath("big.zlm");
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    ASSERT_GE(ReadFileBytes(path).size(), kLargeBlockBytes);
+
+    CZelkDoc opened;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(opened.OnOpenDocument(path)) << round;
+        ASSERT_EQ(opened.workingState->vertices.GetSize(), 260000) << round;
+        EXPECT_EQ(opened.GetTriangleCount(false), 10) << round;
+        const std::string again = TempPath("big-again.zlm");
+        ASSERT_TRUE(opened.OnSaveDocument(again)) << round;
+        EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(path)) << round;
+    }
     g_pDoc = &doc;
 }

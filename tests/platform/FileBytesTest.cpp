@@ -49,6 +49,47 @@ TEST(FileBytesTest, FailsOnMissingFilesAndFolders) {
     std::filesystem::remove_all(folder);
 }
 
+// Reading into the caller's storage: the room asked for is the size and one
+// byte more, and the bytes are those of the file; a room refused, a file that
+// grows meanwhile, a folder and a missing file all read nothing.
+TEST(FileBytesTest, ReadsIntoTheCallersStorageOrReportsWhyNot) {
+    const auto folder = ScratchFolder();
+    for (size_t size : {size_t{0}, size_t{1}, size_t{65537}, size_t{3000001}}) {
+        std::vector<uint8_t> written(size);
+        for (size_t i = 0; i < size; ++i) written[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+        const std::string path = (folder / ("into-" + std::to_string(size))).string();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(size));
+        }
+        std::vector<uint8_t> storage;
+        size_t asked = 0;
+        size_t read = 7;
+        ASSERT_TRUE(ReadFileBytesInto(path, [&](size_t capacity) {
+            asked = capacity;
+            storage.assign(capacity, 0xAB);
+            return storage.data();
+        }, read)) << size;
+        EXPECT_EQ(asked, size + 1);
+        ASSERT_EQ(read, size);
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), storage.begin())) << size;
+
+        EXPECT_FALSE(ReadFileBytesInto(path, [](size_t) -> uint8_t* { return nullptr; }, read)) << size;
+        // Two bytes more by the time the read starts: the room holds one.
+        EXPECT_FALSE(ReadFileBytesInto(path, [&](size_t capacity) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << "ab";
+            storage.assign(capacity, 0);
+            return storage.data();
+        }, read)) << size;
+    }
+    std::vector<uint8_t> storage(16);
+    auto room = [&](size_t) { return storage.data(); };
+    size_t read = 0;
+    EXPECT_FALSE(ReadFileBytesInto((folder / "missing.zlm").string(), room, read));
+    EXPECT_FALSE(ReadFileBytesInto(folder.string(), room, read));
+    std::filesystem::remove_all(folder);
+}
+
 std::vector<uint8_t> Pattern(size_t size, unsigned seed) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 9) + seed);
