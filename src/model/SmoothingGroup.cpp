@@ -1,6 +1,7 @@
 #include "model/SmoothingGroup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,88 +48,285 @@ bool CCreaseTest::JoinsByAcos(float d, float maxAngle) {
     return std::acos(ClampFloat(d, -1.0f, 1.0f)) < maxAngle;
 }
 
-// Position of every triangle of a list (its first entry), kept for the time
-// of one flood or split in the triangles' smoothingGroupIndex scratch field
-// and given back afterwards: a lookup reads the triangle the flood reads
-// anyway, instead of probing a table as large as the list. A position is
-// believed only where the list holds the triangle, so a triangle outside the
-// list is not found whatever its field holds. The list must not change while
-// this lives.
-class CTrianglePositions {
-public:
-    explicit CTrianglePositions(const CObjArray<CTriangle>& list) : m_list(list.Items()) {
-        m_saved.reserve(m_list.size());
-        for (const CTriangle* triangle : m_list) m_saved.push_back(triangle != nullptr ? triangle->smoothingGroupIndex : 0);
-        // Backwards, so that the first entry of a triangle listed twice wins.
-        for (size_t i = m_list.size(); i-- > 0;)
-            if (m_list[i] != nullptr) m_list[i]->smoothingGroupIndex = static_cast<int32_t>(i);
-    }
-    ~CTrianglePositions() {
-        for (size_t i = 0; i < m_list.size(); ++i)
-            if (m_list[i] != nullptr) m_list[i]->smoothingGroupIndex = m_saved[i];
-    }
-    CTrianglePositions(const CTrianglePositions&) = delete;
-    CTrianglePositions& operator=(const CTrianglePositions&) = delete;
+namespace {
 
-    // The triangle's position, -1 when the list does not hold it.
-    int Find(const CTriangle* triangle) const {
-        const int32_t position = triangle->smoothingGroupIndex;
-        if (position < 0 || static_cast<size_t>(position) >= m_list.size() ||
-            m_list[static_cast<size_t>(position)] != triangle)
-            return -1;
-        return position;
+// One smoothing group's triangle list laid out flat for the floods of one
+// split: per list position the corners as vertex numbers, the face normal
+// and whether the triangle still belongs to the source, and per vertex the
+// positions of the listed triangles using it (its star). A flood then
+// finds edge neighbours and compares angles in these arrays alone and
+// touches a triangle object only to take it. A triangle listed more than
+// once counts at its first position, as a search of the list would find it.
+//
+// Numbering borrows two scratch fields and gives their values back: each
+// vertex's listIndex holds its number while the object lives, and each
+// listed triangle's smoothingGroupIndex its first position while the list
+// is read, so a vertex or triangle met again is known without probing a
+// table. A value is believed only where the arrays hold that object at
+// that number, so whatever the fields held before cannot mislead. The
+// list must not change while this lives, but for DropTaken at the end (the
+// floods only add the triangles they take to other groups).
+class CSplitSource {
+public:
+    explicit CSplitSource(const CSmoothingGroup* source) : m_items(source->triangles.Items()) {
+        const size_t count = m_items.size();
+        m_first.resize(count);
+        m_state.resize(count);
+        m_normals.resize(count);
+        m_corners.resize(count);
+        m_savedPositions.resize(count);
+        m_vertices.reserve(count / 2 + 1);
+        m_savedNumbers.reserve(count / 2 + 1);
+        std::vector<int32_t> uses;
+        uses.reserve(count / 2 + 1);
+        // The triangle objects are fetched a few ahead: a large list is
+        // spread over more memory than the caches hold.
+        constexpr size_t kAhead = 6;
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count && m_items[i + kAhead] != nullptr) {
+                const char* ahead = reinterpret_cast<const char*>(m_items[i + kAhead]);
+                for (size_t offset = 0; offset < sizeof(CTriangle); offset += 64) __builtin_prefetch(ahead + offset);
+                __builtin_prefetch(ahead + sizeof(CTriangle) - 1);
+            }
+            CTriangle* triangle = m_items[i];
+            const auto position = static_cast<int32_t>(i);
+            m_first[i] = position;
+            m_state[i] = kOut;
+            if (triangle == nullptr) continue;
+            const int32_t earlier = triangle->smoothingGroupIndex;
+            if (earlier >= 0 && earlier < position && m_items[static_cast<size_t>(earlier)] == triangle) {
+                m_first[i] = earlier;  // listed before: that first entry stands for it
+                continue;
+            }
+            m_savedPositions[i] = earlier;
+            triangle->smoothingGroupIndex = position;
+            if (triangle->smoothingGroup == source) m_state[i] = kIn;
+            m_normals[i] = triangle->faceNormal;
+            for (int c = 0; c < 3; ++c) {
+                const int32_t number = NumberOrAdd(triangle->vertices[c], uses);
+                m_corners[i][static_cast<size_t>(c)] = number;
+                if (number >= 0) ++uses[static_cast<size_t>(number)];
+            }
+        }
+        // The positions were needed only to know triangles met again. Given
+        // back from the end, whose triangles the caches still hold.
+        for (size_t i = count; i-- > 0;)
+            if (m_first[i] == static_cast<int32_t>(i) && m_items[i] != nullptr)
+                m_items[i]->smoothingGroupIndex = m_savedPositions[i];
+        m_savedPositions = {};
+        BuildStars(uses);
+    }
+
+    ~CSplitSource() {
+        for (size_t v = 0; v < m_vertices.size(); ++v) m_vertices[v]->listIndex = m_savedNumbers[v];
+    }
+    CSplitSource(const CSplitSource&) = delete;
+    CSplitSource& operator=(const CSplitSource&) = delete;
+
+    size_t Size() const { return m_items.size(); }
+    // Whether the triangle of the list entry still belongs to the source.
+    bool InSource(size_t entry) const { return m_state[static_cast<size_t>(m_first[entry])] == kIn; }
+
+    // The triangle of the entry goes to into, followed by every triangle of
+    // the source reachable from it across edges whose face normals join.
+    void TakeAndFlood(CSmoothingGroup* into, size_t entry, const CCreaseTest& crease) {
+        const auto position = static_cast<size_t>(m_first[entry]);
+        m_taken.clear();
+        Take(position);
+        Flood(m_corners[position], m_normals[position], crease);
+        MoveTaken(into);
+    }
+
+    // The flood from a triangle that may lie outside the list: its corners
+    // numbered as the list's triangles know them.
+    void FloodFrom(CSmoothingGroup* into, const CTriangle* seed, const CCreaseTest& crease) {
+        Corners corners;
+        for (int c = 0; c < 3; ++c) corners[static_cast<size_t>(c)] = NumberOf(seed->vertices[c]);
+        m_taken.clear();
+        Flood(corners, seed->faceNormal, crease);
+        MoveTaken(into);
+    }
+
+    // Drops from the list every entry whose triangle no longer belongs to
+    // the source, keeping list and links in step.
+    void DropTaken(std::vector<CTriangle*>& items) const {
+        size_t kept = 0;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (InSource(i)) items[kept++] = items[i];
+        items.resize(kept);
     }
 
 private:
-    const std::vector<CTriangle*>& m_list;
-    std::vector<int32_t> m_saved;
+    using Corners = std::array<int32_t, 3>;
+    // A corner that is missing is -1; a vertex no listed triangle uses, -2.
+    static constexpr int32_t kMissing = -1;
+    static constexpr int32_t kUnlisted = -2;
+    enum : uint8_t { kOut, kIn };
+
+    // The depth-first flood with an explicit stack instead of one call per
+    // triangle, so a long chain in a large mesh cannot overflow the call
+    // stack. Each frame walks the joining edge neighbours of its triangle in
+    // list order, from where it left off: the same visits, in the same
+    // order, as the recursive walk over the whole source list, whose other
+    // entries never share an edge. The neighbour lists of the open frames
+    // sit one after the other in one buffer; a neighbour taken by a deeper
+    // frame in the meantime is passed over when its turn comes. Leaving out
+    // at once what cannot join keeps the walk's decisions: a triangle never
+    // returns to the source, and face normals do not change.
+    void Flood(const Corners& corners, const CVector3& normal, const CCreaseTest& crease) {
+        m_neighbours.clear();
+        m_stack.clear();
+        AppendJoiningNeighbours(corners, normal, crease);
+        m_stack.push_back({0, 0});
+        while (!m_stack.empty()) {
+            // A frame's neighbours end where the next frame's begin, the
+            // top frame's at the end of the buffer.
+            Frame& frame = m_stack.back();
+            if (frame.next >= m_neighbours.size()) {
+                m_neighbours.resize(frame.begin);
+                m_stack.pop_back();
+                continue;
+            }
+            const auto position = static_cast<size_t>(m_neighbours[frame.next++]);
+            if (m_state[position] != kIn) continue;
+            Take(position);
+            const auto begin = static_cast<uint32_t>(m_neighbours.size());
+            AppendJoiningNeighbours(m_corners[position], m_normals[position], crease);
+            m_stack.push_back({begin, begin});  // invalidates frame
+        }
+    }
+
+    // The flood decides on the flat arrays alone and notes what it takes.
+    void Take(size_t position) {
+        m_state[position] = kOut;
+        m_taken.push_back(static_cast<int32_t>(position));
+    }
+
+    // Adds the triangles the last flood took to into, in the order taken.
+    // Only now are the triangle objects written, each fetched a few ahead:
+    // the flood's order jumps about the memory they lie in.
+    void MoveTaken(CSmoothingGroup* into) {
+        std::vector<CTriangle*>& list = into->triangles.Items();
+        const size_t needed = list.size() + m_taken.size();
+        if (list.capacity() < needed) list.reserve(std::max(needed, 2 * list.capacity()));
+        constexpr size_t kAhead = 8;
+        for (size_t k = 0; k < m_taken.size(); ++k) {
+            if (k + kAhead < m_taken.size())
+                __builtin_prefetch(&m_items[static_cast<size_t>(m_taken[k + kAhead])]->smoothingGroup, 1);
+            into->AddTriangle(m_items[static_cast<size_t>(m_taken[k])]);
+        }
+    }
+
+    static bool Has(const Corners& corners, int32_t number) {
+        return corners[0] == number || corners[1] == number || corners[2] == number;
+    }
+
+    // Appends the first positions of the source triangles that share an
+    // edge with the triangle of these corners and meet its normal at less
+    // than the angle: ascending and each once. A triangle shares an edge
+    // when it holds two of the corners (CTriangle::SharesEdgeWith), so it is
+    // in the star of corner 0 (holding corner 1 or 2 besides) or else in
+    // that of corner 1 (holding corner 2). Only a triangle with a missing
+    // corner needs the whole list.
+    void AppendJoiningNeighbours(const Corners& from, const CVector3& normal, const CCreaseTest& crease) {
+        const size_t begin = m_neighbours.size();
+        auto consider = [&](size_t position) {
+            if (m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position])))
+                m_neighbours.push_back(static_cast<int32_t>(position));
+        };
+        if (from[0] == kMissing || from[1] == kMissing || from[2] == kMissing) {
+            for (size_t i = 0; i < m_items.size(); ++i) {
+                if (m_first[i] != static_cast<int32_t>(i) || m_state[i] != kIn) continue;
+                const Corners& other = m_corners[i];
+                if ((Has(other, from[0]) && Has(other, from[1])) || (Has(other, from[1]) && Has(other, from[2])) ||
+                    (Has(other, from[2]) && Has(other, from[0])))
+                    consider(i);
+            }
+            return;
+        }
+        for (size_t s = Star(from[0]); s < StarEnd(from[0]); ++s) {
+            const auto position = static_cast<size_t>(m_stars[s]);
+            const Corners& other = m_corners[position];
+            if (Has(other, from[1]) || Has(other, from[2])) consider(position);
+        }
+        for (size_t s = Star(from[1]); s < StarEnd(from[1]); ++s) {
+            const auto position = static_cast<size_t>(m_stars[s]);
+            const Corners& other = m_corners[position];
+            if (!Has(other, from[0]) && Has(other, from[2])) consider(position);
+        }
+        // Usually a handful: sorted in place by insertion.
+        const auto first = m_neighbours.begin() + static_cast<std::ptrdiff_t>(begin);
+        if (m_neighbours.end() - first > 32) {
+            std::sort(first, m_neighbours.end());
+        } else {
+            for (auto i = first; i < m_neighbours.end(); ++i) {
+                const int32_t value = *i;
+                auto j = i;
+                for (; j > first && *(j - 1) > value; --j) *j = *(j - 1);
+                *j = value;
+            }
+        }
+        m_neighbours.erase(std::unique(first, m_neighbours.end()), m_neighbours.end());
+    }
+
+    // The vertex's number, a new one when the list meets it first.
+    int32_t NumberOrAdd(CVertex* vertex, std::vector<int32_t>& uses) {
+        if (vertex == nullptr) return kMissing;
+        const int32_t known = NumberOf(vertex);
+        if (known >= 0) return known;
+        const auto number = static_cast<int32_t>(m_vertices.size());
+        m_vertices.push_back(vertex);
+        m_savedNumbers.push_back(vertex->listIndex);
+        vertex->listIndex = number;
+        uses.push_back(0);
+        return number;
+    }
+    int32_t NumberOf(const CVertex* vertex) const {
+        if (vertex == nullptr) return kMissing;
+        const int32_t number = vertex->listIndex;
+        if (number >= 0 && static_cast<size_t>(number) < m_vertices.size() &&
+            m_vertices[static_cast<size_t>(number)] == vertex)
+            return number;
+        return kUnlisted;
+    }
+
+    // Each vertex's star: the first positions of the triangles using it,
+    // once per corner, ascending.
+    void BuildStars(const std::vector<int32_t>& uses) {
+        m_starStart.resize(uses.size() + 1);
+        m_starStart[0] = 0;
+        for (size_t v = 0; v < uses.size(); ++v) m_starStart[v + 1] = m_starStart[v] + static_cast<size_t>(uses[v]);
+        m_stars.resize(m_starStart.back());
+        std::vector<size_t> fill(m_starStart.begin(), m_starStart.end() - 1);
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (m_first[i] != static_cast<int32_t>(i) || m_items[i] == nullptr) continue;
+            for (int32_t number : m_corners[i])
+                if (number >= 0) m_stars[fill[static_cast<size_t>(number)]++] = static_cast<int32_t>(i);
+        }
+    }
+    size_t Star(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number)] : 0; }
+    size_t StarEnd(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number) + 1] : 0; }
+
+    struct Frame {
+        uint32_t begin;  // where its neighbours start in m_neighbours
+        uint32_t next;   // the next of them to look at
+    };
+
+    const std::vector<CTriangle*>& m_items;
+    std::vector<int32_t> m_first;           // per entry: the first position of its triangle
+    std::vector<uint8_t> m_state;           // per first position: kIn while the source holds it
+    std::vector<CVector3> m_normals;        // per first position: the face normal
+    std::vector<Corners> m_corners;         // per first position: the corners' numbers
+    std::vector<int32_t> m_savedPositions;  // per first position: the scratch field's value before
+    std::vector<CVertex*> m_vertices;       // by number
+    std::vector<int32_t> m_savedNumbers;    // by number: the vertex's listIndex before
+    std::vector<size_t> m_starStart;        // by number: where its star starts in m_stars
+    std::vector<int32_t> m_stars;
+    std::vector<int32_t> m_neighbours;      // the joining neighbours of the open frames
+    std::vector<int32_t> m_taken;           // the positions the flood took, in order
+    std::vector<Frame> m_stack;
 };
 
-namespace {
-
-// Appends to out the list positions of the triangles of the list that share
-// an edge with from, still belong to source and meet from at less than the
-// angle: ascending and each once. A triangle shares an edge with from when
-// it holds two of from's corners, so it is in the triangle list of from's
-// corner 0 (holding corner 1 or 2 besides) or else in that of corner 1
-// (holding corner 2). Only a triangle with a missing corner needs the whole
-// list. Leaving out now what cannot join keeps the flood's decisions: a
-// triangle never returns to source, and the angle test reads face normals,
-// which the flood does not change.
-void AppendJoiningNeighbourPositions(const CTriangle* from, const CSmoothingGroup* source,
-                                     const CTrianglePositions& positions, const CCreaseTest& crease,
-                                     std::vector<int>& out) {
-    const CObjArray<CTriangle>& list = source->triangles;
-    const size_t first = out.size();
-    auto consider = [&](const CTriangle* candidate, int position) {
-        if (candidate->smoothingGroup == source && crease.Joins(from->faceNormal.Dot(candidate->faceNormal)))
-            out.push_back(position);
-    };
-    CVertex* const* corners = from->vertices;
-    if (!(corners[0] && corners[1] && corners[2])) {
-        for (int i = 0; i < list.GetSize(); ++i) {
-            const CTriangle* candidate = list.GetAt(i);
-            if (from->SharesEdgeWith(candidate)) consider(candidate, i);
-        }
-        return;
-    }
-    for (const CTriangle* candidate : corners[0]->triangles) {
-        if (!candidate->HasVertex(corners[1]) && !candidate->HasVertex(corners[2])) continue;
-        if (candidate->smoothingGroup != source) continue;
-        const int position = positions.Find(candidate);
-        if (position >= 0) consider(candidate, position);
-    }
-    for (const CTriangle* candidate : corners[1]->triangles) {
-        if (candidate->HasVertex(corners[0]) || !candidate->HasVertex(corners[2])) continue;
-        if (candidate->smoothingGroup != source) continue;
-        const int position = positions.Find(candidate);
-        if (position >= 0) consider(candidate, position);
-    }
-    if (out.size() - first > 1) {
-        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-        out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), out.end());
-    }
-}
 }  // namespace
 
 void CSmoothingGroup::AddTriangle(CTriangle* triangle) {
@@ -164,65 +362,24 @@ void CSmoothingGroup::SelectTrianglesOnly(bool select) {
 }
 
 void CSmoothingGroup::GrowByAngle(CTriangle* seed, float maxAngle, CSmoothingGroup* source) {
-    SGrowScratch scratch;
-    GrowByAngleFrom(seed, CCreaseTest(maxAngle), source, CTrianglePositions(source->triangles), scratch);
-}
-
-void CSmoothingGroup::GrowByAngleFrom(CTriangle* seed, const CCreaseTest& crease, CSmoothingGroup* source,
-                                      const CTrianglePositions& positions, SGrowScratch& scratch) {
-    // Depth-first flood with an explicit stack instead of one call per
-    // triangle, so a long chain in a large mesh cannot overflow the call
-    // stack. Each frame walks the edge neighbours of its triangle in source
-    // list order, from where it left off: the same visits, in the same order,
-    // as the recursive walk over the whole source list, whose other entries
-    // never share an edge. The neighbour lists of the open frames sit one
-    // after the other in one buffer; a neighbour taken by a deeper frame in
-    // the meantime is passed over when its turn comes.
-    const CObjArray<CTriangle>& list = source->triangles;
-    std::vector<int>& neighbours = scratch.neighbours;
-    std::vector<SGrowScratch::Frame>& stack = scratch.stack;
-    neighbours.clear();
-    stack.clear();
-    AppendJoiningNeighbourPositions(seed, source, positions, crease, neighbours);
-    stack.push_back({0, 0, neighbours.size()});
-    while (!stack.empty()) {
-        SGrowScratch::Frame& frame = stack.back();
-        if (frame.next >= frame.end) {
-            neighbours.resize(frame.begin);
-            stack.pop_back();
-            continue;
-        }
-        CTriangle* candidate = list.GetAt(neighbours[frame.next++]);
-        if (candidate->smoothingGroup == source) {
-            AddTriangle(candidate);
-            const size_t begin = neighbours.size();
-            AppendJoiningNeighbourPositions(candidate, source, positions, crease, neighbours);
-            stack.push_back({begin, begin, neighbours.size()});  // invalidates frame
-        }
-    }
+    CSplitSource(source).FloodFrom(this, seed, CCreaseTest(maxAngle));
 }
 
 int CSmoothingGroup::AutoSplit(float maxAngleDegrees, const Creator& createGroup) {
     const float maxAngle = static_cast<float>(maxAngleDegrees * kDegreesToRadians);
     const CCreaseTest crease(maxAngle);
     int number = 1;
-    {
-        const CTrianglePositions positions(triangles);
-        SGrowScratch scratch;
-        for (int i = 0; i < triangles.GetSize(); ++i) {
-            CTriangle* triangle = triangles.GetAt(i);
-            if (triangle->smoothingGroup != this) continue;
-            CSmoothingGroup* part = createGroup(AutoName(number));
-            ++number;
-            if (part == nullptr) break;
-            part->AddTriangle(triangle);
-            part->GrowByAngleFrom(triangle, crease, this, positions, scratch);
-        }
+    CSplitSource source(this);
+    for (size_t i = 0; i < source.Size(); ++i) {
+        if (!source.InSource(i)) continue;
+        CSmoothingGroup* part = createGroup(AutoName(number));
+        ++number;
+        if (part == nullptr) break;
+        source.TakeAndFlood(part, i, crease);
     }
     // Drop every entry that now belongs elsewhere (all of them, unless the
     // creator failed), keeping list and links in step.
-    std::vector<CTriangle*>& items = triangles.Items();
-    std::erase_if(items, [this](const CTriangle* t) { return t->smoothingGroup != this; });
+    source.DropTaken(triangles.Items());
     return number;
 }
 

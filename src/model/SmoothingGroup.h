@@ -12,7 +12,6 @@
 
 class CArchive;
 class CTriangle;
-class CTrianglePositions;
 
 // Whether two face normals whose dot product is d meet at less than
 // maxAngle radians: acos(d clamped to [-1, 1]) < maxAngle, decided by
@@ -72,8 +71,9 @@ public:
     // Moves into this group every triangle of source reachable from seed
     // across edges whose face normals differ by less than maxAngle radians,
     // comparing each triangle with the neighbour it was reached from. Finds
-    // the neighbours through the corners' triangle lists, so the work grows
-    // with the triangles reached, not with the square of the source list.
+    // the neighbours through the triangles around each vertex of the source
+    // list, gathered once in flat arrays, so the work grows with the source
+    // list, not with its square.
     void GrowByAngle(CTriangle* seed, float maxAngle, CSmoothingGroup* source);
     // Splits this group into new groups "Auto 1", "Auto 2", ... made by
     // createGroup, by angle in degrees; empties this group and returns the
@@ -81,20 +81,4 @@ public:
     int AutoSplit(float maxAngleDegrees, const Creator& createGroup);
 
     void Serialize(CArchive& ar) override;
-
-private:
-    // The flood's stack and neighbour buffer, kept across the floods of one split.
-    struct SGrowScratch {
-        struct Frame {
-            size_t begin;
-            size_t next;
-            size_t end;
-        };
-        std::vector<int> neighbours;
-        std::vector<Frame> stack;
-    };
-    // GrowByAngle with the angle test and the source list's positions
-    // (triangle to its first index) made once by the caller.
-    void GrowByAngleFrom(CTriangle* seed, const CCreaseTest& crease, CSmoothingGroup* source,
-                         const CTrianglePositions& positions, SGrowScratch& scratch);
 };

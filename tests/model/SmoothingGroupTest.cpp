@@ -163,8 +163,76 @@ TEST(SmoothingGroupTest, AutoSplitMakesTheSamePartsAsTheFullScanFlood) {
     }
 }
 
-// The split borrows the triangles' snapshot scratch field for list
-// positions: it gives every value back, and a triangle that claims the
+// Lists the flat split must read as the full scan does: a triangle listed
+// twice (it counts at its first entry), one listed but linked to another
+// group (never taken, dropped from the list), triangles with a missing
+// corner (their neighbours found by scanning the list) next to the field,
+// and a flood grown from a seed the list does not hold.
+TEST(SmoothingGroupTest, UnusualListsSplitAsTheFullScanFlood) {
+    auto unusual = [](BumpyField& field) {
+        CSmoothingGroup* source = field.source;
+        CSmoothingGroup* other = field.model.AddSmoothingGroup("Other");
+        source->triangles.Add(source->triangles[40]);  // listed again
+        CTriangle* linkedElsewhere = source->triangles[7];
+        source->RemoveTriangle(linkedElsewhere);
+        source->triangles.InsertAt(3, linkedElsewhere);
+        linkedElsewhere->smoothingGroup = other;
+        // Two triangles with a missing corner on the field's edge 0-1, one on a
+        // vertex of their own; the field's corner triangles join them.
+        CVertexArray& v = field.model.vertices;
+        auto* open1 = new CTriangle(v[0], v[1], nullptr);
+        auto* open2 = new CTriangle(nullptr, v[0], v[1]);
+        for (CTriangle* open : {open1, open2}) {
+            field.group->AddTriangle(open);
+            open->faceNormal = source->triangles[0]->faceNormal;
+            source->triangles.InsertAt(20, open);
+            open->smoothingGroup = source;
+        }
+    };
+    for (float degrees : {20.0f, 45.0f, 180.0f}) {
+        BumpyField split, reference;
+        unusual(split);
+        unusual(reference);
+        const float radians = static_cast<float>(degrees * 0.017453293005625408);
+        EXPECT_EQ(split.source->AutoSplit(degrees, split.model.Creator()),
+                  static_cast<int>(ReferenceSplit(reference, radians).size()) + 1);
+        std::vector<std::vector<int>> parts, expected;
+        for (int i = 2; i < split.model.smoothingGroups.GetSize(); ++i)
+            parts.push_back(split.Positions(split.model.smoothingGroups[i]));
+        for (int i = 2; i < reference.model.smoothingGroups.GetSize(); ++i)
+            expected.push_back(reference.Positions(reference.model.smoothingGroups[i]));
+        EXPECT_EQ(parts, expected) << degrees;
+        // Only the entry linked elsewhere was left, and it goes as well.
+        EXPECT_TRUE(split.source->triangles.IsEmpty()) << degrees;
+    }
+    // Grown from a triangle outside the list: a flap on the field's edge
+    // between vertices 1 and 2, and one with a missing corner at vertex 1
+    // (it meets the triangles with a missing corner).
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open flap" : "flap");
+        BumpyField iterative, recursive;
+        CTriangle* seeds[2];
+        int at = 0;
+        for (BumpyField* field : {&iterative, &recursive}) {
+            CVertexArray& v = field->model.vertices;
+            CVertex* apex = field->model.AddVertex(1.5f, -1.0f, 0.2f);
+            unusual(*field);
+            auto* flap = open ? new CTriangle(nullptr, v[1], apex) : new CTriangle(v[1], apex, v[2]);
+            field->model.AddGroup("Flap")->AddTriangle(flap);
+            flap->faceNormal = CVector3(0, 0, 1);
+            seeds[at++] = flap;
+        }
+        CSmoothingGroup* a = iterative.model.AddSmoothingGroup("A");
+        CSmoothingGroup* b = recursive.model.AddSmoothingGroup("B");
+        a->GrowByAngle(seeds[0], 1.0f, iterative.source);
+        RecursiveGrow(b, seeds[1], 1.0f, recursive.source);
+        EXPECT_EQ(iterative.Positions(a), recursive.Positions(b));
+        EXPECT_GT(a->triangles.GetSize(), 3);
+    }
+}
+
+// The split borrows the triangles' and vertices' snapshot scratch fields
+// for list positions and vertex numbers: it gives every value back, and a triangle that claims the
 // source without being listed (its field pointing at a listed position) is
 // not taken in.
 TEST(SmoothingGroupTest, AutoSplitLeavesTheScratchFieldAndTakesOnlyListedTriangles) {
@@ -174,8 +242,10 @@ TEST(SmoothingGroupTest, AutoSplitLeavesTheScratchFieldAndTakesOnlyListedTriangl
     stray->smoothingGroupIndex = 0;
     for (int i = 0; i < field.source->triangles.GetSize(); ++i) field.source->triangles[i]->smoothingGroupIndex = 1000 + i;
     std::vector<CTriangle*> listed(field.source->triangles.begin(), field.source->triangles.end());
+    for (int i = 0; i < field.model.vertices.GetSize(); ++i) field.model.vertices[i]->listIndex = 7 - i;
     field.source->AutoSplit(180, field.model.Creator());
     for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i]->smoothingGroupIndex, 1000 + int(i));
+    for (int i = 0; i < field.model.vertices.GetSize(); ++i) EXPECT_EQ(field.model.vertices[i]->listIndex, 7 - i);
     EXPECT_EQ(stray->smoothingGroupIndex, 0);
     EXPECT_EQ(stray->smoothingGroup, field.source);
     ASSERT_EQ(field.model.smoothingGroups.GetSize(), 2);
