@@ -330,6 +330,14 @@ private:
     // AssignSelectionToNewSmoothingGroup; with averageNewGroup false the new
     // group's corner normals are left for the caller to compute.
     void MoveSelectionToNewSmoothingGroup(bool averageNewGroup);
+    // What MoveSelectionToNewSmoothingGroup(false) finishes with, for a
+    // paste that has put the selection (every selected triangle of a
+    // visible group, none of them smoothed before) into smoothingGroup
+    // itself, a new group not yet listed: lists and names the group, drops
+    // the empty groups and computes the normals. pastedGroups hold only
+    // triangles of smoothingGroup whose face normals are current; their
+    // triangles are passed over.
+    void AddPastedSmoothingGroup(CSmoothingGroup* smoothingGroup, const std::vector<CGroup*>& pastedGroups);
     // Drops the backup and the whole model and starts an empty working state
     // with no history entry yet; makes this the current document.
     void StartEmptyModel();

@@ -188,18 +188,36 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
     if (!ParseClipboardBlock(bytes, blocks)) return false;
 
     SelectNone();
-    // The new triangles would pass through this group only to leave it for
-    // the one below at once, and it goes as soon as it is empty: they are
-    // not entered in it.
+    // The empty "Paste" smoothing group goes again with the other empty
+    // groups once the pasted triangles are in their own.
     CreateSmoothingGroup("Paste");
+    // One group per block, all made before any triangle: the groups list
+    // comes out the same, and no host call sees triangles linked to the
+    // smoothing group below before it is listed.
+    std::vector<CGroup*> groups;
+    for (size_t b = 0; b < blocks.size(); ++b) groups.push_back(GetGroup(CreateGroup("Paste")));
+    // What selecting the pasted groups and moving the selection to a new
+    // smoothing group would do, done as each triangle is made: every pasted
+    // triangle is selected with its corners and goes into the new smoothing
+    // group in group order, as the only selected triangles of visible
+    // groups (SelectNone above). Its face normal is computed while its
+    // corners are at hand; nothing moves them before the normals below.
+    auto* pastedSmoothing = new CSmoothingGroup();
     // The pasted vertices that carry triangles, in list order.
     std::vector<CVertex*> corners;
     size_t pastedVertices = 0;
-    for (const SPastedBlock& block : blocks) pastedVertices += block.vertexCount;
-    workingState->vertices.Items().reserve(workingState->vertices.Items().size() + pastedVertices);
-    CTriangle* anyPasted = nullptr;
+    size_t pastedTriangles = 0;
     for (const SPastedBlock& block : blocks) {
-        CGroup* group = GetGroup(CreateGroup("Paste"));
+        pastedVertices += block.vertexCount;
+        pastedTriangles += block.triangleCount;
+    }
+    workingState->vertices.Items().reserve(workingState->vertices.Items().size() + pastedVertices);
+    pastedSmoothing->triangles.Items().reserve(pastedTriangles);
+    std::vector<CGroup*> filledGroups;
+    CTriangle* anyPasted = nullptr;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const SPastedBlock& block = blocks[b];
+        CGroup* group = groups[b];
         const size_t base = workingState->vertices.Items().size();
         // Each new vertex's triangle list is reserved at its final size.
         auto cornerAt = [&](size_t t, size_t c) {
@@ -210,8 +228,9 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
             for (size_t c = 0; c < 3; ++c) ++uses[cornerAt(t, c)];
         for (size_t v = 0; v < block.vertexCount; ++v) {
             const size_t record = block.vertexRecords + v * kVertexRecordSize;
+            // Selected when it carries a triangle (that triangle selects it).
             auto* vertex = new CVertex(FloatAt(bytes, record), FloatAt(bytes, record + kFieldSize),
-                                       FloatAt(bytes, record + 2 * kFieldSize), false);
+                                       FloatAt(bytes, record + 2 * kFieldSize), uses[v] != 0);
             vertex->triangles.Reserve(uses[v]);
             AddVertex(vertex);
             if (uses[v] != 0) corners.push_back(vertex);
@@ -222,6 +241,9 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
             auto* triangle = new CTriangle(all[base + cornerAt(t, 0)], all[base + cornerAt(t, 1)],
                                            all[base + cornerAt(t, 2)]);
             group->AddTriangle(triangle);
+            pastedSmoothing->AddTriangle(triangle);
+            triangle->selected = true;
+            triangle->ComputeFaceNormal();
             // Texture coordinates follow the three corner indices and nine normal floats.
             const size_t coords = block.triangleRecords + t * kTriangleRecordSize + 12 * kFieldSize;
             for (size_t c = 0; c < 3; ++c)
@@ -229,15 +251,14 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
                     CTexCoord(FloatAt(bytes, coords + 2 * c * kFieldSize), FloatAt(bytes, coords + (2 * c + 1) * kFieldSize));
             anyPasted = triangle;
         }
-        group->SelectAll(true);
+        if (block.triangleCount != 0) filledGroups.push_back(group);
     }
 
-    // The pasted triangles move into one new smoothing group (the empty
-    // "Paste" one and the empty groups go), which is then split at creases.
-    // The new group's corner normals are not averaged: every pasted triangle
-    // has its corners among the selected vertices, whose normals are
-    // recomputed below, so nothing would see them.
-    MoveSelectionToNewSmoothingGroup(false);
+    // The new smoothing group is listed (the empty "Paste" one and the empty
+    // groups go), and then split at creases. Its corner normals are not
+    // averaged: every pasted triangle has its corners among the selected
+    // vertices, whose normals are recomputed below, so nothing would see them.
+    AddPastedSmoothingGroup(pastedSmoothing, filledGroups);
     if (anyPasted != nullptr && anyPasted->smoothingGroup != nullptr) {
         anyPasted->smoothingGroup->AutoSplit(
             45.0f, [this](const std::string& name) { return CreateSmoothingGroupEx(name, true); });

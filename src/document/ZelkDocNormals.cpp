@@ -1,4 +1,5 @@
 // Normals of the working model and the smoothing-group commands.
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
@@ -120,6 +121,28 @@ void CZelkDoc::MoveSelectionToNewSmoothingGroup(bool averageNewGroup) {
     DeleteEmptyGroups();
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
     CalculateNormalsExcept(averageNewGroup ? nullptr : smoothingGroup);
+    Host().RedrawViews();
+}
+
+void CZelkDoc::AddPastedSmoothingGroup(CSmoothingGroup* smoothingGroup, const std::vector<CGroup*>& pastedGroups) {
+    workingState->smoothingGroups.Add(smoothingGroup);
+    char name[64];
+    std::snprintf(name, sizeof(name), "Smoothing group %i", g_smoothingGroupCounter++);
+    smoothingGroup->name = name;
+    DeleteEmptyGroups();
+    Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
+    // CalculateNormalsExcept(smoothingGroup) without the pasted groups: their
+    // face normals are current and none of their triangles is flat.
+    for (CGroup* group : workingState->groups) {
+        if (std::find(pastedGroups.begin(), pastedGroups.end(), group) != pastedGroups.end()) continue;
+        for (CTriangle* triangle : group->triangles) {
+            triangle->ComputeFaceNormal();
+            if (triangle->smoothingGroup == nullptr)
+                for (CVector3& normal : triangle->cornerNormals) normal = triangle->faceNormal;
+        }
+    }
+    for (CSmoothingGroup* other : workingState->smoothingGroups)
+        if (other != smoothingGroup) AverageSmoothingGroupNormals(other);
     Host().RedrawViews();
 }
 
