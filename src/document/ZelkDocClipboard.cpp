@@ -113,6 +113,54 @@ bool ParseClipboardBlock(const std::vector<uint8_t>& bytes, std::vector<SPastedB
     return true;
 }
 
+// The pasted triangles in the order made, with each corner's place in the
+// list of pasted vertices that carry triangles.
+struct SPastedTriangles {
+    std::vector<CTriangle*> triangles;
+    std::vector<uint32_t> cornerSlots;  // three per triangle
+};
+
+// ComputeVertexNormals on every pasted vertex that carries triangles, when
+// every pasted triangle is smoothed; false, with nothing written, when one is
+// not. A pasted vertex's triangle list holds the pasted triangles that use
+// it, in the order made, once per corner: a vertex whose triangles all lie
+// in one smoothing group gets the sum of their face normals in the pasted
+// order, normalized, as the one pass over its list would give; only a vertex
+// in several smoothing groups takes the passes over its list. The face
+// normals are read in one sweep over the triangles instead of once per
+// corner through each vertex's list.
+bool ComputePastedNormals(const SPastedTriangles& pasted, const std::vector<CVertex*>& corners) {
+    std::vector<CVector3> sums(corners.size());
+    std::vector<const CSmoothingGroup*> groupOf(corners.size(), nullptr);
+    std::vector<uint8_t> mixed(corners.size(), 0);
+    for (size_t t = 0; t < pasted.triangles.size(); ++t) {
+        const CTriangle* triangle = pasted.triangles[t];
+        if (triangle->smoothingGroup == nullptr) return false;
+        for (size_t c = 0; c < 3; ++c) {
+            const uint32_t slot = pasted.cornerSlots[3 * t + c];
+            if (groupOf[slot] == nullptr) groupOf[slot] = triangle->smoothingGroup;
+            else if (groupOf[slot] != triangle->smoothingGroup) mixed[slot] = 1;
+            sums[slot] += triangle->faceNormal;
+        }
+    }
+    for (size_t slot = 0; slot < corners.size(); ++slot) {
+        if (mixed[slot] != 0) {
+            ComputeVertexNormals(corners[slot]);
+            continue;
+        }
+        sums[slot].Normalize();
+        corners[slot]->normal = sums[slot];
+    }
+    for (size_t t = 0; t < pasted.triangles.size(); ++t) {
+        CTriangle* triangle = pasted.triangles[t];
+        for (size_t c = 0; c < 3; ++c) {
+            const uint32_t slot = pasted.cornerSlots[3 * t + c];
+            if (mixed[slot] == 0) triangle->cornerNormals[c] = sums[slot];
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- Copy ----------------------------------------------------------------------
@@ -205,6 +253,7 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
     auto* pastedSmoothing = new CSmoothingGroup();
     // The pasted vertices that carry triangles, in list order.
     std::vector<CVertex*> corners;
+    SPastedTriangles pasted;
     size_t pastedVertices = 0;
     size_t pastedTriangles = 0;
     for (const SPastedBlock& block : blocks) {
@@ -213,6 +262,8 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
     }
     workingState->vertices.Items().reserve(workingState->vertices.Items().size() + pastedVertices);
     pastedSmoothing->triangles.Items().reserve(pastedTriangles);
+    pasted.triangles.reserve(pastedTriangles);
+    pasted.cornerSlots.reserve(3 * pastedTriangles);
     std::vector<CGroup*> filledGroups;
     CTriangle* anyPasted = nullptr;
     for (size_t b = 0; b < blocks.size(); ++b) {
@@ -226,6 +277,7 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
         std::vector<size_t> uses(block.vertexCount, 0);
         for (size_t t = 0; t < block.triangleCount; ++t)
             for (size_t c = 0; c < 3; ++c) ++uses[cornerAt(t, c)];
+        std::vector<uint32_t> slotOf(block.vertexCount, 0);
         for (size_t v = 0; v < block.vertexCount; ++v) {
             const size_t record = block.vertexRecords + v * kVertexRecordSize;
             // Selected when it carries a triangle (that triangle selects it).
@@ -233,13 +285,17 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
                                        FloatAt(bytes, record + 2 * kFieldSize), uses[v] != 0);
             vertex->triangles.Reserve(uses[v]);
             AddVertex(vertex);
-            if (uses[v] != 0) corners.push_back(vertex);
+            if (uses[v] == 0) continue;
+            slotOf[v] = static_cast<uint32_t>(corners.size());
+            corners.push_back(vertex);
         }
         group->triangles.Items().reserve(block.triangleCount);
         const std::vector<CVertex*>& all = workingState->vertices.Items();
         for (size_t t = 0; t < block.triangleCount; ++t) {
             auto* triangle = new CTriangle(all[base + cornerAt(t, 0)], all[base + cornerAt(t, 1)],
                                            all[base + cornerAt(t, 2)]);
+            pasted.triangles.push_back(triangle);
+            for (size_t c = 0; c < 3; ++c) pasted.cornerSlots.push_back(slotOf[cornerAt(t, c)]);
             group->AddTriangle(triangle);
             pastedSmoothing->AddTriangle(triangle);
             triangle->selected = true;
@@ -270,15 +326,8 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
     // triangles are the pasted ones, whose corners they all are: each
     // vertex's corner normals once give what recomputing around each of them
     // would, provided every one of those triangles is smoothed.
-    const bool allSmoothed = std::all_of(corners.begin(), corners.end(), [](const CVertex* vertex) {
-        return std::all_of(vertex->triangles.begin(), vertex->triangles.end(),
-                           [](const CTriangle* triangle) { return triangle->smoothingGroup != nullptr; });
-    });
-    if (allSmoothed && selectedVertices.Items() == corners) {
-        for (CVertex* vertex : corners) ComputeVertexNormals(vertex);
-    } else {
+    if (selectedVertices.Items() != corners || !ComputePastedNormals(pasted, corners))
         RecomputeNormalsAroundVertices(selectedVertices.Items());
-    }
     Host().RedrawViews();
     SaveState("Paste");
     return true;

@@ -165,8 +165,8 @@ TEST(SmoothingGroupTest, AutoSplitMakesTheSamePartsAsTheFullScanFlood) {
 
 // Lists the flat split must read as the full scan does: a triangle listed
 // twice (it counts at its first entry), one listed but linked to another
-// group (never taken, dropped from the list), triangles with a missing
-// corner (their neighbours found by scanning the list) next to the field,
+// group (never taken, dropped from the list), triangles with missing
+// corners (their neighbours found by scanning the list) next to the field,
 // and a flood grown from a seed the list does not hold.
 TEST(SmoothingGroupTest, UnusualListsSplitAsTheFullScanFlood) {
     auto unusual = [](BumpyField& field) {
@@ -182,12 +182,16 @@ TEST(SmoothingGroupTest, UnusualListsSplitAsTheFullScanFlood) {
         CVertexArray& v = field.model.vertices;
         auto* open1 = new CTriangle(v[0], v[1], nullptr);
         auto* open2 = new CTriangle(nullptr, v[0], v[1]);
-        for (CTriangle* open : {open1, open2}) {
+        // And one with no corners at all, listed twice: it shares an edge
+        // with every triangle that misses a corner.
+        auto* none = new CTriangle(nullptr, nullptr, nullptr);
+        for (CTriangle* open : {open1, open2, none}) {
             field.group->AddTriangle(open);
             open->faceNormal = source->triangles[0]->faceNormal;
             source->triangles.InsertAt(20, open);
             open->smoothingGroup = source;
         }
+        source->triangles.InsertAt(60, none);
     };
     for (float degrees : {20.0f, 45.0f, 180.0f}) {
         BumpyField split, reference;
