@@ -1,6 +1,7 @@
 // Normals of the working model and the smoothing-group commands.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -38,18 +39,31 @@ void PruneMovedTriangles(const std::unordered_set<CSmoothingGroup*>& touched) {
         std::erase_if(smoothingGroup->triangles.Items(),
                       [smoothingGroup](const CTriangle* t) { return t->smoothingGroup != smoothingGroup; });
 }
-}  // namespace
-
-void CZelkDoc::CalculateNormals() { CalculateNormalsExcept(nullptr); }
-
-void CZelkDoc::CalculateNormalsExcept(const CSmoothingGroup* notAveraged) {
-    for (CGroup* group : workingState->groups) {
+// Face normals of every triangle but those of the groups in current, and
+// the face normal as corner normal of each triangle in no smoothing group.
+void UpdateFaceNormals(CState& state, const std::vector<CGroup*>& current) {
+    for (CGroup* group : state.groups) {
+        if (std::find(current.begin(), current.end(), group) != current.end()) continue;
         for (CTriangle* triangle : group->triangles) {
             triangle->ComputeFaceNormal();
             if (triangle->smoothingGroup == nullptr)
                 for (CVector3& normal : triangle->cornerNormals) normal = triangle->faceNormal;
         }
     }
+}
+
+// The next name of the series "Smoothing group %i".
+std::string NextSmoothingGroupName() {
+    char name[64];
+    std::snprintf(name, sizeof(name), "Smoothing group %i", g_smoothingGroupCounter++);
+    return name;
+}
+}  // namespace
+
+void CZelkDoc::CalculateNormals() { CalculateNormalsExcept(nullptr); }
+
+void CZelkDoc::CalculateNormalsExcept(const CSmoothingGroup* notAveraged) {
+    UpdateFaceNormals(*workingState, {});
     for (CSmoothingGroup* smoothingGroup : workingState->smoothingGroups)
         if (smoothingGroup != notAveraged) AverageSmoothingGroupNormals(smoothingGroup);
 }
@@ -115,9 +129,7 @@ void CZelkDoc::MoveSelectionToNewSmoothingGroup(bool averageNewGroup) {
     for (CTriangle* triangle : moved) smoothingGroup->AddTriangle(triangle);
     PruneMovedTriangles(touched);
     workingState->smoothingGroups.Add(smoothingGroup);
-    char name[64];
-    std::snprintf(name, sizeof(name), "Smoothing group %i", g_smoothingGroupCounter++);
-    smoothingGroup->name = name;
+    smoothingGroup->name = NextSmoothingGroupName();
     DeleteEmptyGroups();
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
     CalculateNormalsExcept(averageNewGroup ? nullptr : smoothingGroup);
@@ -126,21 +138,12 @@ void CZelkDoc::MoveSelectionToNewSmoothingGroup(bool averageNewGroup) {
 
 void CZelkDoc::AddPastedSmoothingGroup(CSmoothingGroup* smoothingGroup, const std::vector<CGroup*>& pastedGroups) {
     workingState->smoothingGroups.Add(smoothingGroup);
-    char name[64];
-    std::snprintf(name, sizeof(name), "Smoothing group %i", g_smoothingGroupCounter++);
-    smoothingGroup->name = name;
+    smoothingGroup->name = NextSmoothingGroupName();
     DeleteEmptyGroups();
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
     // CalculateNormalsExcept(smoothingGroup) without the pasted groups: their
     // face normals are current and none of their triangles is flat.
-    for (CGroup* group : workingState->groups) {
-        if (std::find(pastedGroups.begin(), pastedGroups.end(), group) != pastedGroups.end()) continue;
-        for (CTriangle* triangle : group->triangles) {
-            triangle->ComputeFaceNormal();
-            if (triangle->smoothingGroup == nullptr)
-                for (CVector3& normal : triangle->cornerNormals) normal = triangle->faceNormal;
-        }
-    }
+    UpdateFaceNormals(*workingState, pastedGroups);
     for (CSmoothingGroup* other : workingState->smoothingGroups)
         if (other != smoothingGroup) AverageSmoothingGroupNormals(other);
     Host().RedrawViews();

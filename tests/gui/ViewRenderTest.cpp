@@ -35,6 +35,17 @@ constexpr int kWidth = 401;  // odd sizes put the view centre inside a pixel
 constexpr int kHeight = 301;
 const SRGB kBackground{172, 189, 189};
 
+// An orthographic view of kWidth x kHeight pixels over a window of the
+// canvas size divided by zoomOut, centred on the origin, no model transform.
+void SetCentredOrtho(double zoomOut) {
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-kWidth / zoomOut, kWidth / zoomOut, -kHeight / zoomOut, kHeight / zoomOut, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 // A cube of half size h around the origin with texture coordinates 0..1 on every face.
 CGroup* AddTexturedCube(CZelkDoc& doc, float h) {
     CGroup* group = doc.GetGroup(doc.CreateGroup("Box"));
@@ -493,12 +504,7 @@ TEST_F(ViewRenderTest, WireframePassesSendEachVertexOnceAndSharedEdgesOnceWhenAs
     constexpr int n = 6;
     CGroup* grid = AddWavyGrid(doc, "Grid", n, 10.0f, -30.0f, -30.0f, 0.0f);
     ASSERT_TRUE(canvas->context.MakeCurrent(*canvas));
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-kWidth / 2.0, kWidth / 2.0, -kHeight / 2.0, kHeight / 2.0, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetCentredOrtho(2.0);
     const std::vector<const CGroup*> groups{grid};
     CWireframePasses passes;
     passes.Build(groups, false, false);
@@ -593,12 +599,7 @@ TEST_F(ViewRenderTest, WireframePassesFollowModelEditsBetweenFrames) {
     // The work sent, with shared edges once, against new passes each time.
     ASSERT_TRUE(canvas->context.MakeCurrent(*canvas));
     auto setMatrices = [] {
-        glViewport(0, 0, kWidth, kHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-kWidth / 8.0, kWidth / 8.0, -kHeight / 8.0, kHeight / 8.0, -100, 100);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        SetCentredOrtho(8.0);
         glRotatef(50.0f, 1, 0, 0);
         glRotatef(20.0f, 0, 1, 0);
     };
