@@ -9,6 +9,7 @@
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/ModelArchiveContext.h"
+#include "model/ModelRecords.h"
 #include "model/PictureDecoder.h"
 #include "model/Triangle.h"
 #include "platform/Archive.h"
@@ -139,10 +140,6 @@ void JoinAnimationsForMerge(CObjArray<CAnimation>& ownAnimations, CObjArray<CAni
     }
 }
 
-// A triangle record (CTriangle::Serialize): three corner indices, the
-// selection, the smoothing group's index and three texture coordinates.
-constexpr size_t kTriangleRecordSize = 41;
-
 // Reads the vertex list as records (what CVertex::Serialize reads: x, y, z,
 // the selection and, but in schema 1, the bone index), makes the vertices
 // into the state's list and keeps their records, as an undo step packs
@@ -156,12 +153,9 @@ void ReadVertexRecords(CArchive& ar, CState& state, SPackedMesh& mesh) {
     mesh.vertices.reserve(room);
     for (uint32_t i = 0; i < count; ++i) {
         const bool withBone = ar.ReadRecordTag(&CVertex::classInfo) != 1;
-        const uint8_t* record = ar.ReadRecord(withBone ? 17 : 13);
-        SPackedVertex packed{0.0f, 0.0f, 0.0f, -1, record[12] != 0, true};
-        std::memcpy(&packed.x, record, sizeof(float));
-        std::memcpy(&packed.y, record + 4, sizeof(float));
-        std::memcpy(&packed.z, record + 8, sizeof(float));
-        if (withBone) std::memcpy(&packed.boneIndex, record + 13, sizeof(int32_t));
+        const SVertexRecord record =
+            DecodeVertexRecord(ar.ReadRecord(withBone ? kVertexRecordSize : kVertexRecordSizeNoBone), withBone);
+        const SPackedVertex packed{record.x, record.y, record.z, record.boneIndex, record.selected, true};
         auto vertex = std::make_unique<CVertex>(packed.x, packed.y, packed.z, packed.selected);
         vertex->boneIndex = packed.boneIndex;
         listed.push_back(vertex.get());
@@ -191,19 +185,18 @@ void ReadTriangleRecords(CArchive& ar, CGroup& group, STriangleRecords& records)
     const uint32_t count = ar.ReadRecordListCount();
     for (uint32_t i = 0; i < count; ++i) {
         ar.ReadRecordTag(&CTriangle::classInfo);
-        const uint8_t* record = ar.ReadRecord(kTriangleRecordSize);
+        const STriangleRecord record = DecodeTriangleRecord(ar.ReadRecord(kTriangleRecordSize));
         SPackedTriangle triangle{};
-        std::memcpy(triangle.corners, record, sizeof(triangle.corners));
+        std::memcpy(triangle.corners, record.corners, sizeof(triangle.corners));
         for (int32_t corner : triangle.corners)
             if (corner < 0 || static_cast<size_t>(corner) >= vertexCount)
                 throw CArchiveException("triangle corner index out of range");
-        triangle.selected = record[12] != 0;
-        int32_t smoothingIndex = 0;
-        std::memcpy(&smoothingIndex, record + 13, sizeof(smoothingIndex));
+        triangle.selected = record.selected;
+        const int32_t smoothingIndex = record.smoothingGroup;
         if (smoothingIndex >= 0 && static_cast<size_t>(smoothingIndex) >= smoothingCount)
             throw CArchiveException("triangle smoothing-group index out of range");
         triangle.smoothingGroup = smoothingIndex >= 0 ? smoothingIndex : -1;
-        std::memcpy(triangle.texCoords, record + 17, sizeof(triangle.texCoords));
+        std::memcpy(triangle.texCoords, record.texCoords, sizeof(triangle.texCoords));
         triangle.visible = true;
         mesh.triangles.push_back(triangle);
         for (int32_t corner : triangle.corners) ++records.cornerUses[static_cast<size_t>(corner)];

@@ -4,6 +4,7 @@
 
 #include "model/Group.h"
 #include "model/ModelArchiveContext.h"
+#include "model/ModelRecords.h"
 #include "model/ObjectPool.h"
 #include "model/SmoothingGroup.h"
 #include "model/Vertex.h"
@@ -168,7 +169,7 @@ void CTriangle::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         // Three corner indices, the selection, the smoothing group's index
         // and three texture coordinates: 41 bytes, stored in one piece.
-        CArchiveRecord<41> record(ar);
+        CArchiveRecord<kTriangleRecordSize> record(ar);
         for (const CVertex* corner : vertices) {
             // A corner missing from the vertex list would write an index
             // that fails every later load: refuse the save instead.
@@ -187,11 +188,10 @@ void CTriangle::Serialize(CArchive& ar) {
     }
 
     visible = true;
-    CArchiveRecordReader<41> record(ar);
-    int32_t indices[3] = {0, 0, 0};
-    for (int32_t& index : indices) index = record.Get<int32_t>();
-    selected = record.GetBool();
-    const int32_t smoothingIndex = record.Get<int32_t>();
+    const STriangleRecord record = DecodeTriangleRecord(ar.ReadRecord(kTriangleRecordSize));
+    const int32_t(&indices)[3] = record.corners;
+    selected = record.selected;
+    const int32_t smoothingIndex = record.smoothingGroup;
 
     // Check all three corners before registering with any, so a bad index
     // leaves no half-registered triangle behind.
@@ -208,8 +208,8 @@ void CTriangle::Serialize(CArchive& ar) {
             throw CArchiveException("triangle smoothing-group index out of range");
         list->GetAt(smoothingIndex)->AddTriangle(this);
     }
-    for (CTexCoord& coord : texCoords) {
-        coord.u = record.Get<float>();
-        coord.v = record.Get<float>();
+    for (int c = 0; c < 3; ++c) {
+        texCoords[c].u = record.texCoords[2 * c];
+        texCoords[c].v = record.texCoords[2 * c + 1];
     }
 }

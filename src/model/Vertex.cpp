@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model/Group.h"
+#include "model/ModelRecords.h"
 #include "model/ObjectPool.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
@@ -311,7 +312,7 @@ void CVertex::MakeFillTriangle(CGroup* group) {
 void CVertex::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         // Always the 17-byte schema-2 layout, stored in one piece.
-        CArchiveRecord<17> record(ar);
+        CArchiveRecord<kVertexRecordSize> record(ar);
         record.Put(x);
         record.Put(y);
         record.Put(z);
@@ -322,18 +323,12 @@ void CVertex::Serialize(CArchive& ar) {
     }
     visible = true;
     // Schema 1 has no bone index.
-    if (ar.GetObjectSchema() == 1) {
-        CArchiveRecordReader<13> record(ar);
-        x = record.Get<float>();
-        y = record.Get<float>();
-        z = record.Get<float>();
-        selected = record.GetBool();
-        return;
-    }
-    CArchiveRecordReader<17> record(ar);
-    x = record.Get<float>();
-    y = record.Get<float>();
-    z = record.Get<float>();
-    selected = record.GetBool();
-    boneIndex = record.Get<int32_t>();
+    const bool withBone = ar.GetObjectSchema() != 1;
+    const SVertexRecord record =
+        DecodeVertexRecord(ar.ReadRecord(withBone ? kVertexRecordSize : kVertexRecordSizeNoBone), withBone);
+    x = record.x;
+    y = record.y;
+    z = record.z;
+    selected = record.selected;
+    if (withBone) boneIndex = record.boneIndex;
 }
