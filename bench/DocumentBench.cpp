@@ -70,6 +70,13 @@ SFlatModel FlatCopyOf(CZelkDoc& doc) {
     return model;
 }
 
+// One copy of the flat arrays, kept from being optimised away.
+void CopyFlat(const SFlatModel& source) {
+    SFlatModel copy = source;
+    benchmark::DoNotOptimize(copy.vertices.data());
+    benchmark::DoNotOptimize(copy.triangles.data());
+}
+
 // Median time in seconds of copying the flat arrays once.
 double FlatCopySeconds(CZelkDoc& doc) {
     static double seconds = [&] {
@@ -77,9 +84,7 @@ double FlatCopySeconds(CZelkDoc& doc) {
         std::vector<double> runs;
         for (int i = 0; i < 31; ++i) {
             auto start = std::chrono::steady_clock::now();
-            SFlatModel copy = source;
-            benchmark::DoNotOptimize(copy.vertices.data());
-            benchmark::DoNotOptimize(copy.triangles.data());
+            CopyFlat(source);
             runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         std::sort(runs.begin(), runs.end());
@@ -178,11 +183,7 @@ void BM_SnapshotRounds(benchmark::State& state) {
         for (int round = 0; round < kRounds; ++round) {
             std::vector<double> copies;
             for (int k = 0; k < 3; ++k)
-                copies.push_back(SecondsOf([&] {
-                    SFlatModel copy = source;
-                    benchmark::DoNotOptimize(copy.vertices.data());
-                    benchmark::DoNotOptimize(copy.triangles.data());
-                }));
+                copies.push_back(SecondsOf([&] { CopyFlat(source); }));
             const double floor = Median(copies);
             CState* copy = nullptr;
             const double object = SecondsOf([&] { copy = doc.CreateState(); });
@@ -204,13 +205,52 @@ void BM_SnapshotRounds(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotRounds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// How many bytes a copy of the working model as objects holds: its vertex
+// and triangle objects and the pointer lists linking them (each vertex's
+// triangles, each group's and smoothing group's).
+size_t ObjectBytesOf(CZelkDoc& doc) {
+    const CState& state = *doc.workingState;
+    size_t bytes = state.vertices.Items().size() * sizeof(CVertex);
+    for (const CVertex* vertex : state.vertices) bytes += vertex->triangles.Capacity() * sizeof(CTriangle*);
+    for (const CGroup* group : state.groups)
+        bytes += group->triangles.Items().size() * (sizeof(CTriangle) + sizeof(CTriangle*));
+    for (const CSmoothingGroup* group : state.smoothingGroups) bytes += group->triangles.Items().size() * sizeof(CTriangle*);
+    return bytes;
+}
+
+// What the size of the objects alone costs a snapshot: one bulk copy of as
+// many bytes as a CreateState's objects hold, against the flat copy, in
+// interleaved rounds of three each (the medians' ratio per round; the
+// median of the rounds reported). No object is built or linked here.
+void BM_ObjectBytesCopy(benchmark::State& state) {
+    CZelkDoc& doc = GeneratedDocument();
+    const SFlatModel source = FlatCopyOf(doc);
+    const std::vector<char> objectBytes(ObjectBytesOf(doc), 1);
+    constexpr int kRounds = 9;
+    std::vector<double> ratios, bulkTimes;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<double> flat, bulk;
+            for (int k = 0; k < 3; ++k) {
+                flat.push_back(SecondsOf([&] { CopyFlat(source); }));
+                bulk.push_back(SecondsOf([&] {
+                    std::vector<char> copy = objectBytes;
+                    benchmark::DoNotOptimize(copy.data());
+                }));
+            }
+            bulkTimes.push_back(Median(bulk));
+            ratios.push_back(Median(bulk) / Median(flat));
+        }
+    }
+    state.counters["object_mb"] = static_cast<double>(objectBytes.size()) / 1e6;
+    state.counters["object_bytes_copy_ms"] = Median(bulkTimes) * 1e3;
+    state.counters["object_bytes_to_flat_ratio"] = Median(ratios);
+}
+BENCHMARK(BM_ObjectBytesCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_FlatCopy(benchmark::State& state) {
     SFlatModel source = FlatCopyOf(GeneratedDocument());
-    for (auto _ : state) {
-        SFlatModel copy = source;
-        benchmark::DoNotOptimize(copy.vertices.data());
-        benchmark::DoNotOptimize(copy.triangles.data());
-    }
+    for (auto _ : state) CopyFlat(source);
 }
 BENCHMARK(BM_FlatCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
