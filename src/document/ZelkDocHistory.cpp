@@ -93,12 +93,19 @@ private:
     int32_t m_lastIndex = -1;
 };
 
-void AddVertex(const SPackedVertex& from, size_t triangleCount, CState& copy) {
+// A vertex with from's position, bone, selection and visibility (from is a
+// vertex or its record), its triangle list reserved for triangleCount.
+template <class Source>
+CVertex* NewVertexLike(const Source& from, size_t triangleCount) {
     auto* vertex = new CVertex(from.x, from.y, from.z, from.selected);
     vertex->visible = from.visible;
     vertex->boneIndex = from.boneIndex;
     vertex->triangles.Reserve(triangleCount);
-    copy.vertices.Add(vertex);
+    return vertex;
+}
+
+void AddVertex(const SPackedVertex& from, size_t triangleCount, CState& copy) {
+    copy.vertices.Add(NewVertexLike(from, triangleCount));
 }
 
 void AddTriangle(const SPackedTriangle& from, CGroup& group, CState& copy) {
@@ -175,11 +182,7 @@ void CopyMesh(CState& source, CState& copy) {
             if (j + kTriangleLead < vertexCount) PrefetchAddress(sourceVertices[j + kTriangleLead]);
             CVertex& from = *sourceVertices[j];
             from.listIndex = static_cast<int32_t>(j);
-            auto* vertex = new CVertex(from.x, from.y, from.z, from.selected);
-            vertex->visible = from.visible;
-            vertex->boneIndex = from.boneIndex;
-            vertices[j] = vertex;
-            vertex->triangles.Reserve(static_cast<size_t>(from.triangles.GetSize()));
+            vertices[j] = NewVertexLike(from, static_cast<size_t>(from.triangles.GetSize()));
         }
     } catch (...) {
         DropUnmade(vertexList, j);
