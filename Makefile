@@ -4,7 +4,6 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
-XVFB = xvfb-run -a -s '-screen 0 1280x1024x24'
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = native_open archive clipboard profile image_decode obj_import mtl_import smd smd_sequence mdl_import ms3d
@@ -31,10 +30,11 @@ build-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 run: build
 	$(BUILD)/zelk $(FILE)
 
-# Every test of the normal build (GUI tests under Xvfb), then the headless
-# core tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test of the normal build (each GUI test process on an Xvfb display
+# of its own, scripts/own-display.sh), then the headless core tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build build-asan
-	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 test-core: build
