@@ -8,7 +8,7 @@ libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
 libdevil-dev libassimp-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libx11-dev libxtst-dev libgl1-mesa-dri openbox
-assimp-testmodels locales"
+assimp-testmodels locales xclip"
 # Extra packages a make target needs (make fuzz: clang and its runtimes).
 PACKAGES="$PACKAGES $*"
 
