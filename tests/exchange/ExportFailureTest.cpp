@@ -68,11 +68,20 @@ protected:
         return names;
     }
 
-    // What the one message must say when the file cannot be finished.
-    static std::string SaveFailure(const SWriter& writer, const std::string& path, bool refused) {
-        const std::string text = refused ? writer.refusal(path) : std::string();
-        return text.empty() ? "Could not save file" : text;
+    // Runs the export to path and judges what a person sees: 0 for one
+    // message with the writer's text (its refusal when the file cannot be
+    // made, else "Could not save file") and the wait cursor gone; 1 for
+    // another number of messages, 2 for another text, 3 for the wait cursor.
+    int Attempt(const SWriter& writer, const std::string& path, bool refused) {
+        host->messages.clear();
+        writer.run(doc, host.host, path);
+        const std::string refusal = refused ? writer.refusal(path) : std::string();
+        if (host->messages.size() != 1) return 1;
+        if (host->messages[0].text != (refusal.empty() ? "Could not save file" : refusal)) return 2;
+        return host->waitCursorDepth == 0 ? 0 : 3;
     }
+
+    static constexpr const char* kVerdicts = "1: not one message, 2: another text, 3: wait cursor left, -1: crashed";
 
     std::string folder;
 };
@@ -82,11 +91,7 @@ TEST_F(ExportFailureTest, AMissingFolderIsReportedOnce) {
         SCOPED_TRACE(writer.name);
         const std::string path = folder + "/missing/" + writer.fileName;
         const std::set<std::string> before = Entries();
-        host->messages.clear();
-        writer.run(doc, host.host, path);
-        ASSERT_EQ(host->messages.size(), 1u);
-        EXPECT_EQ(host->messages[0].text, SaveFailure(writer, path, true));
-        EXPECT_EQ(host->waitCursorDepth, 0);
+        EXPECT_EQ(Attempt(writer, path, true), 0) << kVerdicts;
         EXPECT_EQ(Entries(), before);
     }
 }
@@ -99,14 +104,7 @@ TEST_F(ExportFailureTest, ADiskFullInTheMiddleKeepsThePreviousFile) {
         doctest::WriteFileBytes(path, previous);
         const std::set<std::string> before = Entries();
         // Every file written stops after 16 bytes, well inside each export.
-        const int verdict = RunWithFileSizeLimit(16, [&] {
-            host->messages.clear();
-            writer.run(doc, host.host, path);
-            if (host->messages.size() != 1) return 1;
-            if (host->messages[0].text != SaveFailure(writer, path, false)) return 2;
-            return host->waitCursorDepth == 0 ? 0 : 3;
-        });
-        EXPECT_EQ(verdict, 0) << "1: not one message, 2: another text, 3: wait cursor left, -1: crashed";
+        EXPECT_EQ(RunWithFileSizeLimit(16, [&] { return Attempt(writer, path, false); }), 0) << kVerdicts;
         EXPECT_EQ(doctest::ReadFileBytes(path), previous);
         EXPECT_EQ(Entries(), before);
     }
@@ -119,11 +117,7 @@ TEST_F(ExportFailureTest, ALinkToAFullDeviceIsRefused) {
         const std::string path = folder + "/" + writer.fileName;
         std::filesystem::create_symlink("/dev/full", path);
         const std::set<std::string> before = Entries();
-        host->messages.clear();
-        writer.run(doc, host.host, path);
-        ASSERT_EQ(host->messages.size(), 1u);
-        EXPECT_EQ(host->messages[0].text, SaveFailure(writer, path, true));
-        EXPECT_EQ(host->waitCursorDepth, 0);
+        EXPECT_EQ(Attempt(writer, path, true), 0) << kVerdicts;
         EXPECT_TRUE(std::filesystem::is_symlink(path));
         EXPECT_EQ(std::filesystem::read_symlink(path), "/dev/full");
         EXPECT_EQ(Entries(), before);
