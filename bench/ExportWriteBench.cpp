@@ -1,5 +1,5 @@
 // What writing an export the way the native save does costs. The OBJ export
-// of a grid of 100,000 triangles goes through the text writer into a
+// of the shared grid of 100,000 triangles goes through the text writer into a
 // temporary file that is flushed to disk and renamed over the target; its
 // floor, timed in the same run, is the same file's bytes written at once
 // through the replacing writer (one write, the flush, the rename). The
@@ -17,43 +17,15 @@
 #include <system_error>
 #include <vector>
 
-#include "document/Settings.h"
+#include "BenchModels.h"
 #include "document/ZelkDoc.h"
 #include "exchange/AssimpExport.h"
 #include "exchange/FbxNodeRecords.h"
 #include "exchange/ObjWriter.h"
-#include "model/Triangle.h"
 #include "platform/FileBytes.h"
 #include "platform/RecordingHostServices.h"
 
 namespace {
-
-// A document with a grid of 250 x 200 quads in one group.
-CZelkDoc& Grid() {
-    static CZelkDoc* doc = nullptr;
-    if (doc != nullptr) return *doc;
-    g_settings.SetInt(AUTO_RESTORE, 0);
-    doc = new CZelkDoc();
-    doc->OnNewDocument();
-    constexpr int kColumns = 250, kRows = 200;
-    std::vector<CVertex*> grid;
-    for (int r = 0; r <= kRows; ++r)
-        for (int c = 0; c <= kColumns; ++c) {
-            auto* v = new CVertex(static_cast<float>(c), static_cast<float>((c * 7 + r * 3) % 5) * 0.1f,
-                                  static_cast<float>(r), false);
-            doc->AddVertex(v);
-            grid.push_back(v);
-        }
-    CGroup* group = doc->GetGroup(doc->CreateGroup("grid"));
-    auto at = [&](int r, int c) { return grid[static_cast<size_t>(r * (kColumns + 1) + c)]; };
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kColumns; ++c) {
-            group->AddTriangle(new CTriangle(at(r, c), at(r, c + 1), at(r + 1, c + 1)));
-            group->AddTriangle(new CTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c)));
-        }
-    doc->CalculateNormals();
-    return *doc;
-}
 
 // A private folder for the written files, removed when the program ends.
 std::string Folder() {
@@ -85,7 +57,7 @@ double Best(int rounds, F&& work) {
 
 void BM_ObjExportReplacing(benchmark::State& state) {
     CScopedRecordingHost host;
-    CZelkDoc& doc = Grid();
+    CZelkDoc& doc = bench::GeneratedDocument();
     const std::string path = Folder() + "/grid.obj";
     double best = 1e9;
     for (auto _ : state) best = std::min(best, Best(1, [&] { WriteObjFile(doc, path); }));
@@ -99,7 +71,7 @@ void BM_ObjExportReplacing(benchmark::State& state) {
 }
 
 void BM_FbxExportAndMend(benchmark::State& state) {
-    CZelkDoc& doc = Grid();
+    CZelkDoc& doc = bench::GeneratedDocument();
     const std::string path = Folder() + "/grid.fbx";
     std::string error;
     double best = 1e9;
