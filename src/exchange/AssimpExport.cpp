@@ -1,6 +1,8 @@
 #include "exchange/AssimpExport.h"
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <assimp/Exporter.hpp>
@@ -9,8 +11,13 @@
 
 #include "animation/Animation.h"
 #include "document/ZelkDoc.h"
+#include "exchange/AssimpMemoryIO.h"
+#include "exchange/ColladaAnimationIds.h"
+#include "exchange/ExchangeFrame.h"
+#include "exchange/FbxNodeRecords.h"
 #include "model/Bone.h"
 #include "model/Triangle.h"
+#include "platform/FileBytes.h"
 
 namespace {
 
@@ -305,6 +312,46 @@ ExportScenePtr BuildExportScene(CZelkDoc& doc, const std::string& extension) {
     return CExportSceneBuilder(doc, extension).Build();
 }
 
+namespace {
+
+// The library's Collada and Filmbox writers take the key times for seconds
+// whatever the animation's ticks per second: the scene's ticks become
+// seconds first, so the file plays at the model's speed.
+void KeyTimesInSeconds(aiScene& scene) {
+    for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
+        const aiAnimation& animation = *scene.mAnimations[a];
+        const double tick = animation.mTicksPerSecond > 0 ? 1.0 / animation.mTicksPerSecond : 1.0;
+        for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+            aiNodeAnim& channel = *animation.mChannels[c];
+            for (unsigned k = 0; k < channel.mNumPositionKeys; ++k) channel.mPositionKeys[k].mTime *= tick;
+            for (unsigned k = 0; k < channel.mNumRotationKeys; ++k) channel.mRotationKeys[k].mTime *= tick;
+            for (unsigned k = 0; k < channel.mNumScalingKeys; ++k) channel.mScalingKeys[k].mTime *= tick;
+        }
+    }
+}
+
+// The library's writer fills bytes with the file for path; false with its
+// error text when it fails. It writes into memory only.
+bool ExportToMemory(const aiScene& scene, const std::string& formatId, const std::string& path,
+                    std::vector<uint8_t>& bytes, std::string& error) {
+    auto files = std::make_shared<MemoryFiles>();
+    Assimp::Exporter exporter;
+    exporter.SetIOHandler(new CMemoryIOSystem(files));
+    if (exporter.Export(&scene, formatId, path, 0) != AI_SUCCESS) {
+        error = exporter.GetErrorString();
+        return false;
+    }
+    const auto file = files->find(path);
+    if (file == files->end()) {
+        error = kSaveFailureText;
+        return false;
+    }
+    bytes = std::move(file->second);
+    return true;
+}
+
+}  // namespace
+
 bool ExportWithAssimpTo(CZelkDoc& doc, const std::string& path, const std::string& extension,
                         const std::string& formatId, std::string& error) {
     ExportScenePtr scene = BuildExportScene(doc, extension);
@@ -312,8 +359,26 @@ bool ExportWithAssimpTo(CZelkDoc& doc, const std::string& path, const std::strin
     // by a quarter turn about x; the writer takes the coordinates as they
     // are, so the model is turned the other way to come back upright.
     if (formatId == "3ds") scene->mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1);
-    Assimp::Exporter exporter;
-    if (exporter.Export(scene.get(), formatId, path, 0) == AI_SUCCESS) return true;
-    error = exporter.GetErrorString();
-    return false;
+    if (formatId == "collada" || formatId == "fbx") KeyTimesInSeconds(*scene);
+    std::vector<uint8_t> bytes;
+    try {
+        if (!ExportToMemory(*scene, formatId, path, bytes, error)) return false;
+    } catch (const std::exception& failure) {
+        // Memory running out inside the library's writer.
+        error = failure.what();
+        return false;
+    }
+    if (formatId == "fbx" && !MendFbxNodeRecords(bytes)) {
+        error = kSaveFailureText;
+        return false;
+    }
+    if (formatId == "collada") {
+        const std::string mended = MakeColladaAnimationIdsUnique(std::string(bytes.begin(), bytes.end()));
+        bytes.assign(mended.begin(), mended.end());
+    }
+    if (!WriteFileReplacing(path, bytes)) {
+        error = kSaveFailureText;
+        return false;
+    }
+    return true;
 }

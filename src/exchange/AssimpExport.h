@@ -44,7 +44,15 @@ using ExportScenePtr = std::unique_ptr<aiScene, SExportSceneDeleter>;
 ExportScenePtr BuildExportScene(CZelkDoc& doc, const std::string& extension);
 
 // Writes the model to path with the library's format id ("3ds", "fbx",
-// "collada"); on failure returns false and sets error to the exporter's text.
-// A 3D Studio file gets the model turned z-up, as that format stands.
+// "collada"). The library writes into memory; the bytes then replace the
+// file at path as every file of the editor is written (a temporary file
+// beside it, flushed and renamed over it), so a failure leaves the old file
+// as it was. On failure returns false and sets error to the exporter's text,
+// or to "Could not save file" when the file could not be written.
+// A 3D Studio file gets the model turned z-up, as that format stands;
+// Filmbox and Collada files get their key times in seconds, the library's
+// writers' unit; a Filmbox file gets the null records the library's writer
+// leaves out (MendFbxNodeRecords); a Collada file gets ids of its own in
+// each animation (MakeColladaAnimationIdsUnique).
 bool ExportWithAssimpTo(CZelkDoc& doc, const std::string& path, const std::string& extension,
                         const std::string& formatId, std::string& error);

@@ -1,6 +1,5 @@
 #include "exchange/BinaryData.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "exchange/ExchangeFrame.h"
@@ -71,13 +70,3 @@ std::string CBinaryReader::FixedText(size_t size) {
 }
 
 void CBinaryReader::Skip(size_t size) { Take(size); }
-
-bool WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes, bool& created) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    created = file != nullptr;
-    if (file == nullptr) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fflush(file) != 0) ok = false;
-    if (std::fclose(file) != 0) ok = false;
-    return ok;
-}

@@ -51,7 +51,3 @@ private:
     size_t m_size;
     size_t m_position = 0;
 };
-
-// Writes bytes to a new or truncated file at path; false when it cannot be
-// created or any write or the close fails. created tells which.
-bool WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes, bool& created);

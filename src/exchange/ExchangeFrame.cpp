@@ -13,6 +13,7 @@
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/PathUtil.h"
+#include "platform/FileBytes.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -196,7 +197,15 @@ bool ReadImportFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-void ReportSaveFailure() { Host().MessageBox("Could not save file", "", EMsgIcon::None, EMsgButtons::Ok); }
+const char* const kSaveFailureText = "Could not save file";
+
+void ReportSaveFailure() { Host().MessageBox(kSaveFailureText, "", EMsgIcon::None, EMsgButtons::Ok); }
+
+bool WriteExportBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (WriteFileReplacing(path, bytes)) return true;
+    ReportSaveFailure();
+    return false;
+}
 
 std::string ResolveTexturePath(const std::string& folder, const std::string& path) {
     if (path.empty()) return folder;

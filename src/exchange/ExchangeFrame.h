@@ -19,8 +19,11 @@
 //
 // Export (ChooseExportPath, then the format's writer): the save dialog with
 // the format's filter and default extension, starting in "DirExport" under
-// the same rule; the chosen folder becomes "DirExport". A writer that cannot
-// create or finish its file reports "Could not save file" (ReportSaveFailure).
+// the same rule; the chosen folder becomes "DirExport". Every writer writes
+// a temporary file beside the target and renames it over the target once it
+// is complete and flushed, so a failure leaves the old file as it was and no
+// cut file behind; a writer that cannot create or finish its file reports
+// "Could not save file" (ReportSaveFailure).
 //
 // Readers are plain functions of (document, source) that throw on malformed
 // input (CExchangeError, or anything else: every exception counts as a
@@ -96,6 +99,15 @@ bool ReadImportFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // "Could not save file" in a message box with the default buttons.
 void ReportSaveFailure();
+
+// The text of ReportSaveFailure, for callers that show it their own way.
+extern const char* const kSaveFailureText;
+
+// Writes an export's bytes as the file at path the way every file of the
+// editor is written (WriteFileReplacing: a temporary file beside it, flushed
+// and renamed over it); "Could not save file" and false when that fails,
+// with the old file left as it was.
+bool WriteExportBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The path of a file named inside an imported file, for reading it from
 // folder: a path starting with '/' or with a drive letter ("X:") is kept,

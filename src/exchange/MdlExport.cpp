@@ -19,6 +19,7 @@
 #include "model/ImageUtil.h"
 #include "model/PathUtil.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/FileBytes.h"
 #include "platform/HostServices.h"
 #include "platform/ProgramPaths.h"
 
@@ -166,9 +167,7 @@ bool IsUsableSequenceName(const std::string& name) {
 
 bool ExportStudioModel(CZelkDoc& doc, const std::string& chosen) {
     const std::string modelPath = MdlExportPath(chosen);
-    if (std::FILE* file = std::fopen(modelPath.c_str(), "wb")) {
-        std::fclose(file);
-    } else {
+    if (!WriteFileReplacing(modelPath, {})) {
         ReportSaveFailure();
         return false;
     }

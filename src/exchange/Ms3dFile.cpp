@@ -235,10 +235,5 @@ bool WriteMs3dFile(CZelkDoc& doc, const std::string& path) {
     }
     // An empty keyframer.
     out.F32(0), out.F32(0), out.I32(1), out.U16(0);
-    bool created = false;
-    if (!WriteBinaryFile(path, out.Data(), created)) {
-        ReportSaveFailure();
-        return false;
-    }
-    return true;
+    return WriteExportBytes(path, out.Data());
 }

@@ -27,14 +27,13 @@ std::string MaterialNameOf(const CGroup& group) {
     return group.material == nullptr ? "default" : OneWord(group.material->GetName());
 }
 
-bool WriteMaterialLibrary(CZelkDoc& doc, CTextFileWriter& mtl) {
+void WriteMaterialLibrary(CZelkDoc& doc, CTextFileWriter& mtl) {
     mtl.Write(kHeader);
     for (int i = 1; i < doc.materials.GetSize(); ++i) {
         const CMaterial* material = doc.materials.GetAt(i);
         mtl.Printf("newmtl %s\nd 1.0\n", OneWord(material->GetName()).c_str());
         mtl.Printf("map_Kd %s\n", GetPathFileName(material->GetTexturePath()).c_str());
     }
-    return mtl.Close();
 }
 
 void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj) {
@@ -103,25 +102,22 @@ bool WriteObjFile(CZelkDoc& doc, const std::string& objPath) {
     }
     CWaitCursor wait;
     obj.Write(kHeader);
+    CTextFileWriter mtl;
     if (doc.materials.GetSize() >= 2) {
         const std::string mtlPath = MtlPathFor(objPath);
-        CTextFileWriter mtl;
         if (!mtl.Open(mtlPath)) {
-            obj.Close();
             ReportSaveFailure();
             return false;
         }
-        if (!WriteMaterialLibrary(doc, mtl)) {
-            obj.Close();
-            ReportSaveFailure();
-            return false;
-        }
+        WriteMaterialLibrary(doc, mtl);
         obj.Printf("mtllib %s\n", GetPathFileName(mtlPath).c_str());
     }
     WriteVertices(doc, obj);
     WriteCorners(doc, obj);
     WriteFaces(doc, obj);
-    if (!obj.Close()) {
+    // Both files are complete before either replaces the file that was
+    // there; a writer dropped without its Close leaves that file alone.
+    if (obj.Failed() || !mtl.Close() || !obj.Close()) {
         ReportSaveFailure();
         return false;
     }

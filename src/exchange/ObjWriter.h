@@ -26,6 +26,8 @@ std::string MtlPathFor(const std::string& objPath);
 
 // Writes the OBJ file (and its library) at objPath under the wait cursor;
 // reports "Could not save file" and returns false when a file cannot be
-// created or a write fails. A library that cannot be created stops the
-// export with the OBJ holding its header only.
+// created or a write fails. Each file is written beside its target and
+// renamed over it once both are complete, so a failure (a library that
+// cannot be created included) leaves the files that were there as they
+// were and no cut file.
 bool WriteObjFile(CZelkDoc& doc, const std::string& objPath);

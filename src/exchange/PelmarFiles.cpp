@@ -172,13 +172,6 @@ void WriteOutlines(CBinaryWriter& out, const CZelkDoc& doc, const char* name) {
     }
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    bool created = false;
-    if (WriteBinaryFile(path, bytes, created)) return true;
-    ReportSaveFailure();
-    return false;
-}
-
 }  // namespace
 
 std::vector<uint8_t> PelmarSkeletonBytes(const CZelkDoc& doc) {
@@ -291,12 +284,12 @@ bool IsPelmarBuildPath(const std::string& path) {
     return path.size() >= 6 ? path.compare(path.size() - 6, 6, ".build") == 0 : path == ".build";
 }
 
-bool WritePelmarSkeleton(const CZelkDoc& doc, const std::string& path) { return WriteFile(path, PelmarSkeletonBytes(doc)); }
+bool WritePelmarSkeleton(const CZelkDoc& doc, const std::string& path) { return WriteExportBytes(path, PelmarSkeletonBytes(doc)); }
 
-bool WritePelmarFloor(const CZelkDoc& doc, const std::string& path) { return WriteFile(path, PelmarFloorBytes(doc)); }
+bool WritePelmarFloor(const CZelkDoc& doc, const std::string& path) { return WriteExportBytes(path, PelmarFloorBytes(doc)); }
 
 bool WritePelmarModel(CZelkDoc& doc, const std::string& path) {
-    return WriteFile(path, PelmarModelBytes(doc, IsPelmarBuildPath(path)));
+    return WriteExportBytes(path, PelmarModelBytes(doc, IsPelmarBuildPath(path)));
 }
 
 std::string PelmarProposedName(const CZelkDoc& doc) {

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <vector>
 
+#include "platform/FileBytes.h"
+
 namespace {
 
 constexpr size_t kFlushSize = 1 << 16;
@@ -29,15 +31,14 @@ private:
 
 }  // namespace
 
-CTextFileWriter::~CTextFileWriter() {
-    if (m_file != nullptr) std::fclose(m_file);
-}
+CTextFileWriter::CTextFileWriter() = default;
+CTextFileWriter::~CTextFileWriter() = default;
 
 bool CTextFileWriter::Open(const std::string& path) {
-    if (m_file != nullptr) std::fclose(m_file);
     m_buffer.clear();
     m_failed = false;
-    m_file = std::fopen(path.c_str(), "wb");
+    m_file = std::make_unique<CReplacingFileWriter>(path);
+    if (!m_file->IsOpen()) m_file.reset();
     return m_file != nullptr;
 }
 
@@ -82,15 +83,19 @@ void CTextFileWriter::Printf(const char* format, ...) {
 
 void CTextFileWriter::FlushBuffer() {
     if (m_buffer.empty() || m_file == nullptr) return;
-    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size()) m_failed = true;
+    m_block.assign(m_buffer.begin(), m_buffer.end());
+    m_file->Write(m_block);
     m_buffer.clear();
 }
+
+bool CTextFileWriter::Failed() { return m_failed || (m_file != nullptr && m_file->Failed()); }
 
 bool CTextFileWriter::Close() {
     if (m_file == nullptr) return !m_failed;
     FlushBuffer();
-    if (std::fflush(m_file) != 0) m_failed = true;
-    if (std::fclose(m_file) != 0) m_failed = true;
-    m_file = nullptr;
+    // A failed text is not put in the target's place: dropping the writer
+    // removes its temporary file.
+    if (m_failed || !m_file->Commit()) m_failed = true;
+    m_file.reset();
     return !m_failed;
 }

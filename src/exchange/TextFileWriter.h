@@ -3,25 +3,35 @@
 // formats are Windows text files), numbers are formatted in the C locale
 // whatever the program's locale, and every write and the close are checked,
 // so a full disk is reported instead of leaving a truncated file unnoticed.
+// The text goes to a temporary file beside the target, which Close renames
+// over it once all is written and flushed (CReplacingFileWriter): a failed
+// or abandoned export leaves the file that was there as it was.
 //
 //     CTextFileWriter out;
 //     if (!out.Open(path)) { ReportSaveFailure(); return; }
 //     out.Printf("v %f %f %f\n", x, y, z);
 //     if (!out.Close()) ReportSaveFailure();
 
-#include <cstdio>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class CReplacingFileWriter;
 
 class CTextFileWriter {
 public:
-    CTextFileWriter() = default;
-    // Closes the file when still open (result ignored: call Close to know).
+    CTextFileWriter();
+    // A writer destroyed without Close removes its temporary file; the
+    // target stays as it was.
     ~CTextFileWriter();
     CTextFileWriter(const CTextFileWriter&) = delete;
     CTextFileWriter& operator=(const CTextFileWriter&) = delete;
 
-    // Creates or truncates the file; false when it cannot be created.
+    // Starts the file that will replace the one at path; false when it
+    // cannot be made (a missing folder, a target that is no regular file or
+    // may not be written).
     bool Open(const std::string& path);
     bool IsOpen() const { return m_file != nullptr; }
 
@@ -30,16 +40,18 @@ public:
     // printf-style formatting in the C locale, then Write.
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Flushes and closes; false when any write, the flush or the close failed.
-    // Closing a writer that is not open returns whether it ever failed.
+    // Writes the rest, flushes and renames the file over the target; false
+    // (and the target as it was) when any write, the flush or the rename
+    // failed. Closing a writer that is not open returns whether it ever failed.
     bool Close();
-    // Whether a write has failed so far.
-    bool Failed() const { return m_failed; }
+    // Whether a write has failed so far (waits for the text handed over).
+    bool Failed();
 
 private:
     void FlushBuffer();
 
-    std::FILE* m_file = nullptr;
+    std::unique_ptr<CReplacingFileWriter> m_file;
+    std::vector<uint8_t> m_block;  // the buffer's bytes on their way to the file
     std::string m_buffer;
     bool m_failed = false;
 };

@@ -1,16 +1,18 @@
 // Half-Life SMD reference export: byte-exact files with and without bones,
-// texture lines, file names, a failed create, the German locale, and a file
-// another program reads.
+// texture lines, file names, a failed create, a full disk, the German
+// locale, and a file another program reads.
 #include <gtest/gtest.h>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "../document/DocFixtures.h"
 #include "../document/GermanLocale.h"
+#include "ForkedFileSizeLimit.h"
 #include "exchange/SmdWriter.h"
 #include "model/Bone.h"
 #include "resources/CommandIds.h"
@@ -182,11 +184,21 @@ TEST_F(SmdWriterTest, FileThatCannotBeCreatedIsReported) {
 }
 
 TEST_F(SmdWriterTest, FullDiskIsReported) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     BuildTriangle();
+    const std::string path = TempPath("full.smd");
+    // Every file written stops after 16 bytes, as on a full disk.
+    const int verdict = RunWithFileSizeLimit(16, [&] {
+        if (WriteSmdReference(doc, path)) return 1;
+        if (host->messages.size() != 1 || host->messages[0].text != "Could not save file") return 2;
+        return 0;
+    });
+    EXPECT_EQ(verdict, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // A device in the file's place is refused as a file that cannot be made.
+    if (!std::filesystem::exists("/dev/full")) return;
     EXPECT_FALSE(WriteSmdReference(doc, "/dev/full"));
     ASSERT_EQ(host->messages.size(), 1u);
-    EXPECT_EQ(host->messages[0].text, "Could not save file");
+    EXPECT_EQ(host->messages[0].text, "Could not open file /dev/full");
 }
 
 TEST_F(SmdWriterTest, AnotherProgramReadsTheFile) {
