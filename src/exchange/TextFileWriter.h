@@ -4,14 +4,37 @@
 // whatever the program's locale, and every write and the close are checked,
 // so a full disk is reported instead of leaving a truncated file unnoticed.
 //
+// Printf formats the conversions the writers use ("%f", "%.6f", "%i", "%d",
+// "%s", "%%") itself, byte for byte as the C library does in the C locale,
+// without switching locales per call; any other format goes through the C
+// library.
+//
 //     CTextFileWriter out;
 //     if (!out.Open(path)) { ReportSaveFailure(); return; }
 //     out.Printf("v %f %f %f\n", x, y, z);
 //     if (!out.Close()) ReportSaveFailure();
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+// The longest text FormatFixed6 writes: the sign, 309 digits of the largest
+// double, the point and six decimals.
+inline constexpr size_t kFixed6TextSize = 320;
+
+// Writes value as printf("%f") writes it in the C locale (six decimals,
+// exact rounding of the binary value, ties to even; "nan", "-inf" and so
+// on as the C library writes them) into text, which holds kFixed6TextSize
+// characters; returns the length. Not terminated.
+size_t FormatFixed6(double value, char* text);
+
+// The text with every character that ends a line in our readers (CR, LF)
+// removed: model texts written into a line cannot start another.
+std::string OneLineText(std::string_view text);
+// OneLineText without the double quote as well: for texts written between quotes.
+std::string QuotedFieldText(std::string_view text);
 
 class CTextFileWriter {
 public:
@@ -38,6 +61,11 @@ public:
 
 private:
     void FlushBuffer();
+    // Appends the text to the buffer with each "\n" as CR LF.
+    void Append(std::string_view text);
+    // Formats with the conversions listed above; false, with nothing
+    // written, for a format that holds another.
+    bool FormatSimple(const char* format, std::va_list args);
 
     std::FILE* m_file = nullptr;
     std::string m_buffer;
