@@ -3,7 +3,9 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -38,12 +40,22 @@ size_t LibraryFixed6(double value, char* text) {
     return length < 0 ? 0 : std::min(static_cast<size_t>(length), kFixed6TextSize - 1);
 }
 
-// Writes the six decimals of millionths (below 1,000,000).
-void WriteSixDecimals(uint32_t millionths, char* text) {
-    for (int i = 5; i >= 0; --i) {
-        text[i] = static_cast<char>('0' + millionths % 10);
-        millionths /= 10;
+// "00" to "99".
+constexpr auto kTwoDigits = [] {
+    std::array<char, 200> digits{};
+    for (int i = 0; i < 100; ++i) {
+        digits[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        digits[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
     }
+    return digits;
+}();
+
+// Writes the six decimals of millionths (below 1,000,000), two at a time.
+void WriteSixDecimals(uint32_t millionths, char* text) {
+    const uint32_t high = millionths / 10000, low = millionths % 10000;
+    std::memcpy(text, &kTwoDigits[2 * high], 2);
+    std::memcpy(text + 2, &kTwoDigits[2 * (low / 100)], 2);
+    std::memcpy(text + 4, &kTwoDigits[2 * (low % 100)], 2);
 }
 
 // quotient = round(scaled / 2^shift), ties to even, for 0 < shift < 128.
@@ -58,11 +70,69 @@ Unsigned RoundedShift(Unsigned scaled, int shift) {
 
 }  // namespace
 
+namespace {
+// Writes whole, the point and the six decimals of fraction; returns the end.
+// Below 10,000 the digits are laid out in a fixed block and the leading
+// zeros skipped by where the block is copied from, without branches on the
+// digit count (number text is random: mispredicted branches cost most).
+char* WriteFixed6(uint64_t whole, uint32_t fraction, char* at) {
+    if (whole < 100) {
+        // The eight digits of whole * 10^6 + fraction computed side by side
+        // in one 64-bit word (first digit in the lowest byte), the point
+        // put in, stored at once.
+        const uint32_t n = static_cast<uint32_t>(whole) * 1000000u + fraction;
+        uint64_t x = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
+        uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
+        x = hundreds | ((x - hundreds * 100) << 16);
+        uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
+        x = tens | ((x - tens * 10) << 8);
+        x += 0x3030303030303030ull;
+        const int skipped = whole < 10 ? 1 : 0;
+        x >>= 8 * skipped;
+        const int point = 2 - skipped;  // bytes before the point
+        const uint64_t before = (uint64_t{1} << (8 * point)) - 1;
+        const uint64_t head = (x & before) | (uint64_t{'.'} << (8 * point)) | ((x & ~before) << 8);
+        std::memcpy(at, &head, 8);
+        at[8] = static_cast<char>(x >> 56);
+        return at + 9 - skipped;
+    }
+    if (whole >= 10000) {
+        at = std::to_chars(at, at + 21, whole).ptr;
+        *at++ = '.';
+        WriteSixDecimals(fraction, at);
+        return at + 6;
+    }
+    char block[16];
+    const auto small = static_cast<uint32_t>(whole);
+    std::memcpy(block, &kTwoDigits[2 * (small / 100)], 2);
+    std::memcpy(block + 2, &kTwoDigits[2 * (small % 100)], 2);
+    block[4] = '.';
+    WriteSixDecimals(fraction, block + 5);
+    const int skipped = 3 - (small >= 10) - (small >= 100) - (small >= 1000);
+    std::memcpy(at, block + skipped, 11);
+    return at + 11 - skipped;
+}
+}  // namespace
+
 size_t FormatFixed6(double value, char* text) {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
+    char* const start = text;
+    *text = '-';
+    text += bits >> 63;
+    // The common case, a float below 2^32: its 24-bit mantissa times 10^6
+    // (15625 * 2^6) is exact in a double, and adding and taking away 2^52
+    // rounds that to an integer, ties to even, as printf rounds.
+    const double magnitude = std::fabs(value);
+    if (magnitude < 4294967296.0 && static_cast<double>(static_cast<float>(magnitude)) == magnitude) {
+        const double rounded = (magnitude * 1e6 + 0x1p52) - 0x1p52;
+        const uint64_t millionths = static_cast<uint64_t>(rounded);
+        const uint64_t whole = millionths / 1000000u;
+        return static_cast<size_t>(
+            WriteFixed6(whole, static_cast<uint32_t>(millionths - whole * 1000000u), text) - start);
+    }
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    if (biased == 0x7FF) return LibraryFixed6(value, text);  // infinities and NaNs
+    if (biased == 0x7FF) return LibraryFixed6(value, start);  // infinities and NaNs
     uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
     int exponent = -1074;
     if (biased != 0) {
@@ -81,7 +151,7 @@ size_t FormatFixed6(double value, char* text) {
     if (mantissa == 0) {
         // zero
     } else if (exponent >= 0) {
-        if (exponent > 63 || (mantissa >> (63 - exponent)) != 0) return LibraryFixed6(value, text);
+        if (exponent > 63 || (mantissa >> (63 - exponent)) != 0) return LibraryFixed6(value, start);
         whole = mantissa << exponent;
     } else {
         const int shift = -exponent;
@@ -98,12 +168,7 @@ size_t FormatFixed6(double value, char* text) {
             fraction = static_cast<uint32_t>(millionths % 1000000u);
         }
     }
-    char* at = text;
-    if ((bits >> 63) != 0) *at++ = '-';
-    at = std::to_chars(at, at + 21, whole).ptr;
-    *at++ = '.';
-    WriteSixDecimals(fraction, at);
-    return static_cast<size_t>(at + 6 - text);
+    return static_cast<size_t>(WriteFixed6(whole, fraction, text) - start);
 }
 
 namespace {
@@ -174,35 +239,53 @@ size_t SimpleConversionLength(const char* format) {
 }  // namespace
 
 bool CTextFileWriter::FormatSimple(const char* format, std::va_list args) {
-    for (const char* at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at, '%')) {
+    // The text goes into a line on the stack first, then into the buffer in
+    // one piece; nothing reaches the buffer when a conversion is not ours.
+    char line[1024];
+    char* out = line;
+    const char* const limit = line + sizeof line - kFixed6TextSize;
+    std::string pending;  // what did not fit on the stack, for long texts
+    auto spill = [&] {
+        pending.append(line, static_cast<size_t>(out - line));
+        out = line;
+    };
+    for (const char* at = format; *at != 0; ++at) {
+        if (out >= limit) spill();
+        if (*at == '\n') {
+            *out++ = '\r';
+            *out++ = '\n';
+            continue;
+        }
+        if (*at != '%') {
+            *out++ = *at;
+            continue;
+        }
         const size_t length = SimpleConversionLength(at + 1);
         if (length == 0) return false;
-        at += 1 + length;
-    }
-    const char* text = format;
-    while (const char* percent = std::strchr(text, '%')) {
-        Append(std::string_view(text, static_cast<size_t>(percent - text)));
-        char number[kFixed6TextSize];
-        switch (percent[1]) {
+        switch (at[1]) {
         case 'f':
         case '.':
-            m_buffer.append(number, FormatFixed6(va_arg(args, double), number));
+            out += FormatFixed6(va_arg(args, double), out);
             break;
         case 'i':
         case 'd':
-            m_buffer.append(number, static_cast<size_t>(
-                                        std::to_chars(number, number + sizeof number, va_arg(args, int)).ptr - number));
+            out = std::to_chars(out, out + 16, va_arg(args, int)).ptr;
             break;
         case 's':
-            Append(va_arg(args, const char*));
+            for (const char* text = va_arg(args, const char*); *text != 0; ++text) {
+                if (out >= limit) spill();
+                if (*text == '\n') *out++ = '\r';
+                *out++ = *text;
+            }
             break;
         default:
-            m_buffer += '%';
+            *out++ = '%';
             break;
         }
-        text = percent + 1 + SimpleConversionLength(percent + 1);
+        at += length;
     }
-    Append(text);
+    if (!pending.empty()) m_buffer += pending;
+    m_buffer.append(line, static_cast<size_t>(out - line));
     return true;
 }
 
