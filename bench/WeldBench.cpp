@@ -112,20 +112,30 @@ void BM_WeldVertices(benchmark::State& state) {
 void BM_WeldByDistance(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     int left = 0;
+    std::vector<double> welds, sorts, ratios;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, kCopyOffset);
+        const double sort = SortPositionsSeconds(*doc);
         state.ResumeTiming();
+        const double start = ThreadSeconds();
         doc->WeldByDistance(kWeldDistance);
+        const double weld = ThreadSeconds() - start;
         state.PauseTiming();
         left = doc->workingState->vertices.GetSize();
         doc.reset();
+        welds.push_back(weld);
+        sorts.push_back(sort);
+        ratios.push_back(weld / sort);
         state.ResumeTiming();
     }
     state.counters["vertices_left"] = left;
+    state.counters["weld_ms"] = Median(welds) * 1e3;
+    state.counters["sort_ms"] = Median(sorts) * 1e3;
+    state.counters["ratio_to_sort"] = Median(ratios);
 }
 
 }  // namespace
 
 BENCHMARK(BM_WeldVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK(BM_WeldByDistance)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeldByDistance)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
