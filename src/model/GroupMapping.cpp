@@ -314,7 +314,7 @@ private:
         };
         take(seed);
         std::vector<SVisit>& stack = m_visits;
-        stack.assign(1, SVisit{seed, 0, 0});
+        stack.assign(1, SVisit{seed, 0, 0, Normal(seed, motion)});
         while (!stack.empty()) {
             SVisit& visit = stack.back();
             CTriangle* entered = nullptr;
@@ -330,7 +330,7 @@ private:
                 bool matches;
                 const CVector3 normal = Normal(candidate, motion);
                 if (tolerance == 0.0f) {
-                    matches = normal.IsNear(Normal(visit.triangle, motion), kSameNormal);
+                    matches = normal.IsNear(visit.normal, kSameNormal);
                 } else {
                     const float cosine = ClampFloat(normal.Dot(reference), -1.0f, 1.0f);
                     matches = std::acos(cosine) < tolerance;
@@ -347,7 +347,7 @@ private:
                 continue;
             }
             take(entered);
-            stack.push_back({entered, 0, 0});  // invalidates visit
+            stack.push_back({entered, 0, 0, Normal(entered, motion)});  // invalidates visit
         }
         for (CTriangle* triangle : marked) triangle->tag = 0;
         for (size_t i = firstOfPatch; i < patch.size(); ++i) {
@@ -491,6 +491,7 @@ private:
         CTriangle* triangle;
         int corner;
         int next;
+        CVector3 normal;  // of the triangle, under the walk's motion
     };
     struct SNeighbour {
         float key;
