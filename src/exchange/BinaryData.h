@@ -4,6 +4,7 @@
 // memory with every read checked against the bytes left.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,18 +35,39 @@ class CBinaryReader {
 public:
     CBinaryReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
-    uint8_t U8();
+    // The fields are read inline: a file of many small records reads
+    // millions of them.
+    uint8_t U8() { return *Take(1); }
     int8_t I8() { return static_cast<int8_t>(U8()); }
-    uint16_t U16();
-    int32_t I32();
-    float F32();
+    uint16_t U16() {
+        const uint8_t* b = Take(2);
+        return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    }
+    int32_t I32() {
+        const uint8_t* b = Take(4);
+        const uint32_t bits = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                              (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        return static_cast<int32_t>(bits);
+    }
+    float F32() {
+        const uint32_t bits = static_cast<uint32_t>(I32());
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        return value;
+    }
     // size bytes as text up to the first zero byte.
     std::string FixedText(size_t size);
     void Skip(size_t size);
     size_t Left() const { return m_size - m_position; }
 
 private:
-    const uint8_t* Take(size_t size);
+    const uint8_t* Take(size_t size) {
+        if (size > Left()) ThrowEnded();
+        const uint8_t* start = m_data + m_position;
+        m_position += size;
+        return start;
+    }
+    [[noreturn]] static void ThrowEnded();
 
     const uint8_t* m_data;
     size_t m_size;
