@@ -12,6 +12,7 @@
 #include <random>
 
 #include "BenchModels.h"
+#include "BenchTiming.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
@@ -58,18 +59,7 @@ CZelkDoc& JoinedPatches(int triangles) {
     return *doc;
 }
 
-// Processor time of this thread, for the operation and its floor alike.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double SecondsOf(const std::function<void()>& work) {
-    const double start = ThreadSeconds();
-    work();
-    return ThreadSeconds() - start;
-}
+using bench::SecondsOf;
 
 double CreateStateSeconds(CZelkDoc& doc) {
     constexpr int kRuns = 3;

@@ -12,6 +12,7 @@
 #include "document/PositionKey.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
+#include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -102,7 +103,7 @@ private:
             cells[i] = SCell{{centre.c[0] + ((i & 1) != 0 ? side[0] : 0), centre.c[1] + ((i & 2) != 0 ? side[1] : 0),
                               centre.c[2] + ((i & 4) != 0 ? side[2] : 0)}};
             homes[i] = Hash(cells[i]) & mask;
-            __builtin_prefetch(&m_slots[homes[i]]);
+            PrefetchAddress(&m_slots[homes[i]]);
         }
     }
 
