@@ -71,46 +71,47 @@ Unsigned RoundedShift(Unsigned scaled, int shift) {
 }  // namespace
 
 namespace {
+// The digits of n (below 10^8) as eight ASCII bytes, the first in the
+// lowest byte: computed side by side in one word, without a division per digit.
+uint64_t EightDigits(uint32_t n) {
+    uint64_t x = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x3030303030303030ull;
+}
+
+// The digits of n (below 10^4) as four ASCII bytes, the first in the lowest byte.
+uint32_t FourDigits(uint32_t n) {
+    uint32_t x = (n / 100) | ((n % 100) << 16);
+    const uint32_t tens = ((x * 103) >> 10) & 0x000F000Fu;
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x30303030u;
+}
+
 // Writes whole, the point and the six decimals of fraction; returns the end.
-// Below 10,000 the digits are laid out in a fixed block and the leading
-// zeros skipped by where the block is copied from, without branches on the
-// digit count (number text is random: mispredicted branches cost most).
+// Below 10,000 the text is put together in registers, leading zeros
+// shifted out, and stored at once (at may be written up to 16 bytes on):
+// number text is random, so branches on its length would mostly be
+// mispredicted.
 char* WriteFixed6(uint64_t whole, uint32_t fraction, char* at) {
-    if (whole < 100) {
-        // The eight digits of whole * 10^6 + fraction computed side by side
-        // in one 64-bit word (first digit in the lowest byte), the point
-        // put in, stored at once.
-        const uint32_t n = static_cast<uint32_t>(whole) * 1000000u + fraction;
-        uint64_t x = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
-        uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
-        x = hundreds | ((x - hundreds * 100) << 16);
-        uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
-        x = tens | ((x - tens * 10) << 8);
-        x += 0x3030303030303030ull;
-        const int skipped = whole < 10 ? 1 : 0;
-        x >>= 8 * skipped;
-        const int point = 2 - skipped;  // bytes before the point
-        const uint64_t before = (uint64_t{1} << (8 * point)) - 1;
-        const uint64_t head = (x & before) | (uint64_t{'.'} << (8 * point)) | ((x & ~before) << 8);
-        std::memcpy(at, &head, 8);
-        at[8] = static_cast<char>(x >> 56);
-        return at + 9 - skipped;
-    }
     if (whole >= 10000) {
         at = std::to_chars(at, at + 21, whole).ptr;
         *at++ = '.';
         WriteSixDecimals(fraction, at);
         return at + 6;
     }
-    char block[16];
     const auto small = static_cast<uint32_t>(whole);
-    std::memcpy(block, &kTwoDigits[2 * (small / 100)], 2);
-    std::memcpy(block + 2, &kTwoDigits[2 * (small % 100)], 2);
-    block[4] = '.';
-    WriteSixDecimals(fraction, block + 5);
     const int skipped = 3 - (small >= 10) - (small >= 100) - (small >= 1000);
-    std::memcpy(at, block + skipped, 11);
-    return at + 11 - skipped;
+    const int length = 4 - skipped;
+    const uint64_t wholeDigits = FourDigits(small) >> (8 * skipped);
+    // "00dddddd" -> ".dddddd"
+    const uint64_t pointAndDecimals = (EightDigits(fraction) & ~uint64_t{0xFFFF}) | '.' << 8;
+    using U128 = unsigned __int128;
+    const U128 text = static_cast<U128>(wholeDigits) | (static_cast<U128>(pointAndDecimals >> 8) << (8 * length));
+    std::memcpy(at, &text, 16);
+    return at + length + 7;
 }
 }  // namespace
 
