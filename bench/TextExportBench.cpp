@@ -61,7 +61,7 @@ void WriteWithFwrite(const std::string& path, const std::string& bytes) {
 }
 
 void RunRounds(benchmark::State& state, const std::string& path, const std::function<void()>& exportFile) {
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 9;
     const std::string floorPath = path + ".floor";
     exportFile();  // warm: the page cache holds the file, the allocator its blocks
     const std::string bytes = BytesOf(path);

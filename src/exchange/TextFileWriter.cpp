@@ -92,46 +92,34 @@ uint32_t FourDigits(uint32_t n) {
 
 // Writes whole, the point and the six decimals of fraction; returns the end.
 // Below 10,000 the text is put together in registers, leading zeros
-// shifted out, and stored at once (at may be written up to 16 bytes on):
+// shifted out, and stored in two pieces (at may be written up to 12 bytes on):
 // number text is random, so branches on its length would mostly be
 // mispredicted.
-char* WriteFixed6(uint64_t whole, uint32_t fraction, char* at) {
-    if (whole >= 10000) {
-        at = std::to_chars(at, at + 21, whole).ptr;
-        *at++ = '.';
-        WriteSixDecimals(fraction, at);
-        return at + 6;
-    }
+__attribute__((noinline)) char* WriteLongFixed6(uint64_t whole, uint32_t fraction, char* at) {
+    at = std::to_chars(at, at + 21, whole).ptr;
+    *at++ = '.';
+    WriteSixDecimals(fraction, at);
+    return at + 6;
+}
+
+inline char* WriteFixed6(uint64_t whole, uint32_t fraction, char* at) {
+    if (whole >= 10000) return WriteLongFixed6(whole, fraction, at);
     const auto small = static_cast<uint32_t>(whole);
     const int skipped = 3 - (small >= 10) - (small >= 100) - (small >= 1000);
     const int length = 4 - skipped;
-    const uint64_t wholeDigits = FourDigits(small) >> (8 * skipped);
-    // "00dddddd" -> ".dddddd"
-    const uint64_t pointAndDecimals = (EightDigits(fraction) & ~uint64_t{0xFFFF}) | '.' << 8;
-    using U128 = unsigned __int128;
-    const U128 text = static_cast<U128>(wholeDigits) | (static_cast<U128>(pointAndDecimals >> 8) << (8 * length));
-    std::memcpy(at, &text, 16);
+    const uint32_t wholeDigits = FourDigits(small) >> (8 * skipped);
+    // "00dddddd" -> ".dddddd", stored over the bytes after the whole digits.
+    const uint64_t pointAndDecimals = ((EightDigits(fraction) & ~uint64_t{0xFFFF}) | '.' << 8) >> 8;
+    std::memcpy(at, &wholeDigits, 4);
+    std::memcpy(at + length, &pointAndDecimals, 8);
     return at + length + 7;
 }
 }  // namespace
 
-size_t FormatFixed6(double value, char* text) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    char* const start = text;
-    *text = '-';
-    text += bits >> 63;
-    // The common case, a float below 2^32: its 24-bit mantissa times 10^6
-    // (15625 * 2^6) is exact in a double, and adding and taking away 2^52
-    // rounds that to an integer, ties to even, as printf rounds.
-    const double magnitude = std::fabs(value);
-    if (magnitude < 4294967296.0 && static_cast<double>(static_cast<float>(magnitude)) == magnitude) {
-        const double rounded = (magnitude * 1e6 + 0x1p52) - 0x1p52;
-        const uint64_t millionths = static_cast<uint64_t>(rounded);
-        const uint64_t whole = millionths / 1000000u;
-        return static_cast<size_t>(
-            WriteFixed6(whole, static_cast<uint32_t>(millionths - whole * 1000000u), text) - start);
-    }
+namespace {
+// FormatFixed6 of the values the double arithmetic does not cover, in exact
+// integer arithmetic; text is just past the sign.
+__attribute__((noinline)) size_t ExactFixed6(double value, uint64_t bits, char* start, char* text) {
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     if (biased == 0x7FF) return LibraryFixed6(value, start);  // infinities and NaNs
     uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
@@ -170,6 +158,27 @@ size_t FormatFixed6(double value, char* text) {
         }
     }
     return static_cast<size_t>(WriteFixed6(whole, fraction, text) - start);
+}
+}  // namespace
+
+size_t FormatFixed6(double value, char* text) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char* const start = text;
+    *text = '-';
+    text += bits >> 63;
+    // The common case, a float below 2^32: its 24-bit mantissa times 10^6
+    // (15625 * 2^6) is exact in a double, and adding and taking away 2^52
+    // rounds that to an integer, ties to even, as printf rounds.
+    const double magnitude = std::fabs(value);
+    if (magnitude < 4294967296.0 && static_cast<double>(static_cast<float>(magnitude)) == magnitude) {
+        const double rounded = (magnitude * 1e6 + 0x1p52) - 0x1p52;
+        const uint64_t millionths = static_cast<uint64_t>(rounded);
+        const uint64_t whole = millionths / 1000000u;
+        return static_cast<size_t>(
+            WriteFixed6(whole, static_cast<uint32_t>(millionths - whole * 1000000u), text) - start);
+    }
+    return ExactFixed6(value, bits, start, text);
 }
 
 namespace {
