@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kFlushSize = 1 << 16;
+constexpr size_t kFlushSize = 1 << 20;
 
 // The C locale, made once; printf through it always writes '.' decimals.
 locale_t CLocale() {
