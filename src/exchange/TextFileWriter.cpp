@@ -73,7 +73,7 @@ Unsigned RoundedShift(Unsigned scaled, int shift) {
 namespace {
 // The digits of n (below 10^8) as eight ASCII bytes, the first in the
 // lowest byte: computed side by side in one word, without a division per digit.
-uint64_t EightDigits(uint32_t n) {
+[[gnu::always_inline]] inline uint64_t EightDigits(uint32_t n) {
     uint64_t x = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
     const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
     x = hundreds | ((x - hundreds * 100) << 16);
@@ -83,7 +83,7 @@ uint64_t EightDigits(uint32_t n) {
 }
 
 // The digits of n (below 10^4) as four ASCII bytes, the first in the lowest byte.
-uint32_t FourDigits(uint32_t n) {
+[[gnu::always_inline]] inline uint32_t FourDigits(uint32_t n) {
     uint32_t x = (n / 100) | ((n % 100) << 16);
     const uint32_t tens = ((x * 103) >> 10) & 0x000F000Fu;
     x = tens | ((x - tens * 10) << 8);
@@ -102,7 +102,7 @@ __attribute__((noinline)) char* WriteLongFixed6(uint64_t whole, uint32_t fractio
     return at + 6;
 }
 
-inline char* WriteFixed6(uint64_t whole, uint32_t fraction, char* at) {
+[[gnu::always_inline]] inline char* WriteFixed6(uint64_t whole, uint32_t fraction, char* at) {
     if (whole >= 10000) return WriteLongFixed6(whole, fraction, at);
     const auto small = static_cast<uint32_t>(whole);
     const int skipped = 3 - (small >= 10) - (small >= 100) - (small >= 1000);
