@@ -281,13 +281,16 @@ bool CTextFileWriter::FormatSimple(const char* format, std::va_list args) {
         case 'd':
             out = std::to_chars(out, out + 16, va_arg(args, int)).ptr;
             break;
-        case 's':
-            for (const char* text = va_arg(args, const char*); *text != 0; ++text) {
+        case 's': {
+            const char* text = va_arg(args, const char*);
+            if (text == nullptr) text = "(null)";  // as the C library writes it
+            for (; *text != 0; ++text) {
                 if (out >= limit) spill();
                 if (*text == '\n') *out++ = '\r';
                 *out++ = *text;
             }
             break;
+        }
         default:
             *out++ = '%';
             break;
