@@ -102,6 +102,20 @@ __attribute__((noinline)) char* WriteLongFixed6(uint64_t whole, uint32_t fractio
     return at + 6;
 }
 
+// The same for a value below 100 given as its millionths (below 10^8):
+// all eight digits come out of one word, the point goes in after the
+// whole part's one or two.
+[[gnu::always_inline]] inline char* WriteSmallFixed6(uint32_t millionths, char* at) {
+    const uint64_t digits = EightDigits(millionths);
+    const int wholeLength = millionths < 10000000 ? 1 : 2;
+    const auto wholeDigits = static_cast<uint16_t>(digits >> (8 * (2 - wholeLength)));
+    const uint64_t decimals = digits >> 16;
+    std::memcpy(at, &wholeDigits, 2);
+    at[wholeLength] = '.';
+    std::memcpy(at + wholeLength + 1, &decimals, 8);
+    return at + wholeLength + 7;
+}
+
 [[gnu::always_inline]] inline char* WriteFixed6(uint64_t whole, uint32_t fraction, char* at) {
     if (whole >= 10000) return WriteLongFixed6(whole, fraction, at);
     const auto small = static_cast<uint32_t>(whole);
@@ -174,6 +188,9 @@ size_t FormatFixed6(double value, char* text) {
     if (magnitude < 4294967296.0 && static_cast<double>(static_cast<float>(magnitude)) == magnitude) {
         const double rounded = (magnitude * 1e6 + 0x1p52) - 0x1p52;
         const uint64_t millionths = static_cast<uint64_t>(rounded);
+        // Normals and texture coordinates are mostly below 100.
+        if (millionths < 100000000u)
+            return static_cast<size_t>(WriteSmallFixed6(static_cast<uint32_t>(millionths), text) - start);
         const uint64_t whole = millionths / 1000000u;
         return static_cast<size_t>(
             WriteFixed6(whole, static_cast<uint32_t>(millionths - whole * 1000000u), text) - start);
