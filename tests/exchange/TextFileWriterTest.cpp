@@ -164,6 +164,28 @@ TEST_F(TextFileWriterTest, PrintfWritesThePrintfTextWithWindowsLineEndsUnderAnyL
     EXPECT_EQ(Contents(path), expected + "end\r\n");
 }
 
+TEST_F(TextFileWriterTest, IntegersAgreeWithTheCLibrary) {
+    std::vector<int> values = {0, 1, -1, 9, 10, 99, 100, 1000000, 9999999, 10000000, 99999999, 100000000,
+                               -99999999, -100000000, 2147483647, -2147483647 - 1};
+    std::mt19937 random(99);
+    for (int k = 0; k < 20000; ++k) {
+        const int digits = static_cast<int>(random() % 10);
+        int value = static_cast<int>(random() % 1000000000u);
+        for (int d = digits; d < 9; ++d) value /= 10;
+        values.push_back(k % 2 == 0 ? value : -value);
+    }
+    const std::string path = PathOf("integers.txt");
+    CTextFileWriter out;
+    ASSERT_TRUE(out.Open(path));
+    std::string expected;
+    for (int value : values) {
+        out.Printf("%i|%d ", value, value);
+        expected += std::to_string(value) + "|" + std::to_string(value) + " ";
+    }
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(Contents(path), expected);
+}
+
 TEST(ModelTextFilters, DropWhatEndsALineOrAQuotedField) {
     EXPECT_EQ(OneLineText("tex\nture\r.bmp"), "texture.bmp");
     EXPECT_EQ(OneLineText("a \"b\"\tc"), "a \"b\"\tc");
