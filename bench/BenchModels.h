@@ -15,46 +15,51 @@ inline constexpr int kColumns = 250;  // quads per row
 inline constexpr int kRows = 200;     // 250 x 200 quads = 100,000 triangles
 inline constexpr int kGroups = 10;
 
+// A new document holding a rippled grid of columns x rows quads in groups
+// groups, every other group smoothed as one smoothing group, its normals
+// computed and its state saved.
+inline CZelkDoc* BuildRippledGrid(int columns, int rows, int groupCount) {
+    g_settings.SetInt(AUTO_RESTORE, 0);  // time the history, not the autosave
+    auto* d = new CZelkDoc();
+    d->OnNewDocument();
+    std::vector<CVertex*> grid;
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c) {
+            auto* v = new CVertex(static_cast<float>(c), static_cast<float>(r),
+                                  static_cast<float>((c * 7 + r * 3) % 5) * 0.1f, false);
+            d->AddVertex(v);
+            grid.push_back(v);
+        }
+    std::vector<CGroup*> groups;
+    for (int g = 0; g < groupCount; ++g) {
+        groups.push_back(d->GetGroup(d->CreateGroup("Group " + std::to_string(g))));
+        groups.back()->material = d->GetMaterial(0);
+    }
+    std::vector<CSmoothingGroup*> smoothing;
+    for (int g = 0; g < groupCount; g += 2) smoothing.push_back(d->CreateSmoothingGroupEx("Smooth", true));
+    auto at = [&](int r, int c) { return grid[static_cast<size_t>(r * (columns + 1) + c)]; };
+    for (int r = 0; r < rows; ++r) {
+        const int g = r * groupCount / rows;
+        for (int c = 0; c < columns; ++c) {
+            auto* a = new CTriangle(at(r, c), at(r, c + 1), at(r + 1, c + 1));
+            auto* b = new CTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c));
+            groups[static_cast<size_t>(g)]->AddTriangle(a);
+            groups[static_cast<size_t>(g)]->AddTriangle(b);
+            if (g % 2 == 0) {
+                smoothing[static_cast<size_t>(g / 2)]->AddTriangle(a);
+                smoothing[static_cast<size_t>(g / 2)]->AddTriangle(b);
+            }
+        }
+    }
+    d->CalculateNormals();
+    d->SaveState("Create");
+    return d;
+}
+
 // A document holding a rippled grid of kColumns x kRows quads in kGroups
 // groups, every other group smoothed as one smoothing group.
 inline CZelkDoc& GeneratedDocument() {
-    static CZelkDoc* doc = [] {
-        g_settings.SetInt(AUTO_RESTORE, 0);  // time the history, not the autosave
-        auto* d = new CZelkDoc();
-        d->OnNewDocument();
-        std::vector<CVertex*> grid;
-        for (int r = 0; r <= kRows; ++r)
-            for (int c = 0; c <= kColumns; ++c) {
-                auto* v = new CVertex(static_cast<float>(c), static_cast<float>(r),
-                                      static_cast<float>((c * 7 + r * 3) % 5) * 0.1f, false);
-                d->AddVertex(v);
-                grid.push_back(v);
-            }
-        std::vector<CGroup*> groups;
-        for (int g = 0; g < kGroups; ++g) {
-            groups.push_back(d->GetGroup(d->CreateGroup("Group " + std::to_string(g))));
-            groups.back()->material = d->GetMaterial(0);
-        }
-        std::vector<CSmoothingGroup*> smoothing;
-        for (int g = 0; g < kGroups; g += 2) smoothing.push_back(d->CreateSmoothingGroupEx("Smooth", true));
-        auto at = [&](int r, int c) { return grid[static_cast<size_t>(r * (kColumns + 1) + c)]; };
-        for (int r = 0; r < kRows; ++r) {
-            const int g = r * kGroups / kRows;
-            for (int c = 0; c < kColumns; ++c) {
-                auto* a = new CTriangle(at(r, c), at(r, c + 1), at(r + 1, c + 1));
-                auto* b = new CTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c));
-                groups[static_cast<size_t>(g)]->AddTriangle(a);
-                groups[static_cast<size_t>(g)]->AddTriangle(b);
-                if (g % 2 == 0) {
-                    smoothing[static_cast<size_t>(g / 2)]->AddTriangle(a);
-                    smoothing[static_cast<size_t>(g / 2)]->AddTriangle(b);
-                }
-            }
-        }
-        d->CalculateNormals();
-        d->SaveState("Create");
-        return d;
-    }();
+    static CZelkDoc* doc = BuildRippledGrid(kColumns, kRows, kGroups);
     return *doc;
 }
 

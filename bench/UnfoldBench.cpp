@@ -1,14 +1,18 @@
-// The Unfold and Flatten dialog's work on 100,000 selected triangles that
-// are all separate patches (each its own three vertices, turned at random):
-// copying the selection, laying it out and normalising it, as the dialog
-// does when it opens, next to CZelkDoc::CreateState of the same model timed
-// in the same run.
+// The Unfold and Flatten dialog's work on 100,000 and 1,000,000 selected
+// triangles that are all separate patches (each its own three vertices,
+// turned at random), and on a rippled grid of as many triangles (patches
+// joined at their edges): copying the selection, laying it out and
+// normalising it, as the dialog does when it opens, next to
+// CZelkDoc::CreateState of the same model timed in the same run.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <functional>
+#include <map>
 #include <random>
 
+#include "BenchModels.h"
+#include "BenchTiming.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
@@ -17,10 +21,9 @@
 
 namespace {
 
-constexpr int kTriangles = 100000;
-
-CZelkDoc& LoosePatches() {
-    static CZelkDoc* doc = nullptr;
+CZelkDoc& LoosePatches(int triangles) {
+    static std::map<int, CZelkDoc*> documents;
+    CZelkDoc*& doc = documents[triangles];
     if (doc != nullptr) return *doc;
     g_settings.SetInt(AUTO_RESTORE, 0);
     doc = new CZelkDoc();
@@ -29,7 +32,7 @@ CZelkDoc& LoosePatches() {
     group->material = doc->GetMaterial(0);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> place(-100.0f, 100.0f), step(-1.0f, 1.0f);
-    for (int t = 0; t < kTriangles; ++t) {
+    for (int t = 0; t < triangles; ++t) {
         const float x = place(random), y = place(random), z = place(random);
         CVertex* corners[3];
         for (CVertex*& corner : corners) {
@@ -44,18 +47,19 @@ CZelkDoc& LoosePatches() {
     return *doc;
 }
 
-// Processor time of this thread, for the operation and its floor alike.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+// A rippled grid of as many triangles, all selected.
+CZelkDoc& JoinedPatches(int triangles) {
+    static std::map<int, CZelkDoc*> documents;
+    CZelkDoc*& doc = documents[triangles];
+    if (doc != nullptr) return *doc;
+    const int columns = triangles >= 1000000 ? 1000 : 250;
+    doc = bench::BuildRippledGrid(columns, triangles / 2 / columns, 10);
+    for (CGroup* group : doc->workingState->groups) group->SelectAll(true);
+    doc->RebuildSelection();
+    return *doc;
 }
 
-double SecondsOf(const std::function<void()>& work) {
-    const double start = ThreadSeconds();
-    work();
-    return ThreadSeconds() - start;
-}
+using bench::SecondsOf;
 
 double CreateStateSeconds(CZelkDoc& doc) {
     constexpr int kRuns = 3;
@@ -68,9 +72,8 @@ double CreateStateSeconds(CZelkDoc& doc) {
     return total / kRuns;
 }
 
-void BM_UnwrapLoosePatches(benchmark::State& state) {
-    const bool unfold = state.range(0) != 0;
-    CZelkDoc& doc = LoosePatches();
+void RunUnwrap(benchmark::State& state, CZelkDoc& doc) {
+    const bool unfold = state.range(1) != 0;
     {
         CUnwrapSession warm(unfold);
         warm.Begin(doc);
@@ -87,6 +90,21 @@ void BM_UnwrapLoosePatches(benchmark::State& state) {
     state.counters["create_state_ms"] = floor * 1e3;
     state.counters["ratio_to_create_state"] = perOperation / floor;
 }
-BENCHMARK(BM_UnwrapLoosePatches)->Arg(1)->Arg(0)->ArgNames({"unfold"})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_UnwrapLoosePatches(benchmark::State& state) { RunUnwrap(state, LoosePatches(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_UnwrapLoosePatches)
+    ->ArgsProduct({{100000, 1000000}, {1, 0}})
+    ->ArgNames({"triangles", "unfold"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_UnwrapJoinedPatches(benchmark::State& state) { RunUnwrap(state, JoinedPatches(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_UnwrapJoinedPatches)
+    ->ArgsProduct({{100000, 1000000}, {1, 0}})
+    ->ArgNames({"triangles", "unfold"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
@@ -54,13 +55,8 @@ std::unique_ptr<CZelkDoc> BuildDoubledGrid(int vertexCount, float copyOffset) {
     return doc;
 }
 
-// Processor time of this thread in seconds: on a busy machine wall time also
-// counts the waits for a core.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench::Median;
+using bench::ThreadSeconds;
 
 // Processor seconds of a std::sort of the document's vertex positions (x, then y, then z).
 double SortPositionsSeconds(const CZelkDoc& doc) {
@@ -74,26 +70,21 @@ double SortPositionsSeconds(const CZelkDoc& doc) {
     return ThreadSeconds() - start;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Each round also sorts the same positions: the floor the weld is measured
 // against. Both in processor time; reported are the medians over the rounds (at least nine) and the
 // median of the rounds' ratios.
-void BM_WeldVertices(benchmark::State& state) {
+template <class Weld>
+void RunWeldRounds(benchmark::State& state, float copyOffset, Weld weldCommand) {
     const int count = static_cast<int>(state.range(0));
     int left = 0;
     std::vector<double> welds, sorts, ratios;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, 0.0f);
+        std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, copyOffset);
         const double sort = SortPositionsSeconds(*doc);
         state.ResumeTiming();
         const double start = ThreadSeconds();
-        doc->OnEditWeld();
+        weldCommand(*doc);
         const double weld = ThreadSeconds() - start;
         state.PauseTiming();
         left = doc->workingState->vertices.GetSize();
@@ -109,23 +100,15 @@ void BM_WeldVertices(benchmark::State& state) {
     state.counters["ratio_to_sort"] = Median(ratios);
 }
 
+void BM_WeldVertices(benchmark::State& state) {
+    RunWeldRounds(state, 0.0f, [](CZelkDoc& doc) { doc.OnEditWeld(); });
+}
+
 void BM_WeldByDistance(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    int left = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, kCopyOffset);
-        state.ResumeTiming();
-        doc->WeldByDistance(kWeldDistance);
-        state.PauseTiming();
-        left = doc->workingState->vertices.GetSize();
-        doc.reset();
-        state.ResumeTiming();
-    }
-    state.counters["vertices_left"] = left;
+    RunWeldRounds(state, kCopyOffset, [](CZelkDoc& doc) { doc.WeldByDistance(kWeldDistance); });
 }
 
 }  // namespace
 
 BENCHMARK(BM_WeldVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK(BM_WeldByDistance)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeldByDistance)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "document/PositionKey.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
+#include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -26,46 +26,59 @@ SPositionKey ExactKey(const CVertex* vertex) { return ExactPositionKey(vertex->x
 // --- clusters of Weld By Distance ------------------------------------------------
 
 // A uniform grid over the selected vertices, so that a cluster looks only at
-// the vertices of the 27 cells around its centre instead of the whole list.
-// Cells are a little wider than the distance: whatever the distance test
-// accepts (after float rounding) lies in a neighbouring cell. The grid is
-// kept current as cluster members move.
+// the vertices of the 8 cells around its centre instead of the whole list.
+// Cells are a little more than twice the distance wide: whatever the
+// distance test accepts (after float rounding) lies in the cell of the
+// centre or in the neighbour on the side of the cell's half the centre is
+// in, along each axis. The cells sit in one open-addressed table, each
+// heading a chain of its vertices (linked through their indices), so that
+// a look-up is about one access to one flat array. The grid is kept current
+// as cluster members move.
 class CClusterGrid {
 public:
-    explicit CClusterGrid(float distance) : m_cell(static_cast<double>(distance) * 1.01) {}
+    CClusterGrid(float distance, int count)
+        : m_cell(static_cast<double>(distance) * 2.02),
+          m_next(static_cast<size_t>(count), -1),
+          m_slotOf(static_cast<size_t>(count), -1) {
+        size_t capacity = 16;
+        while (capacity < static_cast<size_t>(count) * 2) capacity *= 2;
+        m_slots.resize(capacity);
+    }
 
     void Insert(int index, const CVector3& p) {
         if (IsUnkeyed(p)) return;
-        m_cells[CellOf(p)].push_back(index);
+        Link(index, SlotFor(CellOf(p)));
     }
 
-    void Move(int index, const CVector3& from, const CVector3& to) {
-        const bool hadCell = !IsUnkeyed(from);
+    // Files the vertex under its new position.
+    void Move(int index, const CVector3& to) {
         const bool hasCell = !IsUnkeyed(to);
-        if (hadCell && hasCell && CellOf(from) == CellOf(to)) return;
-        if (hadCell) {
-            auto it = m_cells.find(CellOf(from));
-            if (it != m_cells.end()) {
-                std::vector<int>& members = it->second;
-                auto at = std::find(members.begin(), members.end(), index);
-                if (at != members.end()) members.erase(at);
-                if (members.empty()) m_cells.erase(it);
-            }
-        }
-        if (hasCell) m_cells[CellOf(to)].push_back(index);
+        const int slot = m_slotOf[static_cast<size_t>(index)];
+        if (slot >= 0 && hasCell && m_slots[static_cast<size_t>(slot)].key == CellOf(to)) return;
+        if (slot >= 0) Unlink(index, slot);
+        if (hasCell) Link(index, SlotFor(CellOf(to)));
     }
 
-    // Every index filed in the cells around p (possibly with repeats when
-    // two neighbour keys coincide; the caller sorts and drops them).
+    // Fetches the table's memory that a Gather at p will look at.
+    void Prefetch(const CVector3& p) const {
+        if (IsUnkeyed(p)) return;
+        SCell cells[8];
+        size_t homes[8];
+        NeighbourCells(p, cells, homes);
+    }
+
+    // Every index filed in the cells around p.
     void Gather(const CVector3& p, std::vector<int>& out) const {
         if (IsUnkeyed(p)) return;
-        const SCell centre = CellOf(p);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    auto it = m_cells.find(SCell{{centre.c[0] + dx, centre.c[1] + dy, centre.c[2] + dz}});
-                    if (it != m_cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-                }
+        SCell cells[8];
+        size_t homes[8];
+        NeighbourCells(p, cells, homes);
+        for (int i = 0; i < 8; ++i) {
+            const int slot = FindSlot(cells[i], homes[i]);
+            if (slot < 0) continue;
+            for (int m = m_slots[static_cast<size_t>(slot)].head; m >= 0; m = m_next[static_cast<size_t>(m)])
+                out.push_back(m);
+        }
     }
 
 private:
@@ -73,35 +86,122 @@ private:
         int64_t c[3];
         bool operator==(const SCell& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
     };
-    struct SCellHash {
-        size_t operator()(const SCell& cell) const {
-            uint64_t h = 1469598103934665603ull;
-            for (int64_t v : cell.c) h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
+    struct SSlot {
+        SCell key{};
+        int head = -1;
+        bool used = false;
     };
+
+    // The eight cells around p and where their probes start, whose memory
+    // is fetched side by side (the look-ups land anywhere in the table)
+    // rather than one miss after another.
+    void NeighbourCells(const CVector3& p, SCell cells[8], size_t homes[8]) const {
+        int side[3];
+        const SCell centre = CellOf(p, side);
+        const size_t mask = m_slots.size() - 1;
+        for (int i = 0; i < 8; ++i) {
+            cells[i] = SCell{{centre.c[0] + ((i & 1) != 0 ? side[0] : 0), centre.c[1] + ((i & 2) != 0 ? side[1] : 0),
+                              centre.c[2] + ((i & 4) != 0 ? side[2] : 0)}};
+            homes[i] = Hash(cells[i]) & mask;
+            PrefetchAddress(&m_slots[homes[i]]);
+        }
+    }
+
+    static size_t Hash(const SCell& cell) {
+        uint64_t h = static_cast<uint64_t>(cell.c[0]) * 0x9E3779B97F4A7C15ull ^
+                     static_cast<uint64_t>(cell.c[1]) * 0xC2B2AE3D27D4EB4Full ^
+                     static_cast<uint64_t>(cell.c[2]) * 0x165667B19E3779F9ull;
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ull;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+
+    // The slot holding cell, or -1; home is where its probe starts.
+    int FindSlot(const SCell& cell) const { return FindSlot(cell, Hash(cell) & (m_slots.size() - 1)); }
+    int FindSlot(const SCell& cell, size_t home) const {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = home;; slot = (slot + 1) & mask) {
+            const SSlot& entry = m_slots[slot];
+            if (!entry.used) return -1;
+            if (entry.key == cell) return static_cast<int>(slot);
+        }
+    }
+
+    // The slot holding cell, made when missing (the table doubles past half full).
+    int SlotFor(const SCell& cell) {
+        if (const int found = FindSlot(cell); found >= 0) return found;
+        if ((m_used + 1) * 2 > m_slots.size()) Grow();
+        const size_t mask = m_slots.size() - 1;
+        size_t slot = Hash(cell) & mask;
+        while (m_slots[slot].used) slot = (slot + 1) & mask;
+        m_slots[slot].key = cell;
+        m_slots[slot].used = true;
+        ++m_used;
+        return static_cast<int>(slot);
+    }
+
+    void Grow() {
+        std::vector<SSlot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const SSlot& entry : old) {
+            if (!entry.used) continue;
+            size_t slot = Hash(entry.key) & mask;
+            while (m_slots[slot].used) slot = (slot + 1) & mask;
+            m_slots[slot] = entry;
+            for (int m = entry.head; m >= 0; m = m_next[static_cast<size_t>(m)])
+                m_slotOf[static_cast<size_t>(m)] = static_cast<int>(slot);
+        }
+    }
+
+    void Link(int index, int slot) {
+        SSlot& entry = m_slots[static_cast<size_t>(slot)];
+        m_next[static_cast<size_t>(index)] = entry.head;
+        entry.head = index;
+        m_slotOf[static_cast<size_t>(index)] = slot;
+    }
+
+    void Unlink(int index, int slot) {
+        int* link = &m_slots[static_cast<size_t>(slot)].head;
+        while (*link != index) link = &m_next[static_cast<size_t>(*link)];
+        *link = m_next[static_cast<size_t>(index)];
+        m_slotOf[static_cast<size_t>(index)] = -1;
+    }
 
     // A NaN coordinate is never within any distance: such a vertex neither
     // joins nor gathers a cluster.
     static bool IsUnkeyed(const CVector3& p) { return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z); }
 
-    // The cell index along one axis. Far from the origin, relative to the
-    // cell size, neighbouring floats lie many cells apart and only equal
-    // coordinates can be within the distance, so the coordinate's own bits
-    // serve as the index there (in a range the small indices never reach).
-    int64_t AxisIndex(float value) const {
-        const double scaled = std::floor(static_cast<double>(value) / m_cell);
-        if (std::fabs(scaled) < 4503599627370496.0)  // 2^52
-            return static_cast<int64_t>(scaled);
+    // The cell index along one axis, and the neighbour (-1 or +1) on the
+    // side of the cell's half that value lies in. Far from the origin,
+    // relative to the cell size, neighbouring floats lie many cells apart and
+    // only equal coordinates can be within the distance, so the coordinate's
+    // own bits serve as the index there (in a range the small indices never
+    // reach).
+    int64_t AxisIndex(float value, int& side) const {
+        const double scaled = static_cast<double>(value) / m_cell;
+        const double index = std::floor(scaled);
+        side = scaled - index < 0.5 ? -1 : 1;
+        if (std::fabs(index) < 4503599627370496.0)  // 2^52
+            return static_cast<int64_t>(index);
         uint32_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         return (int64_t{1} << 60) + static_cast<int64_t>(bits);
     }
 
-    SCell CellOf(const CVector3& p) const { return SCell{{AxisIndex(p.x), AxisIndex(p.y), AxisIndex(p.z)}}; }
+    SCell CellOf(const CVector3& p, int side[3]) const {
+        return SCell{{AxisIndex(p.x, side[0]), AxisIndex(p.y, side[1]), AxisIndex(p.z, side[2])}};
+    }
+    SCell CellOf(const CVector3& p) const {
+        int side[3];
+        return CellOf(p, side);
+    }
 
     double m_cell;
-    std::unordered_map<SCell, std::vector<int>, SCellHash> m_cells;
+    std::vector<SSlot> m_slots;
+    size_t m_used = 0;
+    std::vector<int> m_next;    // the next vertex in the same cell, -1 at the end
+    std::vector<int> m_slotOf;  // the slot of each vertex's cell, -1 for none
 };
 
 // The distance between two points as the clustering measures it: squared
@@ -122,13 +222,21 @@ void PullClustersTogether(const CVertexArray& list, float distance) {
     // No distance is below 0 (or below a NaN): nothing would move.
     if (!(distance > 0.0f)) return;
     const int count = list.GetSize();
-    CClusterGrid grid(distance);
-    for (int i = 0; i < count; ++i) grid.Insert(i, list.GetAt(i)->GetPosition());
+    // The positions side by side: the walk reads its neighbours' positions
+    // from one array, not from vertex objects spread over the heap.
+    std::vector<CVector3> positions(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) positions[static_cast<size_t>(i)] = list.GetAt(i)->GetPosition();
+    // How far ahead the table's memory is fetched for coming vertices.
+    constexpr int kAhead = 4;
+    CClusterGrid grid(distance, count);
+    for (int i = 0; i < count; ++i) grid.Insert(i, positions[static_cast<size_t>(i)]);
 
+    std::vector<char> moved(static_cast<size_t>(count), 0);
     std::vector<int> nearby;
     std::vector<int> members;
     for (int e = 0; e < count; ++e) {
-        const CVector3 centre = list.GetAt(e)->GetPosition();
+        if (e + kAhead < count) grid.Prefetch(positions[static_cast<size_t>(e + kAhead)]);
+        const CVector3 centre = positions[static_cast<size_t>(e)];
         nearby.clear();
         grid.Gather(centre, nearby);
         std::sort(nearby.begin(), nearby.end());
@@ -137,7 +245,7 @@ void PullClustersTogether(const CVertexArray& list, float distance) {
         CVector3 sum = centre;
         for (int l : nearby) {
             if (l == e) continue;
-            const CVector3 p = list.GetAt(l)->GetPosition();
+            const CVector3 p = positions[static_cast<size_t>(l)];
             if (distance > ClusterDistance(p, centre)) {
                 members.push_back(l);
                 sum += p;
@@ -147,12 +255,13 @@ void PullClustersTogether(const CVertexArray& list, float distance) {
         if (members.size() == 1) continue;
         const CVector3 mean = sum / static_cast<float>(members.size());
         for (int m : members) {
-            CVertex* vertex = list.GetAt(m);
-            const CVector3 from = vertex->GetPosition();
-            vertex->SetPosition(mean);
-            grid.Move(m, from, mean);
+            positions[static_cast<size_t>(m)] = mean;
+            moved[static_cast<size_t>(m)] = 1;
+            grid.Move(m, mean);
         }
     }
+    for (int i = 0; i < count; ++i)
+        if (moved[static_cast<size_t>(i)] != 0) list.GetAt(i)->SetPosition(positions[static_cast<size_t>(i)]);
 }
 
 }  // namespace

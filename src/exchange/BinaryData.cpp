@@ -34,33 +34,7 @@ void CBinaryWriter::Bytes(const void* data, size_t size) {
     m_bytes.insert(m_bytes.end(), bytes, bytes + size);
 }
 
-const uint8_t* CBinaryReader::Take(size_t size) {
-    if (size > Left()) throw CExchangeError("binary data ends early");
-    const uint8_t* start = m_data + m_position;
-    m_position += size;
-    return start;
-}
-
-uint8_t CBinaryReader::U8() { return *Take(1); }
-
-uint16_t CBinaryReader::U16() {
-    const uint8_t* b = Take(2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-
-int32_t CBinaryReader::I32() {
-    const uint8_t* b = Take(4);
-    const uint32_t bits = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                          (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    return static_cast<int32_t>(bits);
-}
-
-float CBinaryReader::F32() {
-    const uint32_t bits = static_cast<uint32_t>(I32());
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
+void CBinaryReader::ThrowEnded() { throw CExchangeError("binary data ends early"); }
 
 std::string CBinaryReader::FixedText(size_t size) {
     const uint8_t* b = Take(size);

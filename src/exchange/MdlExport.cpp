@@ -125,10 +125,12 @@ bool WriteScript(const CZelkDoc& doc, const std::string& path, const std::string
                  const std::string& folder, const std::string& textureFolder, const std::string& referenceName) {
     CTextFileWriter out;
     if (!out.Open(path)) return false;
-    out.Printf("$modelname \"%s\"\n", modelPath.c_str());
-    out.Printf("$cd \"%s\"\n", folder.c_str());
-    out.Printf("$cdtexture \"%s\"\n$cliptotextures\n", textureFolder.c_str());
-    out.Printf("$bodygroup body\n{\nstudio \"%s\"\n}\n", referenceName.c_str());
+    // Paths stand in quotes on their lines: a quote or line break in one
+    // would end it early and leave the rest to be read as script.
+    out.Printf("$modelname \"%s\"\n", QuotedFieldText(modelPath).c_str());
+    out.Printf("$cd \"%s\"\n", QuotedFieldText(folder).c_str());
+    out.Printf("$cdtexture \"%s\"\n$cliptotextures\n", QuotedFieldText(textureFolder).c_str());
+    out.Printf("$bodygroup body\n{\nstudio \"%s\"\n}\n", QuotedFieldText(referenceName).c_str());
     const CObjArray<CAnimation>& animations = doc.workingState->animations;
     for (int i = 0; i < animations.GetSize(); ++i) {
         const std::string& name = animations.GetAt(i)->Name;

@@ -15,6 +15,11 @@ namespace {
 
 const char kIdentifier[] = "MS3D000000";
 constexpr int kVersion = 4;
+// Bytes of a vertex record (flags, position, bone, reference count) and of a
+// triangle record (flags, three indices, nine normal components, three s,
+// three t, smoothing group, group).
+constexpr size_t kVertexSize = 1 + 12 + 1 + 1;
+constexpr size_t kTriangleSize = 2 + 6 + 36 + 12 + 12 + 1 + 1;
 
 void ReadColour(CBinaryReader& in, float* colour) {
     for (int i = 0; i < 4; ++i) colour[i] = in.F32();
@@ -64,22 +69,33 @@ bool CMs3dModel::Load(const uint8_t* data, size_t size) {
     in.Skip(10);
     if (in.I32() != kVersion) return false;
     try {
-        m_vertices.resize(Count(in, 15));
+        // The vertex and triangle sections are most of a file: their
+        // records are checked against the bytes left once per section and
+        // decoded in place.
+        const uint16_t vertexCount = Count(in, kVertexSize);
+        const uint8_t* vertexRecords = in.Records(vertexCount, kVertexSize);
+        m_vertices.resize(vertexCount);
         for (SVertex& v : m_vertices) {
-            v.flags = in.U8();
-            for (float& p : v.position) p = in.F32();
-            v.boneId = in.I8();
-            v.referenceCount = in.U8();
+            const uint8_t* r = vertexRecords;
+            vertexRecords += kVertexSize;
+            v.flags = r[0];
+            for (int k = 0; k < 3; ++k) v.position[k] = LoadF32(r + 1 + 4 * k);
+            v.boneId = static_cast<int8_t>(r[13]);
+            v.referenceCount = r[14];
         }
-        m_triangles.resize(Count(in, 70));
+        const uint16_t triangleCount = Count(in, kTriangleSize);
+        const uint8_t* triangleRecords = in.Records(triangleCount, kTriangleSize);
+        m_triangles.resize(triangleCount);
         for (STriangle& t : m_triangles) {
-            t.flags = in.U16();
-            for (uint16_t& index : t.vertexIndices) index = in.U16();
-            for (float& n : t.normals) n = in.F32();
-            for (float& s : t.s) s = in.F32();
-            for (float& tc : t.t) tc = in.F32();
-            t.smoothingGroup = in.U8();
-            t.groupIndex = in.U8();
+            const uint8_t* r = triangleRecords;
+            triangleRecords += kTriangleSize;
+            t.flags = LoadU16(r);
+            for (int k = 0; k < 3; ++k) t.vertexIndices[k] = LoadU16(r + 2 + 2 * k);
+            for (int k = 0; k < 9; ++k) t.normals[k] = LoadF32(r + 8 + 4 * k);
+            for (int k = 0; k < 3; ++k) t.s[k] = LoadF32(r + 44 + 4 * k);
+            for (int k = 0; k < 3; ++k) t.t[k] = LoadF32(r + 56 + 4 * k);
+            t.smoothingGroup = r[68];
+            t.groupIndex = r[69];
         }
         m_groups.resize(Count(in, 1 + 32 + 2 + 1));
         for (SGroup& g : m_groups) {

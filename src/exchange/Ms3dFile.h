@@ -4,8 +4,9 @@
 // and materials. Bones, joints and animation are neither read nor written
 // (the writer ends with an empty keyframer section).
 //
-// Every field is little-endian and read or written one by one. The reader
-// checks every read against the bytes left and every index against its list.
+// Every field is little-endian. The reader checks every read against the
+// bytes left (a section of fixed-size records at once, before decoding it)
+// and every index against its list.
 
 #include <cstdint>
 #include <string>

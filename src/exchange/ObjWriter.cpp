@@ -32,7 +32,8 @@ void WriteMaterialLibrary(CZelkDoc& doc, CTextFileWriter& mtl) {
     for (int i = 1; i < doc.materials.GetSize(); ++i) {
         const CMaterial* material = doc.materials.GetAt(i);
         mtl.Printf("newmtl %s\nd 1.0\n", OneWord(material->GetName()).c_str());
-        mtl.Printf("map_Kd %s\n", GetPathFileName(material->GetTexturePath()).c_str());
+        // The name is the rest of the line: a line break in it would start another.
+        mtl.Printf("map_Kd %s\n", OneLineText(GetPathFileName(material->GetTexturePath())).c_str());
     }
 }
 

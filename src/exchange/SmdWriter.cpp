@@ -13,10 +13,15 @@
 
 namespace {
 
-// The texture line of a group's triangles.
+// The texture line of a group's triangles. A line break in the name would
+// end the line early and turn the rest into lines of their own; a line with
+// nothing but blanks would be skipped by a reader, which would then take
+// the first corner line for the texture line: both give way.
 std::string TextureNameOf(const CGroup& group) {
     if (group.material == nullptr || group.material->GetTexturePath().empty()) return "default.bmp";
-    return GetPathFileName(group.material->GetTexturePath());
+    const std::string name = OneLineText(GetPathFileName(group.material->GetTexturePath()));
+    const bool blank = std::all_of(name.begin(), name.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    return blank ? "default.bmp" : name;
 }
 
 // Bone i's position relative to its parent (absolute for a root), in file axes.

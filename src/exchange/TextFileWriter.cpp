@@ -2,14 +2,19 @@
 
 #include <locale.h>
 
-#include <cstdarg>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/FileBytes.h"
 
 namespace {
 
-constexpr size_t kFlushSize = 1 << 16;
+constexpr size_t kFlushSize = 1 << 20;
 
 // The C locale, made once; printf through it always writes '.' decimals.
 locale_t CLocale() {
@@ -29,7 +34,185 @@ private:
     locale_t m_previous;
 };
 
+// printf("%f") through the C library in the C locale: the case of values
+// the exact integer arithmetic below does not cover.
+size_t LibraryFixed6(double value, char* text) {
+    CCLocaleScope cLocale;
+    const int length = std::snprintf(text, kFixed6TextSize, "%f", value);
+    return length < 0 ? 0 : std::min(static_cast<size_t>(length), kFixed6TextSize - 1);
+}
+
+// "00" to "99".
+constexpr auto kTwoDigits = [] {
+    std::array<char, 200> digits{};
+    for (int i = 0; i < 100; ++i) {
+        digits[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        digits[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return digits;
+}();
+
+// Writes the six decimals of millionths (below 1,000,000), two at a time.
+void WriteSixDecimals(uint32_t millionths, char* text) {
+    const uint32_t high = millionths / 10000, low = millionths % 10000;
+    std::memcpy(text, &kTwoDigits[2 * high], 2);
+    std::memcpy(text + 2, &kTwoDigits[2 * (low / 100)], 2);
+    std::memcpy(text + 4, &kTwoDigits[2 * (low % 100)], 2);
+}
+
+// quotient = round(scaled / 2^shift), ties to even, for 0 < shift < 128.
+template <class Unsigned>
+Unsigned RoundedShift(Unsigned scaled, int shift) {
+    Unsigned quotient = scaled >> shift;
+    const Unsigned remainder = scaled - (quotient << shift);
+    const Unsigned half = Unsigned(1) << (shift - 1);
+    if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
+    return quotient;
+}
+
 }  // namespace
+
+namespace {
+// The digits of n (below 10^8) as eight ASCII bytes, the first in the
+// lowest byte: computed side by side in one word, without a division per digit.
+[[gnu::always_inline]] inline uint64_t EightDigits(uint32_t n) {
+    uint64_t x = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x3030303030303030ull;
+}
+
+// The digits of n (below 10^4) as four ASCII bytes, the first in the lowest byte.
+[[gnu::always_inline]] inline uint32_t FourDigits(uint32_t n) {
+    uint32_t x = (n / 100) | ((n % 100) << 16);
+    const uint32_t tens = ((x * 103) >> 10) & 0x000F000Fu;
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x30303030u;
+}
+
+// Writes whole, the point and the six decimals of fraction; returns the end.
+// Below 10,000 the text is put together in registers, leading zeros
+// shifted out, and stored in two pieces (at may be written up to 12 bytes on):
+// number text is random, so branches on its length would mostly be
+// mispredicted.
+__attribute__((noinline)) char* WriteLongFixed6(uint64_t whole, uint32_t fraction, char* at) {
+    at = std::to_chars(at, at + 21, whole).ptr;
+    *at++ = '.';
+    WriteSixDecimals(fraction, at);
+    return at + 6;
+}
+
+// The same for a value below 100 given as its millionths (below 10^8):
+// all eight digits come out of one word, the point goes in after the
+// whole part's one or two.
+[[gnu::always_inline]] inline char* WriteSmallFixed6(uint32_t millionths, char* at) {
+    const uint64_t digits = EightDigits(millionths);
+    const int wholeLength = millionths < 10000000 ? 1 : 2;
+    const auto wholeDigits = static_cast<uint16_t>(digits >> (8 * (2 - wholeLength)));
+    const uint64_t decimals = digits >> 16;
+    std::memcpy(at, &wholeDigits, 2);
+    at[wholeLength] = '.';
+    std::memcpy(at + wholeLength + 1, &decimals, 8);
+    return at + wholeLength + 7;
+}
+
+[[gnu::always_inline]] inline char* WriteFixed6(uint64_t whole, uint32_t fraction, char* at) {
+    if (whole >= 10000) return WriteLongFixed6(whole, fraction, at);
+    const auto small = static_cast<uint32_t>(whole);
+    const int skipped = 3 - (small >= 10) - (small >= 100) - (small >= 1000);
+    const int length = 4 - skipped;
+    const uint32_t wholeDigits = FourDigits(small) >> (8 * skipped);
+    // "00dddddd" -> ".dddddd", stored over the bytes after the whole digits.
+    const uint64_t pointAndDecimals = ((EightDigits(fraction) & ~uint64_t{0xFFFF}) | '.' << 8) >> 8;
+    std::memcpy(at, &wholeDigits, 4);
+    std::memcpy(at + length, &pointAndDecimals, 8);
+    return at + length + 7;
+}
+}  // namespace
+
+namespace {
+// FormatFixed6 of the values the double arithmetic does not cover, in exact
+// integer arithmetic; text is just past the sign.
+__attribute__((noinline)) size_t ExactFixed6(double value, uint64_t bits, char* start, char* text) {
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0x7FF) return LibraryFixed6(value, start);  // infinities and NaNs
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    // value = +-mantissa * 2^exponent exactly; trailing zero bits dropped, a
+    // float's mantissa fits in 24 bits and its millionths in 64.
+    if (mantissa != 0) {
+        const int zeros = __builtin_ctzll(mantissa);
+        mantissa >>= zeros;
+        exponent += zeros;
+    }
+    uint64_t whole = 0;
+    uint32_t fraction = 0;
+    if (mantissa == 0) {
+        // zero
+    } else if (exponent >= 0) {
+        if (exponent > 63 || (mantissa >> (63 - exponent)) != 0) return LibraryFixed6(value, start);
+        whole = mantissa << exponent;
+    } else {
+        const int shift = -exponent;
+        if (shift < 64 && mantissa < (uint64_t{1} << 44)) {
+            // mantissa * 10^6 < 2^64.
+            const uint64_t millionths = RoundedShift<uint64_t>(mantissa * 1000000u, shift);
+            whole = millionths / 1000000u;
+            fraction = static_cast<uint32_t>(millionths % 1000000u);
+        } else if (shift < 128) {
+            // mantissa * 10^6 < 2^73; further right the value is below half a millionth.
+            using U128 = unsigned __int128;
+            const U128 millionths = RoundedShift<U128>(static_cast<U128>(mantissa) * 1000000u, shift);
+            whole = static_cast<uint64_t>(millionths / 1000000u);
+            fraction = static_cast<uint32_t>(millionths % 1000000u);
+        }
+    }
+    return static_cast<size_t>(WriteFixed6(whole, fraction, text) - start);
+}
+}  // namespace
+
+size_t FormatFixed6(double value, char* text) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char* const start = text;
+    *text = '-';
+    text += bits >> 63;
+    // The common case, a float below 2^32: its 24-bit mantissa times 10^6
+    // (15625 * 2^6) is exact in a double, and adding and taking away 2^52
+    // rounds that to an integer, ties to even, as printf rounds.
+    const double magnitude = std::fabs(value);
+    if (magnitude < 4294967296.0 && static_cast<double>(static_cast<float>(magnitude)) == magnitude) {
+        const double rounded = (magnitude * 1e6 + 0x1p52) - 0x1p52;
+        const uint64_t millionths = static_cast<uint64_t>(rounded);
+        // Normals and texture coordinates are mostly below 100.
+        if (millionths < 100000000u)
+            return static_cast<size_t>(WriteSmallFixed6(static_cast<uint32_t>(millionths), text) - start);
+        const uint64_t whole = millionths / 1000000u;
+        return static_cast<size_t>(
+            WriteFixed6(whole, static_cast<uint32_t>(millionths - whole * 1000000u), text) - start);
+    }
+    return ExactFixed6(value, bits, start, text);
+}
+
+namespace {
+std::string WithoutCharacters(std::string_view text, std::string_view dropped) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text)
+        if (dropped.find(c) == std::string_view::npos) kept += c;
+    return kept;
+}
+}  // namespace
+
+std::string OneLineText(std::string_view text) { return WithoutCharacters(text, "\r\n"); }
+
+std::string QuotedFieldText(std::string_view text) { return WithoutCharacters(text, "\r\n\""); }
 
 CTextFileWriter::CTextFileWriter() = default;
 CTextFileWriter::~CTextFileWriter() = default;
@@ -42,21 +225,111 @@ bool CTextFileWriter::Open(const std::string& path) {
     return m_file != nullptr;
 }
 
+void CTextFileWriter::Append(std::string_view text) {
+    for (;;) {
+        const size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            m_buffer.append(text);
+            return;
+        }
+        m_buffer.append(text.data(), end);
+        m_buffer.append("\r\n", 2);
+        text.remove_prefix(end + 1);
+    }
+}
+
 void CTextFileWriter::Write(std::string_view text) {
     if (m_file == nullptr) {
         m_failed = true;
         return;
     }
-    for (char c : text) {
-        if (c == '\n') m_buffer += '\r';
-        m_buffer += c;
-    }
+    Append(text);
     if (m_buffer.size() >= kFlushSize) FlushBuffer();
 }
 
+namespace {
+// The length of the conversion at format (just past its '%') when it is one
+// that FormatSimple handles, else 0.
+size_t SimpleConversionLength(const char* format) {
+    switch (format[0]) {
+    case 'f':
+    case 'i':
+    case 'd':
+    case 's':
+    case '%':
+        return 1;
+    case '.':
+        return format[1] == '6' && format[2] == 'f' ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+}  // namespace
+
+bool CTextFileWriter::FormatSimple(const char* format, std::va_list args) {
+    // The text goes into a line on the stack first, then into the buffer in
+    // one piece; nothing reaches the buffer when a conversion is not ours.
+    char line[1024];
+    char* out = line;
+    const char* const limit = line + sizeof line - kFixed6TextSize;
+    std::string pending;  // what did not fit on the stack, for long texts
+    auto spill = [&] {
+        pending.append(line, static_cast<size_t>(out - line));
+        out = line;
+    };
+    for (const char* at = format; *at != 0; ++at) {
+        if (out >= limit) spill();
+        if (*at == '\n') {
+            *out++ = '\r';
+            *out++ = '\n';
+            continue;
+        }
+        if (*at != '%') {
+            *out++ = *at;
+            continue;
+        }
+        const size_t length = SimpleConversionLength(at + 1);
+        if (length == 0) return false;
+        switch (at[1]) {
+        case 'f':
+        case '.':
+            out += FormatFixed6(va_arg(args, double), out);
+            break;
+        case 'i':
+        case 'd':
+            out = std::to_chars(out, out + 16, va_arg(args, int)).ptr;
+            break;
+        case 's': {
+            const char* text = va_arg(args, const char*);
+            if (text == nullptr) text = "(null)";  // as the C library writes it
+            for (; *text != 0; ++text) {
+                if (out >= limit) spill();
+                if (*text == '\n') *out++ = '\r';
+                *out++ = *text;
+            }
+            break;
+        }
+        default:
+            *out++ = '%';
+            break;
+        }
+        at += length;
+    }
+    if (!pending.empty()) m_buffer += pending;
+    m_buffer.append(line, static_cast<size_t>(out - line));
+    return true;
+}
+
 void CTextFileWriter::Printf(const char* format, ...) {
-    char small[256];
     std::va_list args;
+    va_start(args, format);
+    if (m_file != nullptr && FormatSimple(format, args)) {
+        va_end(args);
+        if (m_buffer.size() >= kFlushSize) FlushBuffer();
+        return;
+    }
+    va_end(args);
+    char small[256];
     va_start(args, format);
     int length;
     {

@@ -7,18 +7,42 @@
 // over it once all is written and flushed (CReplacingFileWriter): a failed
 // or abandoned export leaves the file that was there as it was.
 //
+// Printf formats the conversions the writers use ("%f", "%.6f", "%i", "%d",
+// "%s", "%%") itself, byte for byte as the C library does in the C locale,
+// without switching locales per call; any other format goes through the C
+// library.
+//
 //     CTextFileWriter out;
 //     if (!out.Open(path)) { ReportSaveFailure(); return; }
 //     out.Printf("v %f %f %f\n", x, y, z);
 //     if (!out.Close()) ReportSaveFailure();
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class CReplacingFileWriter;
+
+// The longest text FormatFixed6 writes: the sign, 309 digits of the largest
+// double, the point and six decimals.
+inline constexpr size_t kFixed6TextSize = 320;
+
+// Writes value as printf("%f") writes it in the C locale (six decimals,
+// exact rounding of the binary value, ties to even; "nan", "-inf" and so
+// on as the C library writes them) into text, which holds kFixed6TextSize
+// characters; returns the length. Not terminated.
+size_t FormatFixed6(double value, char* text);
+
+// The text with every character that ends a line in our readers (CR, LF)
+// removed: model texts written into a line cannot start another.
+std::string OneLineText(std::string_view text);
+// OneLineText without the double quote as well: for texts written between quotes.
+std::string QuotedFieldText(std::string_view text);
 
 class CTextFileWriter {
 public:
@@ -49,6 +73,11 @@ public:
 
 private:
     void FlushBuffer();
+    // Appends the text to the buffer with each "\n" as CR LF.
+    void Append(std::string_view text);
+    // Formats with the conversions listed above; false, with nothing
+    // written, for a format that holds another.
+    bool FormatSimple(const char* format, std::va_list args);
 
     std::unique_ptr<CReplacingFileWriter> m_file;
     std::vector<uint8_t> m_block;  // the buffer's bytes on their way to the file

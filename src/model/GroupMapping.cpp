@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "model/VertexArray.h"
+#include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -232,7 +233,8 @@ public:
         while (CTriangle* seed = NextNotDone(cursor)) {
             TurnSeedTowardsX(seed);
             const CVector3 reference = Normal(seed, m_permanent);
-            std::vector<CTriangle*> patch;
+            std::vector<CTriangle*>& patch = m_patches;
+            patch.clear();
             CollectPatch(seed, maxAngle, reference, m_permanent, patch);
             CVector3 mean;
             for (const CTriangle* triangle : patch) mean += Normal(triangle, m_permanent);
@@ -264,11 +266,14 @@ public:
 
 private:
     // One patch being unfolded: its neighbours, nearest to flat first, are
-    // unfolded about their shared edges while its own turn still holds.
+    // unfolded about their shared edges while its own turn still holds. The
+    // frames nest, so their patches and neighbours lie at the ends of two
+    // lists shared by all (no lists of their own to allocate per patch).
     struct SFrame {
-        std::vector<CTriangle*> patch;
-        std::vector<CTriangle*> neighbours;
-        size_t next = 0;
+        size_t patchBegin = 0, patchEnd = 0;  // in m_patches
+        size_t neighboursBegin = 0;           // in m_neighbours, up to its end or the next frame's
+        size_t next = 0;                      // the next neighbour to try
+        size_t neighboursEnd = 0;
         SMotion motion;
     };
 
@@ -296,21 +301,20 @@ private:
     // neighbour they are reached from, else within tolerance radians of
     // reference. A neighbour that fails is left out for good. Selects them
     // with their vertices: done.
+    // The patch is appended to the list.
     void CollectPatch(CTriangle* seed, float tolerance, const CVector3& reference, const SMotion& motion,
                       std::vector<CTriangle*>& patch) {
-        struct SVisit {
-            CTriangle* triangle;
-            int corner;
-            int next;
-        };
-        std::vector<CTriangle*> marked;
+        const size_t firstOfPatch = patch.size();
+        std::vector<CTriangle*>& marked = m_marked;
+        marked.clear();
         auto take = [&](CTriangle* triangle) {
             triangle->tag = 1;
             marked.push_back(triangle);
             patch.push_back(triangle);
         };
         take(seed);
-        std::vector<SVisit> stack{{seed, 0, 0}};
+        std::vector<SVisit>& stack = m_visits;
+        stack.assign(1, SVisit{seed, 0, 0, Normal(seed, motion)});
         while (!stack.empty()) {
             SVisit& visit = stack.back();
             CTriangle* entered = nullptr;
@@ -326,7 +330,7 @@ private:
                 bool matches;
                 const CVector3 normal = Normal(candidate, motion);
                 if (tolerance == 0.0f) {
-                    matches = normal.IsNear(Normal(visit.triangle, motion), kSameNormal);
+                    matches = normal.IsNear(visit.normal, kSameNormal);
                 } else {
                     const float cosine = ClampFloat(normal.Dot(reference), -1.0f, 1.0f);
                     matches = std::acos(cosine) < tolerance;
@@ -343,17 +347,17 @@ private:
                 continue;
             }
             take(entered);
-            stack.push_back({entered, 0, 0});  // invalidates visit
+            stack.push_back({entered, 0, 0, Normal(entered, motion)});  // invalidates visit
         }
         for (CTriangle* triangle : marked) triangle->tag = 0;
-        for (CTriangle* triangle : patch) {
-            triangle->SetSelected(true, true);
+        for (size_t i = firstOfPatch; i < patch.size(); ++i) {
+            patch[i]->SetSelected(true, true);
             Host().ProgressStep();
         }
     }
 
     // Texture coordinates of the patch: its corners under motion, seen along x.
-    static void Project(const std::vector<CTriangle*>& patch, const SMotion& motion) {
+    static void Project(std::span<CTriangle* const> patch, const SMotion& motion) {
         for (CTriangle* triangle : patch)
             for (int k = 0; k < 3; ++k) {
                 const CVertex* corner = triangle->vertices[k];
@@ -367,40 +371,56 @@ private:
     // Lays out triangle's flat patch, turned about the hinge until it faces
     // +x, then its neighbours, depth first, without recursion.
     void UnfoldFrom(CTriangle* start, const CVector3& hingeAxis) {
-        std::vector<SFrame> frames;
-        PushFrame(frames, start, hingeAxis, CVector3(), m_permanent);
+        std::vector<SFrame>& frames = m_frames;
+        frames.clear();
+        m_patches.clear();
+        m_neighbours.clear();
+        PushFrame(start, hingeAxis, CVector3(), m_permanent);
         while (!frames.empty()) {
             SFrame& frame = frames.back();
-            while (frame.next < frame.neighbours.size() && frame.neighbours[frame.next]->selected) ++frame.next;
-            if (frame.next >= frame.neighbours.size()) {
-                frames.pop_back();
+            while (frame.next < frame.neighboursEnd && m_neighbours[frame.next]->selected) ++frame.next;
+            if (frame.next >= frame.neighboursEnd) {
+                PopFrame();
                 continue;
             }
-            CTriangle* next = frame.neighbours[frame.next++];
+            CTriangle* next = m_neighbours[frame.next++];
             CVertex* a = nullptr;
             CVertex* b = nullptr;
-            if (!FindSharedEdge(frame.patch, next, a, b)) {
-                frames.pop_back();
+            if (!FindSharedEdge(PatchOf(frame), next, a, b)) {
+                PopFrame();
                 continue;
             }
             const CVector3 pointA = frame.motion.Move(a->GetPosition());
             const CVector3 hinge = (pointA - frame.motion.Move(b->GetPosition())).Normalized();
             const SMotion motion = frame.motion;
-            PushFrame(frames, next, hinge, pointA, motion);  // invalidates frame
+            PushFrame(next, hinge, pointA, motion);  // invalidates frame
         }
     }
 
-    void PushFrame(std::vector<SFrame>& frames, CTriangle* triangle, const CVector3& hingeAxis,
-                   const CVector3& hingePoint, const SMotion& parent) {
+    std::span<CTriangle* const> PatchOf(const SFrame& frame) const {
+        return std::span<CTriangle* const>(m_patches.data() + frame.patchBegin, frame.patchEnd - frame.patchBegin);
+    }
+
+    // Drops the innermost frame with its patch and neighbours.
+    void PopFrame() {
+        m_patches.resize(m_frames.back().patchBegin);
+        m_neighbours.resize(m_frames.back().neighboursBegin);
+        m_frames.pop_back();
+    }
+
+    void PushFrame(CTriangle* triangle, const CVector3& hingeAxis, const CVector3& hingePoint, const SMotion& parent) {
         SFrame frame;
-        CollectPatch(triangle, 0.0f, CVector3(), parent, frame.patch);
+        frame.patchBegin = m_patches.size();
+        CollectPatch(triangle, 0.0f, CVector3(), parent, m_patches);
+        frame.patchEnd = m_patches.size();
         const float t = AngleTowardsX(Normal(triangle, parent), hingeAxis);
         frame.motion = SMotion::Turn(QuaternionFromAxisAngle(hingeAxis, t), hingePoint).After(parent);
-        Project(frame.patch, frame.motion);
+        Project(PatchOf(frame), frame.motion);
         // The patch's neighbours not yet laid out, nearest to flat first; of
         // equal ones the later in the group's order.
-        std::vector<std::pair<float, CTriangle*>> found;
-        for (CTriangle* own : frame.patch)
+        std::vector<SNeighbour>& found = m_found;
+        found.clear();
+        for (CTriangle* own : PatchOf(frame))
             for (const CVertex* corner : own->vertices) {
                 if (corner == nullptr) continue;
                 for (CTriangle* candidate : corner->triangles) {
@@ -410,28 +430,44 @@ private:
                     const float key = FlatnessKey(Normal(candidate, frame.motion));
                     if (!(key <= kPi)) continue;  // no direction: never unfolded onto
                     candidate->tag = 1;
-                    found.emplace_back(key, candidate);
+                    found.push_back({key, 0, candidate});
                 }
             }
-        for (auto& [key, candidate] : found) candidate->tag = 0;
-        std::stable_sort(found.begin(), found.end(), [this](const auto& x, const auto& y) {
-            if (x.first != y.first) return x.first < y.first;
-            return IndexOf(x.second) > IndexOf(y.second);
-        });
-        for (auto& [key, candidate] : found) frame.neighbours.push_back(candidate);
-        frames.push_back(std::move(frame));
+        for (SNeighbour& neighbour : found) neighbour.triangle->tag = 0;
+        // Group order matters only between equal keys: looked up only then.
+        if (found.size() > 1) {
+            std::sort(found.begin(), found.end(),
+                      [](const SNeighbour& x, const SNeighbour& y) { return x.key < y.key; });
+            for (size_t i = 0; i + 1 < found.size(); ++i)
+                if (found[i].key == found[i + 1].key) {
+                    found[i].index = IndexOf(found[i].triangle);
+                    found[i + 1].index = IndexOf(found[i + 1].triangle);
+                }
+            std::sort(found.begin(), found.end(), [](const SNeighbour& x, const SNeighbour& y) {
+                if (x.key != y.key) return x.key < y.key;
+                return x.index > y.index;
+            });
+        }
+        frame.neighboursBegin = frame.next = m_neighbours.size();
+        for (const SNeighbour& neighbour : found) m_neighbours.push_back(neighbour.triangle);
+        frame.neighboursEnd = m_neighbours.size();
+        m_frames.push_back(frame);
     }
 
+    // The triangle's place in the group (-1 when not in it); the table is
+    // made at the first call.
     int IndexOf(const CTriangle* triangle) {
-        if (m_index.empty())
-            for (int i = 0; i < m_group.triangles.GetSize(); ++i) m_index.emplace(m_group.triangles[i], i);
-        auto found = m_index.find(triangle);
-        return found != m_index.end() ? found->second : -1;
+        if (m_index.Size() == 0) {
+            m_index.Reserve(static_cast<size_t>(m_group.triangles.GetSize()));
+            for (int i = 0; i < m_group.triangles.GetSize(); ++i) m_index.Insert(m_group.triangles[i], i);
+        }
+        const int* found = m_index.Find(triangle);
+        return found != nullptr ? *found : -1;
     }
 
     // The corners of next, 0-1, else 1-2, else 0-2, that the first patch
     // triangle sharing an edge with it also has.
-    static bool FindSharedEdge(const std::vector<CTriangle*>& patch, const CTriangle* next, CVertex*& a, CVertex*& b) {
+    static bool FindSharedEdge(std::span<CTriangle* const> patch, const CTriangle* next, CVertex*& a, CVertex*& b) {
         static const int kPairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
         for (const CTriangle* own : patch) {
             if (!own->SharesEdgeWith(next)) continue;
@@ -451,10 +487,29 @@ private:
         for (CTriangle* triangle : m_group.triangles) triangle->faceNormal = Normal(triangle, m_permanent);
     }
 
+    struct SVisit {
+        CTriangle* triangle;
+        int corner;
+        int next;
+        CVector3 normal;  // of the triangle, under the walk's motion
+    };
+    struct SNeighbour {
+        float key;
+        int index;  // its place in the group, looked up only for equal keys
+        CTriangle* triangle;
+    };
+
     CGroup& m_group;
     CVertexArray& m_vertices;
     SMotion m_permanent;
-    std::unordered_map<const CTriangle*, int> m_index;
+    CFlatPointerMap<int> m_index;
+    // Lists reused from patch to patch.
+    std::vector<SFrame> m_frames;
+    std::vector<CTriangle*> m_patches;
+    std::vector<CTriangle*> m_neighbours;
+    std::vector<CTriangle*> m_marked;
+    std::vector<SVisit> m_visits;
+    std::vector<SNeighbour> m_found;
 };
 }  // namespace
 

@@ -254,6 +254,38 @@ TEST_F(WeldTest, WeldByDistanceMatchesThePairwiseWalkOnRandomClouds) {
     }
 }
 
+TEST_F(WeldTest, WeldByDistanceMatchesThePairwiseWalkAtCellEdgesAndFarFromTheOrigin) {
+    // Points on and beside multiples of the distance (where neighbouring
+    // look-up cells meet), and clouds so far out that floats there lie a
+    // whole distance apart.
+    std::mt19937 random(777);
+    std::uniform_int_distribution<int> step(-40, 40), nudge(-2, 2);
+    for (float distance : {0.1f, 1.0f}) {
+        for (float origin : {0.0f, 3.0e7f, -6.0e7f}) {
+            SCOPED_TRACE(std::to_string(distance) + " at " + std::to_string(origin));
+            ASSERT_TRUE(doc.OnNewDocument());
+            std::vector<CVector3> points;
+            for (int k = 0; k < 300; ++k) {
+                CVector3 p;
+                for (int axis = 0; axis < 3; ++axis) {
+                    float value = origin + distance * 0.505f * static_cast<float>(step(random));
+                    for (int n = nudge(random); n != 0; n += n > 0 ? -1 : 1)
+                        value = std::nextafter(value, n > 0 ? 1e30f : -1e30f);
+                    p[axis] = value;
+                }
+                points.push_back(p);
+            }
+            std::vector<CVertex*> vertices;
+            for (const CVector3& p : points) vertices.push_back(AddVertexAt(doc, p.x, p.y, p.z));
+            SelectOnly(doc, vertices);
+            doc.WeldByDistance(distance);
+            const std::vector<CVector3> expected = ReferenceWeldByDistance(points, distance);
+            EXPECT_LT(expected.size(), points.size());
+            EXPECT_EQ(Positions(), expected);
+        }
+    }
+}
+
 TEST_F(WeldTest, WeldByDistanceLeavesNaNPositionsApart) {
     const float nan = std::nanf("");
     SelectedPointsAt({0.0f, nan, nan, 0.5f});

@@ -214,6 +214,33 @@ TEST_F(MdlExportTest, AnImportedModelPassesTheChecks) {
     EXPECT_NE(Text(TempPath("out/quad.mdl.qc")).find("$cdtexture \"" + TempPath("in") + "\""), std::string::npos);
 }
 
+TEST_F(MdlExportTest, QuotesAndLineBreaksInPathsCannotEndTheScriptsQuotedTexts) {
+    // Folders whose names hold a quote and line breaks: written as they
+    // stand they would close the quoted text and start script lines.
+    const std::string textures = TempPath("te\"x\n$cd \"/\rplanted");
+    const std::string out = TempPath("o\"ut\r\n$modelname x");
+    fs::create_directories(textures);
+    fs::create_directories(out);
+    Write8BitBmp(textures + "/skin.bmp");
+    TriangleModel(Material("Skin", textures + "/skin.bmp"));
+    AddAnimation("walk");
+    ASSERT_TRUE(ExportStudioModel(doc, out + "/mon\"ster"));
+    EXPECT_EQ(LastMessage(), kNotFound);
+
+    const std::string script = Text(out + "/mon\"ster.mdl.qc");
+    auto clean = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == '"' || c == '\r' || c == '\n'; });
+        return text;
+    };
+    EXPECT_EQ(script, Crlf("$modelname \"" + clean(out + "/mon\"ster.mdl") + "\"\n$cd \"" + clean(out) +
+                           "\"\n$cdtexture \"" + clean(textures) +
+                           "\"\n$cliptotextures\n$bodygroup body\n{\nstudio \"" + clean("mon\"ster_ref") +
+                           "\"\n}\n$sequence walk \"walk\"\n"));
+    // The files themselves are where the paths name them.
+    EXPECT_TRUE(fs::exists(out + "/mon\"ster_ref.smd"));
+    EXPECT_TRUE(fs::exists(textures + "/walk.smd"));
+}
+
 TEST_F(MdlExportTest, ReferenceSkeletonTakesTheImportedPoseOnlyForTheSameBoneCount) {
     for (int bones : {20, 19}) {
         SCOPED_TRACE(bones);

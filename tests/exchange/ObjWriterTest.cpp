@@ -331,4 +331,28 @@ TEST_F(ObjWriterTest, FailuresAreReported) {
     EXPECT_EQ(host->messages.size(), 1u);
 }
 
+TEST_F(ObjWriterTest, LineBreaksInNamesAndTexturePathsWriteNoLinesOfTheirOwn) {
+    // Texts as a hostile file can plant them: a texture path and names whose
+    // line breaks, written as they stand, would add a material and a face.
+    CMaterial* evil = AddMaterial("Evil\r\nnewmtl Planted", "tex/bark\nnewmtl Planted\r\nd 1.0\rmap_Kd x.bmp");
+    AddMaterial("Plain", "dir\r\n/stone.bmp");
+    CGroup* group = doctest::AddCube(doc, "Cube\nf 1 2 3\r");
+    group->material = evil;
+    doc.CalculateNormals();
+    ASSERT_TRUE(WriteObjFile(doc, TempPath("planted.obj")));
+
+    const std::string library = ReadText(TempPath("planted.mtl"));
+    EXPECT_NE(library.find("map_Kd barknewmtl Plantedd 1.0map_Kd x.bmp\r\n"), std::string::npos);
+    EXPECT_NE(library.find("map_Kd stone.bmp\r\n"), std::string::npos);
+    CZelkDoc back;
+    ASSERT_TRUE(back.OnNewDocument());
+    g_pDoc = &back;
+    ReadObj(back, ReadText(TempPath("planted.obj")), tempDir);
+    g_pDoc = &doc;
+    EXPECT_EQ(back.materials.GetSize(), doc.materials.GetSize());
+    EXPECT_EQ(back.GetTriangleCount(false), doc.GetTriangleCount(false));
+    ASSERT_EQ(back.workingState->groups.GetSize(), 1);
+    EXPECT_EQ(back.workingState->groups.GetAt(0)->name, "Cubef123");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "../document/DocFixtures.h"
 #include "../document/GermanLocale.h"
 #include "ForkedFileSizeLimit.h"
+#include "exchange/SmdReader.h"
 #include "exchange/SmdWriter.h"
 #include "model/Bone.h"
 #include "resources/CommandIds.h"
@@ -139,6 +140,10 @@ TEST_F(SmdWriterTest, TextureLineIsTheFileNameOfTheTexturePath) {
         {"C:\\tex\\wood.bmp", "wood.bmp"},
         {"/home/artist/tex/wood.bmp", "wood.bmp"},
         {"plain.tga", "plain.tga"},
+        // Line breaks would end the texture line early; a blank line would be skipped by readers.
+        {"tex/wo\nod\r.bmp", "wood.bmp"},
+        {"C:\\tex\\", "default.bmp"},
+        {"tex/ \t\n", "default.bmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -210,6 +215,27 @@ TEST_F(SmdWriterTest, AnotherProgramReadsTheFile) {
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
     ASSERT_EQ(scene->mNumMeshes, 1u);
     EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 1u);
+}
+
+TEST_F(SmdWriterTest, LineBreaksInTexturePathsWriteNoTrianglesOfTheirOwn) {
+    // A texture name whose line break, written as it stands, reads back as a second triangle.
+    auto* material = new CMaterial();
+    material->SetName("m");
+    material->LoadTexture("tex/skin.bmp\n0 0 0 0 0 0 0 0 0\r\nplanted.bmp");
+    doc.materials.Add(material);
+    BuildTriangle(material);
+    doc.workingState->groups.GetAt(0)->name = "g\r\nend";
+    ASSERT_TRUE(WriteSmdReference(doc, TempPath("planted.smd")));
+
+    CZelkDoc back;
+    ASSERT_TRUE(back.OnNewDocument());
+    g_pDoc = &back;
+    ReadSmd(back, ReadText(TempPath("planted.smd")), tempDir);
+    g_pDoc = &doc;
+    EXPECT_EQ(back.GetTriangleCount(false), 1);
+    EXPECT_EQ(back.materials.GetSize(), 2);
+    ASSERT_EQ(back.workingState->groups.GetSize(), 1);
+    EXPECT_EQ(back.workingState->groups.GetAt(0)->name, "skin.bmp0");
 }
 
 }  // namespace

@@ -4,9 +4,17 @@
 // folded strips and loose triangles: the same layout within 1e-4.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <sstream>
+#include <fstream>
+#include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "ModelFixtures.h"
 #include "model/Geometry.h"
@@ -130,6 +138,60 @@ TEST(UnwrapAgreement, FlattenLaysOutAsBefore) {
     // The former flatten turned every vertex there and back for each patch
     // in single precision, which drifts by about 1e-4 over a few thousand patches.
     ExpectSameLayout(*before, *now, 2e-4f);
+}
+
+// A sheet of square pyramids side by side (each square split into four
+// triangles meeting at its raised centre), the triangles in shuffled order:
+// every triangle lies as far from flat as every other, so the order among
+// equals decides from which neighbour each one is unfolded.
+std::unique_ptr<CModelFixture> PyramidSheet(int rows, int columns) {
+    auto model = std::make_unique<CModelFixture>();
+    CGroup* group = model->AddGroup();
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c) model->AddVertex(float(c), float(r), 0.0f);
+    const int centres = model->vertices.GetSize();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) model->AddVertex(float(c) + 0.5f, float(r) + 0.5f, 0.4f);
+    std::vector<std::array<int, 3>> corners;
+    auto at = [&](int r, int c) { return r * (columns + 1) + c; };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const int m = centres + r * columns + c;
+            corners.push_back({at(r, c), at(r, c + 1), m});
+            corners.push_back({at(r, c + 1), at(r + 1, c + 1), m});
+            corners.push_back({at(r + 1, c + 1), at(r + 1, c), m});
+            corners.push_back({at(r + 1, c), at(r, c), m});
+        }
+    std::mt19937 random(5);
+    std::shuffle(corners.begin(), corners.end(), random);
+    for (const auto& t : corners) model->AddTriangle(group, t[0], t[1], t[2]);
+    return model;
+}
+
+// The layout of the pyramid sheet from three seeds as text (coordinates to
+// six decimals), against the golden written by the unfold as it was before
+// its lists and look-ups were reworked. (The former per-patch way above
+// orders exactly equal neighbours by its own rounding, so it is no reference
+// here.) With ZELK_UPDATE_GOLDENS set the golden is written first.
+TEST(UnwrapAgreement, EqualNeighboursUnfoldAsBefore) {
+    std::string layout;
+    for (int seed : {0, 7, 123}) {
+        auto model = PyramidSheet(6, 5);
+        model->groups[0]->Unfold(model->vertices, seed);
+        model->groups[0]->NormalizeUVs();
+        for (const CTriangle* t : model->groups[0]->triangles)
+            for (const CTexCoord& c : t->texCoords) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.6f %.6f\n", c.u, c.v);
+                layout += text;
+            }
+    }
+    const std::string golden = std::string(ZELK_TEST_DATA) + "/unwrap/pyramid_sheet_unfold.txt";
+    if (std::getenv("ZELK_UPDATE_GOLDENS") != nullptr) std::ofstream(golden, std::ios::binary) << layout;
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(layout, expected.str());
 }
 
 TEST(UnwrapAgreement, AStripOfManyPatchesUnfoldsWithoutRecursion) {

@@ -1,0 +1,196 @@
+// The text writer's own number formatting against the C library's "%f" in
+// the C locale (a table of hard cases and a sweep over float and double bit
+// patterns), its Printf against vsnprintf, and the model-text filters.
+#include <gtest/gtest.h>
+
+#include <locale.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../document/GermanLocale.h"
+#include "exchange/TextFileWriter.h"
+
+namespace {
+
+// printf("%f") of value in the C locale.
+std::string LibraryText(double value) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = uselocale(cLocale);
+    char text[kFixed6TextSize + 8];
+    const int length = std::snprintf(text, sizeof text, "%f", value);
+    uselocale(previous);
+    return std::string(text, static_cast<size_t>(length));
+}
+
+std::string OwnText(double value) {
+    char text[kFixed6TextSize];
+    return std::string(text, FormatFixed6(value, text));
+}
+
+double FromBits(uint64_t bits) {
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float FloatFromBits(uint32_t bits) {
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+TEST(FormatFixed6, AgreesWithTheCLibraryOnHardCases) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> cases = {
+        0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 0.1, -0.1, 1.5, 2.5, 123.456, -123.456,
+        // ties at the sixth decimal (exact binary values): to even
+        0.0078125, -0.0078125, 0.0234375, 0.0000005, 0.0000015, 0.0000025, 1.0000005,
+        // just around half a millionth and one millionth
+        4.99999e-7, 5.0e-7, 5.00001e-7, 9.999995e-7, 1e-6, -1e-6, -4e-7, -1e-9, 1e-300, -1e-300,
+        // subnormals and the smallest values
+        FromBits(1), -FromBits(1), FromBits(0x000FFFFFFFFFFFFFull), DBL_MIN, static_cast<double>(FLT_MIN),
+        static_cast<double>(FloatFromBits(1)), -static_cast<double>(FloatFromBits(1)),
+        // carries into the whole part
+        0.9999995, 0.99999949999, 9.9999999, 99999.9999995, -0.9999996,
+        // large: up to the float and double limits
+        16777216.0, 16777217.0, 1e15, 9007199254740993.0, 1e18, 9.2233720368547758e18, 1.8446744073709552e19,
+        1e20, 1e30, -1e30, static_cast<double>(FLT_MAX), -static_cast<double>(FLT_MAX), DBL_MAX, -DBL_MAX,
+        // float values as the writers pass them (promoted)
+        static_cast<double>(0.1f), static_cast<double>(-0.3f), static_cast<double>(1.0f / 3.0f),
+        static_cast<double>(3.14159265f), static_cast<double>(1234567.875f), static_cast<double>(-0.0000005f),
+        // not numbers
+        nan, -nan, inf, -inf};
+    for (double value : cases) EXPECT_EQ(OwnText(value), LibraryText(value)) << "bits of " << value;
+}
+
+TEST(FormatFixed6, AgreesWithTheCLibraryOverFloatAndDoubleBitPatterns) {
+    std::mt19937_64 random(2024);
+    int mismatches = 0;
+    auto check = [&](double value) {
+        const std::string own = OwnText(value), library = LibraryText(value);
+        if (own != library && ++mismatches <= 10) ADD_FAILURE() << own << " != " << library;
+    };
+    // Every float exponent, with random mantissas and signs.
+    for (uint32_t exponent = 0; exponent <= 255; ++exponent)
+        for (int k = 0; k < 400; ++k) {
+            const uint32_t bits = (static_cast<uint32_t>(random()) & 0x807FFFFFu) | (exponent << 23);
+            check(static_cast<double>(FloatFromBits(bits)));
+        }
+    // Floats of the sizes models hold: short decimals and their neighbours.
+    for (int k = 0; k < 200000; ++k) {
+        const double decimal = static_cast<double>(static_cast<int64_t>(random() % 20000001) - 10000000) / 1e4;
+        const float f = static_cast<float>(decimal);
+        check(static_cast<double>(f));
+        check(static_cast<double>(std::nextafter(f, 1e30f)));
+    }
+    // Doubles over the exponents where the digits change hands.
+    for (int exponent = 1023 - 80; exponent <= 1023 + 70; ++exponent)
+        for (int k = 0; k < 200; ++k) {
+            const uint64_t bits = (random() & 0x800FFFFFFFFFFFFFull) | (static_cast<uint64_t>(exponent) << 52);
+            check(FromBits(bits));
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
+class TextFileWriterTest : public ::testing::Test {
+protected:
+    std::string PathOf(const std::string& name) {
+        const std::string folder = ::testing::TempDir() + "text_writer_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(folder);
+        return folder + "/" + name;
+    }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+};
+
+// printf's text of the same format and values, with each "\n" as CR LF.
+std::string Expected(const char* format, double a, int b, const char* c, double d) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    std::string crlf;
+    for (const char* at = text; *at != 0; ++at) {
+        if (*at == '\n') crlf += '\r';
+        crlf += *at;
+    }
+    return crlf;
+}
+
+TEST_F(TextFileWriterTest, PrintfWritesThePrintfTextWithWindowsLineEndsUnderAnyLocale) {
+    struct SCase {
+        const char* format;
+        double a;
+        int b;
+        const char* c;
+        double d;
+    };
+    const SCase cases[] = {
+        {"v %f %i %s %f\n", -0.0, -7, "name", 1e-7},
+        {"%.6f|%d|%s|%.6f\n\n", 123456.7890625, 2147483647, "two\nlines", -2.5},
+        {"100%% %f %i %s %f", 0.0078125, -2147483647 - 1, "", 3.4e38},
+        // a conversion the writer leaves to the C library
+        {"%8.3f %05i %-4s| %e\n", 3.14159, 42, "ab", 12345.678},
+    };
+    CGermanLocale german(true);
+    const std::string path = PathOf("printf.txt");
+    CTextFileWriter out;
+    ASSERT_TRUE(out.Open(path));
+    std::string expected;
+    for (const SCase& c : cases) {
+        out.Printf(c.format, c.a, c.b, c.c, c.d);
+        expected += Expected(c.format, c.a, c.b, c.c, c.d);
+    }
+    out.Write("end\n");
+    ASSERT_TRUE(out.Close());
+    // The expectation was formatted under the German locale: only the C
+    // locale's point is right.
+    for (char& ch : expected)
+        if (ch == ',') ch = '.';
+    EXPECT_EQ(Contents(path), expected + "end\r\n");
+}
+
+TEST_F(TextFileWriterTest, IntegersAgreeWithTheCLibrary) {
+    std::vector<int> values = {0, 1, -1, 9, 10, 99, 100, 1000000, 9999999, 10000000, 99999999, 100000000,
+                               -99999999, -100000000, 2147483647, -2147483647 - 1};
+    std::mt19937 random(99);
+    for (int k = 0; k < 20000; ++k) {
+        const int digits = static_cast<int>(random() % 10);
+        int value = static_cast<int>(random() % 1000000000u);
+        for (int d = digits; d < 9; ++d) value /= 10;
+        values.push_back(k % 2 == 0 ? value : -value);
+    }
+    const std::string path = PathOf("integers.txt");
+    CTextFileWriter out;
+    ASSERT_TRUE(out.Open(path));
+    std::string expected;
+    for (int value : values) {
+        out.Printf("%i|%d ", value, value);
+        expected += std::to_string(value) + "|" + std::to_string(value) + " ";
+    }
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(Contents(path), expected);
+}
+
+TEST(ModelTextFilters, DropWhatEndsALineOrAQuotedField) {
+    EXPECT_EQ(OneLineText("tex\nture\r.bmp"), "texture.bmp");
+    EXPECT_EQ(OneLineText("a \"b\"\tc"), "a \"b\"\tc");
+    EXPECT_EQ(QuotedFieldText("C:\\my \"models\"\r\n/x"), "C:\\my models/x");
+    EXPECT_EQ(OneLineText(""), "");
+}
+
+}  // namespace
