@@ -7,7 +7,7 @@ ASAN_BUILD ?= build-asan
 XVFB = xvfb-run -a -s '-screen 0 1280x1024x24'
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = native_open archive clipboard profile image_decode obj_import mtl_import smd smd_sequence mdl_import ms3d
+FUZZ_TARGETS = native_open archive clipboard profile image_decode obj_import mtl_import smd smd_sequence mdl_import ms3d assimp_import
 
 .PHONY: all deps build build-asan run test test-core test-asan clean fuzz
 
