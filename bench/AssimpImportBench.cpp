@@ -68,12 +68,19 @@ std::string SkeletonFile() {
     return path;
 }
 
-CZelkDoc& FreshDocument() {
-    g_settings.SetInt(AUTO_RESTORE, 0);  // time the import, not the autosave
+CZelkDoc& Document() {
     static CZelkDoc* doc = new CZelkDoc();
-    doc->OnNewDocument();
     return *doc;
 }
+
+CZelkDoc& FreshDocument() {
+    g_settings.SetInt(AUTO_RESTORE, 0);  // time the import, not the autosave
+    Document().OnNewDocument();
+    return Document();
+}
+
+// The triangles the last import left in the document.
+int FreshDocumentTriangles() { return Document().GetTriangleCount(false); }
 
 double BareRead(const std::string& path) {
     Assimp::Importer importer;
@@ -87,7 +94,11 @@ double BareRead(const std::string& path) {
 double ReadAndConvert(const std::string& path, const std::string& extension) {
     CZelkDoc& doc = FreshDocument();
     const auto start = Clock::now();
-    ReadWithAssimp(doc, path, extension, Folder());
+    try {
+        ReadWithAssimp(doc, path, extension, Folder());
+    } catch (const std::exception&) {
+        return -1;
+    }
     return SecondsSince(start);
 }
 
@@ -108,14 +119,16 @@ void Compare(benchmark::State& state, const std::string& path, const std::string
         return;
     }
     std::vector<double> bare, convert, command;
+    int triangles = 0;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             bare.push_back(BareRead(path));
             convert.push_back(ReadAndConvert(path, extension));
             command.push_back(WholeCommand(path, extension));
+            triangles = FreshDocumentTriangles();
         }
     }
-    if (Median(bare) < 0 || Median(command) < 0) {
+    if (Median(bare) < 0 || Median(convert) < 0 || Median(command) < 0) {
         state.SkipWithError("the file did not read");
         return;
     }
@@ -124,13 +137,15 @@ void Compare(benchmark::State& state, const std::string& path, const std::string
     state.counters["command_s"] = Median(command);
     state.counters["read_convert_ratio"] = Median(convert) / Median(bare);
     state.counters["command_ratio"] = Median(command) / Median(bare);
-    state.counters["triangles"] = FreshDocument().GetTriangleCount(false);
+    state.counters["triangles"] = triangles;
 }
 
 void BM_Grid3ds(benchmark::State& state) { Compare(state, ExportedGrid("3ds", "3ds"), "3ds", 7); }
 BENCHMARK(BM_Grid3ds)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_GridFbx(benchmark::State& state) { Compare(state, ExportedGrid("fbx", "fbx"), "fbx", 7); }
+// The library reads back none of the binary Filmbox files it writes (lost
+// null records), so the grid goes out as Filmbox text.
+void BM_GridFbx(benchmark::State& state) { Compare(state, ExportedGrid("fbx", "fbxa"), "fbx", 7); }
 BENCHMARK(BM_GridFbx)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_GridCollada(benchmark::State& state) { Compare(state, ExportedGrid("dae", "collada"), "dae", 7); }
@@ -145,8 +160,8 @@ BENCHMARK(BM_BlendSample)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_OneAnimatedBoneCollada(benchmark::State& state) {
     const std::string path = SkeletonFile();
     Compare(state, path, "dae", 3);
-    const CZelkDoc& doc = FreshDocument();
-    if (doc.workingState->animations.IsEmpty()) return;
+    const CZelkDoc& doc = Document();
+    if (doc.workingState == nullptr || doc.workingState->animations.IsEmpty()) return;
     const CAnimation& animation = *doc.workingState->animations.GetAt(0);
     double keys = 0, keySlots = 0;
     for (int f = 0; f < animation.Frames.GetCount(); ++f) {

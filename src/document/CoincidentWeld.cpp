@@ -13,23 +13,22 @@ void WeldAllCoincidentVertices(CZelkDoc& doc, int keptVertices) {
     const size_t kept = std::min(static_cast<size_t>(std::max(keptVertices, 0)), count);
 
     // The last vertex at each position (the last kept one where there is
-    // one), and each vertex's survivor.
+    // one), and each vertex's survivor. slotOf points at the entry of the
+    // vertex's position (entries of the map stay where they are).
     std::unordered_map<SPositionKey, size_t, SPositionKeyHash> lastAt;
     lastAt.reserve(count);
-    std::vector<size_t> survivor(count);
+    std::vector<size_t*> slotOf(count, nullptr);
     for (size_t i = 0; i < count; ++i) {
-        survivor[i] = i;
         const CVertex* v = items[i];
-        if (IsKeyablePosition(v->x, v->y, v->z)) lastAt[ExactPositionKey(v->x, v->y, v->z)] = i;
+        if (!IsKeyablePosition(v->x, v->y, v->z)) continue;
+        size_t& last = lastAt.try_emplace(ExactPositionKey(v->x, v->y, v->z), i).first->second;
+        last = i;
+        slotOf[i] = &last;
     }
-    for (size_t i = 0; i < kept; ++i) {
-        const CVertex* v = items[i];
-        if (IsKeyablePosition(v->x, v->y, v->z)) lastAt[ExactPositionKey(v->x, v->y, v->z)] = i;
-    }
-    for (size_t i = kept; i < count; ++i) {
-        const CVertex* v = items[i];
-        if (IsKeyablePosition(v->x, v->y, v->z)) survivor[i] = lastAt[ExactPositionKey(v->x, v->y, v->z)];
-    }
+    for (size_t i = 0; i < kept; ++i)
+        if (slotOf[i] != nullptr) *slotOf[i] = i;
+    std::vector<size_t> survivor(count);
+    for (size_t i = 0; i < count; ++i) survivor[i] = i >= kept && slotOf[i] != nullptr ? *slotOf[i] : i;
 
     size_t left = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <assimp/Importer.hpp>
@@ -42,10 +44,10 @@ bool SendAnswer(int out, EAnswer kind, const void* payload, size_t size) {
 
 bool SendText(int out, EAnswer kind, const std::string& text) { return SendAnswer(out, kind, text.data(), text.size()); }
 
-// The child: the library reads the file as the editor always asked it to,
-// and the flattened scene goes down the pipe. The importer is never
-// released: the child ends as soon as it has sent its answer.
-int ReadInChild(const std::string& path, int out) {
+// The library reads the file as the editor always asked it to, and the
+// flattened scene goes down the pipe. The importer is never released: the
+// child ends as soon as it has sent its answer.
+int ReadAndSend(const std::string& path, int out) {
     auto* importer = new Assimp::Importer();
     const aiScene* scene = importer->ReadFile(path, kAssimpImportFlags);
     bool sent = false;
@@ -60,6 +62,22 @@ int ReadInChild(const std::string& path, int out) {
         }
     }
     return sent ? 0 : kChildWriteFailed;
+}
+
+// The child. The read runs on a thread of its own, which allocates from an
+// arena of its own: the editor's heap, inherited by the child, is crowded
+// with the model's small objects and what was freed among them, and the
+// library's many allocations took up to three times as long there (each
+// first write to an inherited page also costs the child a copy).
+int ReadInChild(const std::string& path, int out) {
+    int result = kChildWriteFailed;
+    try {
+        std::thread reader([&] { result = ReadAndSend(path, out); });
+        reader.join();
+    } catch (const std::system_error&) {
+        result = ReadAndSend(path, out);
+    }
+    return result;
 }
 
 struct SAnswer {
@@ -104,19 +122,27 @@ void SetAssimpReadLimits(const SAssimpReadLimits& limits) { g_limits = limits; }
 
 SAssimpReadLimits GetAssimpReadLimits() { return g_limits; }
 
-SAssimpScene ReadAssimpSceneInChild(const std::string& path) {
+void ReadAssimpSceneInChild(const std::string& path, const std::function<void(const SAssimpScene& scene)>& use) {
     const SAssimpReadLimits limits = g_limits;
     SAnswer answer;
+    // The scene is decoded and used while the child ends (it has a whole
+    // address space to give back).
+    auto decodeAndUse = [&] {
+        if (answer.kind != kScene) return;
+        const SAssimpScene scene = DecodeAssimpScene(answer.payload.data(), answer.payload.size());
+        std::vector<uint8_t>().swap(answer.payload);
+        use(scene);
+    };
     const SChildOutcome outcome = RunBoundedChild(
         {limits.seconds, limits.addressSpaceBytes}, [&path](int out) { return ReadInChild(path, out); },
         [&](int in, BoundedClock::time_point deadline) {
             return ReceiveAnswer(in, deadline, limits.addressSpaceBytes, answer);
-        });
+        },
+        decodeAndUse);
     if (!outcome.received) ThrowForOutcome(outcome, limits);
     if (answer.kind != kScene) {
         const std::string text(answer.payload.begin(), answer.payload.end());
         if (answer.kind == kLibraryError) throw CExchangeMessage(text);
         throw CExchangeError(text);
     }
-    return DecodeAssimpScene(answer.payload.data(), answer.payload.size());
 }

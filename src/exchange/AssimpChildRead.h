@@ -7,6 +7,7 @@
 // as it decodes them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "exchange/AssimpScene.h"
@@ -21,9 +22,10 @@ void SetAssimpReadLimits(const SAssimpReadLimits& limits);
 SAssimpReadLimits GetAssimpReadLimits();
 
 // Reads the file with the library's post-processing flags kAssimpImportFlags
-// in a bounded child and returns what the import uses of the scene.
+// in a bounded child and hands what the import uses of the scene to use
+// (which runs while the child ends).
 // Throws CExchangeMessage with the library's error text when it returns no
 // scene, and with a text naming the limit when the read runs out of time or
 // memory; throws CExchangeError when the library crashes or the scene (or
-// the bytes sent for it) cannot be converted.
-SAssimpScene ReadAssimpSceneInChild(const std::string& path);
+// the bytes sent for it) cannot be converted; and passes on what use throws.
+void ReadAssimpSceneInChild(const std::string& path, const std::function<void(const SAssimpScene& scene)>& use);

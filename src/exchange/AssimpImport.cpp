@@ -223,5 +223,5 @@ void ImportAssimpScene(CZelkDoc& doc, const aiScene& scene, const std::string& e
 
 void ReadWithAssimp(CZelkDoc& doc, const std::string& path, const std::string& extension,
                     const std::string& folder) {
-    ImportAssimpScene(doc, ReadAssimpSceneInChild(path), extension, folder);
+    ReadAssimpSceneInChild(path, [&](const SAssimpScene& scene) { ImportAssimpScene(doc, scene, extension, folder); });
 }

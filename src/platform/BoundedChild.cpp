@@ -91,10 +91,14 @@ bool ReadAllBytes(int fd, void* data, size_t size, BoundedClock::time_point dead
 }
 
 SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<int(int out)>& work,
-                              const std::function<bool(int in, BoundedClock::time_point deadline)>& receive) {
+                              const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
+                              const std::function<void()>& whileEnding) {
     SChildOutcome outcome;
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) return outcome;
+    // A large answer then crosses in a few blocks, not in many turns of
+    // the two processes (the size is only a wish: the system may refuse).
+    ::fcntl(channel[0], F_SETPIPE_SZ, 1 << 20);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(channel[0]);
@@ -122,10 +126,21 @@ SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<in
         outcome.timedOut = BoundedClock::now() >= deadline;
         ::kill(child, SIGKILL);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    auto collect = [&] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    };
+    if (outcome.received && whileEnding) {
+        try {
+            whileEnding();
+        } catch (...) {
+            collect();
+            throw;
+        }
     }
-    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    collect();
     return outcome;
 }
