@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,24 @@ BENCHMARK(BM_GridFbx)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_GridCollada(benchmark::State& state) { Compare(state, ExportedGrid("dae", "collada"), "dae", 7); }
 BENCHMARK(BM_GridCollada)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same Collada grid in a process whose heap is crowded as an editor's
+// gets after a long session: two million small blocks, every other one
+// freed again (as when half a model's objects are deleted). The library's
+// many small allocations then wade through what was freed, which is why its
+// bare read took longer in the editor than alone; the editor's read
+// allocates in the child, on an arena of its own.
+void BM_GridColladaCrowdedHeap(benchmark::State& state) {
+    static std::vector<std::unique_ptr<char[]>> kept = [] {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 2000000; ++i) blocks.emplace_back(new char[16 + (i * 7) % 200]);
+        for (size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
+        return blocks;
+    }();
+    benchmark::DoNotOptimize(kept.data());
+    Compare(state, ExportedGrid("dae", "collada"), "dae", 7);
+}
+BENCHMARK(BM_GridColladaCrowdedHeap)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_BlendSample(benchmark::State& state) {
     Compare(state, "/usr/share/assimp/models/BLEND/yxa_1.blend", "blend", 3);

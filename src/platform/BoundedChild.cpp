@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 // Present only in sanitized builds: the callback a sanitizer (and libFuzzer
-// through it) runs before it ends a process.
+// through it) runs before it ends a process, and the kind of error the
+// AddressSanitizer is reporting.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+extern "C" const char* __asan_get_report_description() __attribute__((weak));
 
 namespace {
 
@@ -46,12 +49,21 @@ void LimitChild(const SChildLimits& limits) {
     }
 }
 
+// A sanitized child whose allocation failed under its limit ends as an
+// unsanitized one does; any other report ends it with the sanitizer's code.
+void EndOnSanitizerReport() {
+    const char* kind = __asan_get_report_description != nullptr ? __asan_get_report_description() : nullptr;
+    if (kind == nullptr) return;
+    for (const char* memory : {"out-of-memory", "allocation-size-too-big", "rss-limit-exceeded"})
+        if (std::strcmp(kind, memory) == 0) ::_exit(kChildOutOfMemory);
+}
+
 // A crash of the child is the handled case: whatever handlers the parent
 // installed (a fuzzer's, a sanitizer's) must not report it as their own.
 void EndPlainlyOnCrash() {
     for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGXCPU, SIGXFSZ, SIGTERM, SIGINT, SIGPIPE})
         ::signal(signal, SIG_DFL);
-    if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(nullptr);
+    if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(EndOnSanitizerReport);
     std::set_new_handler([] { ::_exit(kChildOutOfMemory); });
 }
 

@@ -125,15 +125,15 @@ TEST_F(AssimpChildReadTest, SamplesThroughTheChildConvertAsTheLibrarysOwnScene) 
 }
 
 TEST_F(AssimpChildReadTest, ARunawayReadEndsAtTheMemoryLimitWithAMessage) {
-    // 2^22 copies of a triangle from a few kilobytes: the library takes
-    // gigabytes before it gives up.
+    // 2^18 copies of a triangle from a few kilobytes: the library would take
+    // far more than the limit (the 22 levels a hostile file had took 6 GB).
     doctest::AddCube(doc, "cube");
     doc.SaveState("cube");
     const int steps = doc.history.GetSize();
-    SetAssimpReadLimits({60.0, 256ull << 20});
-    ImportCollada(Write("chain.dae", colladatest::InstanceNodeChain(22)));
+    SetAssimpReadLimits({60.0, 64ull << 20});
+    ImportCollada(Write("chain.dae", colladatest::InstanceNodeChain(18)));
     ASSERT_EQ(host->messages.size(), 1u);
-    EXPECT_EQ(host->messages[0].text, "The file could not be read: the library needed more than 256 MB of memory.");
+    EXPECT_EQ(host->messages[0].text, "The file could not be read: the library needed more than 64 MB of memory.");
     EXPECT_EQ(host->messages[0].icon, EMsgIcon::None);
     EXPECT_EQ(doc.workingState->vertices.GetSize(), 8);
     EXPECT_EQ(doc.workingState->groups.GetSize(), 1);
