@@ -20,6 +20,7 @@
 #include "exchange/AssimpScene.h"
 #include "exchange/ExchangeFrame.h"
 #include "model/Triangle.h"
+#include "platform/BoundedChild.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -209,6 +210,41 @@ TEST_F(AssimpChildReadTest, OneAnimatedBoneAmongManyHoldsOneKeyPerBoneAndFrame) 
         EXPECT_EQ(turned, c.frames - 1);  // frame 0 is at rest
         EXPECT_LE(animation.Frames.GetCapacity(), 2 * c.frames + 64);
     }
+}
+
+TEST_F(AssimpChildReadTest, AnimationKeysTakeNoMoreMemoryThanTheModelHolds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps freed memory in quarantine, so address space says nothing here";
+#else
+    // 400 bones, one of them turned over 4,000 frames: 1.6 M keys in the
+    // model. The import runs in a child whose address space allows the keys
+    // half again: building each frame in place fits, copying frames (or the
+    // list of them) as it grows does not.
+    constexpr int kBones = 400, kFrames = 4000;
+    scenetest::ScenePtr scene = scenetest::NewScene();
+    aiNode* armature = scenetest::AddNode(scene->mRootNode, "Armature");
+    for (int b = 1; b < kBones; ++b) scenetest::AddNode(armature, "joint" + std::to_string(b));
+    std::vector<aiQuaternion> turns;
+    for (int i = 0; i < kFrames; ++i) turns.emplace_back(aiVector3D(0, 1, 0), 0.001f * static_cast<float>(i));
+    scenetest::AddChannel(scenetest::AddAnimation(*scene, "turn"), "joint1", {}, turns);
+    const SAssimpScene flat = FlattenAssimpScene(*scene);
+    const uint64_t keyBytes = uint64_t{kFrames} * ((kBones + 63) / 64 * 64) * sizeof(CAnimation::Frame::Key);
+    int keys = 0;
+    const SChildOutcome outcome = RunBoundedChild(
+        {60.0, keyBytes * 3 / 2 + (32ull << 20)},
+        [&](int out) {
+            CZelkDoc child;
+            child.OnNewDocument();
+            ImportAssimpScene(child, flat, "fbx", tempDir);
+            const CAnimation& animation = *child.workingState->animations.GetAt(0);
+            int made = 0;
+            for (int f = 0; f < animation.Frames.GetCount(); ++f) made += animation.Frames.GetAt(f).Keys.GetCount();
+            return WriteAllBytes(out, &made, sizeof made) ? 0 : 1;
+        },
+        [&](int in, BoundedClock::time_point deadline) { return ReadAllBytes(in, &keys, sizeof keys, deadline); });
+    EXPECT_TRUE(outcome.received) << "exit " << outcome.exitCode << ", signal " << outcome.signal;
+    EXPECT_EQ(keys, kBones * kFrames);
+#endif
 }
 
 }  // namespace
