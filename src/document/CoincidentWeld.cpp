@@ -1,10 +1,9 @@
 #include "document/CoincidentWeld.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
-#include "document/PositionKey.h"
+#include "document/PositionTable.h"
 #include "document/ZelkDoc.h"
 
 void WeldAllCoincidentVertices(CZelkDoc& doc, int keptVertices) {
@@ -15,15 +14,14 @@ void WeldAllCoincidentVertices(CZelkDoc& doc, int keptVertices) {
     // The last vertex at each position (the last kept one where there is
     // one), and each vertex's survivor. slotOf points at the entry of the
     // vertex's position (entries of the map stay where they are).
-    std::unordered_map<SPositionKey, size_t, SPositionKeyHash> lastAt;
-    lastAt.reserve(count);
+    CPositionTable<size_t> lastAt(count);
     std::vector<size_t*> slotOf(count, nullptr);
     for (size_t i = 0; i < count; ++i) {
         const CVertex* v = items[i];
         if (!IsKeyablePosition(v->x, v->y, v->z)) continue;
-        size_t& last = lastAt.try_emplace(ExactPositionKey(v->x, v->y, v->z), i).first->second;
-        last = i;
-        slotOf[i] = &last;
+        size_t* last = lastAt.Insert(ExactPositionKey(v->x, v->y, v->z), i).first;
+        *last = i;
+        slotOf[i] = last;
     }
     for (size_t i = 0; i < kept; ++i)
         if (slotOf[i] != nullptr) *slotOf[i] = i;

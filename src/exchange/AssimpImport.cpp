@@ -11,7 +11,7 @@
 #include "animation/Animation.h"
 #include "document/CoincidentWeld.h"
 #include "document/ElementSplitter.h"
-#include "document/PositionKey.h"
+#include "document/PositionTable.h"
 #include "document/ZelkDoc.h"
 #include "exchange/AssimpBones.h"
 #include "exchange/AssimpChildRead.h"
@@ -115,15 +115,14 @@ private:
     void ImportVertices(const SAssimpMesh& mesh, std::vector<int>& map, const CMatrix4& matrix) {
         if (mesh.positionsMissing) throw CExchangeError("mesh without positions");
         map.resize(mesh.vertexCount);
-        std::unordered_map<SPositionKey, int, SPositionKeyHash> firstOfPosition;
-        firstOfPosition.reserve(mesh.vertexCount);
+        CPositionTable<int> firstOfPosition(mesh.vertexCount);
         int added = 0;
         for (unsigned i = 0; i < mesh.vertexCount; ++i) {
             const aiVector3D& p = mesh.positions[i];
             if (IsKeyablePosition(p.x, p.y, p.z)) {
-                auto [it, inserted] = firstOfPosition.emplace(ExactPositionKey(p.x, p.y, p.z), added);
+                auto [first, inserted] = firstOfPosition.Insert(ExactPositionKey(p.x, p.y, p.z), added);
                 if (!inserted) {
-                    map[i] = it->second;
+                    map[i] = *first;
                     continue;
                 }
             }
