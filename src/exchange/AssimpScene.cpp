@@ -154,6 +154,28 @@ private:
     }
 };
 
+// Counts the bytes the writer will write, so its buffer is made once.
+class CSceneSizer {
+public:
+    template <class T>
+    void Value(T&) {
+        size += sizeof(T);
+    }
+    void Flag(bool&) { size += 1; }
+    void Text(std::string& text) { size += sizeof(uint32_t) + text.size(); }
+    template <class T>
+    void Values(std::vector<T>& values) {
+        size += sizeof(uint32_t) + values.size() * sizeof(T);
+    }
+    template <class T, class Each>
+    void List(std::vector<T>& items, Each each) {
+        size += sizeof(uint32_t);
+        for (T& item : items) each(item);
+    }
+
+    size_t size = 0;
+};
+
 class CSceneReader {
 public:
     CSceneReader(const uint8_t* bytes, size_t size) : m_at(bytes), m_end(bytes + size) {}
@@ -305,7 +327,10 @@ SAssimpScene FlattenAssimpScene(const aiScene& scene) {
 }
 
 std::vector<uint8_t> EncodeAssimpScene(const SAssimpScene& scene) {
+    CSceneSizer sizer;
+    Transfer(sizer, const_cast<SAssimpScene&>(scene));
     CSceneWriter writer;
+    writer.bytes.reserve(sizer.size);
     Transfer(writer, const_cast<SAssimpScene&>(scene));
     return std::move(writer.bytes);
 }
