@@ -13,6 +13,8 @@
 // the model), whose key bytes are reported beside the time.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
@@ -40,6 +42,40 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Processor seconds of this process and of the children it has collected
+// (the library's child): on a loaded machine a steadier figure than the
+// wall clock, which also counts the time spent waiting for a processor.
+// With it, the page faults (first touches of memory) of both.
+double ProcessorSeconds(double* faults = nullptr) {
+    double total = 0;
+    if (faults != nullptr) *faults = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage usage {};
+        getrusage(who, &usage);
+        total += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        if (faults != nullptr) *faults += static_cast<double>(usage.ru_minflt);
+    }
+    return total;
+}
+
+// Wall-clock and processor seconds of one run, and its page faults.
+struct STimes {
+    double wall = -1;
+    double processor = -1;
+    double faults = -1;
+};
+
+template <class Run>
+STimes Measure(const Run& run) {
+    double faults = 0, faultsAfter = 0;
+    const double processor = ProcessorSeconds(&faults);
+    const auto start = Clock::now();
+    if (!run()) return {};
+    const double wall = SecondsSince(start);
+    const double processorAfter = ProcessorSeconds(&faultsAfter);
+    return {wall, processorAfter - processor, faultsAfter - faults};
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -83,43 +119,41 @@ CZelkDoc& FreshDocument() {
 // The triangles the last import left in the document.
 int FreshDocumentTriangles() { return Document().GetTriangleCount(false); }
 
-double BareRead(const std::string& path) {
+STimes BareRead(const std::string& path) {
     Assimp::Importer importer;
-    const auto start = Clock::now();
-    const aiScene* scene = importer.ReadFile(path, kAssimpImportFlags);
-    const double seconds = SecondsSince(start);
-    benchmark::DoNotOptimize(scene);
-    return scene != nullptr ? seconds : -1;
+    return Measure([&] { return importer.ReadFile(path, kAssimpImportFlags) != nullptr; });
 }
 
-double ReadAndConvert(const std::string& path, const std::string& extension) {
+STimes ReadAndConvert(const std::string& path, const std::string& extension) {
     CZelkDoc& doc = FreshDocument();
-    const auto start = Clock::now();
-    try {
-        ReadWithAssimp(doc, path, extension, Folder());
-    } catch (const std::exception&) {
-        return -1;
-    }
-    return SecondsSince(start);
+    return Measure([&] {
+        try {
+            ReadWithAssimp(doc, path, extension, Folder());
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    });
 }
 
-double WholeCommand(const std::string& path, const std::string& extension) {
+STimes WholeCommand(const std::string& path, const std::string& extension) {
     CZelkDoc& doc = FreshDocument();
     const SExchangeFormat format = {extension, "*." + extension, extension, "Error reading file."};
-    const auto start = Clock::now();
-    const EImportResult result = ImportFromPath(doc, format, path, [&](CZelkDoc& d, const SImportSource& s) {
-        ReadWithAssimp(d, s.path, extension, s.folder);
+    return Measure([&] {
+        return ImportFromPath(doc, format, path, [&](CZelkDoc& d, const SImportSource& s) {
+                   ReadWithAssimp(d, s.path, extension, s.folder);
+               }) == EImportResult::Imported;
     });
-    return result == EImportResult::Imported ? SecondsSince(start) : -1;
 }
 
-// Interleaved rounds of the floor and the two imports; medians and ratios.
+// Interleaved rounds of the floor and the two imports; medians and ratios,
+// of the wall clock and of processor time.
 void Compare(benchmark::State& state, const std::string& path, const std::string& extension, int rounds) {
     if (path.empty() || !std::filesystem::exists(path)) {
         state.SkipWithError("no file to read");
         return;
     }
-    std::vector<double> bare, convert, command;
+    std::vector<STimes> bare, convert, command;
     int triangles = 0;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
@@ -129,15 +163,25 @@ void Compare(benchmark::State& state, const std::string& path, const std::string
             triangles = FreshDocumentTriangles();
         }
     }
-    if (Median(bare) < 0 || Median(convert) < 0 || Median(command) < 0) {
+    auto median = [](const std::vector<STimes>& runs, double STimes::*field) {
+        std::vector<double> values;
+        for (const STimes& run : runs) values.push_back(run.*field);
+        return Median(values);
+    };
+    if (median(bare, &STimes::wall) < 0 || median(convert, &STimes::wall) < 0 || median(command, &STimes::wall) < 0) {
         state.SkipWithError("the file did not read");
         return;
     }
-    state.counters["bare_read_s"] = Median(bare);
-    state.counters["read_convert_s"] = Median(convert);
-    state.counters["command_s"] = Median(command);
-    state.counters["read_convert_ratio"] = Median(convert) / Median(bare);
-    state.counters["command_ratio"] = Median(command) / Median(bare);
+    for (auto [name, field] : {std::pair{"", &STimes::wall}, std::pair{"cpu_", &STimes::processor}}) {
+        const std::string prefix = name;
+        state.counters[prefix + "bare_read_s"] = median(bare, field);
+        state.counters[prefix + "read_convert_s"] = median(convert, field);
+        state.counters[prefix + "command_s"] = median(command, field);
+        state.counters[prefix + "read_convert_ratio"] = median(convert, field) / median(bare, field);
+        state.counters[prefix + "command_ratio"] = median(command, field) / median(bare, field);
+    }
+    state.counters["bare_read_faults"] = median(bare, &STimes::faults);
+    state.counters["read_convert_faults"] = median(convert, &STimes::faults);
     state.counters["triangles"] = triangles;
 }
 
