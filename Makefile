@@ -6,7 +6,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = native_open archive clipboard profile image_decode obj_import mtl_import smd smd_sequence mdl_import ms3d
+FUZZ_TARGETS = native_open archive clipboard profile image_decode obj_import mtl_import smd smd_sequence mdl_import ms3d assimp_import
 
 .PHONY: all deps build build-asan run test test-core test-asan clean fuzz
 

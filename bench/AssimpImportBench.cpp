@@ -1,103 +1,240 @@
-// Importing the 115,712-triangle Blender sample BLEND/yxa_1.blend of
-// assimp-testmodels: the library's bare ReadFile (flags 0x804B) against this
-// editor's read and conversion into the working model, and against the whole
-// Import command (conversion, splitting, weld, normals, undo snapshot). Each
-// reports its ratio to the bare read.
+// Importing through Assimp against the library's own read. The floor is a
+// bare ReadFile (flags 0x804B, a fresh importer, its release not timed) of
+// the same file in the same run; beside it the editor's read (the library in
+// its bounded child, the scene sent back as bytes) with the conversion into
+// the working model, and the whole Import command (conversion, splitting,
+// weld, normals, undo snapshot). Rounds are interleaved and the medians
+// reported, each with its ratio to the floor.
+//
+// Files: the 100,000-triangle generated grid written by the program's own
+// Assimp export as 3D Studio, Filmbox and Collada; the 115,712-triangle
+// Blender sample BLEND/yxa_1.blend of assimp-testmodels; and a Collada
+// skeleton of 400 bones with one animated over 4,000 frames (1.6 M keys in
+// the model), whose key bytes are reported beside the time.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "../tests/exchange/ColladaFixtures.h"
+#include "BenchModels.h"
+#include "animation/Animation.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
+#include "exchange/AssimpExport.h"
 #include "exchange/AssimpImport.h"
 #include "exchange/ExchangeFrame.h"
 
 namespace {
 
-const std::string kSample = "/usr/share/assimp/models/BLEND/yxa_1.blend";
-
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The best of three bare reads.
-double BareReadSeconds() {
-    static const double seconds = [] {
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            Assimp::Importer importer;
-            const auto start = Clock::now();
-            const aiScene* scene = importer.ReadFile(kSample, kAssimpImportFlags);
-            best = std::min(best, SecondsSince(start));
-            benchmark::DoNotOptimize(scene);
-        }
-        return best;
-    }();
-    return seconds;
+// Processor seconds of this process and of the children it has collected
+// (the library's child): on a loaded machine a steadier figure than the
+// wall clock, which also counts the time spent waiting for a processor.
+// With it, the page faults (first touches of memory) of both.
+double ProcessorSeconds(double* faults = nullptr) {
+    double total = 0;
+    if (faults != nullptr) *faults = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage usage {};
+        getrusage(who, &usage);
+        total += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        if (faults != nullptr) *faults += static_cast<double>(usage.ru_minflt);
+    }
+    return total;
 }
 
-void Report(benchmark::State& state, double seconds) {
-    state.counters["s"] = seconds;
-    state.counters["bare_read_s"] = BareReadSeconds();
-    state.counters["ratio_to_bare_read"] = seconds / BareReadSeconds();
+// Wall-clock and processor seconds of one run, and its page faults.
+struct STimes {
+    double wall = -1;
+    double processor = -1;
+    double faults = -1;
+};
+
+template <class Run>
+STimes Measure(const Run& run) {
+    double faults = 0, faultsAfter = 0;
+    const double processor = ProcessorSeconds(&faults);
+    const auto start = Clock::now();
+    if (!run()) return {};
+    const double wall = SecondsSince(start);
+    const double processorAfter = ProcessorSeconds(&faultsAfter);
+    return {wall, processorAfter - processor, faultsAfter - faults};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string Folder() {
+    static const std::string folder = [] {
+        const std::string path = (std::filesystem::temp_directory_path() / "zelk-assimp-bench").string();
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+// The generated grid written by the program's export; empty when it fails.
+std::string ExportedGrid(const std::string& extension, const std::string& formatId) {
+    const std::string path = Folder() + "/grid." + extension;
+    std::string error;
+    if (!ExportWithAssimpTo(bench::GeneratedDocument(), path, extension, formatId, error)) return {};
+    return path;
+}
+
+std::string SkeletonFile() {
+    const std::string path = Folder() + "/skeleton.dae";
+    std::ofstream(path, std::ios::binary) << colladatest::OneAnimatedBone(400, 4000);
+    return path;
+}
+
+CZelkDoc& Document() {
+    static CZelkDoc* doc = new CZelkDoc();
+    return *doc;
 }
 
 CZelkDoc& FreshDocument() {
     g_settings.SetInt(AUTO_RESTORE, 0);  // time the import, not the autosave
-    static CZelkDoc* doc = new CZelkDoc();
-    doc->OnNewDocument();
-    return *doc;
+    Document().OnNewDocument();
+    return Document();
 }
 
-bool SamplePresent(benchmark::State& state) {
-    if (std::filesystem::exists(kSample)) return true;
-    state.SkipWithError("assimp-testmodels is not installed");
-    return false;
+// The triangles the last import left in the document.
+int FreshDocumentTriangles() { return Document().GetTriangleCount(false); }
+
+STimes BareRead(const std::string& path) {
+    Assimp::Importer importer;
+    return Measure([&] { return importer.ReadFile(path, kAssimpImportFlags) != nullptr; });
 }
 
-void BM_BlendBareRead(benchmark::State& state) {
-    if (!SamplePresent(state)) return;
-    for (auto _ : state) benchmark::DoNotOptimize(BareReadSeconds());
-    Report(state, BareReadSeconds());
+STimes ReadAndConvert(const std::string& path, const std::string& extension) {
+    CZelkDoc& doc = FreshDocument();
+    return Measure([&] {
+        try {
+            ReadWithAssimp(doc, path, extension, Folder());
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    });
 }
-BENCHMARK(BM_BlendBareRead)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Reading with the library and converting into the working model.
-void BM_BlendReadAndConvert(benchmark::State& state) {
-    if (!SamplePresent(state)) return;
-    double seconds = 0;
-    for (auto _ : state) {
-        CZelkDoc& doc = FreshDocument();
-        const auto start = Clock::now();
-        ReadWithAssimp(doc, kSample, "blend", "");
-        seconds = SecondsSince(start);
-        if (doc.GetTriangleCount(false) != 115712) state.SkipWithError("wrong triangle count");
+STimes WholeCommand(const std::string& path, const std::string& extension) {
+    CZelkDoc& doc = FreshDocument();
+    const SExchangeFormat format = {extension, "*." + extension, extension, "Error reading file."};
+    return Measure([&] {
+        return ImportFromPath(doc, format, path, [&](CZelkDoc& d, const SImportSource& s) {
+                   ReadWithAssimp(d, s.path, extension, s.folder);
+               }) == EImportResult::Imported;
+    });
+}
+
+// Interleaved rounds of the floor and the two imports; medians and ratios,
+// of the wall clock and of processor time.
+void Compare(benchmark::State& state, const std::string& path, const std::string& extension, int rounds) {
+    if (path.empty() || !std::filesystem::exists(path)) {
+        state.SkipWithError("no file to read");
+        return;
     }
-    Report(state, seconds);
-}
-BENCHMARK(BM_BlendReadAndConvert)->Iterations(1)->Unit(benchmark::kSecond);
-
-// The whole command after its dialog.
-void BM_BlendImportCommand(benchmark::State& state) {
-    if (!SamplePresent(state)) return;
-    const SExchangeFormat format = {"Blender blend files(*.blend)", "*.blend", "blend", "Error reading blend file."};
-    double seconds = 0;
+    std::vector<STimes> bare, convert, command;
+    int triangles = 0;
     for (auto _ : state) {
-        CZelkDoc& doc = FreshDocument();
-        const auto start = Clock::now();
-        const EImportResult result = ImportFromPath(doc, format, kSample, [](CZelkDoc& d, const SImportSource& s) {
-            ReadWithAssimp(d, s.path, "blend", s.folder);
-        });
-        seconds = SecondsSince(start);
-        if (result != EImportResult::Imported) state.SkipWithError("import failed");
+        for (int r = 0; r < rounds; ++r) {
+            bare.push_back(BareRead(path));
+            convert.push_back(ReadAndConvert(path, extension));
+            command.push_back(WholeCommand(path, extension));
+            triangles = FreshDocumentTriangles();
+        }
     }
-    Report(state, seconds);
+    auto median = [](const std::vector<STimes>& runs, double STimes::*field) {
+        std::vector<double> values;
+        for (const STimes& run : runs) values.push_back(run.*field);
+        return Median(values);
+    };
+    if (median(bare, &STimes::wall) < 0 || median(convert, &STimes::wall) < 0 || median(command, &STimes::wall) < 0) {
+        state.SkipWithError("the file did not read");
+        return;
+    }
+    for (auto [name, field] : {std::pair{"", &STimes::wall}, std::pair{"cpu_", &STimes::processor}}) {
+        const std::string prefix = name;
+        state.counters[prefix + "bare_read_s"] = median(bare, field);
+        state.counters[prefix + "read_convert_s"] = median(convert, field);
+        state.counters[prefix + "command_s"] = median(command, field);
+        state.counters[prefix + "read_convert_ratio"] = median(convert, field) / median(bare, field);
+        state.counters[prefix + "command_ratio"] = median(command, field) / median(bare, field);
+    }
+    state.counters["bare_read_faults"] = median(bare, &STimes::faults);
+    state.counters["read_convert_faults"] = median(convert, &STimes::faults);
+    state.counters["triangles"] = triangles;
 }
-BENCHMARK(BM_BlendImportCommand)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_Grid3ds(benchmark::State& state) { Compare(state, ExportedGrid("3ds", "3ds"), "3ds", 7); }
+BENCHMARK(BM_Grid3ds)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The library reads back none of the binary Filmbox files it writes (lost
+// null records), so the grid goes out as Filmbox text.
+void BM_GridFbx(benchmark::State& state) { Compare(state, ExportedGrid("fbx", "fbxa"), "fbx", 7); }
+BENCHMARK(BM_GridFbx)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_GridCollada(benchmark::State& state) { Compare(state, ExportedGrid("dae", "collada"), "dae", 7); }
+BENCHMARK(BM_GridCollada)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same Collada grid in a process whose heap is crowded as an editor's
+// gets after a long session: two million small blocks, every other one
+// freed again (as when half a model's objects are deleted). The library's
+// many small allocations then wade through what was freed, which is why its
+// bare read took longer in the editor than alone; the editor's read
+// allocates in the child, on an arena of its own.
+void BM_GridColladaCrowdedHeap(benchmark::State& state) {
+    static std::vector<std::unique_ptr<char[]>> kept = [] {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 2000000; ++i) blocks.emplace_back(new char[16 + (i * 7) % 200]);
+        for (size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
+        return blocks;
+    }();
+    benchmark::DoNotOptimize(kept.data());
+    Compare(state, ExportedGrid("dae", "collada"), "dae", 7);
+}
+BENCHMARK(BM_GridColladaCrowdedHeap)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_BlendSample(benchmark::State& state) {
+    Compare(state, "/usr/share/assimp/models/BLEND/yxa_1.blend", "blend", 3);
+}
+BENCHMARK(BM_BlendSample)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The skeleton of one animated bone among 400: 4,000 frames of 400 keys.
+void BM_OneAnimatedBoneCollada(benchmark::State& state) {
+    const std::string path = SkeletonFile();
+    Compare(state, path, "dae", 3);
+    const CZelkDoc& doc = Document();
+    if (doc.workingState == nullptr || doc.workingState->animations.IsEmpty()) return;
+    const CAnimation& animation = *doc.workingState->animations.GetAt(0);
+    double keys = 0, keySlots = 0;
+    for (int f = 0; f < animation.Frames.GetCount(); ++f) {
+        keys += animation.Frames.GetAt(f).Keys.GetCount();
+        keySlots += animation.Frames.GetAt(f).Keys.GetCapacity();
+    }
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    state.counters["keys"] = keys;
+    state.counters["key_slot_bytes"] = keySlots * sizeof(CAnimation::Frame::Key);
+}
+BENCHMARK(BM_OneAnimatedBoneCollada)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

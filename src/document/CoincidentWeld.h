@@ -11,4 +11,10 @@ class CZelkDoc;
 // two corners at one position ends with that vertex at both. Vertex
 // visibility and the selection list are brought up to date. Linear in the
 // number of vertices and corners.
-void WeldAllCoincidentVertices(CZelkDoc& doc);
+//
+// The first keptVertices vertices of the list (the model as it was before an
+// import) stay as they are, in their places: none of them is welded away,
+// and a later vertex at the position of one of them welds into the last
+// such kept vertex. Data kept per vertex by list position (an animation's
+// skin positions) so still lines up with them.
+void WeldAllCoincidentVertices(CZelkDoc& doc, int keptVertices = 0);

@@ -1,7 +1,6 @@
 #include "document/ElementSplitter.h"
 
 #include <cstdio>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,17 +21,28 @@ bool HasCornerWithNormal(const CTriangle* triangle, const CVertex* vertex, const
 }
 
 // One pass of the splitter over a group: the triangles not yet given a
-// smoothing group, and the flood that fills the current one.
+// smoothing group, and the flood that fills the current one. Both are kept
+// in the objects' scratch tags (zero at rest, as every visiting algorithm
+// leaves them): a triangle of the group not yet taken has tag 1, and so has
+// a vertex already on the current flood's work list.
 class CSplitPass {
 public:
     explicit CSplitPass(CGroup& group) {
         m_order.assign(group.triangles.begin(), group.triangles.end());
-        m_unassigned.insert(m_order.begin(), m_order.end());
+        for (CTriangle* triangle : m_order) triangle->tag = 1;
+    }
+    CSplitPass(const CSplitPass&) = delete;
+    CSplitPass& operator=(const CSplitPass&) = delete;
+    // Every triangle of the group ends taken; what a failure left marked is
+    // cleared.
+    ~CSplitPass() {
+        for (CTriangle* triangle : m_order) triangle->tag = 0;
+        ClearWork();
     }
 
     // The first unassigned triangle in group order, null when all are taken.
     CTriangle* NextSeed() {
-        while (m_next < m_order.size() && m_unassigned.count(m_order[m_next]) == 0) ++m_next;
+        while (m_next < m_order.size() && m_order[m_next]->tag == 0) ++m_next;
         return m_next < m_order.size() ? m_order[m_next] : nullptr;
     }
 
@@ -40,18 +50,17 @@ public:
     // through a shared vertex whose corner normal there is exactly the one
     // recorded for that vertex.
     void Flood(CTriangle* seed, CSmoothingGroup* target) {
-        m_work.clear();
-        m_inWork.clear();
+        ClearWork();
         Take(seed, nullptr, target);
-        // The work list grows while it is walked: index, not iterator.
+        // The work list grows while it is walked: index, not iterator. Taking
+        // a triangle never changes a vertex's triangle list.
         for (size_t i = 0; i < m_work.size(); ++i) {
             CVertex* vertex = m_work[i].first;
             const CVector3 normal = m_work[i].second;
-            // Taking a triangle never changes this vertex's triangle list, but
-            // copy it so the walk does not depend on that.
-            const std::vector<CTriangle*> around(vertex->triangles.begin(), vertex->triangles.end());
-            for (CTriangle* triangle : around) {
-                if (m_unassigned.count(triangle) == 0) continue;
+            const CPointerList<CTriangle>& around = vertex->triangles;
+            for (int t = 0; t < around.GetSize(); ++t) {
+                CTriangle* triangle = around.GetAt(t);
+                if (triangle->tag == 0) continue;
                 if (!HasCornerWithNormal(triangle, vertex, normal)) continue;
                 Take(triangle, vertex, target);
             }
@@ -62,21 +71,24 @@ private:
     // Moves the triangle into target and records its corners (except the one
     // it was reached through) unless the work list already has that vertex.
     void Take(CTriangle* triangle, const CVertex* reachedThrough, CSmoothingGroup* target) {
-        m_unassigned.erase(triangle);
+        triangle->tag = 0;
         target->AddTriangle(triangle);
         for (int c = 0; c < 3; ++c) {
             CVertex* corner = triangle->vertices[c];
-            if (corner == nullptr || corner == reachedThrough) continue;
-            if (!m_inWork.insert(corner).second) continue;
+            if (corner == nullptr || corner == reachedThrough || corner->tag != 0) continue;
+            corner->tag = 1;
             m_work.emplace_back(corner, triangle->cornerNormals[c]);
         }
     }
 
+    void ClearWork() {
+        for (auto& [vertex, normal] : m_work) vertex->tag = 0;
+        m_work.clear();
+    }
+
     std::vector<CTriangle*> m_order;
-    std::unordered_set<const CTriangle*> m_unassigned;
     size_t m_next = 0;
     std::vector<std::pair<CVertex*, CVector3>> m_work;  // at most one pair per vertex
-    std::unordered_set<const CVertex*> m_inWork;
 };
 
 }  // namespace

@@ -3,25 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
-#include <assimp/anim.h>
 #include <assimp/scene.h>
 
 #include "animation/Animation.h"
 #include "document/ZelkDoc.h"
+#include "exchange/AssimpScene.h"
 #include "exchange/ExchangeFrame.h"
 #include "model/Bone.h"
 
 namespace {
 
-std::string Text(const aiString& text) { return std::string(text.data, text.length); }
-
 // The identity with the node's own translation.
-aiMatrix4x4 TranslationOf(const aiNode& node) {
+aiMatrix4x4 TranslationOf(const SAssimpNode& node) {
     aiMatrix4x4 t;
-    t.a4 = node.mTransformation.a4;
-    t.b4 = node.mTransformation.b4;
-    t.c4 = node.mTransformation.c4;
+    t.a4 = node.transform.a4;
+    t.b4 = node.transform.b4;
+    t.c4 = node.transform.c4;
     return t;
 }
 
@@ -32,7 +31,7 @@ bool IsFinite(const aiMatrix4x4& m) {
 
 // The rest transform of a bone from its offset matrix: the inverse, or the
 // node's translation when the offset cannot be inverted.
-aiMatrix4x4 BindFromOffset(const aiMatrix4x4& offset, const aiNode& node) {
+aiMatrix4x4 BindFromOffset(const aiMatrix4x4& offset, const SAssimpNode& node) {
     if (offset.Determinant() != 0.0f) {
         aiMatrix4x4 inverse = offset;
         inverse.Inverse();
@@ -44,9 +43,9 @@ aiMatrix4x4 BindFromOffset(const aiMatrix4x4& offset, const aiNode& node) {
 // Key i of a channel's list of count keys: the only one when there is one,
 // key i while there are that many, else none.
 template <class Key>
-const Key* ChannelKey(const Key* keys, unsigned count, unsigned i) {
-    if (count == 1) return &keys[0];
-    if (i < count) return &keys[i];
+const Key* ChannelKey(const std::vector<Key>& keys, size_t i) {
+    if (keys.size() == 1) return &keys[0];
+    if (i < keys.size()) return &keys[i];
     return nullptr;
 }
 
@@ -58,19 +57,10 @@ const T& EntryOrLast(const std::vector<T>& list, size_t i) {
 
 }  // namespace
 
-CAssimpBoneImport::CAssimpBoneImport(CZelkDoc& doc, const aiScene& scene)
+CAssimpBoneImport::CAssimpBoneImport(CZelkDoc& doc, const SAssimpScene& scene)
     : m_doc(doc), m_scene(scene), m_earlierBones(doc.workingState->bones.GetSize()) {
-    if (scene.mNumMeshes > 0 && scene.mMeshes == nullptr) throw CExchangeError("scene without mesh list");
-    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
-        const aiMesh* mesh = scene.mMeshes[m];
-        if (mesh == nullptr || mesh->mNumBones == 0) continue;
-        if (mesh->mBones == nullptr) throw CExchangeError("mesh without bone list");
-        for (unsigned b = 0; b < mesh->mNumBones; ++b) {
-            const aiBone* bone = mesh->mBones[b];
-            if (bone == nullptr) throw CExchangeError("missing mesh bone");
-            m_offsetOfName[Text(bone->mName)] = bone->mOffsetMatrix;
-        }
-    }
+    for (const SAssimpMesh& mesh : scene.meshes)
+        for (const SAssimpBone& bone : mesh.bones) m_offsetOfName[bone.name] = bone.offset;
 }
 
 int CAssimpBoneImport::BoneOfName(const std::string& name) const {
@@ -78,16 +68,17 @@ int CAssimpBoneImport::BoneOfName(const std::string& name) const {
     return it == m_recordOfName.end() ? -1 : m_earlierBones + it->second;
 }
 
-void CAssimpBoneImport::OfferNode(const aiNode& node, const aiNode* parent) {
-    if (node.mNumMeshes > 0 || parent == nullptr) return;
-    if (parent == m_scene.mRootNode && !m_records.empty()) return;
+void CAssimpBoneImport::OfferNode(int nodeIndex) {
+    const SAssimpNode& node = m_scene.nodes[static_cast<size_t>(nodeIndex)];
+    if (!node.meshes.empty() || node.meshListMissing || node.parent < 0) return;
+    if (node.parent == 0 && !m_records.empty()) return;
 
     SImportBoneRecord record;
-    record.nodeName = Text(node.mName);
-    record.parentName = Text(parent->mName);
+    record.nodeName = node.name;
+    record.parentName = m_scene.nodes[static_cast<size_t>(node.parent)].name;
     auto offset = m_offsetOfName.find(record.nodeName);
     if (offset != m_offsetOfName.end()) record.offsetMatrix = offset->second;
-    const bool complete = (m_scene.mFlags & AI_SCENE_FLAGS_INCOMPLETE) == 0;
+    const bool complete = (m_scene.flags & AI_SCENE_FLAGS_INCOMPLETE) == 0;
     record.bindMatrix = complete ? BindFromOffset(record.offsetMatrix, node) : TranslationOf(node);
 
     auto* bone = new CBone();
@@ -108,20 +99,16 @@ void CAssimpBoneImport::OfferNode(const aiNode& node, const aiNode* parent) {
 
 void CAssimpBoneImport::BindVertices(const std::vector<SConvertedMesh>& converted) {
     CVertexArray& vertices = m_doc.workingState->vertices;
-    for (unsigned m = 0; m < m_scene.mNumMeshes; ++m) {
-        const aiMesh* mesh = m_scene.mMeshes[m];
-        if (mesh == nullptr || mesh->mNumBones == 0) continue;
-        for (unsigned b = 0; b < mesh->mNumBones; ++b) {
-            const aiBone& meshBone = *mesh->mBones[b];
-            const int boneIndex = BoneOfName(Text(meshBone.mName));
+    for (size_t m = 0; m < m_scene.meshes.size(); ++m) {
+        const SAssimpMesh& mesh = m_scene.meshes[m];
+        for (const SAssimpBone& meshBone : mesh.bones) {
+            const int boneIndex = BoneOfName(meshBone.name);
             if (boneIndex < 0) continue;
-            if (meshBone.mNumWeights > 0 && meshBone.mWeights == nullptr) throw CExchangeError("bone without weights");
-            for (unsigned w = 0; w < meshBone.mNumWeights; ++w) {
-                const unsigned vertex = meshBone.mWeights[w].mVertexId;
-                if (vertex >= mesh->mNumVertices) throw CExchangeError("weight outside its mesh");
+            if (meshBone.weightsMissing) throw CExchangeError("bone without weights");
+            for (const uint32_t vertex : meshBone.vertices) {
+                if (vertex >= mesh.vertexCount) throw CExchangeError("weight outside its mesh");
                 for (const SConvertedMesh& copy : converted)
-                    if (copy.meshIndex == m)
-                        vertices.GetAt(copy.base + copy.map[vertex])->boneIndex = boneIndex;
+                    if (copy.meshIndex == m) vertices.GetAt(copy.base + copy.map[vertex])->boneIndex = boneIndex;
             }
         }
     }
@@ -129,64 +116,72 @@ void CAssimpBoneImport::BindVertices(const std::vector<SConvertedMesh>& converte
 
 void CAssimpBoneImport::ImportAnimations() {
     CState& state = *m_doc.workingState;
-    for (unsigned a = 0; a < m_scene.mNumAnimations; ++a) {
-        const aiAnimation* source = m_scene.mAnimations[a];
-        if (source == nullptr) throw CExchangeError("missing animation");
+    for (size_t a = 0; a < m_scene.animations.size(); ++a) {
+        const SAssimpAnimation& source = m_scene.animations[a];
         auto* animation = new CAnimation();
-        std::string name = Text(source->mName);
+        std::string name = source.name;
         if (name.empty()) {
             char text[32];
-            std::snprintf(text, sizeof text, "anim%u", a);
+            std::snprintf(text, sizeof text, "anim%zu", a);
             name = text;
         }
         animation->SetName(name);
         m_doc.AddAnimation(animation);
         if (state.bones.IsEmpty()) throw CExchangeError("animations without bones");
 
-        // Each bone's keys from its channels, and the root's offsets.
+        // Each animated bone's rotations from its channels, and the root's offsets.
         const int boneCount = state.bones.GetSize();
-        std::vector<std::vector<CAnimation::Frame::Key>> keysOfBone(static_cast<size_t>(boneCount));
+        std::vector<std::vector<CQuaternion>> rotationsOfBone(static_cast<size_t>(boneCount));
         std::vector<CVector3> rootOffsets;
-        unsigned frameCount = 1;
-        if (source->mNumChannels > 0 && source->mChannels == nullptr) throw CExchangeError("animation without channels");
-        for (unsigned c = 0; c < source->mNumChannels; ++c) {
-            const aiNodeAnim* channel = source->mChannels[c];
-            if (channel == nullptr) throw CExchangeError("missing channel");
-            const int boneIndex = BoneOfName(Text(channel->mNodeName));
+        size_t frameCount = 1;
+        for (const SAssimpChannel& channel : source.channels) {
+            const int boneIndex = BoneOfName(channel.nodeName);
             if (boneIndex < 0) continue;  // the node is no bone: nothing to animate
-            if ((channel->mNumPositionKeys > 0 && channel->mPositionKeys == nullptr) ||
-                (channel->mNumRotationKeys > 0 && channel->mRotationKeys == nullptr))
-                throw CExchangeError("channel without keys");
-            CBone* bone = state.bones.GetAt(boneIndex);
-            const unsigned n = std::max({channel->mNumPositionKeys, channel->mNumRotationKeys, channel->mNumScalingKeys});
-            for (unsigned i = 0; i < n; ++i) {
-                const aiVectorKey* position = ChannelKey(channel->mPositionKeys, channel->mNumPositionKeys, i);
-                const aiQuatKey* rotation = ChannelKey(channel->mRotationKeys, channel->mNumRotationKeys, i);
-                const aiVector3D p = position != nullptr ? position->mValue : aiVector3D(0, 0, 0);
-                const aiQuaternion q = rotation != nullptr ? rotation->mValue : aiQuaternion();
+            if (channel.keysMissing) throw CExchangeError("channel without keys");
+            const CBone* bone = state.bones.GetAt(boneIndex);
+            const size_t n = std::max({channel.positions.size(), channel.rotations.size(),
+                                       static_cast<size_t>(channel.scalingKeyCount)});
+            std::vector<CQuaternion>& rotations = rotationsOfBone[static_cast<size_t>(boneIndex)];
+            for (size_t i = 0; i < n; ++i) {
+                const aiVector3D* position = ChannelKey(channel.positions, i);
+                const aiQuaternion* rotation = ChannelKey(channel.rotations, i);
+                const aiVector3D p = position != nullptr ? *position : aiVector3D(0, 0, 0);
+                const aiQuaternion q = rotation != nullptr ? *rotation : aiQuaternion();
                 if (bone->parentIndex == -1) rootOffsets.emplace_back(p.x - bone->x, p.y - bone->y, p.z - bone->z);
-                CAnimation::Frame::Key key;
-                key.Rotation = CQuaternion(-q.x, -q.y, -q.z, q.w);
-                key.Bone = bone;
-                keysOfBone[static_cast<size_t>(boneIndex)].push_back(key);
+                rotations.emplace_back(-q.x, -q.y, -q.z, q.w);
             }
-            frameCount = std::max(n, 1u);
+            frameCount = std::max<size_t>(n, 1);
         }
-
-        for (unsigned i = 0; i < frameCount; ++i) {
-            CAnimation::Frame frame;
-            for (int b = 0; b < boneCount; ++b) {
-                CBone* bone = state.bones.GetAt(b);
-                const auto& keys = keysOfBone[static_cast<size_t>(b)];
-                CAnimation::Frame::Key key = keys.empty() ? CAnimation::Frame::Key() : EntryOrLast(keys, i);
-                key.Position = CVector3(bone->x, bone->y, bone->z);
-                key.Bone = bone;
-                frame.Keys.Add(key);
-            }
-            if (!rootOffsets.empty()) frame.Offset = EntryOrLast(rootOffsets, i);
-            animation->Frames.Add(frame);
-        }
+        if (frameCount > static_cast<size_t>(std::numeric_limits<int>::max()))
+            throw CExchangeError("too many frames");
+        AddFrames(*animation, static_cast<int>(frameCount), rotationsOfBone, rootOffsets);
         animation->UpdateFrameTimes();
         for (const CVertex* vertex : state.vertices) animation->SkinPositions.Add(vertex->GetPosition());
+    }
+}
+
+void CAssimpBoneImport::AddFrames(CAnimation& animation, int frameCount,
+                                  const std::vector<std::vector<CQuaternion>>& rotationsOfBone,
+                                  const std::vector<CVector3>& rootOffsets) {
+    // One key per bone of the model, at rest: the keys of every frame start
+    // as a copy of these, made in the frame's own list at its final size.
+    const CObjArray<CBone>& bones = m_doc.workingState->bones;
+    CGrowArray<CAnimation::Frame::Key> restKeys;
+    for (CBone* bone : bones) {
+        CAnimation::Frame::Key key;
+        key.Position = CVector3(bone->x, bone->y, bone->z);
+        key.Bone = bone;
+        restKeys.Add(key);
+    }
+    // Empty frames first (cheap to move while the list grows), then their
+    // keys in place.
+    for (int i = 0; i < frameCount; ++i) animation.Frames.Add(CAnimation::Frame());
+    for (int i = 0; i < frameCount; ++i) {
+        CAnimation::Frame& frame = animation.Frames.GetAt(i);
+        frame.Keys.Append(restKeys);
+        for (size_t b = 0; b < rotationsOfBone.size(); ++b)
+            if (!rotationsOfBone[b].empty())
+                frame.Keys.GetAt(static_cast<int>(b)).Rotation = EntryOrLast(rotationsOfBone[b], static_cast<size_t>(i));
+        if (!rootOffsets.empty()) frame.Offset = EntryOrLast(rootOffsets, static_cast<size_t>(i));
     }
 }

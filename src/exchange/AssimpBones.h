@@ -14,8 +14,11 @@
 
 #include <assimp/matrix4x4.h>
 
-struct aiNode;
-struct aiScene;
+#include "model/Quaternion.h"
+#include "model/Vector3.h"
+
+struct SAssimpScene;
+class CAnimation;
 class CBone;
 class CZelkDoc;
 
@@ -39,9 +42,8 @@ struct SImportBoneRecord {
 
 class CAssimpBoneImport {
 public:
-    // Collects the mesh bones' offset matrices by name. Throws CExchangeError
-    // when a mesh's bone list is missing.
-    CAssimpBoneImport(CZelkDoc& doc, const aiScene& scene);
+    // Collects the mesh bones' offset matrices by name.
+    CAssimpBoneImport(CZelkDoc& doc, const SAssimpScene& scene);
     CAssimpBoneImport(const CAssimpBoneImport&) = delete;
     CAssimpBoneImport& operator=(const CAssimpBoneImport&) = delete;
 
@@ -50,7 +52,7 @@ public:
     // the inverse of its offset matrix (in an incomplete scene, or when that
     // matrix is singular, the node's own translation); a bone under a bone
     // takes its parent's rest transform moved by the node's translation.
-    void OfferNode(const aiNode& node, const aiNode* parent);
+    void OfferNode(int nodeIndex);
 
     // Every vertex weighted to a bone's name gets that bone (the last one
     // assigned wins), in every converted copy of the mesh. Throws
@@ -59,7 +61,7 @@ public:
 
     // Adds one animation per scene animation: per frame one key per bone of
     // the model (rest keys for bones without a channel) and the root's
-    // offset. Channels of nodes that are no bone are skipped; key lists
+    // offset. Each key is made once, in its frame's list at its final size. Channels of nodes that are no bone are skipped; key lists
     // shorter than the frame count hold their last key. Throws
     // CExchangeError when the model has no bone at all, or a channel's keys
     // are missing.
@@ -70,9 +72,14 @@ public:
 private:
     // The document index of the bone of the last record named name, -1 when none.
     int BoneOfName(const std::string& name) const;
+    // Appends frameCount frames of one key per bone of the model: the rest
+    // key, turned by rotationsOfBone[bone] (entry i, or its last) where that
+    // holds any, and the frame's offset from rootOffsets likewise.
+    void AddFrames(CAnimation& animation, int frameCount, const std::vector<std::vector<CQuaternion>>& rotationsOfBone,
+                   const std::vector<CVector3>& rootOffsets);
 
     CZelkDoc& m_doc;
-    const aiScene& m_scene;
+    const SAssimpScene& m_scene;
     int m_earlierBones = 0;  // bones of the model before the import
     std::vector<SImportBoneRecord> m_records;
     std::unordered_map<std::string, int> m_recordOfName;  // last record of each name

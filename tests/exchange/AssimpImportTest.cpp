@@ -15,6 +15,8 @@
 #include "AssimpSceneFixtures.h"
 #include "exchange/AssimpImport.h"
 #include "exchange/ExchangeFrame.h"
+#include "animation/Animation.h"
+#include "model/Bone.h"
 #include "model/Triangle.h"
 #include "resources/CommandIds.h"
 
@@ -387,6 +389,43 @@ TEST_F(AssimpImportTest, OpenModelIsSplitIntoElementsAndLosesItsSmoothingGroups)
     doc.CalculateNormals();
     doc.OnEditUndo();
     doc.OnEditRedo();
+}
+
+TEST_F(AssimpImportTest, AnAnimatedModelKeepsItsVerticesInPlace) {
+    // A cube with a second vertex at corner 0's position, bound to a bone,
+    // with an animation that keeps a skin position per vertex.
+    doctest::AddCube(doc, "cube");
+    CVertex* twin = new CVertex(doc.workingState->vertices.GetAt(0)->x, doc.workingState->vertices.GetAt(0)->y,
+                                doc.workingState->vertices.GetAt(0)->z, false);
+    doc.AddVertex(twin);
+    auto* bone = new CBone();
+    bone->parentIndex = -1;
+    doc.AddBone(bone);
+    for (CVertex* v : doc.workingState->vertices) v->boneIndex = 0;
+    auto* animation = new CAnimation();
+    animation->CreateFrames(4, doc.workingState->bones, doc.workingState->vertices);
+    doc.AddAnimation(animation);
+    doc.SaveState("rig");
+    const std::vector<CVertex*> before(doc.workingState->vertices.begin(), doc.workingState->vertices.end());
+    // The imported triangle touches the cube at its vertex 6.
+    const CVector3 corner = doc.workingState->vertices.GetAt(6)->GetPosition();
+    scenetest::ScenePtr scene = NewScene();
+    ReferMesh(scene->mRootNode, AddMesh(*scene, "m", {{corner.x, corner.y, corner.z}, {5, 5, 5}, {5, 6, 5}}, {0, 1, 2}));
+    Convert(*scene);
+    const CState& state = *doc.workingState;
+    ASSERT_GE(state.vertices.GetSize(), static_cast<int>(before.size()));
+    const CAnimation& kept = *state.animations.GetAt(0);
+    ASSERT_EQ(kept.SkinPositions.GetCount(), static_cast<int>(before.size()));
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(state.vertices.GetAt(static_cast<int>(i)), before[i]);
+        EXPECT_EQ(state.vertices.GetAt(static_cast<int>(i))->GetPosition(), kept.SkinPositions.GetAt(static_cast<int>(i)));
+        EXPECT_EQ(state.vertices.GetAt(static_cast<int>(i))->boneIndex, 0);
+    }
+    // The imported vertex at the cube's vertex is welded into it.
+    EXPECT_EQ(state.vertices.GetSize(), static_cast<int>(before.size()) + 2);
+    const CTriangle* touching = doc.FindGroupByName("m")->triangles.GetAt(0);
+    EXPECT_EQ(touching->vertices[0], before[6]);
 }
 
 TEST_F(AssimpImportTest, IncompleteSceneAddsNoGeometry) {

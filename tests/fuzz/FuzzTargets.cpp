@@ -6,8 +6,12 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 
 #include "animation/Animation.h"
 #include "document/Settings.h"
@@ -16,6 +20,10 @@
 #include "exchange/ObjReader.h"
 #include "exchange/ObjWriter.h"
 #include "exchange/HalfLifeBindData.h"
+#include "exchange/AssimpChildRead.h"
+#include "exchange/AssimpExport.h"
+#include "exchange/AssimpImport.h"
+#include "exchange/AssimpScene.h"
 #include "exchange/Ms3dFile.h"
 #include "exchange/SmdReader.h"
 #include "exchange/SmdSequence.h"
@@ -349,6 +357,42 @@ int Ms3d(const uint8_t* data, size_t size) {
     return 0;
 }
 
+// The formats the Assimp import target reads, chosen by the first byte;
+// the last entry feeds the rest to the scene bytes' decoder instead, as
+// though a child had sent them.
+const char* const kAssimpExtensions[] = {"3ds", "blend", "fbx", "dae", "scene"};
+
+int AssimpImport(const uint8_t* data, size_t size) {
+    Host();
+    if (size == 0) return 0;
+    static const bool limited = [] {
+        SetAssimpReadLimits({10.0, 1ull << 30});
+        return true;
+    }();
+    (void)limited;
+    const std::string extension = kAssimpExtensions[data[0] % std::size(kAssimpExtensions)];
+    CZelkDoc doc;
+    doc.OnNewDocument();
+    const SExchangeFormat format = {extension, "*." + extension, extension, "Error reading " + extension + " file."};
+    // Texture names resolve against an empty folder of their own.
+    static const std::string folder = [] {
+        const std::string path = ScratchPath("assimp");
+        fs::create_directories(path);
+        return path;
+    }();
+    const std::string path = ScratchPath("assimp-model.") + extension;
+    WriteFile(path, data + 1, size - 1);
+    ImportFromPath(doc, format, path, [&](CZelkDoc& d, const SImportSource& source) {
+        if (extension == "scene")
+            ImportAssimpScene(d, DecodeAssimpScene(source.bytes.data(), source.bytes.size()), "fbx", folder);
+        else
+            ReadWithAssimp(d, source.path, extension, folder);
+    });
+    if (doc.workingState != nullptr) doc.OnEditUndo();
+    g_pDoc = nullptr;
+    return 0;
+}
+
 const std::vector<STarget>& Targets() {
     static const std::vector<STarget> targets = {
         {"native_open", NativeOpen}, {"archive", Archive}, {"clipboard", ClipboardBlock},
@@ -356,8 +400,50 @@ const std::vector<STarget>& Targets() {
         {"mtl_import", MtlImport},   {"smd", Smd},                  {"smd_sequence", SmdSequence},
         {"mdl_import", MdlImport},
         {"ms3d", Ms3d},
+        {"assimp_import", AssimpImport},
     };
     return targets;
+}
+
+// Seeds of the Assimp import target: the model exported by the program's
+// own Assimp export, a small Blender file of the library's samples when
+// they are installed, and the scene bytes a child sends for the model.
+template <class SeedPath>
+void WriteAssimpSeeds(CZelkDoc& doc, const SeedPath& seed) {
+    auto withSelector = [](uint8_t selector, const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> result{selector};
+        result.insert(result.end(), bytes.begin(), bytes.end());
+        return result;
+    };
+    auto fileBytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string scratch = ScratchPath("assimp-seed");
+    const struct {
+        uint8_t selector;
+        const char* extension;
+        const char* formatId;
+    } exports[] = {{0, "3ds", "3ds"}, {2, "fbx", "fbx"}, {3, "dae", "collada"}};
+    for (const auto& e : exports) {
+        std::string error;
+        const std::string path = scratch + "." + e.extension;
+        if (ExportWithAssimpTo(doc, path, e.extension, e.formatId, error))
+            WriteFile(seed("assimp_import", (std::string("model.") + e.extension).c_str()),
+                      withSelector(e.selector, fileBytes(path)));
+        fs::remove(path);
+    }
+    const std::string blend = "/usr/share/assimp/models/BLEND/BlenderDefault_250_Compressed.blend";
+    if (fs::exists(blend)) WriteFile(seed("assimp_import", "cube.blend"), withSelector(1, fileBytes(blend)));
+    std::string error;
+    const std::string dae = scratch + ".dae";
+    if (ExportWithAssimpTo(doc, dae, "dae", "collada", error)) {
+        Assimp::Importer importer;
+        if (const aiScene* scene = importer.ReadFile(dae, kAssimpImportFlags))
+            WriteFile(seed("assimp_import", "model.scene"),
+                      withSelector(4, EncodeAssimpScene(FlattenAssimpScene(*scene))));
+        fs::remove(dae);
+    }
 }
 
 void WriteSeeds(const std::string& folder) {
@@ -430,6 +516,7 @@ void WriteSeeds(const std::string& folder) {
     studio.sequences.push_back(walk);
     WriteFile(seed("mdl_import", "walk.mdl"), mini_studio::Write(studio));
     WriteMs3dFile(doc, seed("ms3d", "model.ms3d"));
+    WriteAssimpSeeds(doc, seed);
     g_pDoc = nullptr;
 }
 

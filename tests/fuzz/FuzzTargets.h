@@ -34,6 +34,10 @@ int SmdSequence(const uint8_t* data, size_t size);
 int MdlImport(const uint8_t* data, size_t size);
 // A MilkShape3D MS3D file imported with File > Import.
 int Ms3d(const uint8_t* data, size_t size);
+// The Assimp import: the first byte chooses 3D Studio, Blender, Filmbox or
+// Collada (the rest is the file, read by the library in its bounded child)
+// or the scene bytes such a child sends (decoded and converted).
+int AssimpImport(const uint8_t* data, size_t size);
 
 struct STarget {
     const char* name;  // also the seed folder's name

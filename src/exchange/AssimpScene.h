@@ -1,0 +1,93 @@
+#pragma once
+// What the Assimp import takes from a library scene, as plain values: the
+// node tree depth first, the meshes' positions, normals, texture coordinates
+// of set 0, triangles and bone weights, the materials' names and diffuse
+// textures, the animations' channels, the scene flags and the axis matrix of
+// the metadata. The library reads a file in a child process
+// (AssimpChildRead.h), flattens its scene into this and sends it to the
+// editor as bytes (EncodeAssimpScene), where DecodeAssimpScene checks every
+// count against the bytes it has.
+//
+// Pointers the library may leave null are kept as flags, so that the import
+// fails exactly where it would on the library's own scene.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <assimp/matrix4x4.h>
+#include <assimp/quaternion.h>
+#include <assimp/vector2.h>
+#include <assimp/vector3.h>
+
+struct aiScene;
+
+struct SAssimpNode {
+    std::string name;
+    aiMatrix4x4 transform;
+    int parent = -1;                // index of the parent node, -1 for the root
+    std::vector<uint32_t> meshes;   // indices into the scene's meshes
+    bool meshListMissing = false;   // the node names meshes but has no list of them
+};
+
+struct SAssimpBone {
+    std::string name;
+    aiMatrix4x4 offset;
+    std::vector<uint32_t> vertices;  // the vertex index of each weight
+    bool weightsMissing = false;
+};
+
+struct SAssimpMesh {
+    bool missing = false;  // a null entry of the library's mesh list
+    std::string name;
+    uint32_t materialIndex = 0;
+    uint32_t vertexCount = 0;
+    bool positionsMissing = false;
+    bool facesMissing = false;
+    bool faceIndicesMissing = false;  // a face of three indices without its index list
+    std::vector<aiVector3D> positions;
+    std::vector<aiVector3D> normals;    // empty when the mesh has none
+    std::vector<aiVector2D> texCoords;  // set 0, x and y; empty when the mesh has none
+    std::vector<uint32_t> triangles;    // three indices per face of exactly three
+    std::vector<SAssimpBone> bones;
+};
+
+struct SAssimpMaterial {
+    bool missing = false;        // a null entry of the library's material list
+    std::string name;
+    std::string diffuseTexture;  // the first diffuse texture's path; empty when none
+};
+
+struct SAssimpChannel {
+    std::string nodeName;
+    std::vector<aiVector3D> positions;
+    std::vector<aiQuaternion> rotations;  // w, x, y, z as the library keeps them
+    uint32_t scalingKeyCount = 0;
+    bool keysMissing = false;  // position or rotation keys counted but not there
+};
+
+struct SAssimpAnimation {
+    std::string name;
+    std::vector<SAssimpChannel> channels;
+};
+
+struct SAssimpScene {
+    uint32_t flags = 0;                 // the library's scene flags
+    aiMatrix4x4 axis;                   // AssimpAxisMatrix of the metadata
+    std::vector<SAssimpNode> nodes;     // depth first, parents before children, children in order
+    std::vector<SAssimpMesh> meshes;
+    std::vector<SAssimpMaterial> materials;
+    std::vector<SAssimpAnimation> animations;
+};
+
+// The scene as plain values. Throws CExchangeError for a scene the import
+// could never convert: no root node, a node whose child list or a child is
+// missing, a mesh list or a mesh's bone list that is missing, a missing
+// bone, animation or channel.
+SAssimpScene FlattenAssimpScene(const aiScene& scene);
+
+// The scene as bytes, and back. DecodeAssimpScene throws CExchangeError for
+// bytes that do not hold a whole scene (a count past the end, bytes left
+// over, a parent index that does not come before its node).
+std::vector<uint8_t> EncodeAssimpScene(const SAssimpScene& scene);
+SAssimpScene DecodeAssimpScene(const uint8_t* bytes, size_t size);

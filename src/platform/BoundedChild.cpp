@@ -1,0 +1,158 @@
+#include "platform/BoundedChild.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// Present only in sanitized builds: the callback a sanitizer (and libFuzzer
+// through it) runs before it ends a process, and the kind of error the
+// AddressSanitizer is reporting.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+extern "C" const char* __asan_get_report_description() __attribute__((weak));
+
+namespace {
+
+// The address space the process has mapped now, in bytes (0 when unknown).
+uint64_t MappedBytes() {
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128] = {};
+    const ssize_t got = ::read(fd, text, sizeof(text) - 1);
+    ::close(fd);
+    if (got <= 0) return 0;
+    return std::strtoull(text, nullptr, 10) * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Bounds the child: no core file, CPU time a little over the wall-clock
+// limit, and the address space it has plus the allowed amount (relative, so
+// a process that reserved a lot up front, as a sanitizer does, still works).
+void LimitChild(const SChildLimits& limits) {
+    const struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlim_t cpu = static_cast<rlim_t>(std::ceil(limits.seconds)) + 1;
+    const struct rlimit cpuLimit = {cpu, cpu + 1};
+    ::setrlimit(RLIMIT_CPU, &cpuLimit);
+    const uint64_t mapped = MappedBytes();
+    if (mapped > 0) {
+        const struct rlimit space = {mapped + limits.addressSpaceBytes, mapped + limits.addressSpaceBytes};
+        ::setrlimit(RLIMIT_AS, &space);
+    }
+}
+
+// A sanitized child whose allocation failed under its limit ends as an
+// unsanitized one does; any other report ends it with the sanitizer's code.
+void EndOnSanitizerReport() {
+    const char* kind = __asan_get_report_description != nullptr ? __asan_get_report_description() : nullptr;
+    if (kind == nullptr) return;
+    for (const char* memory : {"out-of-memory", "allocation-size-too-big", "rss-limit-exceeded"})
+        if (std::strcmp(kind, memory) == 0) ::_exit(kChildOutOfMemory);
+}
+
+// A crash of the child is the handled case: whatever handlers the parent
+// installed (a fuzzer's, a sanitizer's) must not report it as their own.
+void EndPlainlyOnCrash() {
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGXCPU, SIGXFSZ, SIGTERM, SIGINT, SIGPIPE})
+        ::signal(signal, SIG_DFL);
+    if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(EndOnSanitizerReport);
+    std::set_new_handler([] { ::_exit(kChildOutOfMemory); });
+}
+
+}  // namespace
+
+bool WriteAllBytes(int fd, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool ReadAllBytes(int fd, void* data, size_t size, BoundedClock::time_point deadline) {
+    auto* bytes = static_cast<uint8_t*>(data);
+    while (size > 0) {
+        const auto remaining = deadline - BoundedClock::now();
+        if (remaining <= BoundedClock::duration::zero()) return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
+        struct pollfd ready = {fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 60000)));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) continue;  // the deadline is checked above
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<int(int out)>& work,
+                              const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
+                              const std::function<void()>& whileEnding) {
+    SChildOutcome outcome;
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) return outcome;
+    // A large answer then crosses in a few blocks, not in many turns of
+    // the two processes (the size is only a wish: the system may refuse).
+    ::fcntl(channel[0], F_SETPIPE_SZ, 1 << 20);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return outcome;
+    }
+    if (child == 0) {
+        // Only the pipe stays open in the child: it must not keep the editor's
+        // locks, display connection or files alive.
+        ::close(channel[0]);
+        int out = channel[1];
+        if (out != 3) out = ::dup2(channel[1], 3) == 3 ? 3 : channel[1];
+        if (out == 3) ::close_range(4, ~0u, 0);
+        EndPlainlyOnCrash();
+        LimitChild(limits);
+        ::_exit(work(out));
+    }
+    ::close(channel[1]);
+    const auto deadline = BoundedClock::now() + std::chrono::duration_cast<BoundedClock::duration>(
+                                                    std::chrono::duration<double>(limits.seconds));
+    outcome.received = receive(channel[0], deadline);
+    ::close(channel[0]);
+    // A child that sent everything is ending by itself; any other is stopped.
+    if (!outcome.received) {
+        outcome.timedOut = BoundedClock::now() >= deadline;
+        ::kill(child, SIGKILL);
+    }
+    auto collect = [&] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    };
+    if (outcome.received && whileEnding) {
+        try {
+            whileEnding();
+        } catch (...) {
+            collect();
+            throw;
+        }
+    }
+    collect();
+    return outcome;
+}

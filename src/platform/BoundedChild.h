@@ -1,0 +1,53 @@
+#pragma once
+// Running untrusted work (a library reading a hostile file) in a child
+// process with a time limit and an address-space limit, so that a crash, a
+// hang or a runaway allocation ends the child and never the editor. The
+// child writes its answer into a pipe; the parent reads it before the
+// deadline and then collects the child.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+struct SChildLimits {
+    double seconds = 10.0;                    // wall-clock time of the whole run
+    uint64_t addressSpaceBytes = 3ull << 30;  // memory the child may map on top of what it has
+};
+
+// Exit code of a child whose allocation failed under its memory limit.
+constexpr int kChildOutOfMemory = 4;
+
+// How a bounded child ended.
+struct SChildOutcome {
+    bool received = false;   // the parent's receive function accepted the answer
+    bool timedOut = false;   // the deadline passed before the answer was complete
+    int exitCode = -1;       // the child's exit code, -1 when it was ended by a signal
+    int signal = 0;          // the signal that ended the child, 0 when it exited
+};
+
+using BoundedClock = std::chrono::steady_clock;
+
+// Forks a child that runs work (out: the pipe's writing end) bounded by
+// limits and _exits with work's result; the parent calls receive (in: the
+// pipe's reading end, deadline) and stops the child when receive fails.
+// After an answer was received, whileEnding (when given) runs while the
+// child ends by itself; the child is collected after it, also when it
+// throws (the exception then goes on to the caller).
+// Inside the child: only the pipe stays open, no core file, CPU time a
+// little over the wall-clock limit, the address space it has plus the
+// allowance, a failed operator new exits with kChildOutOfMemory, and crash
+// signals end it plainly (no handler of a fuzzer or sanitizer reports for
+// it). A child that cannot be started counts as not received.
+SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<int(int out)>& work,
+                              const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
+                              const std::function<void()>& whileEnding = {});
+
+// Writes all bytes; false on an error.
+bool WriteAllBytes(int fd, const void* data, size_t size);
+
+// Reads exactly size bytes before the deadline; false on end of file, an
+// error or the deadline.
+bool ReadAllBytes(int fd, void* data, size_t size, BoundedClock::time_point deadline);
