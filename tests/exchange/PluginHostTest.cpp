@@ -47,6 +47,19 @@ protected:
         return {};
     }
 
+    // A cube whose six faces are mapped on their own: each corner vertex
+    // carries three texture coordinates, so the plug-in gets three vertices.
+    CGroup* AddSeamedCube() {
+        CGroup* cube = doctest::AddCube(doc, "Box 1");
+        for (int t = 0; t < cube->triangles.GetSize(); ++t) {
+            CTriangle* triangle = cube->triangles.GetAt(t);
+            for (int c = 0; c < 3; ++c)
+                triangle->texCoords[c] = CTexCoord(static_cast<float>(t / 2),
+                                                   static_cast<float>(doc.GetVertexIndex(triangle->vertices[c])));
+        }
+        return cube;
+    }
+
     std::string folder;
 };
 
@@ -128,15 +141,7 @@ TEST_F(PluginHostTest, FilesThatAreNoLibrariesAndTheCurrentFolderAreIgnored) {
 TEST_F(PluginHostTest, ExportGivesThePlugInOneVertexPerDistinctTextureCoordinate) {
     PlaceLibrary();
     Place("msTestExport.so", "msExport.so");
-    // A cube whose six faces are mapped on their own: each corner vertex
-    // carries three texture coordinates.
-    CGroup* cube = doctest::AddCube(doc, "Box 1");
-    for (int t = 0; t < cube->triangles.GetSize(); ++t) {
-        CTriangle* triangle = cube->triangles.GetAt(t);
-        for (int c = 0; c < 3; ++c)
-            triangle->texCoords[c] =
-                CTexCoord(static_cast<float>(t / 2), static_cast<float>(doc.GetVertexIndex(triangle->vertices[c])));
-    }
+    CGroup* cube = AddSeamedCube();
     auto* painted = new CMaterial();
     painted->SetName("Painted");
     painted->LoadTexture("/some/folder/paint.png");
@@ -182,15 +187,9 @@ TEST_F(PluginHostTest, ExportGivesThePlugInOneVertexPerDistinctTextureCoordinate
 TEST_F(PluginHostTest, ExportGivesEverySeamCopyOfAVertexItsBone) {
     PlaceLibrary();
     Place("msTestExport.so", "msExport.so");
-    // A textured, skinned cube: every face mapped on its own, so each corner
-    // is split into three vertices for the plug-in; each corner on a bone.
-    CGroup* cube = doctest::AddCube(doc, "Box 1");
-    for (int t = 0; t < cube->triangles.GetSize(); ++t) {
-        CTriangle* triangle = cube->triangles.GetAt(t);
-        for (int c = 0; c < 3; ++c)
-            triangle->texCoords[c] =
-                CTexCoord(static_cast<float>(t / 2), static_cast<float>(doc.GetVertexIndex(triangle->vertices[c])));
-    }
+    // A textured, skinned cube: each corner is split into three vertices
+    // for the plug-in, and each corner is on a bone.
+    AddSeamedCube();
     std::map<std::tuple<float, float, float>, int> boneAt;
     for (int i = 0; i < doc.workingState->vertices.GetSize(); ++i) {
         CVertex* vertex = doc.workingState->vertices.GetAt(i);

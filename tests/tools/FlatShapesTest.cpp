@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,8 @@ const SFlatCase kCases[] = {
     {"PlaneWithoutHeight", [] { return std::make_unique<CToolPlane>(); }, TOOL_PLANE,
      [](CToolDriver& d, CTool&) { d.DragAt(kMiddle, At(30, 0)); }},
 };
+
+void PrintTo(const SFlatCase& c, std::ostream* out) { *out << c.name; }
 
 class FlatShapes : public testing::TestWithParam<SFlatCase> {};
 
