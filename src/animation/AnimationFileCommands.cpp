@@ -96,15 +96,21 @@ void RunAnimationImportCommand() {
     const std::optional<std::string> path = Host().ChooseFile(AnimationFileRequest(false, "DirImport"));
     if (!path) return;
     Host().SetRememberedFolder("DirImport", GetPathDirectory(*path));
+    // A failure (reported where it happened) leaves the editor as it was:
+    // no undo step, the modified mark untouched.
+    bool read = true;
     try {
         const std::string extension = GetPathExtension(*path);
-        if (extension == "anim") ReadAnimFile(*editor, *path);
+        if (extension == "anim") read = ReadAnimFile(*editor, *path);
         if (extension == "smd") {
             CEditorSequenceTarget target(*editor);
-            ImportSmdAnimation(editor->Doc(), *path, target);
+            read = ImportSmdAnimation(editor->Doc(), *path, target);
         }
     } catch (const std::exception&) {
         Host().MessageBox("Error reading Animation file.", "", EMsgIcon::Error, EMsgButtons::Ok);
+        read = false;
+    }
+    if (!read) {
         editor->RestoreState(*editor->ImportBackupState);
         editor->RefreshPanel(true);
         editor->RedrawPreview();

@@ -202,6 +202,16 @@ CMainFrame::CMainFrame(SToolFactory factory)
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+    // Back from a dialog (viewport options, options) or a floating panel: the
+    // layout the user settled on goes to disk.
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive()) CallAfter([this] { SaveLayout(); });
+    });
+    Bind(wxEVT_AUI_PANE_CLOSE, [this](wxAuiManagerEvent& event) {
+        event.Skip();
+        CallAfter([this] { SaveLayout(); });
+    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         FitStatusPanes();
@@ -444,22 +454,40 @@ bool CMainFrame::IsFrameOrPanelActive() {
 
 // --- closing -----------------------------------------------------------------
 
+// Writes the layout values; true when one of them differed from the profile.
+bool CMainFrame::WriteLayout(CProfile& profile) {
+    bool changed = false;
+    auto write = [&profile, &changed](const char* section, const std::string& key, const std::string& value) {
+        if (profile.HasKey(section, key) && profile.GetString(section, key, "") == value) return;
+        profile.WriteString(section, key, value);
+        changed = true;
+    };
+    write(kBarStateSection, kBarStateKey, m_aui.SavePerspective().utf8_string());
+    for (int n = 0; n < 4; ++n) {
+        const COpenGLView* view = GetViewport(n / 2, n % 2);
+        write(kSection, ViewportKey(n, "Projection"), std::to_string(view->GetViewMode()));
+        write(kSection, ViewportKey(n, "ViewMode"), std::to_string(view->GetShadingMode()));
+        write(kSection, ViewportKey(n, "WireOverlay"), view->wireOverlay ? "1" : "0");
+        write(kSection, ViewportKey(n, "Backfaces"), view->drawBackfaces ? "1" : "0");
+        write(kSection, ViewportKey(n, "RAS"), view->rotateAroundSelection ? "1" : "0");
+    }
+    write(kSection, "SnapToGrid", m_snapToGrid ? "1" : "0");
+    write(kSection, "SnapToGridValue", FormatProfileFloat(m_snapStep));
+    return changed;
+}
+
+void CMainFrame::SaveLayout() {
+    if (!m_floatingToShow.empty() || !IsShown()) return;
+    CProfile& profile = Host().Profile();
+    if (WriteLayout(profile)) profile.Flush();
+}
+
 void CMainFrame::SaveWindowState() {
     CProfile& profile = Host().Profile();
     profile.WriteInt(kSection, "FirstRun", 2);
     // Panels still waiting for the frame to be shown count as shown.
     for (wxWindow* panel : m_floatingToShow) m_aui.GetPane(panel).Show();
-    profile.WriteString(kBarStateSection, kBarStateKey, m_aui.SavePerspective().utf8_string());
-    for (int n = 0; n < 4; ++n) {
-        const COpenGLView* view = GetViewport(n / 2, n % 2);
-        profile.WriteInt(kSection, ViewportKey(n, "Projection"), view->GetViewMode());
-        profile.WriteInt(kSection, ViewportKey(n, "ViewMode"), view->GetShadingMode());
-        profile.WriteInt(kSection, ViewportKey(n, "WireOverlay"), view->wireOverlay ? 1 : 0);
-        profile.WriteInt(kSection, ViewportKey(n, "Backfaces"), view->drawBackfaces ? 1 : 0);
-        profile.WriteInt(kSection, ViewportKey(n, "RAS"), view->rotateAroundSelection ? 1 : 0);
-    }
-    profile.WriteInt(kSection, "SnapToGrid", m_snapToGrid ? 1 : 0);
-    WriteProfileFloat(kSection, "SnapToGridValue", m_snapStep);
+    WriteLayout(profile);
     for (const char* name : kRememberedFolders) profile.WriteString(kSection, name, Host().GetRememberedFolder(name));
     SaveRecentFiles();
     profile.Flush();

@@ -21,6 +21,8 @@
 #include "tools/ToolSwitch.h"
 #include "tools/ToolTable.h"
 
+class CProfile;
+
 struct SCommandUI;
 class CSplitterWndEx;
 class CToolBarEx;
@@ -180,8 +182,14 @@ public:
     // Writes "FirstRun" 2, the bar state, the per-viewport values, the snap
     // state and the remembered folders (the first step of closing).
     void SaveWindowState();
+    // Writes the bar state (panel layout), the per-viewport values and the
+    // snap state when one differs from the profile, and then puts the profile
+    // on disk: what the user arranged survives the editor dying. Nothing
+    // while panels still wait for the frame to be shown.
+    void SaveLayout();
 
 private:
+    bool WriteLayout(CProfile& profile);
     // Creation, in this order.
     void CreateViewports();
     void CreateMainToolBar();

@@ -303,6 +303,7 @@ void CMainFrame::OnTogglePanel(int command) {
         wxAuiPaneInfo& pane = m_aui.GetPane(panel);
         pane.Show(!pane.IsShown());
         m_aui.Update();
+        SaveLayout();
         return;
     }
     if (command == ID_SNAP_TO_GRID) {
@@ -310,6 +311,7 @@ void CMainFrame::OnTogglePanel(int command) {
         m_snapToGrid = !m_snapToGrid;
         if (wasOn) RedrawViewports();
         UpdateSnapText();
+        SaveLayout();
     }
 }
 

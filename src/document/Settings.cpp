@@ -221,4 +221,6 @@ void CSettings::Save() const {
         else
             profile.WriteInt(SECTION, info.name, m_values[k].i);
     }
+    // What the user confirmed is on disk at once, whatever happens next.
+    profile.Flush();
 }

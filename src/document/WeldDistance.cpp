@@ -18,4 +18,5 @@ float ReadWeldDistance() {
 
 void WriteWeldDistance(float distance) {
     Host().Profile().WriteString(kSection, kKey, FormatProfileFloat(distance));
+    Host().Profile().Flush();
 }

@@ -272,6 +272,29 @@ void CZelkDoc::DeleteEmptyGroups() {
         RemoveSmoothingGroups(emptySmoothingGroups.data(), static_cast<int>(emptySmoothingGroups.size()));
 }
 
+void CZelkDoc::DeleteEmptyGroupsAmong(const std::vector<CGroup*>& groups,
+                                      const std::vector<CSmoothingGroup*>& smoothingGroups) {
+    std::vector<int> emptyGroups;
+    for (const CGroup* group : groups) {
+        const int index = group != nullptr ? GetGroupIndex(group) : -1;
+        if (index >= 0 && group->triangles.IsEmpty()) emptyGroups.push_back(index);
+    }
+    std::sort(emptyGroups.begin(), emptyGroups.end());
+    emptyGroups.erase(std::unique(emptyGroups.begin(), emptyGroups.end()), emptyGroups.end());
+    if (!emptyGroups.empty()) RemoveGroups(emptyGroups.data(), static_cast<int>(emptyGroups.size()));
+
+    std::vector<int> emptySmoothingGroups;
+    for (const CSmoothingGroup* smoothingGroup : smoothingGroups) {
+        const int index = smoothingGroup != nullptr ? GetSmoothingGroupIndex(smoothingGroup) : -1;
+        if (index >= 0 && smoothingGroup->triangles.IsEmpty()) emptySmoothingGroups.push_back(index);
+    }
+    std::sort(emptySmoothingGroups.begin(), emptySmoothingGroups.end());
+    emptySmoothingGroups.erase(std::unique(emptySmoothingGroups.begin(), emptySmoothingGroups.end()),
+                               emptySmoothingGroups.end());
+    if (!emptySmoothingGroups.empty())
+        RemoveSmoothingGroups(emptySmoothingGroups.data(), static_cast<int>(emptySmoothingGroups.size()));
+}
+
 void CZelkDoc::DeleteSelection() {
     Host().SetStatusText("Deleting...", 0);
     CWaitCursor wait;

@@ -135,6 +135,11 @@ public:
     void RemoveVertex(CVertex* vertex, bool keepTriangles);
     void RemoveMaterial(int index);
     void DeleteEmptyGroups();
+    // Removes those of the given groups and smoothing groups that are still in
+    // the working state and hold no triangle; every other group stays, empty
+    // or not (a tool cleans up only what it made).
+    void DeleteEmptyGroupsAmong(const std::vector<CGroup*>& groups,
+                                const std::vector<CSmoothingGroup*>& smoothingGroups);
     void DeleteSelection();
     void DetachContents();
 

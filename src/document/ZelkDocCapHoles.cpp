@@ -47,7 +47,9 @@ void FillHoleFrom(CVertex* start, CGroup* cap, std::vector<CVertex*>& visited) {
             }
             return;
         }
-        if (!next->selected) return;  // the hole is not wholly selected
+        // The hole is not wholly selected, or runs through hidden geometry
+        // (a hidden vertex may keep its selected flag).
+        if (!next->selected || !next->visible) return;
         loop.Add(next);
         next->tag = 1;
         visited.push_back(next);

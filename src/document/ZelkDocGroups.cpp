@@ -58,9 +58,7 @@ void SplitSharedVertices(CZelkDoc& doc, CGroup& isolated) {
         bool usedOutside = std::any_of(vertex->triangles.begin(), vertex->triangles.end(),
                                        [&](const CTriangle* t) { return t->group != &isolated; });
         if (!usedOutside) continue;
-        auto* copy = new CVertex(vertex->x, vertex->y, vertex->z, true);
-        // The copy is the same point of the skin: it stays bound to the bone.
-        copy->boneIndex = vertex->boneIndex;
+        CVertex* copy = vertex->NewTwin(true);
         doc.AddVertex(copy);
         std::vector<CTriangle*> users(vertex->triangles.begin(), vertex->triangles.end());
         for (CTriangle* triangle : users)

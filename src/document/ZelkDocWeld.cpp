@@ -398,9 +398,7 @@ void CZelkDoc::OnEditUnweld() {
     for (CVertex* vertex : unwelded) {
         std::vector<CTriangle*> users(vertex->triangles.begin(), vertex->triangles.end());
         for (CTriangle* triangle : users) {
-            auto* copy = new CVertex(vertex->x, vertex->y, vertex->z, triangle->selected);
-            // The copy is the same point of the skin: it stays bound to the bone.
-            copy->boneIndex = vertex->boneIndex;
+            CVertex* copy = vertex->NewTwin(triangle->selected);
             triangle->ReplaceVertex(vertex, copy);
             AddVertex(copy);
         }

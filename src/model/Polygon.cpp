@@ -330,7 +330,7 @@ void CPolygon::SplitSeamVertices(CVertexArray& vertices) {
                     anyOutside = true;
                 }
             if (!anyOutside) continue;
-            auto* copy = new CVertex(corner->x, corner->y, corner->z, false);
+            CVertex* copy = corner->NewTwin(false);
             vertices.Add(copy);
             corner->MoveTaggedTrianglesTo(copy, true);
         }

@@ -273,7 +273,7 @@ bool CVertex::SplitByTexCoords(CVertexArray& vertices) {
         }
     }
     if (!anyTagged) return false;
-    auto* twin = new CVertex(x, y, z, false);
+    CVertex* twin = NewTwin(false);
     vertices.Add(twin);
     MoveTaggedTrianglesTo(twin, true);
     return true;
@@ -281,14 +281,15 @@ bool CVertex::SplitByTexCoords(CVertexArray& vertices) {
 
 void CVertex::MakeFillTriangle(CGroup* group) {
     if (group == nullptr) return;
-    // The first two border neighbours in list and corner order; B's triangle
-    // decides the winding.
+    // The first two visible border neighbours in list and corner order; B's
+    // triangle decides the winding. A hidden neighbour belongs to a hidden
+    // group only: the fill joins a visible group and must not use it.
     CVertex* found[2] = {nullptr, nullptr};
     int count = 0;
     CTriangle* foundIn = nullptr;
     for (CTriangle* triangle : triangles) {
         for (CVertex* corner : triangle->vertices) {
-            if (corner == nullptr || !IsBorderEdgeTo(corner)) continue;
+            if (corner == nullptr || !corner->visible || !IsBorderEdgeTo(corner)) continue;
             found[count++] = corner;
             if (count == 2) {
                 foundIn = triangle;

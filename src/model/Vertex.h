@@ -57,6 +57,15 @@ public:
         else ::operator delete(vertex);
     }
 
+    // A new vertex split off this one: the same point of the skin, so at the
+    // same position and bound to the same bone; no triangles yet. Every
+    // split (seams, unweld, isolating) makes its copy here.
+    CVertex* NewTwin(bool isSelected) const {
+        auto* twin = new CVertex(x, y, z, isSelected);
+        twin->boneIndex = boneIndex;
+        return twin;
+    }
+
     CVector3 GetPosition() const { return CVector3(x, y, z); }
     // The triangle at index of the list (CInvalidArgException outside it).
     CTriangle* GetTriangle(int index) const { return triangles.GetAt(index); }
@@ -109,7 +118,8 @@ public:
     // Moves the triangles that map this vertex differently from the first
     // triangle onto one new vertex appended to the array; true when it split.
     bool SplitByTexCoords(CVertexArray& vertices);
-    // Adds to the group one triangle closing the border corner at this vertex.
+    // Adds to the group one triangle closing the border corner at this vertex
+    // with its first two visible border neighbours.
     void MakeFillTriangle(CGroup* group);
 
     // --- drawing (VertexDraw.cpp, GUI build)

@@ -41,6 +41,8 @@ std::vector<CGroup*> SourceGroups(const CZelkDoc& doc) {
 }
 }  // namespace
 
+bool HasWholeSelectedTriangle(const CZelkDoc& doc) { return !SourceGroups(doc).empty(); }
+
 void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const CVector3&, int)>& place,
                     SSelectionClones& clones) {
     SCloneStyle style;

@@ -57,6 +57,10 @@ struct SCloneStyle {
 void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const CVector3& source, int copy)>& place,
                     const SCloneStyle& style, SSelectionClones& clones);
 
+// Whether a visible group holds a selected triangle with three selected
+// corners (what CloneSelection copies as a triangle).
+bool HasWholeSelectedTriangle(const CZelkDoc& doc);
+
 // After the selected vertices moved (without turning): the face normal of
 // every triangle with a selected corner, and the normals around every
 // selected vertex on the border of the selection. Interior corner normals

@@ -55,6 +55,10 @@ int CToolBaseShape::ClampCount(int64_t count) {
     return static_cast<int>(std::clamp<int64_t>(count, 0, INT_MAX));
 }
 
+bool CToolBaseShape::LeavesNoArea(std::initializer_list<float> sizes) {
+    return std::any_of(sizes.begin(), sizes.end(), [](float size) { return size == 0.0f; });
+}
+
 void CToolBaseShape::CreateShapeGroup() {
     if (g_pDoc == nullptr) return;
     CurrentGroup = g_pDoc->GetGroup(g_pDoc->CreateGroup(GroupName(BaseName, ShapeCounter)));

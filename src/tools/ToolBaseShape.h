@@ -11,6 +11,7 @@
 // tools panel through ClampCount, so large option values never wrap.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ public:
     static bool CheckShapeSize(int64_t vertices, int64_t triangles);
     // A count as the tools panel shows it: 0..INT32_MAX.
     static int ClampCount(int64_t count);
+    // Whether a shape of these sizes (its radii, height, width, thickness as
+    // built) would leave no area: any of them is 0. Such a finish would weld
+    // the shape's sides back to back (zero normals, edges of four triangles),
+    // so every shape tool makes nothing then and records no step, as for a
+    // click without a drag.
+    static bool LeavesNoArea(std::initializer_list<float> sizes);
 
     // --- the shape's group ---------------------------------------------------------------
     // Creates the group "<base name> <counter>" in the document, marked under

@@ -505,8 +505,7 @@ void CToolBox::PlaceFilletBox(const CVector3& origin, const CVector3& u, const C
 
 void CToolBox::Finish() {
     ShowSnapCrosshair = true;
-    const int zeros = (m_e == 0.0f ? 1 : 0) + (m_f == 0.0f ? 1 : 0) + (m_g == 0.0f ? 1 : 0);
-    if (zeros >= 2) {
+    if (LeavesNoArea({m_e, m_f, m_g})) {
         Cancel();
         return;
     }

@@ -24,14 +24,9 @@ CTexCoord CircleTex(int n, int i, float scale) {
     return t;
 }
 
-// The rotation part of m applied to v.
-CVector3 Rotate(const CMatrix4& m, const CVector3& v) {
-    return CVector3(m.m[0] * v.x + m.m[4] * v.y + m.m[8] * v.z, m.m[1] * v.x + m.m[5] * v.y + m.m[9] * v.z,
-                    m.m[2] * v.x + m.m[6] * v.y + m.m[10] * v.z);
-}
 }  // namespace
 
-CToolCylinder::CToolCylinder() : CToolPrimitive(kDialogTemplate, "Cylinder") {
+CToolCylinder::CToolCylinder() : CToolStagedShape(kDialogTemplate, "Cylinder") {
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
         {ID_STACKS, EControlKind::IntEdit, "Stacks:"},
@@ -295,20 +290,7 @@ void CToolCylinder::UpdateSizes(const CViewServices& view, SViewPoint point) {
     }
 }
 
-void CToolCylinder::UpdateDiagonal(const CViewServices& view) {
-    const CVector3 to = view.GetCursorPoint();
-    Height = SnapValue((to - BaseCenter).Length());
-    const int axis = view.GetViewAxis();
-    const CVector2 flat = (to - BaseCenter).ProjectToAxisPlane(axis);
-    float angle = AngleOfVector2D(flat.x, flat.y);
-    if (g_bZKeyDown) angle = SnapToStep(angle, 45.0f);
-    if (view.GetViewMode() == VIEW_TOP) angle += 180.0f;
-    Orientation = CMatrix4();
-    MakeRotationFromEuler(Orientation, axis == 0 ? angle : 0.0f, axis == 1 ? angle : 0.0f, axis == 2 ? angle : 0.0f);
-    Orientation.m[12] = BaseCenter.x;
-    Orientation.m[13] = BaseCenter.y;
-    Orientation.m[14] = BaseCenter.z;
-}
+void CToolCylinder::UpdateDiagonal(const CViewServices& view) { Orientation = DiagonalAxis(view, BaseCenter, Height); }
 
 CToolCylinder::SFrame CToolCylinder::PlacementFrame(const CViewServices& view) const {
     // Local cylinder coordinates: a = rr cos, b = rr sin, z' along the axis.
@@ -407,8 +389,8 @@ std::vector<std::vector<CVertex*>> CToolCylinder::WallRows() const {
 
 void CToolCylinder::Finish() {
     CViewServices* view = ActiveView();
-    if (view == nullptr || view->GetOrthoCursor() == BaseCenter || !ShapeAlive()) {
-        // Released on the centre: nothing is made.
+    if (view == nullptr || view->GetOrthoCursor() == BaseCenter || !ShapeAlive() || LeavesNoArea({Radius, Height})) {
+        // Released on the centre, or flat: nothing is made.
         Cancel();
         return;
     }
@@ -442,12 +424,7 @@ void CToolCylinder::EndDrag() {
     Rows.clear();
     CapCenters[0] = CapCenters[1] = nullptr;
     m_sideGroup = m_capsGroup = nullptr;
-    if (CViewServices* view = ActiveView()) {
-        view->ReleaseMouse();
-        view->ShowCursorAgain();
-    }
-    SetStatusText("");
-    RedrawViews();
+    EndStages();
 }
 
 // --- overlay -----------------------------------------------------------------------------------

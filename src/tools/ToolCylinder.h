@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "model/Matrix4.h"
-#include "tools/ToolPrimitive.h"
+#include "tools/ToolStagedShape.h"
 
 class CSmoothingGroup;
 
-class CToolCylinder : public CToolPrimitive {
+class CToolCylinder : public CToolStagedShape {
 public:
     // Controls of dialog 161.
     enum {

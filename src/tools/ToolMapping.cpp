@@ -188,8 +188,9 @@ void CToolMapping::Remap() {
     RedrawViews();
     work.reset();  // its triangles first, then the copies they stand on
     copies.clear();
-    // No undo step, but the new coordinates are a change to save.
-    g_pDoc->SetModifiedFlag(true);
+    // One undo step: the history restores whole snapshots, so coordinates
+    // left out of one would be lost by an undo and a redo.
+    g_pDoc->SaveState("Remap");
 }
 
 // --- mouse ----------------------------------------------------------------------------------

@@ -81,6 +81,9 @@ void CToolMirror::Mirror() {
     m_turnOffPending = true;
     if (doc.selectedVertices.IsEmpty()) return;
     if (IsCloneMode()) {
+        // Only whole triangles are copied: without one there is nothing to
+        // mirror, and the selection stays as it is.
+        if (!HasWholeSelectedTriangle(doc)) return;
         // Copies of the fully selected triangles (and only their vertices), then selected.
         SCloneStyle style;
         style.groupName = [](const std::string& source, int) { return source + " - Mirror"; };
@@ -96,7 +99,7 @@ void CToolMirror::Mirror() {
     }
     // Mirrored faces would face inwards: their corners go the other way round.
     doc.ReverseVertexOrder();
-    doc.SaveState("Mirror");
+    if (!doc.selectedVertices.IsEmpty()) doc.SaveState("Mirror");
 }
 
 bool CToolMirror::OnViewLButtonUp(unsigned flags, SViewPoint) {

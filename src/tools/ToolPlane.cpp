@@ -194,7 +194,8 @@ bool CToolPlane::OnViewLButtonUp(unsigned flags, SViewPoint) {
     ShowSnapCrosshair = true;
     m_dragging = false;
     CViewServices& view = *ActiveView();
-    if (CursorPoint == PressPoint || g_pDoc == nullptr) {
+    const CVector2 extent = (CursorPoint - PressPoint).ProjectToAxisPlane(view.GetViewAxis());
+    if (LeavesNoArea({extent.x, extent.y}) || g_pDoc == nullptr) {
         DropGrid();
     } else {
         CreateShapeGroup();

@@ -118,10 +118,12 @@ void CToolSkeleton::OnAssign() {
     CState* state = Working();
     if (state == nullptr) return;
     m_bones.Sync();
+    if (g_pDoc->selectedVertices.IsEmpty()) return;
     for (CVertex* vertex : g_pDoc->selectedVertices) vertex->boneIndex = m_bones.Selected;
     RedrawViews();
-    // Bindings are no undo step, but they are a change the file must keep.
-    g_pDoc->SetModifiedFlag(true);
+    // One undo step: the history restores whole snapshots, so a binding left
+    // out of one would be lost by an undo and a redo.
+    g_pDoc->SaveState("Assign");
 }
 
 void CToolSkeleton::SelectBoundTo(int bone) {

@@ -140,7 +140,7 @@ bool CToolSphere::OnViewLButtonUp(unsigned flags, SViewPoint) {
     if (AxisView(flags) == nullptr || !Pressed) return false;
     ShowSnapCrosshair = true;
     Pressed = false;
-    if (Radius == 0.0f) {
+    if (LeavesNoArea({Radius})) {
         DiscardShape();
         GeoVertices.clear();
         GeoUnitPositions.clear();

@@ -1,5 +1,5 @@
 #pragma once
-// The staged creation the torus and tube tools share: the first press
+// The staged creation the cylinder, torus and tube tools share: the first press
 // captures the mouse and starts stage 1 (a drag with the button held);
 // each later stage is a movement without a button, measured in pixels from
 // a reference pixel (PressMouseX/Y) and ended by a click; the mouse is
@@ -8,6 +8,7 @@
 // began and every move counts its own movement. Also the editing of an
 // inner and an outer radius by one moving value.
 
+#include "model/Matrix4.h"
 #include "tools/ToolPrimitive.h"
 
 class CToolStagedShape : public CToolPrimitive {
@@ -37,6 +38,15 @@ protected:
     // Stage 0, the capture released, the pointer shown, the status text
     // cleared, the views redrawn.
     void EndStages();
+
+    // The Diagonal method's axis from base towards the cursor: its length
+    // (rounded while snapping), and the turn about the view axis (in steps of
+    // 45 degrees while Z is held, offset by 180 in the Top view) followed by
+    // the move to base.
+    static CMatrix4 DiagonalAxis(const CViewServices& view, const CVector3& base, float& length);
+    // The rotation part of m applied to v, and its inverse.
+    static CVector3 Rotate(const CMatrix4& m, const CVector3& v);
+    static CVector3 RotateBack(const CMatrix4& m, const CVector3& v);
 
     // After a change of one radius: the moving value keeps moving as the
     // outer radius when it passes the other (the two swap and dragOuter

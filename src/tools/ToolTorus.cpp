@@ -183,7 +183,7 @@ bool CToolTorus::OnViewLButtonUp(unsigned, SViewPoint point) {
 void CToolTorus::Commit(const CViewServices* view) {
     BusyState = 0;
     const bool atPress = view == nullptr || view->GetCursorPoint() == PressPoint;
-    if (atPress || OuterRadius == 0.0f || Width == 0.0f || !ShapeAlive()) {
+    if (atPress || LeavesNoArea({SnappedOuterRadius, Width}) || !ShapeAlive()) {
         ShowSnapCrosshair = true;
         DiscardShape();
         Reset();

@@ -214,6 +214,13 @@ bool CToolTriangle::MakesFlatTriangle(const CVector3& point, const CViewServices
     return cross == 0.0;
 }
 
+bool CToolTriangle::RefusesTrianglePoint(const CViewServices& view) const {
+    const CVector3 point = SnapTarget != nullptr ? SnapTarget->GetPosition() : CursorPoint;
+    for (const CVertex* earlier : Outline)
+        if (earlier == SnapTarget || earlier->GetPosition() == point) return true;
+    return view.IsAxisView() && MakesFlatTriangle(point, view);
+}
+
 bool CToolTriangle::OnViewMouseMove(unsigned flags, SViewPoint point) {
     CViewServices* view = ActiveView();
     if (view == nullptr || g_pDoc == nullptr) return false;
@@ -320,6 +327,7 @@ bool CToolTriangle::OnViewLButtonDown(unsigned flags, SViewPoint point) {
         // In the free views only existing vertices can be clicked.
         if (PointInvalid || SnapTarget == nullptr || otherView) return true;
     }
+    if (Mode == MODE_TRIANGLE && RefusesTrianglePoint(*view)) return true;
 
     ShowSnapCrosshair = false;
     g_pDoc->SelectNone();
@@ -378,8 +386,30 @@ void CToolTriangle::CreateGroups() {
     ++GroupCounter;
     CurrentGroup = g_pDoc->GetGroup(g_pDoc->CreateGroup(name));
     FrontSmoothingGroup = g_pDoc->GetSmoothingGroup(g_pDoc->CreateSmoothingGroup(name));
-    if (TwoSided)
+    RememberMade(CurrentGroup, FrontSmoothingGroup);
+    if (TwoSided) {
         BackSmoothingGroup = g_pDoc->GetSmoothingGroup(g_pDoc->CreateSmoothingGroup(std::string(name) + " (Back)"));
+        RememberMade(nullptr, BackSmoothingGroup);
+    }
+}
+
+void CToolTriangle::RememberMade(CGroup* group, CSmoothingGroup* smoothingGroup) {
+    if (m_madeState != g_pDoc->workingState) {
+        // Made in a state that is gone: those objects went with it.
+        m_madeGroups.clear();
+        m_madeSmoothingGroups.clear();
+        m_madeState = g_pDoc->workingState;
+    }
+    if (group != nullptr) m_madeGroups.push_back(group);
+    if (smoothingGroup != nullptr) m_madeSmoothingGroups.push_back(smoothingGroup);
+}
+
+void CToolTriangle::DeleteOwnEmptyGroups() {
+    if (g_pDoc != nullptr && m_madeState == g_pDoc->workingState)
+        g_pDoc->DeleteEmptyGroupsAmong(m_madeGroups, m_madeSmoothingGroups);
+    m_madeGroups.clear();
+    m_madeSmoothingGroups.clear();
+    m_madeState = nullptr;
 }
 
 int CToolTriangle::Orientation(int winding, int axis, int sign) const {
@@ -429,7 +459,7 @@ void CToolTriangle::CommonEnding(int axis, const std::string& label) {
     CurrentGroup->ComputeFaceNormals();
     g_pDoc->CalculateSmoothingGroupNormals(TwoSided ? 2 : 1);
     const bool made = !CurrentGroup->triangles.IsEmpty();
-    g_pDoc->DeleteEmptyGroups();
+    DeleteOwnEmptyGroups();
     // Only the new vertices a triangle uses join the model.
     for (CVertex* vertex : NewVertices) {
         if (vertex->triangles.IsEmpty()) {
@@ -484,7 +514,7 @@ void CToolTriangle::Cancel() {
     Outline.RemoveAll();
     if (g_pDoc != nullptr && g_pDoc->workingState != nullptr) {
         RemoveUnusedHandedVertices();
-        g_pDoc->DeleteEmptyGroups();
+        DeleteOwnEmptyGroups();
     }
     m_handedVertices.RemoveAll();
     CurrentGroup = nullptr;

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/Vector2.h"
 #include "model/Vector3.h"
@@ -162,6 +163,12 @@ public:
     bool FaceToFront = true;
 
 private:
+    // The groups and smoothing groups made since the last clean-up, and the
+    // working state they were made in (undo and redo replace it).
+    std::vector<CGroup*> m_madeGroups;
+    std::vector<CSmoothingGroup*> m_madeSmoothingGroups;
+    const CState* m_madeState = nullptr;
+
     // --- mouse steps
     // The snap candidate under the cursor: a visible vertex near the cursor
     // (axis views) or the mouse ray (free views); null without one.
@@ -178,6 +185,11 @@ private:
     // Triangle mode: the triangle of the two outline points and the point
     // has no area in the view plane (free views: in space).
     bool MakesFlatTriangle(const CVector3& point, const CViewServices& view) const;
+    // Triangle mode: the point a press now adds (the snap target, else the
+    // cursor) coincides with an earlier point of the triangle or, in an axis
+    // view, leaves it without area. Checked at the press, since presses
+    // without a move in between bring no new check of the cursor.
+    bool RefusesTrianglePoint(const CViewServices& view) const;
     // Appends the snap target, or a new vertex at the cursor at the middle
     // depth of the outline so far.
     void AddOutlinePoint(CViewServices& view);
@@ -185,6 +197,11 @@ private:
     // --- shapes
     // The group "Triangle Tool %i" and its smoothing groups.
     void CreateGroups();
+    // Remembers a group or smoothing group the tool made in the working state.
+    void RememberMade(CGroup* group, CSmoothingGroup* smoothingGroup);
+    // Removes the groups and smoothing groups the tool made that are still
+    // empty; the model's other groups stay, empty or not. Then forgets them.
+    void DeleteOwnEmptyGroups();
     // The front triangle of outline corners p, q, r (and its back twin) by
     // the orientation o = winding x view sign (negated for the z axis).
     void MakeOrientedTriangles(CVertex* p, CVertex* q, CVertex* r, int orientation);

@@ -357,6 +357,6 @@ void CToolTriangle::Finish() {
     g_pDoc->CalculateSmoothingGroupNormals(SurfaceBackSmoothingGroup != nullptr ? 3 : (TwoSided ? 2 : 1));
     // A group that received nothing goes; the tool then forgets it.
     if (CurrentGroup != nullptr && CurrentGroup->triangles.IsEmpty()) CurrentGroup = nullptr;
-    g_pDoc->DeleteEmptyGroups();
+    DeleteOwnEmptyGroups();
     g_pDoc->UpdateIsEmpty();
 }

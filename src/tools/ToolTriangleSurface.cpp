@@ -224,6 +224,7 @@ void CToolTriangle::CloseSurfaceOutline() {
                                      : SurfaceTriangle->group != nullptr        ? SurfaceTriangle->group->name
                                                                                 : std::string();
             SurfaceBackSmoothingGroup = g_pDoc->GetSmoothingGroup(g_pDoc->CreateSmoothingGroup(base + " (Back)"));
+            RememberMade(nullptr, SurfaceBackSmoothingGroup);
         }
     }
     if (NewVertices.IsEmpty()) {

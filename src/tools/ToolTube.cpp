@@ -17,14 +17,6 @@ constexpr int kDialogTemplate = 162;
 constexpr int kSpinMax = 32767;
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
-CVector3 Rotate(const CMatrix4& m, const CVector3& v) {
-    return CVector3(m.m[0] * v.x + m.m[4] * v.y + m.m[8] * v.z, m.m[1] * v.x + m.m[5] * v.y + m.m[9] * v.z,
-                    m.m[2] * v.x + m.m[6] * v.y + m.m[10] * v.z);
-}
-CVector3 RotateBack(const CMatrix4& m, const CVector3& v) {
-    return CVector3(m.m[0] * v.x + m.m[1] * v.y + m.m[2] * v.z, m.m[4] * v.x + m.m[5] * v.y + m.m[6] * v.z,
-                    m.m[8] * v.x + m.m[9] * v.y + m.m[10] * v.z);
-}
 }  // namespace
 
 CToolTube::CToolTube() : CToolStagedShape(kDialogTemplate, "Tube") {
@@ -201,20 +193,7 @@ bool CToolTube::OnViewMouseMove(unsigned flags, SViewPoint point) {
     return true;
 }
 
-void CToolTube::UpdateDiagonal(const CViewServices& view) {
-    const CVector3 to = view.GetCursorPoint();
-    Height = SnapValue((to - PressPoint).Length());
-    const int axis = view.GetViewAxis();
-    const CVector2 flat = (to - PressPoint).ProjectToAxisPlane(axis);
-    float angle = AngleOfVector2D(flat.x, flat.y);
-    if (g_bZKeyDown) angle = SnapToStep(angle, 45.0f);
-    if (view.GetViewMode() == VIEW_TOP) angle += 180.0f;
-    Transform = CMatrix4();
-    MakeRotationFromEuler(Transform, axis == 0 ? angle : 0.0f, axis == 1 ? angle : 0.0f, axis == 2 ? angle : 0.0f);
-    Transform.m[12] = PressPoint.x;
-    Transform.m[13] = PressPoint.y;
-    Transform.m[14] = PressPoint.z;
-}
+void CToolTube::UpdateDiagonal(const CViewServices& view) { Transform = DiagonalAxis(view, PressPoint, Height); }
 
 void CToolTube::PlaceVertices(const CViewServices& view) {
     const CVector3 ex = view.ToViewPlane(CVector3(1, 0, 0)), ey = view.ToViewPlane(CVector3(0, 1, 0)),
@@ -287,7 +266,9 @@ void CToolTube::TurnVertices(bool back) {
 
 void CToolTube::Commit(const CViewServices* view) {
     BusyState = 0;
-    if (view == nullptr || view->GetOrthoCursor() == PressPoint || !ShapeAlive()) {
+    const float thickness = std::fabs(SnappedOuterRadius) - std::fabs(SnappedInnerRadius);
+    if (view == nullptr || view->GetOrthoCursor() == PressPoint || !ShapeAlive() ||
+        LeavesNoArea({SnappedOuterRadius, SnappedHeight, thickness})) {
         ShowSnapCrosshair = true;
         DiscardShape();
         Reset();

@@ -32,7 +32,7 @@ void ClearElementTags(const CUVElementList& elements) {
 // position appended to the array (what CVertex::MoveTaggedTrianglesTo does
 // for tagged triangles); the new vertex's list is sized once.
 void MoveToNewVertex(CVertex* vertex, const std::vector<CTriangle*>& moving, CVertexArray& vertices) {
-    auto* copy = new CVertex(vertex->x, vertex->y, vertex->z, false);
+    CVertex* copy = vertex->NewTwin(false);
     copy->triangles.Reserve(moving.size());
     vertices.Add(copy);
     for (CTriangle* triangle : moving) triangle->ReplaceVertex(vertex, copy);
@@ -254,7 +254,7 @@ void UnweldSelectedVertices(CVertexArray& vertices) {
         if (!vertex->selected) continue;
         while (!vertex->triangles.IsEmpty()) {
             const int before = vertex->triangles.GetSize();
-            auto* single = new CVertex(vertex->x, vertex->y, vertex->z, false);
+            CVertex* single = vertex->NewTwin(false);
             added.push_back(single);
             vertex->triangles[0]->ReplaceVertex(vertex, single);
             // A registration without a matching corner would never leave the list.

@@ -254,6 +254,21 @@ TEST_F(AnimationFileCommandsTest, UpperCaseExtensionIsNeitherReadNorWritten) {
     EXPECT_EQ(editor->UndoStates.GetSize(), states + 1);
 }
 
+TEST_F(AnimationFileCommandsTest, AMissingFileLeavesTheHistoryAndTheModifiedMark) {
+    AddWalk();
+    const int states = editor->UndoStates.GetSize();
+    const int index = editor->UndoIndex;
+    editor->Modified = false;
+    host->scriptedFiles = {TempPath("none.anim")};
+    RunAnimationImportCommand();
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not open file " + TempPath("none.anim"));
+    EXPECT_EQ(editor->GetAnimationCount(), 1);
+    EXPECT_EQ(editor->UndoStates.GetSize(), states);
+    EXPECT_EQ(editor->UndoIndex, index);
+    EXPECT_FALSE(editor->Modified);
+}
+
 TEST_F(AnimationFileCommandsTest, MissingFileAndUnwritableFolder) {
     host->scriptedFiles = {TempPath("none.anim")};
     RunAnimationImportCommand();

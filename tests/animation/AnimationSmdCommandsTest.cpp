@@ -101,10 +101,23 @@ TEST_F(AnimationSmdCommandsTest, CutFileRestoresTheEditor) {
 TEST_F(AnimationSmdCommandsTest, ForeignSkeletonAddsNothing) {
     std::ofstream(TempPath("other.smd"), std::ios::binary)
         << "version 1\nnodes\n0 \"a\" -1\nend\nskeleton\ntime 0\n0 0 0 0 0 0 0\nend\n";
+    const int states = editor->UndoStates.GetSize();
+    const int index = editor->UndoIndex;
+    editor->Modified = false;
     Import(TempPath("other.smd"));
     ASSERT_EQ(host->messages.size(), 1u);
     EXPECT_EQ(host->messages[0].text, "Wrong skeleton");
     EXPECT_EQ(editor->GetAnimationCount(), 1);
+    EXPECT_EQ(editor->UndoStates.GetSize(), states) << "a failure records no step";
+    EXPECT_EQ(editor->UndoIndex, index);
+    EXPECT_FALSE(editor->Modified);
+
+    host->messages.clear();
+    Import(TempPath("none.smd"));
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "Could not open file " + TempPath("none.smd"));
+    EXPECT_EQ(editor->UndoStates.GetSize(), states);
+    EXPECT_FALSE(editor->Modified);
 }
 
 TEST_F(AnimationSmdCommandsTest, UpperCaseExtensionIsNeitherReadNorWritten) {

@@ -78,16 +78,21 @@ int TriangleCount(const CZelkDoc& doc) { return doc.GetTriangleCount(false); }
 using RuleTest = DocTest;
 
 TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHiddenGroups) {
+    // The commands that add triangles are in the mix: their new triangles
+    // must not use a vertex that stays hidden.
     const char* const names[] = {"select", "delete", "unweld", "isolate", "snap", "weld",
-                                 "weld by distance", "hide", "unhide", "select all", "select all + delete"};
+                                 "weld by distance", "hide", "unhide", "select all", "select all + delete",
+                                 "cap holes", "convex hull", "extrude edges", "duplicate", "copy + paste",
+                                 "subdivide", "break edge"};
+    constexpr unsigned kCommands = sizeof names / sizeof names[0];
     int hiddenSparedChecks = 0;
-    for (unsigned seed = 1; seed <= 24; ++seed) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
         ASSERT_TRUE(doc.OnNewDocument());
         std::mt19937 random(seed);
         AddStrip(doc, 0.0f);
         for (int step = 0; step < 60; ++step) {
             if (TriangleCount(doc) < 6) AddStrip(doc, static_cast<float>(step));
-            const unsigned op = random() % 11;
+            const unsigned op = random() % kCommands;
             SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + names[op]);
             switch (op) {
                 case 0: SelectSomething(doc, random); break;
@@ -111,12 +116,64 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
                     }
                     break;
                 }
+                case 11: doc.OnEditCapHoles(); break;
+                case 12: doc.OnEditConvexHull(); break;
+                case 13: doc.OnEditExtrudeEdges(); break;
+                case 14: doc.OnEditDuplicate(); break;
+                case 15:
+                    doc.OnEditCopy();
+                    doc.OnEditPaste();
+                    break;
+                case 16: doc.OnEditSubdivide3(); break;
+                case 17: doc.OnEditBreakEdge(); break;
             }
             ASSERT_EQ(RuleBreach(doc), "");
         }
     }
     // The sequences did reach hidden groups when everything visible went.
     EXPECT_GT(hiddenSparedChecks, 20);
+}
+
+// Cap Holes in a visible frame around a hole whose corner i0 is also a
+// corner of a hidden triangle lying in the hole: the cap is made of the
+// hole's own visible vertices, never of the hidden triangle's.
+TEST_F(RuleTest, CapHolesUsesNoVertexOfAHiddenGroup) {
+    CGroup* frame = doc.GetGroup(doc.CreateGroup("Frame"));
+    CGroup* hidden = doc.GetGroup(doc.CreateGroup("Hidden"));
+    CVertex* inner[4];
+    CVertex* outer[4];
+    // The hole's sharpest corner is i0, so the cap starts there.
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-0.2f, 1}};
+    for (int k = 0; k < 4; ++k) inner[k] = AddVertexAt(doc, corners[k][0], corners[k][1], 0);
+    for (int k = 0; k < 4; ++k) outer[k] = AddVertexAt(doc, 2 * corners[k][0], 2 * corners[k][1], 0);
+    CVertex* h1 = AddVertexAt(doc, -0.5f, -0.9f, 0);
+    CVertex* h2 = AddVertexAt(doc, -0.9f, -0.5f, 0);
+    for (int k = 0; k < 4; ++k) {
+        const int n = (k + 1) % 4;
+        AddTriangle(frame, outer[k], outer[n], inner[n]);
+        AddTriangle(frame, outer[k], inner[n], inner[k]);
+        // Between the frame's triangles at i0: i0's border neighbours are i1,
+        // h1, h2 and i3 in the order of its triangles.
+        if (k == 0) AddTriangle(hidden, inner[0], h1, h2);
+    }
+    doc.CalculateNormals();
+    hidden->SetVisible(false);
+    doc.UpdateVertexVisibility();
+    doc.SelectNone();
+    for (CVertex* vertex : inner) vertex->selected = true;
+    doc.RebuildSelection();
+    ASSERT_FALSE(h1->visible);
+    ASSERT_EQ(doc.selectedVertices.GetSize(), 4);
+    ASSERT_EQ(RuleBreach(doc), "");
+
+    doc.OnEditCapHoles();
+    EXPECT_EQ(RuleBreach(doc), "");
+    const CGroup* cap = LastGroup(doc);
+    ASSERT_EQ(cap->name, "Cap");
+    for (const CTriangle* t : cap->triangles)
+        for (const CVertex* corner : t->vertices) EXPECT_TRUE(corner == inner[0] || corner == inner[1] ||
+                                                              corner == inner[2] || corner == inner[3]);
+    EXPECT_EQ(cap->triangles.GetSize(), 2);
 }
 
 // The single cases behind the rule, one command each, on two squares

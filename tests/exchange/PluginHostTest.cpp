@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 #include "../document/DocFixtures.h"
 #include "exchange/PluginHost.h"
@@ -43,6 +45,19 @@ protected:
             if (record.dllName == name) return record;
         ADD_FAILURE() << name << " not found";
         return {};
+    }
+
+    // A cube whose six faces are mapped on their own: each corner vertex
+    // carries three texture coordinates, so the plug-in gets three vertices.
+    CGroup* AddSeamedCube() {
+        CGroup* cube = doctest::AddCube(doc, "Box 1");
+        for (int t = 0; t < cube->triangles.GetSize(); ++t) {
+            CTriangle* triangle = cube->triangles.GetAt(t);
+            for (int c = 0; c < 3; ++c)
+                triangle->texCoords[c] = CTexCoord(static_cast<float>(t / 2),
+                                                   static_cast<float>(doc.GetVertexIndex(triangle->vertices[c])));
+        }
+        return cube;
     }
 
     std::string folder;
@@ -126,15 +141,7 @@ TEST_F(PluginHostTest, FilesThatAreNoLibrariesAndTheCurrentFolderAreIgnored) {
 TEST_F(PluginHostTest, ExportGivesThePlugInOneVertexPerDistinctTextureCoordinate) {
     PlaceLibrary();
     Place("msTestExport.so", "msExport.so");
-    // A cube whose six faces are mapped on their own: each corner vertex
-    // carries three texture coordinates.
-    CGroup* cube = doctest::AddCube(doc, "Box 1");
-    for (int t = 0; t < cube->triangles.GetSize(); ++t) {
-        CTriangle* triangle = cube->triangles.GetAt(t);
-        for (int c = 0; c < 3; ++c)
-            triangle->texCoords[c] =
-                CTexCoord(static_cast<float>(t / 2), static_cast<float>(doc.GetVertexIndex(triangle->vertices[c])));
-    }
+    CGroup* cube = AddSeamedCube();
     auto* painted = new CMaterial();
     painted->SetName("Painted");
     painted->LoadTexture("/some/folder/paint.png");
@@ -175,6 +182,44 @@ TEST_F(PluginHostTest, ExportGivesThePlugInOneVertexPerDistinctTextureCoordinate
     EXPECT_EQ(doc.materials.GetSize(), 2);
     EXPECT_EQ(doc.history.GetSize(), steps);
     EXPECT_TRUE(host->messages.empty());
+}
+
+TEST_F(PluginHostTest, ExportGivesEverySeamCopyOfAVertexItsBone) {
+    PlaceLibrary();
+    Place("msTestExport.so", "msExport.so");
+    // A textured, skinned cube: each corner is split into three vertices
+    // for the plug-in, and each corner is on a bone.
+    AddSeamedCube();
+    std::map<std::tuple<float, float, float>, int> boneAt;
+    for (int i = 0; i < doc.workingState->vertices.GetSize(); ++i) {
+        CVertex* vertex = doc.workingState->vertices.GetAt(i);
+        vertex->boneIndex = i % 3;
+        boneAt[{vertex->x, vertex->y, vertex->z}] = i % 3;
+    }
+    doc.SaveState("model");
+    const std::string out = TempPath("skinned.txt");
+    setenv("ZELK_PLUGIN_OUT", out.c_str(), 1);
+    RunPluginCommand(folder, RecordOf("msExport.so"), doc);
+    unsetenv("ZELK_PLUGIN_OUT");
+
+    std::ifstream file(out);
+    ASSERT_TRUE(file.good());
+    int vertices = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("v ", 0) != 0) continue;
+        std::istringstream fields(line.substr(2));
+        float x = 0, y = 0, z = 0, u = 0, v = 0;
+        int bone = -9;
+        fields >> x >> y >> z >> u >> v >> bone;
+        auto found = boneAt.find({x, y, z});
+        ASSERT_NE(found, boneAt.end()) << line;
+        EXPECT_EQ(bone, found->second) << line;
+        ++vertices;
+    }
+    EXPECT_EQ(vertices, 24);
+    // The model keeps its own vertices and bones.
+    ASSERT_EQ(doc.workingState->vertices.GetSize(), 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(doc.workingState->vertices.GetAt(i)->boneIndex, i % 3);
 }
 
 // --- import --------------------------------------------------------------------------

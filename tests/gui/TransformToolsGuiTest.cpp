@@ -211,7 +211,8 @@ TEST_F(TransformToolsGuiTest, MirrorCloneThenClipThenRemapTheSelection) {
     const int steps = doc->historyIndex;
     ClickToolButton(TOOL_MAPPING, CToolMapping::ID_REMAP);
     EXPECT_TRUE(anyMapped());
-    EXPECT_EQ(doc->historyIndex, steps) << "Remap records no step";
+    EXPECT_EQ(doc->historyIndex, steps + 1) << "Remap records one step";
+    EXPECT_EQ(UndoText(), "Undo \"Remap\"\tCtrl+Z");
     EXPECT_TRUE(doc->IsModified());
 
     front->Refresh();

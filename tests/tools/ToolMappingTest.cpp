@@ -86,7 +86,36 @@ TEST_F(MappingTest, PlanarFrontFitsUAlongXAndVAlongYAndMovesNothing) {
     EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), 4) << "no work copies left behind";
     EXPECT_EQ(driver.doc.workingState->groups.GetSize(), 1);
     EXPECT_TRUE(driver.doc.IsModified()) << "the new coordinates are a change to save";
-    EXPECT_EQ(driver.UndoSteps(), 1) << "Remap records no undo step";
+    EXPECT_EQ(driver.UndoSteps(), 2) << "Remap records one undo step";
+    EXPECT_EQ(driver.UndoLabel(), "Remap");
+}
+
+TEST_F(MappingTest, RemappedCoordinatesSurviveUndoAndRedo) {
+    MakeQuad(1, 2, 5, 3);
+    Use();
+    // The history restores copies: the coordinates are read by corner position.
+    auto coordsByCorner = [this] {
+        std::vector<float> out;
+        for (const CGroup* g : driver.doc.workingState->groups)
+            for (const CTriangle* t : g->triangles)
+                for (int k = 0; k < 3; ++k) {
+                    const CVector3 p = t->CornerPosition(k);
+                    out.insert(out.end(), {p.x, p.y, t->texCoords[k].u, t->texCoords[k].v});
+                }
+        return out;
+    };
+    const std::vector<float> before = coordsByCorner();
+    tool.Dialog().Click(CToolMapping::ID_REMAP);
+    const std::vector<float> remapped = coordsByCorner();
+    ASSERT_NE(remapped, before);
+    for (size_t i = 0; i < remapped.size(); i += 4) {
+        EXPECT_NEAR(remapped[i + 2], (remapped[i] - 1) / 4, 1e-5);
+        EXPECT_NEAR(remapped[i + 3], (remapped[i + 1] - 2) / 1, 1e-5);
+    }
+    driver.Undo();
+    EXPECT_EQ(coordsByCorner(), before);
+    driver.Redo();
+    EXPECT_EQ(coordsByCorner(), remapped);
 }
 
 TEST_F(MappingTest, PresetsTurnTheGizmosProjectionAxis) {

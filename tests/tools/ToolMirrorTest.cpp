@@ -156,6 +156,24 @@ TEST_F(MirrorTest, PartlySelectedTrianglesAreDeformedAndKeepTheirWinding) {
     EXPECT_FLOAT_EQ(corners[0]->y, 0.0f);
 }
 
+TEST_F(MirrorTest, ACloneOfSelectedVerticesWithoutAWholeTriangleRecordsNothingAndKeepsTheSelection) {
+    MakeCube({0, 0, 0}, {1, 1, 1});
+    driver.doc.SelectNone();
+    corners[0]->selected = corners[1]->selected = true;  // an edge: no whole triangle
+    driver.doc.RebuildSelection();
+    driver.doc.SaveState("Edge");
+    for (int mode : {ID_MIRROR_CLONE_VERTICAL, ID_MIRROR_CLONE_HORIZONTAL}) {
+        driver.Switch(mode);
+        driver.Click({0, 3, 0});
+        EXPECT_EQ(driver.Current(), nullptr) << mode;
+        EXPECT_EQ(driver.UndoLabel(), "Edge") << mode;
+        EXPECT_EQ(driver.doc.workingState->groups.GetSize(), 1) << mode;
+        EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), 8) << mode;
+        EXPECT_EQ(driver.doc.selectedVertices.GetSize(), 2) << mode << ": the selection stays";
+        ExpectNear(corners[1]->GetPosition(), {1, 0, 0});
+    }
+}
+
 TEST_F(MirrorTest, WithNothingSelectedAClickTurnsTheToolOffAndRecordsNothing) {
     MakeCube({0, 0, 0}, {1, 1, 1});
     driver.doc.SelectNone();

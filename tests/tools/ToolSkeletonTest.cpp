@@ -248,7 +248,7 @@ TEST_F(SkeletonTest, InsertBeforeWithoutAParentOnlyShowsAMessage) {
     EXPECT_EQ(driver.UndoSteps(), 0);
 }
 
-TEST_F(SkeletonTest, VertexButtonsLeaveTheHistoryAndAssignMarksTheDocument) {
+TEST_F(SkeletonTest, AssignRecordsOneStepAndTheSelectButtonsLeaveTheHistory) {
     AddBones({-1, 0});
     CVertex* a = AddVertex(-1);
     CVertex* b = AddVertex(-1);
@@ -265,6 +265,8 @@ TEST_F(SkeletonTest, VertexButtonsLeaveTheHistoryAndAssignMarksTheDocument) {
     tool.Dialog().Click(CToolSkeleton::ID_ASSIGN);
     EXPECT_EQ(Bindings(), (std::vector<int>{1, 1, 0, 1}));
     EXPECT_TRUE(driver.doc.IsModified());
+    EXPECT_EQ(driver.UndoSteps(), steps + 1);
+    EXPECT_EQ(driver.UndoLabel(), "Assign");
 
     tool.Dialog().Click(CToolSkeleton::ID_SELECT_UNASSIGNED);
     EXPECT_EQ(driver.doc.selectedVertices.GetSize(), 0);
@@ -276,6 +278,7 @@ TEST_F(SkeletonTest, VertexButtonsLeaveTheHistoryAndAssignMarksTheDocument) {
     tool.Dialog().Click(CToolSkeleton::ID_SELECT_ASSIGNED);
     EXPECT_EQ(driver.doc.selectedVertices.GetSize(), 2) << "visible vertices only";
     EXPECT_FALSE(hidden->selected);
+    EXPECT_EQ(driver.UndoSteps(), steps + 1) << "selecting records nothing";
 
     // Without a selected bone "Assign" unbinds.
     tool.SetSelectedBone(-1);
@@ -283,7 +286,37 @@ TEST_F(SkeletonTest, VertexButtonsLeaveTheHistoryAndAssignMarksTheDocument) {
     EXPECT_EQ(Bindings(), (std::vector<int>{-1, -1, 0, 1}));
     tool.Dialog().Click(CToolSkeleton::ID_SELECT_UNASSIGNED);
     EXPECT_TRUE(a->selected && b->selected);
-    EXPECT_EQ(driver.UndoSteps(), steps);
+    EXPECT_EQ(driver.UndoSteps(), steps + 2);
+
+    // With no vertex selected "Assign" changes nothing and records nothing.
+    driver.doc.SelectNone();
+    tool.SetSelectedBone(0);
+    tool.Dialog().Click(CToolSkeleton::ID_ASSIGN);
+    EXPECT_EQ(driver.UndoSteps(), steps + 2);
+}
+
+TEST_F(SkeletonTest, AnAssignedBoneSurvivesUndoAndRedo) {
+    AddBones({-1, 0});
+    AddVertex(-1, 0);
+    AddVertex(-1, 1);
+    AddVertex(-1, 2);
+    driver.doc.SaveState("Rig");
+    vertices[0]->selected = vertices[2]->selected = true;
+    driver.doc.RebuildSelection();
+    tool.SetSelectedBone(0);
+    tool.Dialog().Click(CToolSkeleton::ID_ASSIGN);
+
+    // The history restores copies: read the bones from the working state by position.
+    auto bonesByX = [this] {
+        std::vector<int> bones(3, -9);
+        for (const CVertex* vertex : driver.doc.workingState->vertices) bones[static_cast<size_t>(vertex->x)] = vertex->boneIndex;
+        return bones;
+    };
+    EXPECT_EQ(bonesByX(), (std::vector<int>{0, -1, 0}));
+    driver.Undo();
+    EXPECT_EQ(bonesByX(), (std::vector<int>{-1, -1, -1}));
+    driver.Redo();
+    EXPECT_EQ(bonesByX(), (std::vector<int>{0, -1, 0}));
 }
 
 TEST_F(SkeletonTest, FreeViewsPickAndDeleteWhileADragStillOrbits) {

@@ -256,6 +256,55 @@ TEST_F(PolygonToolTest, AFlatTriangleIsRefused) {
     EXPECT_EQ(driver.UndoSteps(), 1);
 }
 
+TEST_F(PolygonToolTest, ThreeClicksOnOnePointMakeNoTriangle) {
+    // Presses without a move between them bring no new cursor check: the
+    // press itself refuses a point on an earlier one.
+    const SViewPoint pixel = driver.ToPixel({1, 1, 0});
+    driver.MoveAt(pixel);
+    for (int i = 0; i < 3; ++i) {
+        driver.PressAt(pixel);
+        driver.ReleaseAt(pixel);
+    }
+    EXPECT_EQ(tool.Outline.GetSize(), 1);
+    EXPECT_EQ(driver.UndoSteps(), 0);
+    EXPECT_EQ(State().vertices.GetSize(), 0);
+
+    // The same in a free view on an existing vertex.
+    driver.Key(VK_ESCAPE);
+    CVertex* a = Existing(0, 0, 0);
+    driver.SetActiveView(3);
+    FakeView& orbit = driver.views[3];
+    orbit.camera.pitch = 0;
+    orbit.camera.yaw = 0;
+    const SViewPoint onA = driver.ToPixel(a->GetPosition());
+    driver.MoveAt(onA);
+    ASSERT_EQ(tool.SnapTarget, a);
+    for (int i = 0; i < 3; ++i) {
+        driver.PressAt(onA);
+        driver.ReleaseAt(onA);
+    }
+    EXPECT_EQ(tool.Outline.GetSize(), 1);
+    EXPECT_EQ(driver.UndoSteps(), 0);
+    for (const CGroup* group : State().groups) EXPECT_TRUE(group->triangles.IsEmpty());
+}
+
+TEST_F(PolygonToolTest, TheUsersEmptyGroupsSurviveTheToolsCleanUp) {
+    driver.doc.CreateGroup("Empty Before");
+    driver.doc.CreateSmoothingGroup("Empty Smoothing");
+    driver.doc.SaveState("Groups");
+    // A finished triangle, then an outline left with Escape.
+    ClickAll({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}});
+    EXPECT_EQ(driver.UndoLabel(), "Create Triangle");
+    SetMode(CToolTriangle::MODE_POLYGON);
+    ClickAll({{6, 0, 0}, {8, 0, 0}});
+    driver.Key(VK_ESCAPE);
+    std::vector<std::string> groups, smoothingGroups;
+    for (const CGroup* group : State().groups) groups.push_back(group->name);
+    for (const CSmoothingGroup* group : State().smoothingGroups) smoothingGroups.push_back(group->name);
+    EXPECT_EQ(groups, (std::vector<std::string>{"Empty Before", "Triangle Tool 1"}));
+    EXPECT_EQ(smoothingGroups, (std::vector<std::string>{"Empty Smoothing", "Triangle Tool 1"}));
+}
+
 // --- Polygon mode ---------------------------------------------------------------------------------
 
 TEST_F(PolygonToolTest, HoveringNearTheFirstPointPulsesAndAClickCloses) {

@@ -162,6 +162,10 @@ std::string CWxHostServices::GetRememberedFolder(const std::string& key) {
 
 void CWxHostServices::SetRememberedFolder(const std::string& key, const std::string& folder) {
     m_rememberedFolders[key] = folder;
+    if (m_profile == nullptr || m_profile->GetString("Settings", key, "") == folder) return;
+    // On disk at once, under the key the window state keeps it in.
+    m_profile->WriteString("Settings", key, folder);
+    m_profile->Flush();
 }
 
 void CWxHostServices::AddRecentFile(const std::string& path) { m_hooks->AddRecentFile(path); }

@@ -2,7 +2,12 @@
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/mstream.h>
 #include <wx/utils.h>
+
+#include <vector>
+
+#include "platform/FileBytes.h"
 
 namespace {
 wxString KeyPath(const std::string& section, const std::string& key) {
@@ -12,17 +17,14 @@ wxString KeyPath(const std::string& section, const std::string& key) {
 
 CWxProfile::CWxProfile() {
     wxString path;
-    if (wxGetEnv("ZELK_CONFIG", &path) && !path.empty()) {
-        m_config = std::make_unique<wxFileConfig>("Zelk", wxEmptyString, path, wxEmptyString,
-                                                  wxCONFIG_USE_LOCAL_FILE);
-    } else {
-        m_config = std::make_unique<wxFileConfig>("Zelk", wxEmptyString, wxEmptyString,
-                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
-    }
+    if (!wxGetEnv("ZELK_CONFIG", &path) || path.empty())
+        path = wxFileConfig::GetLocalFileName("Zelk", wxCONFIG_USE_LOCAL_FILE);
+    m_path = path.utf8_string();
+    m_config = std::make_unique<wxFileConfig>("Zelk", wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
 }
 
 CWxProfile::~CWxProfile() {
-    if (m_config) m_config->Flush();
+    if (m_config) Flush();
 }
 
 int CWxProfile::GetInt(const std::string& section, const std::string& key, int defaultValue) {
@@ -52,4 +54,12 @@ bool CWxProfile::HasKey(const std::string& section, const std::string& key) {
     return m_config->HasEntry(KeyPath(section, key));
 }
 
-void CWxProfile::Flush() { m_config->Flush(); }
+void CWxProfile::Flush() {
+    // The INI text in memory first; Save marks the profile clean only when
+    // it could produce the text, and wxFileConfig then writes nothing itself.
+    wxMemoryOutputStream text;
+    if (!m_config->Save(text)) return;
+    std::vector<uint8_t> bytes(text.GetSize());
+    if (!bytes.empty()) text.CopyTo(bytes.data(), bytes.size());
+    WriteFileReplacing(m_path, bytes);
+}

@@ -19,9 +19,13 @@ public:
     void WriteString(const std::string& section, const std::string& key,
                      const std::string& value) override;
     bool HasKey(const std::string& section, const std::string& key) override;
+    // Writes the whole profile now through the replacing writer: a
+    // temporary file beside it, flushed to disk and renamed, so an editor
+    // killed at any moment leaves either the old profile or the new one.
     void Flush() override;
     wxFileConfig& Config() { return *m_config; }
 
 private:
     std::unique_ptr<wxFileConfig> m_config;
+    std::string m_path;  // the INI file
 };
