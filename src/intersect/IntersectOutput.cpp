@@ -17,7 +17,6 @@ int g_nIntersectCount = 0;
 
 namespace {
 
-constexpr float kDegenerateArea = 0.001f;
 // The inside probe of CGroup::IsPointInside along x.
 const CVector3 kProbe(9999.0f, 0.1f, 0.1f);
 
@@ -55,13 +54,65 @@ private:
     std::vector<const CTriangle*> m_triangles;
 };
 
-// Moves the triangle to the target group, at the end of its smoothing group's list.
-void MoveToGroup(CTriangle* t, CGroup* target) {
-    CSmoothingGroup* smoothingGroup = t->smoothingGroup;
-    t->group->RemoveTriangle(t);
-    if (smoothingGroup != nullptr) smoothingGroup->RemoveTriangle(t);
-    target->AddTriangle(t);
-    if (smoothingGroup != nullptr) smoothingGroup->AddTriangle(t);
+// Moves of triangles between groups, made at once: one pass over each list
+// they leave rather than a search per triangle. The result is that of moving
+// them one after another in the order recorded: each leaves its group and its
+// smoothing group (the others keep their order) and is appended to the target
+// group and again to its smoothing group, in that order.
+class CMoves {
+public:
+    void Add(CTriangle* t, CGroup* target) {
+        if (m_moved.insert(t).second) m_moves.emplace_back(t, target);
+    }
+    bool Contains(const CTriangle* t) const { return m_moved.count(t) != 0; }
+
+    void Apply() {
+        std::unordered_set<CGroup*> sources;
+        std::unordered_set<CSmoothingGroup*> smoothingGroups;
+        std::vector<CSmoothingGroup*> smoothingOf;
+        for (const auto& [t, target] : m_moves) {
+            sources.insert(t->group);
+            smoothingOf.push_back(t->smoothingGroup);
+            if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
+        }
+        for (CGroup* group : sources) group->RemoveTriangles(m_moved);
+        for (CSmoothingGroup* smoothingGroup : smoothingGroups) smoothingGroup->RemoveTriangles(m_moved);
+        for (size_t i = 0; i < m_moves.size(); ++i) {
+            m_moves[i].second->AddTriangle(m_moves[i].first);
+            if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(m_moves[i].first);
+        }
+        m_moves.clear();
+        m_moved.clear();
+    }
+
+private:
+    std::vector<std::pair<CTriangle*, CGroup*>> m_moves;
+    std::unordered_set<const CTriangle*> m_moved;
+};
+
+// A triangle with a corner twice covers nothing, and taking it away opens no
+// edge: its other two edges run between the same two vertices both ways.
+bool IsDegenerate(const CTriangle* t) {
+    return t->vertices[0] == t->vertices[1] || t->vertices[1] == t->vertices[2] || t->vertices[2] == t->vertices[0];
+}
+
+// Takes the triangles out of the group and of their smoothing groups, and deletes them.
+void RemoveAndDelete(CGroup* group, const std::unordered_set<const CTriangle*>& doomed) {
+    if (doomed.empty()) return;
+    std::vector<CTriangle*> list;
+    std::unordered_set<CSmoothingGroup*> smoothingGroups;
+    for (CTriangle* t : group->triangles)
+        if (doomed.count(t) != 0) {
+            list.push_back(t);
+            if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
+        }
+    group->RemoveTriangles(doomed);
+    for (CSmoothingGroup* smoothingGroup : smoothingGroups) smoothingGroup->RemoveTriangles(doomed);
+    // Unlinked first, so that deleting does not search the lists again.
+    for (CTriangle* t : list) {
+        t->group = nullptr;
+        group->DeleteTriangle(t);
+    }
 }
 
 }  // namespace
@@ -116,34 +167,23 @@ void SortCutPieces(const COutputTable& table) {
             for (CTriangle* t : table[b].cutGroup->triangles)
                 if (testers[a]->IsPointInside(t->GetCentroid())) t->tag = 1;
         }
+    CMoves moves;
     for (size_t e = 0; e < table.size(); ++e)
         for (size_t f = 0; f < table.size(); ++f) {
             if (e == f) continue;
-            CGroup* outside = table[f].outside;
-            int i = 0;
-            while (i < outside->triangles.GetSize()) {
-                CTriangle* t = outside->triangles[i];
-                if (testers[e]->IsPointInside(t->GetCentroid()))
-                    MoveToGroup(t, table[f].inside);
-                else
-                    ++i;
-            }
+            for (CTriangle* t : table[f].outside->triangles)
+                if (!moves.Contains(t) && testers[e]->IsPointInside(t->GetCentroid())) moves.Add(t, table[f].inside);
         }
     for (size_t a = 0; a < table.size(); ++a)
         for (size_t b = 0; b < table.size(); ++b) {
             if (a == b) continue;
-            CGroup* cut = table[b].cutGroup;
-            int i = 0;
-            while (i < cut->triangles.GetSize()) {
-                CTriangle* t = cut->triangles[i];
+            for (CTriangle* t : table[b].cutGroup->triangles)
                 if (t->tag != 0) {
                     t->tag = 0;
-                    MoveToGroup(t, table[b].inside);
-                } else {
-                    ++i;
+                    moves.Add(t, table[b].inside);
                 }
-            }
         }
+    moves.Apply();
 }
 
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles,
@@ -155,21 +195,18 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
     const auto& groups = doc.workingState->groups;
     for (int g = firstNewGroup; g >= 0 && g < groups.GetSize(); ++g) {
         CGroup* group = groups[g];
-        int i = 0;
-        while (i < group->triangles.GetSize()) {
-            CTriangle* t = group->triangles[i];
-            if (t->Area() < kDegenerateArea && cut.count(t) == 0) {
-                group->RemoveTriangle(t);
-                group->DeleteTriangle(t);
-            } else {
-                ++i;
-            }
-        }
+        std::unordered_set<const CTriangle*> swept;
+        for (CTriangle* t : group->triangles)
+            if (IsDegenerate(t) && cut.count(t) == 0) swept.insert(t);
+        RemoveAndDelete(group, swept);
     }
-    for (int i = 0; i < cutTriangles.GetCount(); ++i) {
-        CTriangle* t = cutTriangles.GetAt(i);
-        if (t->group != nullptr) t->group->RemoveTriangle(t);
-        delete t;
+    std::unordered_set<CGroup*> cutGroups;
+    for (int i = 0; i < cutTriangles.GetCount(); ++i) cutGroups.insert(cutTriangles.GetAt(i)->group);
+    for (CGroup* group : cutGroups) {
+        std::unordered_set<const CTriangle*> doomed;
+        for (CTriangle* t : group->triangles)
+            if (cut.count(t) != 0) doomed.insert(t);
+        RemoveAndDelete(group, doomed);
     }
     cutTriangles.Clear();
     for (int i = 0; i < cutSegments.GetCount(); ++i) delete cutSegments.GetAt(i);
