@@ -19,9 +19,9 @@ namespace {
 
 // A sphere of segments x 2 (rings - 1) triangles, radius 1 at the centre,
 // all selected, in a new group.
-void AddSphere(CZelkDoc& doc, const char* name, const CVector3& centre, int rings, int segments) {
+void AddSphere(CZelkDoc& doc, const char* name, const CVector3& centre, int ringCount, int segments) {
     CSphereGrid grid;
-    grid.Build(rings, segments, false);
+    grid.Build(ringCount, segments, false);
     CGroup* group = doc.GetGroup(doc.CreateGroup(name));
     auto vertexAt = [&](const CVector3& unit) {
         auto* v = new CVertex(centre.x + unit.x, centre.y + unit.y, centre.z + unit.z, true);

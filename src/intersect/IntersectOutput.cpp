@@ -1,5 +1,7 @@
 #include "intersect/IntersectOutput.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
@@ -26,32 +28,79 @@ std::string Numbered(const char* format, int number) {
     return text;
 }
 
-// CGroup::IsPointInside along x for one group as it stands, testing only the
-// triangles whose bounds the probe segment reaches.
+// CGroup::IsPointInside along x for one group as it stands. The probe runs
+// almost along x, so within the group's bounds it keeps nearly the same y and
+// z: the triangles are binned by their y-z bounds on a grid of about four a
+// cell, and a probe tests only the triangles of the cells its y-z range
+// reaches. The count of crossings, and so the answer, is that of testing all.
 class CInsideTester {
 public:
-    explicit CInsideTester(const CGroup* group) : m_grid(Boxes(group)) {
-        for (const CTriangle* t : group->triangles) m_triangles.push_back(t);
+    explicit CInsideTester(const CGroup* group) {
+        for (const CTriangle* t : group->triangles) {
+            m_triangles.push_back(t);
+            m_boxes.push_back(TriangleBox(t));
+        }
+        m_stamp.assign(m_triangles.size(), 0);
+        if (m_boxes.empty()) return;
+        m_bounds = m_boxes[0];
+        for (const SBox& b : m_boxes)
+            for (int axis = 0; axis < 3; ++axis) {
+                m_bounds.min[axis] = std::min(m_bounds.min[axis], b.min[axis]);
+                m_bounds.max[axis] = std::max(m_bounds.max[axis], b.max[axis]);
+            }
+        m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_boxes.size()) / 4.0)), 1, kMaxCells);
+        for (int axis = 1; axis < 3; ++axis) {
+            const double extent = static_cast<double>(m_bounds.max[axis]) - m_bounds.min[axis];
+            m_cellSize[axis - 1] = extent > 0 ? extent / m_cells : 1.0;
+        }
+        m_grid.resize(static_cast<size_t>(m_cells) * m_cells);
+        for (size_t i = 0; i < m_boxes.size(); ++i)
+            for (int z = Cell(1, m_boxes[i].min[2]); z <= Cell(1, m_boxes[i].max[2]); ++z)
+                for (int y = Cell(0, m_boxes[i].min[1]); y <= Cell(0, m_boxes[i].max[1]); ++y)
+                    m_grid[static_cast<size_t>(z) * m_cells + y].push_back(static_cast<int>(i));
     }
 
     bool IsPointInside(const CVector3& point) {
+        if (m_triangles.empty() || !(point.x <= m_bounds.max.x)) return false;
         const CVector3 end = point + kProbe;
+        // The probe's y and z over the x range of the bounds.
+        const double from = std::max(0.0, (static_cast<double>(m_bounds.min.x) - point.x) / kProbe.x);
+        const double to = std::min(1.0, (static_cast<double>(m_bounds.max.x) - point.x) / kProbe.x);
+        const double y0 = point.y + kProbe.y * from, y1 = point.y + kProbe.y * to;
+        const double z0 = point.z + kProbe.z * from, z1 = point.z + kProbe.z * to;
+        if (y1 < m_bounds.min.y || y0 > m_bounds.max.y || z1 < m_bounds.min.z || z0 > m_bounds.max.z) return false;
+        ++m_query;
         int crossings = 0;
         float distance = 0.0f;
-        for (int i : m_grid.Query(SBox{point, end}))
-            if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr)) ++crossings;
+        for (int z = Cell(1, z0); z <= Cell(1, z1); ++z)
+            for (int y = Cell(0, y0); y <= Cell(0, y1); ++y)
+                for (int i : m_grid[static_cast<size_t>(z) * m_cells + y]) {
+                    if (m_stamp[static_cast<size_t>(i)] == m_query) continue;
+                    m_stamp[static_cast<size_t>(i)] = m_query;
+                    if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr))
+                        ++crossings;
+                }
         return crossings % 2 == 1;
     }
 
 private:
-    static std::vector<SBox> Boxes(const CGroup* group) {
-        std::vector<SBox> boxes;
-        for (const CTriangle* t : group->triangles) boxes.push_back(TriangleBox(t));
-        return boxes;
+    static constexpr int kMaxCells = 1024;
+
+    // The grid column (axis 0: y, axis 1: z) of a coordinate, clamped.
+    int Cell(int axis, double value) const {
+        const double c = std::floor((value - m_bounds.min[axis + 1]) / m_cellSize[axis]);
+        if (!(c > 0)) return 0;
+        return static_cast<int>(std::min(c, static_cast<double>(m_cells - 1)));
     }
 
-    CBoxGrid m_grid;
     std::vector<const CTriangle*> m_triangles;
+    std::vector<SBox> m_boxes;
+    SBox m_bounds;
+    int m_cells = 1;
+    double m_cellSize[2] = {1, 1};
+    std::vector<std::vector<int>> m_grid;
+    std::vector<unsigned> m_stamp;
+    unsigned m_query = 0;
 };
 
 // Moves of triangles between groups, made at once: one pass over each list
