@@ -17,10 +17,9 @@ namespace {
 
 constexpr float kSameNormal = 1e-4f;
 constexpr float kSamePlaneDistance = 0.1f;
-constexpr float kInPlane = 1e-4f;
-// Distance from the plane of a corner that counts as in it, in the working
-// frame's units (the model is 2 to 4 units large there).
-constexpr float kCornerInPlane = 1e-5f;
+// Distance from the plane of a corner or a loop vertex that counts as in it,
+// in the working frame's units (the model is 2 to 4 units large there).
+constexpr float kInPlane = 1e-5f;
 constexpr float kSameEdgeEnds = 1e-4f;
 constexpr float kChainEnds = 0.001f;
 
@@ -88,7 +87,7 @@ CGrowArray<CTriangle*> TakeCandidates(CGrowArray<CTriangle*>& work) {
 bool InPatchPlane(const CTriangle* first, const CTriangle* t) {
     const CVector3 origin = first->CornerPosition(0);
     for (int k = 0; k < 3; ++k)
-        if (!(std::fabs(first->faceNormal.Dot(t->CornerPosition(k) - origin)) < kCornerInPlane)) return false;
+        if (!(std::fabs(first->faceNormal.Dot(t->CornerPosition(k) - origin)) < kInPlane)) return false;
     return true;
 }
 
@@ -120,6 +119,15 @@ void GrowPatch(CPolygon& patch, CGrowArray<CTriangle*>& candidates, CGrowArray<C
     }
 }
 
+// The coordinate plane a patch is projected on: the one facing its normal
+// most, where the projection distorts least. (The bounds of the corners can
+// favour a plane that a thin triangle stands almost upright on.)
+int DominantAxis(const CVector3& normal) {
+    const float x = std::fabs(normal.x), y = std::fabs(normal.y), z = std::fabs(normal.z);
+    if (z >= x && z >= y) return 2;
+    return y >= x ? 1 : 0;
+}
+
 // Re-triangulates a patch along the loop edges in its plane; false, making
 // nothing, when its triangles cannot be taken as they are.
 bool RebuildPatch(const CPolygon& patch, const CLoopList& loopEdgeLists, const COutputTable& outputs) {
@@ -144,7 +152,7 @@ bool RebuildPatch(const CPolygon& patch, const CLoopList& loopEdgeLists, const C
     const SOutputGroups* output = FindOutputGroups(outputs, first->group);
     if (output == nullptr) return false;
     if (!RetriangulatePatchTriangles(output->outside, first->smoothingGroup, points, constraints, normal,
-                                     first->GetBestProjectionAxis(), patch.triangles))
+                                     DominantAxis(normal), patch.triangles))
         return false;
     ProjectTexCoords(points, first);
     return true;

@@ -212,6 +212,7 @@ protected:
     // The input groups' triangles and state before the command.
     struct SInput {
         std::vector<SFace> faces;
+        std::set<const CTriangle*> triangles;
         double area = 0;
         double boundaryLength = 0;
         std::string name;
@@ -223,6 +224,7 @@ protected:
         std::vector<const CTriangle*> list;
         for (const CTriangle* t : g->triangles) {
             in.faces.push_back(FaceOf(t));
+            in.triangles.insert(t);
             in.area += in.faces.back().Area();
             list.push_back(t);
         }
@@ -289,6 +291,9 @@ protected:
             const CGroup* inside = side.groups[2];
             int misplaced = 0, offPlane = 0, backwards = 0;
             for (const CTriangle* t : pieces) {
+                if (t->group != side.groups[0]) ++cutPieces;
+                // An untouched input triangle is where it was.
+                if (side.in.triangles.count(t) != 0) continue;
                 const SFace piece = FaceOf(t);
                 // The input triangle under the piece's centroid.
                 const SFace* input = nullptr;
@@ -302,7 +307,6 @@ protected:
                 for (const SPoint& p : piece.p)
                     if (std::fabs((p - input->p[0]).Dot(normal)) > 1e-5 * size) ++offPlane;
                 if (piece.Area() > 1e-10 * size * size && piece.Normal().Dot(normal) <= 0) ++backwards;
-                if (t->group != side.groups[0]) ++cutPieces;
                 if (side.otherClosed && piece.Area() > 1e-10 * size * size &&
                     IsInside(side.other.faces, piece.Centroid()) != (t->group == inside))
                     ++misplaced;
@@ -352,6 +356,12 @@ TEST_F(IntersectSoundnessTest, TableOfInputs) {
          [](CModelBuilder& m) {
              m.Sphere("A", {0, 0, 0}, 1.0, 48, 24);
              m.Sphere("B", {0.62, 0.31, 0.13}, 1.0, 48, 24);
+         },
+         true},
+        {"fine spheres", 1, {0, 0, 0},
+         [](CModelBuilder& m) {
+             m.Sphere("A", {0, 0, 0}, 1.0, 160, 80);
+             m.Sphere("B", {0.7, 0.31, 0.13}, 1.0, 160, 80);
          },
          true},
         {"box through a sphere", 1, {0, 0, 0},
