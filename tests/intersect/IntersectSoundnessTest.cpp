@@ -299,6 +299,11 @@ protected:
                 const SFace* input = nullptr;
                 double best = std::numeric_limits<double>::max();
                 for (const SFace& f : side.in.faces) {
+                    // No nearer than its own bounding sphere allows: skip.
+                    const SPoint c = f.Centroid();
+                    double radius = 0;
+                    for (const SPoint& p : f.p) radius = std::fmax(radius, (p - c).Length());
+                    if ((piece.Centroid() - c).Length() - radius > best) continue;
                     const double d = DistanceToFace(piece.Centroid(), f);
                     if (d < best) best = d, input = &f;
                 }
