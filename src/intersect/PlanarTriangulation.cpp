@@ -173,8 +173,7 @@ int CPlanarTriangulation::InsertPoint(int index) {
     return -1;
 }
 
-bool CPlanarTriangulation::IsFlippable(int a, int b) const {
-    if (m_fixed.count(Undirected(a, b)) != 0) return false;
+bool CPlanarTriangulation::Opposite(int a, int b, int& c, int& d) const {
     const int t1 = TriangleOn(a, b), t2 = TriangleOn(b, a);
     if (t1 < 0 || t2 < 0) return false;
     const auto& c1 = m_triangles[static_cast<size_t>(t1)];
@@ -182,36 +181,31 @@ bool CPlanarTriangulation::IsFlippable(int a, int b) const {
     int k1 = 0, k2 = 0;
     while (c1[k1] != a) ++k1;
     while (c2[k2] != b) ++k2;
-    const int c = c1[(k1 + 2) % 3], d = c2[(k2 + 2) % 3];
+    c = c1[(k1 + 2) % 3];
+    d = c2[(k2 + 2) % 3];
+    return true;
+}
+
+bool CPlanarTriangulation::IsFlippable(int a, int b) const {
+    int c = 0, d = 0;
+    if (m_fixed.count(Undirected(a, b)) != 0 || !Opposite(a, b, c, d)) return false;
     // The new diagonal c-d must leave both new triangles counter-clockwise.
     return Orient(c, d, b) > 0 && Orient(d, c, a) > 0;
 }
 
 bool CPlanarTriangulation::Flip(int a, int b) {
-    if (!IsFlippable(a, b)) return false;
-    const int t1 = TriangleOn(a, b), t2 = TriangleOn(b, a);
-    const auto c1 = m_triangles[static_cast<size_t>(t1)];
-    const auto c2 = m_triangles[static_cast<size_t>(t2)];
-    int k1 = 0, k2 = 0;
-    while (c1[k1] != a) ++k1;
-    while (c2[k2] != b) ++k2;
-    const int c = c1[(k1 + 2) % 3], d = c2[(k2 + 2) % 3];
-    RemoveTriangle(t1);
-    RemoveTriangle(t2);
+    int c = 0, d = 0;
+    if (!IsFlippable(a, b) || !Opposite(a, b, c, d)) return false;
+    RemoveTriangle(TriangleOn(a, b));
+    RemoveTriangle(TriangleOn(b, a));
     AddTriangle(c, d, b);
     AddTriangle(d, c, a);
     return true;
 }
 
 bool CPlanarTriangulation::FailsEmptyCircle(int a, int b) const {
-    const int t1 = TriangleOn(a, b), t2 = TriangleOn(b, a);
-    if (t1 < 0 || t2 < 0) return false;
-    const auto& c1 = m_triangles[static_cast<size_t>(t1)];
-    const auto& c2 = m_triangles[static_cast<size_t>(t2)];
-    int k1 = 0, k2 = 0;
-    while (c1[k1] != a) ++k1;
-    while (c2[k2] != b) ++k2;
-    const int c = c1[(k1 + 2) % 3], d = c2[(k2 + 2) % 3];
+    int c = 0, d = 0;
+    if (!Opposite(a, b, c, d)) return false;
     // d inside the circle through a, b, c (counter-clockwise), relative to d.
     const SPlanarPoint& pd = m_points[static_cast<size_t>(d)];
     const double ax = m_points[a].x - pd.x, ay = m_points[a].y - pd.y;

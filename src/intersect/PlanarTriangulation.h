@@ -63,6 +63,9 @@ private:
     void RemoveTriangle(int t);
     // The triangle that has the directed edge a->b, -1 when none.
     int TriangleOn(int a, int b) const;
+    // The corners c (left of a->b) and d (right of it) of the two triangles on
+    // the edge a-b; false when it has fewer than two.
+    bool Opposite(int a, int b, int& c, int& d) const;
     // Turns the edge a-b shared by two triangles when their quadrilateral is
     // strictly convex; false otherwise.
     bool Flip(int a, int b);

@@ -94,8 +94,8 @@ bool IsInside(const std::vector<SFace>& surface, const SPoint& q) {
     return crossings % 2 == 1;
 }
 
-// Undirected edges used by exactly one triangle.
-int BoundaryEdges(const std::vector<const CTriangle*>& triangles) {
+// How many triangles use each undirected edge.
+std::map<std::pair<const CVertex*, const CVertex*>, int> EdgeUses(const std::vector<const CTriangle*>& triangles) {
     std::map<std::pair<const CVertex*, const CVertex*>, int> uses;
     for (const CTriangle* t : triangles)
         for (int k = 0; k < 3; ++k) {
@@ -103,21 +103,19 @@ int BoundaryEdges(const std::vector<const CTriangle*>& triangles) {
             const CVertex* b = t->vertices[(k + 1) % 3];
             ++uses[{std::min(a, b), std::max(a, b)}];
         }
+    return uses;
+}
+
+// Undirected edges used by exactly one triangle.
+int BoundaryEdges(const std::vector<const CTriangle*>& triangles) {
     int open = 0;
-    for (const auto& [edge, count] : uses) open += count == 1;
+    for (const auto& [edge, count] : EdgeUses(triangles)) open += count == 1;
     return open;
 }
 
 double BoundaryLength(const std::vector<const CTriangle*>& triangles) {
-    std::map<std::pair<const CVertex*, const CVertex*>, int> uses;
-    for (const CTriangle* t : triangles)
-        for (int k = 0; k < 3; ++k) {
-            const CVertex* a = t->vertices[k];
-            const CVertex* b = t->vertices[(k + 1) % 3];
-            ++uses[{std::min(a, b), std::max(a, b)}];
-        }
     double length = 0;
-    for (const auto& [edge, count] : uses)
+    for (const auto& [edge, count] : EdgeUses(triangles))
         if (count == 1) length += (At(edge.first) - At(edge.second)).Length();
     return length;
 }
@@ -334,6 +332,14 @@ protected:
     }
 };
 
+// Sphere A of radius 1 at the origin and sphere B, both of segments x rings.
+std::function<void(CModelBuilder&)> TwoSpheres(double radiusB, const SPoint& centreB, int segments, int rings) {
+    return [=](CModelBuilder& m) {
+        m.Sphere("A", {0, 0, 0}, 1.0, segments, rings);
+        m.Sphere("B", centreB, radiusB, segments, rings);
+    };
+}
+
 void CrossingBoxes(CModelBuilder& m) {
     m.Box("A", {0, 0, 0}, {2, 2, 2});
     m.Box("B", {1, 0.5, 0.6}, {3, 1.5, 1.7});
@@ -351,24 +357,9 @@ TEST_F(IntersectSoundnessTest, TableOfInputs) {
              m.Box("B", {-1, 0.5, 0.6}, {3.2, 1.3, 1.5});
          },
          true},
-        {"two spheres", 1, {0, 0, 0},
-         [](CModelBuilder& m) {
-             m.Sphere("A", {0, 0, 0}, 1.0, 48, 24);
-             m.Sphere("B", {1.0, 0, 0}, 0.9, 48, 24);
-         },
-         true},
-        {"two spheres at 10", 10, {0, 0, 0},
-         [](CModelBuilder& m) {
-             m.Sphere("A", {0, 0, 0}, 1.0, 48, 24);
-             m.Sphere("B", {0.62, 0.31, 0.13}, 1.0, 48, 24);
-         },
-         true},
-        {"fine spheres", 1, {0, 0, 0},
-         [](CModelBuilder& m) {
-             m.Sphere("A", {0, 0, 0}, 1.0, 160, 80);
-             m.Sphere("B", {0.7, 0.31, 0.13}, 1.0, 160, 80);
-         },
-         true},
+        {"two spheres", 1, {0, 0, 0}, TwoSpheres(0.9, {1.0, 0, 0}, 48, 24), true},
+        {"two spheres at 10", 10, {0, 0, 0}, TwoSpheres(1.0, {0.62, 0.31, 0.13}, 48, 24), true},
+        {"fine spheres", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.31, 0.13}, 160, 80), true},
         {"box through a sphere", 1, {0, 0, 0},
          [](CModelBuilder& m) {
              m.Sphere("A", {0, 0, 0}, 1.0, 48, 24);
