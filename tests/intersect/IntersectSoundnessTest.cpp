@@ -268,6 +268,9 @@ protected:
         const std::vector<const CGroup*> groupsB = {doc.FindGroupByName("B"), group(0), group(1)};
         const std::vector<const CGroup*> groupsA = {doc.FindGroupByName("A"), group(2), group(3)};
         const double size = c.scale;
+        // Positions are floats: far from the origin their spacing adds to the tolerance.
+        const double reach = std::fabs(c.offset.x) + std::fabs(c.offset.y) + std::fabs(c.offset.z) + 4 * size;
+        const double inPlane = 1e-5 * size + 8 * std::numeric_limits<float>::epsilon() * reach;
         const struct {
             const SInput& in;
             const SInput& other;
@@ -308,7 +311,7 @@ protected:
                 ASSERT_NE(input, nullptr);
                 const SPoint normal = input->Normal() * (1.0 / input->Normal().Length());
                 for (const SPoint& p : piece.p)
-                    if (std::fabs((p - input->p[0]).Dot(normal)) > 1e-5 * size) ++offPlane;
+                    if (std::fabs((p - input->p[0]).Dot(normal)) > inPlane) ++offPlane;
                 if (piece.Area() > 1e-10 * size * size && piece.Normal().Dot(normal) <= 0) ++backwards;
                 if (side.otherClosed && piece.Area() > 1e-10 * size * size &&
                     IsInside(side.other.faces, piece.Centroid()) != (t->group == inside))
