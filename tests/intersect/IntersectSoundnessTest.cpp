@@ -369,6 +369,18 @@ TEST_F(IntersectSoundnessTest, TableOfInputs) {
              m.Box("B", {0.5, -0.4, -0.3}, {1.6, 0.35, 0.45});
          },
          true},
+        {"sheet through a sphere", 1, {0, 0, 0},
+         [](CModelBuilder& m) {
+             m.Sheet("A", -1.6, 1.6, 0.23, 7);
+             m.Sphere("B", {0.1, 0.05, 0}, 1.0, 48, 24);
+         },
+         true},
+        {"sheet ending inside a box", 1, {0, 0, 0},
+         [](CModelBuilder& m) {
+             m.Sheet("A", -0.6, 0.5, 0.37, 4);
+             m.Box("B", {0, 0, 0}, {1, 1, 1});
+         },
+         true},
         {"sheet through a box", 1, {0, 0, 0},
          [](CModelBuilder& m) {
              m.Sheet("A", -0.6, 1.6, 0.37, 3);
