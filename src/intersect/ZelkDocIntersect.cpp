@@ -55,8 +55,8 @@ void CZelkDoc::OnEditIntersect() {
         return;
     }
     if (HasNonFiniteCorner(*this)) {
-        Host().MessageBox("A selected group has a corner whose position is not a number", kCaption, EMsgIcon::Warning,
-                          EMsgButtons::Ok);
+        Host().MessageBox("A selected group has a corner whose position is not a finite number", kCaption,
+                          EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
     CWorkingFrame frame(*this);

@@ -406,6 +406,7 @@ TEST_F(IntersectSoundnessTest, NonFiniteCornerIsRefusedAndChangesNothing) {
     const int n = g_nIntersectCount;
     ASSERT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));
     ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "A selected group has a corner whose position is not a finite number");
     EXPECT_EQ(host->messages[0].caption, "Intersection");
     EXPECT_EQ(host->messages[0].icon, EMsgIcon::Warning);
     EXPECT_EQ(doc.history.GetSize(), history);
