@@ -1,6 +1,7 @@
-// Edit > Intersect on two spheres of 10,000 triangles each (no smoothing
-// groups) cutting through each other, next to CZelkDoc::CreateState of the
-// same model. The counters give both in milliseconds and their ratio.
+// Edit > Intersect on two spheres of 5,000, 20,000 and 80,000 triangles each
+// (no smoothing groups) cutting through each other, next to
+// CZelkDoc::CreateState of the same model. The counters give both in
+// milliseconds and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,13 +17,11 @@
 
 namespace {
 
-constexpr int kRings = 51;      // 50 segments ... 100 x (2 + 2 x 49) = 10,000 triangles
-constexpr int kSegments = 100;
-
-// A sphere of radius 1 at the centre, all selected, in a new group.
-void AddSphere(CZelkDoc& doc, const char* name, const CVector3& centre) {
+// A sphere of segments x 2 (rings - 1) triangles, radius 1 at the centre,
+// all selected, in a new group.
+void AddSphere(CZelkDoc& doc, const char* name, const CVector3& centre, int ringCount, int segments) {
     CSphereGrid grid;
-    grid.Build(kRings, kSegments, false);
+    grid.Build(ringCount, segments, false);
     CGroup* group = doc.GetGroup(doc.CreateGroup(name));
     auto vertexAt = [&](const CVector3& unit) {
         auto* v = new CVertex(centre.x + unit.x, centre.y + unit.y, centre.z + unit.z, true);
@@ -41,7 +40,7 @@ void AddSphere(CZelkDoc& doc, const char* name, const CVector3& centre) {
         group->AddTriangle(t);
         t->selected = true;
     };
-    const int n = kSegments;
+    const int n = segments;
     for (int s = 0; s < n; ++s) add(poleA, rings.front()[(s + 1) % n], rings.front()[s]);
     for (size_t r = 0; r + 1 < rings.size(); ++r)
         for (int s = 0; s < n; ++s) {
@@ -51,11 +50,11 @@ void AddSphere(CZelkDoc& doc, const char* name, const CVector3& centre) {
     for (int s = 0; s < n; ++s) add(poleB, rings.back()[s], rings.back()[(s + 1) % n]);
 }
 
-std::unique_ptr<CZelkDoc> TwoSpheres() {
+std::unique_ptr<CZelkDoc> TwoSpheres(int rings, int segments) {
     auto doc = std::make_unique<CZelkDoc>();
     doc->OnNewDocument();
-    AddSphere(*doc, "One", CVector3(0, 0, 0));
-    AddSphere(*doc, "Two", CVector3(0.7f, 0.31f, 0.13f));
+    AddSphere(*doc, "One", CVector3(0, 0, 0), rings, segments);
+    AddSphere(*doc, "Two", CVector3(0.7f, 0.31f, 0.13f), rings, segments);
     doc->CalculateNormals();
     doc->RebuildSelection();
     doc->SaveState("Spheres");
@@ -72,7 +71,7 @@ void BM_IntersectTwoSpheres(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<CZelkDoc> doc = TwoSpheres();
+        std::unique_ptr<CZelkDoc> doc = TwoSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         auto t0 = std::chrono::steady_clock::now();
         delete doc->CreateState();
         createStateMs += Milliseconds(std::chrono::steady_clock::now() - t0);
@@ -91,6 +90,12 @@ void BM_IntersectTwoSpheres(benchmark::State& state) {
     state.counters["create_state_ms"] = createStateMs / runs;
     state.counters["ratio"] = intersectMs / createStateMs;
 }
-BENCHMARK(BM_IntersectTwoSpheres)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Rings and segments: 5,000, 20,000 and 80,000 triangles a sphere.
+BENCHMARK(BM_IntersectTwoSpheres)
+    ->Args({26, 100})
+    ->Args({51, 200})
+    ->Args({101, 400})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

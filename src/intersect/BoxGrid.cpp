@@ -68,6 +68,8 @@ CBoxGrid::CBoxGrid(std::vector<SBox> boxes) : m_boxes(std::move(boxes)), m_stamp
 void CBoxGrid::CellRange(int axis, float lo, float hi, int& first, int& last) const {
     const auto cell = [&](float value) {
         const double c = std::floor((static_cast<double>(value) - m_origin[axis]) / m_cellSize[axis]);
+        // A value that is not a number has no cell; the first one keeps the index valid.
+        if (std::isnan(c)) return 0;
         return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(m_cells[axis] - 1)));
     };
     first = cell(lo);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 #include "intersect/RetriangulatePatch.h"
 #include "model/Edge.h"
@@ -16,7 +17,9 @@ namespace {
 
 constexpr float kSameNormal = 1e-4f;
 constexpr float kSamePlaneDistance = 0.1f;
-constexpr float kInPlane = 1e-4f;
+// Distance from the plane of a corner or a loop vertex that counts as in it,
+// in the working frame's units (the model is 2 to 4 units large there).
+constexpr float kInPlane = 1e-5f;
 constexpr float kSameEdgeEnds = 1e-4f;
 constexpr float kChainEnds = 0.001f;
 
@@ -80,18 +83,31 @@ CGrowArray<CTriangle*> TakeCandidates(CGrowArray<CTriangle*>& work) {
     return candidates;
 }
 
-// Grows the patch from its first triangle over shared edges; candidates that
-// do not join go back to the end of the work list.
+// All three corners of t lie in the plane of the patch's first triangle.
+bool InPatchPlane(const CTriangle* first, const CTriangle* t) {
+    const CVector3 origin = first->CornerPosition(0);
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(first->faceNormal.Dot(t->CornerPosition(k) - origin)) < kInPlane)) return false;
+    return true;
+}
+
+// Grows the patch from its first triangle over shared edges, pass after pass
+// until a pass adds nothing (the patch may wind round in any order); only
+// triangles whose corners lie in the first one's plane join, so a slowly
+// curving surface does not become one flat patch. Candidates that do not
+// join go back to the end of the work list.
 void GrowPatch(CPolygon& patch, CGrowArray<CTriangle*>& candidates, CGrowArray<CTriangle*>& work) {
     patch.triangles.Add(candidates.GetAt(0));
     candidates.RemoveAt(0, 1);
-    for (int pass = 0; pass < candidates.GetCount(); ++pass) {
+    for (bool grown = true; grown;) {
+        grown = false;
         int j = 0;
         while (j < candidates.GetCount()) {
             CTriangle* t = candidates.GetAt(j);
-            if (TouchesPatch(patch, t) && !patch.ContainsTriangle(t)) {
+            if (InPatchPlane(patch.triangles[0], t) && TouchesPatch(patch, t) && !patch.ContainsTriangle(t)) {
                 patch.triangles.Add(t);
                 candidates.RemoveAt(j, 1);
+                grown = true;
             } else {
                 ++j;
             }
@@ -103,31 +119,26 @@ void GrowPatch(CPolygon& patch, CGrowArray<CTriangle*>& candidates, CGrowArray<C
     }
 }
 
-// The patch's border in chain order, or false when it is not one chain.
-bool BuildBorder(const CPolygon& patch, CEdgeList& border) {
-    for (const CTriangle* t : patch.triangles)
-        for (int k = 0; k < 3; ++k) border.Add(t->GetEdge(k).release());
-    RemoveDoubledEdges(border);
-    return border.GetCount() >= 3 && ChainEdges(border);
+// The coordinate plane a patch is projected on: the one facing its normal
+// most, where the projection distorts least. (The bounds of the corners can
+// favour a plane that a thin triangle stands almost upright on.)
+int DominantAxis(const CVector3& normal) {
+    const float x = std::fabs(normal.x), y = std::fabs(normal.y), z = std::fabs(normal.z);
+    if (z >= x && z >= y) return 2;
+    return y >= x ? 1 : 0;
 }
 
-void DeleteEdges(CEdgeList& edges) {
-    for (int i = 0; i < edges.GetCount(); ++i) delete edges.GetAt(i);
-    edges.Clear();
-}
-
-// Re-triangulates a patch with a chained border along the loop edges in its plane.
-void RebuildPatch(const CPolygon& patch, const CEdgeList& border, const CLoopList& loopEdgeLists,
-                  const COutputTable& outputs) {
+// Re-triangulates a patch along the loop edges in its plane; false, making
+// nothing, when its triangles cannot be taken as they are.
+bool RebuildPatch(const CPolygon& patch, const CLoopList& loopEdgeLists, const COutputTable& outputs) {
     CTriangle* first = patch.triangles[0];
     const CVector3 normal = first->faceNormal;
     const CVector3 c0 = first->CornerPosition(0);
-    CVertexArray borderPolygon;
     CGrowArray<CVertex*> points;
-    for (int i = 0; i < border.GetCount(); ++i) {
-        borderPolygon.Add(border.GetAt(i)->vertexA);
-        points.Add(border.GetAt(i)->vertexA);
-    }
+    std::unordered_set<const CVertex*> corners;
+    for (const CTriangle* t : patch.triangles)
+        for (CVertex* v : t->vertices)
+            if (corners.insert(v).second) points.Add(v);
     CEdgeList constraints;
     for (int l = 0; l < loopEdgeLists.GetCount(); ++l) {
         const CEdgeList& loop = loopEdgeLists.GetAt(l);
@@ -139,10 +150,12 @@ void RebuildPatch(const CPolygon& patch, const CEdgeList& border, const CLoopLis
         }
     }
     const SOutputGroups* output = FindOutputGroups(outputs, first->group);
-    if (output == nullptr) return;
-    RetriangulatePatch(output->outside, first->smoothingGroup, points, constraints, normal,
-                       first->GetBestProjectionAxis(), borderPolygon);
+    if (output == nullptr) return false;
+    if (!RetriangulatePatchTriangles(output->outside, first->smoothingGroup, points, constraints, normal,
+                                     DominantAxis(normal), patch.triangles))
+        return false;
     ProjectTexCoords(points, first);
+    return true;
 }
 
 }  // namespace
@@ -215,16 +228,12 @@ void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CLoopList& lo
         if (candidates.GetCount() == 0) break;
         CPolygon patch;
         GrowPatch(patch, candidates, work);
-        CEdgeList border;
-        if (BuildBorder(patch, border)) {
-            RebuildPatch(patch, border, loopEdgeLists, outputs);
-        } else {
+        if (!RebuildPatch(patch, loopEdgeLists, outputs)) {
             // Not rebuilt: its triangles stay in the model rather than leave a hole.
             for (CTriangle* t : patch.triangles) {
                 const int at = cutTriangles.Find(t);
                 if (at >= 0) cutTriangles.RemoveAt(at, 1);
             }
         }
-        DeleteEdges(border);
     }
 }

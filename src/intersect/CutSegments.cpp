@@ -44,7 +44,14 @@ void AddOnce(CGrowArray<CTriangle*>& list, CTriangle* t) {
 // Records the segment from start to end found for the pair (first, second).
 void RecordSegment(SIntersectRun& run, CGrowArray<CVertex*>& reuse, CTriangle* first, CTriangle* second,
                    const CVector3& start, const CVector3& end) {
-    if (start.IsNear(end, kShortestSegment)) return;
+    // A crossing too short to keep still marks both triangles as cut: the
+    // cut points on their edges, from the segments of their neighbours, must
+    // become corners of both, or the surface would open there.
+    if (start.IsNear(end, kShortestSegment)) {
+        AddOnce(run.cutTriangles, second);
+        AddOnce(run.cutTriangles, first);
+        return;
+    }
     CVertex* a = ShareEnd(new CVertex(start.x, start.y, start.z, false), reuse, run.newVertices);
     CVertex* b = ShareEnd(new CVertex(end.x, end.y, end.z, false), reuse, run.newVertices);
     auto segment = std::make_unique<CEdge>(a, b);

@@ -26,8 +26,9 @@ struct SIntersectRun {
 
 // Collects the segments along which the selected triangles of different
 // groups cross (the selection flags decide, hidden groups included), in group,
-// triangle and pair order. Segments shorter than 0.001 (summed over the axes)
-// and coplanar pairs give nothing. Ends of segments on the same first triangle
-// within 0.001 share one vertex; a segment found again (either direction) is
-// kept once; each triangle of a kept pair is recorded once, the second first.
+// triangle and pair order. Coplanar pairs give nothing; a segment shorter
+// than 0.001 (summed over the axes) gives no segment but still records its
+// pair's triangles as cut. Ends of segments on the same first triangle within
+// 0.001 share one vertex; a segment found again (either direction) is kept
+// once; each triangle of a recorded pair is recorded once, the second first.
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run);

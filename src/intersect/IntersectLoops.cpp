@@ -10,7 +10,8 @@ namespace {
 
 constexpr int kLoopRetries = 3;
 constexpr int kMinLoopSegments = 3;
-constexpr float kCollinearCross = 1e-4f;
+// Sine of the largest bend that still counts as straight.
+constexpr double kCollinearSine = 1e-4;
 constexpr int kMinRunForMidpoint = 3;
 constexpr float kLongRun = 20.0f;
 
@@ -58,11 +59,15 @@ int FindStartVertex(const CVertexArray& vertices) {
     return best;
 }
 
-// Length of (w - t) x (u - t), the cross product in single precision and its
-// square root in double.
-float CrossLength(const CVertex* t, const CVertex* u, const CVertex* w) {
-    const CVector3 cross = (w->GetPosition() - t->GetPosition()).Cross(u->GetPosition() - t->GetPosition());
-    return static_cast<float>(std::sqrt(static_cast<double>(cross.LengthSquared())));
+// u lies on the straight line from t to w: the cross product of w - t and
+// u - t is at most 1e-4 of the product of their lengths (a bend of under
+// 0.006 degrees), whatever the model's size.
+bool IsStraight(const CVertex* t, const CVertex* u, const CVertex* w) {
+    const CVector3 toW = w->GetPosition() - t->GetPosition();
+    const CVector3 toU = u->GetPosition() - t->GetPosition();
+    const double cross = std::sqrt(static_cast<double>(toW.Cross(toU).LengthSquared()));
+    return cross <= kCollinearSine * std::sqrt(static_cast<double>(toW.LengthSquared())) *
+                         std::sqrt(static_cast<double>(toU.LengthSquared()));
 }
 
 // Walks once around the loop, tagging every vertex that lies on a straight
@@ -80,7 +85,7 @@ void TagStraightRuns(CVertexArray& vertices, CVertexArray& newVertices) {
             runStart = vertices[t]->GetPosition();
             runLength = 0;
         }
-        if (CrossLength(vertices[t], vertices[u], vertices[w]) < kCollinearCross) {
+        if (IsStraight(vertices[t], vertices[u], vertices[w])) {
             inRun = true;
             vertices[u]->tag = 1;
             ++runLength;

@@ -39,8 +39,8 @@ CEdge* FindEdge(const CEdgeList& list, const CEdge* edge);
 bool SplitIntoLoops(CEdgeList& segments, CLoopList& loops);
 
 // The loop's vertices (the first end of each segment) less those on a
-// straight line between their neighbours, closed into a polygon of new
-// edges: vertex 0 to 1, ..., the last back to 0. A straight run that lost at
+// straight line between their neighbours (bent by a sine of at most 1e-4),
+// closed into a polygon of new edges: vertex 0 to 1, ..., the last back to 0. A straight run that lost at
 // least 3 vertices and whose ends lie more than 20 apart keeps one new vertex
 // halfway, appended to newVertices. Dropped vertices keep their tag set (the
 // caller clears them). Returns false, adding nothing to edges, when no vertex

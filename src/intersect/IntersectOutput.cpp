@@ -1,5 +1,7 @@
 #include "intersect/IntersectOutput.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
@@ -17,7 +19,6 @@ int g_nIntersectCount = 0;
 
 namespace {
 
-constexpr float kDegenerateArea = 0.001f;
 // The inside probe of CGroup::IsPointInside along x.
 const CVector3 kProbe(9999.0f, 0.1f, 0.1f);
 
@@ -27,41 +28,140 @@ std::string Numbered(const char* format, int number) {
     return text;
 }
 
-// CGroup::IsPointInside along x for one group as it stands, testing only the
-// triangles whose bounds the probe segment reaches.
+// CGroup::IsPointInside along x for one group as it stands. The probe runs
+// almost along x, so within the group's bounds it keeps nearly the same y and
+// z: the triangles are binned by their y-z bounds on a grid of about four a
+// cell, and a probe tests only the triangles of the cells its y-z range
+// reaches. The count of crossings, and so the answer, is that of testing all.
 class CInsideTester {
 public:
-    explicit CInsideTester(const CGroup* group) : m_grid(Boxes(group)) {
-        for (const CTriangle* t : group->triangles) m_triangles.push_back(t);
+    explicit CInsideTester(const CGroup* group) {
+        for (const CTriangle* t : group->triangles) {
+            m_triangles.push_back(t);
+            m_boxes.push_back(TriangleBox(t));
+        }
+        m_stamp.assign(m_triangles.size(), 0);
+        if (m_boxes.empty()) return;
+        m_bounds = m_boxes[0];
+        for (const SBox& b : m_boxes)
+            for (int axis = 0; axis < 3; ++axis) {
+                m_bounds.min[axis] = std::min(m_bounds.min[axis], b.min[axis]);
+                m_bounds.max[axis] = std::max(m_bounds.max[axis], b.max[axis]);
+            }
+        m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_boxes.size()) / 4.0)), 1, kMaxCells);
+        for (int axis = 1; axis < 3; ++axis) {
+            const double extent = static_cast<double>(m_bounds.max[axis]) - m_bounds.min[axis];
+            m_cellSize[axis - 1] = extent > 0 ? extent / m_cells : 1.0;
+        }
+        m_grid.resize(static_cast<size_t>(m_cells) * m_cells);
+        for (size_t i = 0; i < m_boxes.size(); ++i)
+            for (int z = Cell(1, m_boxes[i].min[2]); z <= Cell(1, m_boxes[i].max[2]); ++z)
+                for (int y = Cell(0, m_boxes[i].min[1]); y <= Cell(0, m_boxes[i].max[1]); ++y)
+                    m_grid[static_cast<size_t>(z) * m_cells + y].push_back(static_cast<int>(i));
     }
 
     bool IsPointInside(const CVector3& point) {
+        if (m_triangles.empty() || !(point.x <= m_bounds.max.x)) return false;
         const CVector3 end = point + kProbe;
+        // The probe's y and z over the x range of the bounds.
+        const double from = std::max(0.0, (static_cast<double>(m_bounds.min.x) - point.x) / kProbe.x);
+        const double to = std::min(1.0, (static_cast<double>(m_bounds.max.x) - point.x) / kProbe.x);
+        const double y0 = point.y + kProbe.y * from, y1 = point.y + kProbe.y * to;
+        const double z0 = point.z + kProbe.z * from, z1 = point.z + kProbe.z * to;
+        if (y1 < m_bounds.min.y || y0 > m_bounds.max.y || z1 < m_bounds.min.z || z0 > m_bounds.max.z) return false;
+        ++m_query;
         int crossings = 0;
         float distance = 0.0f;
-        for (int i : m_grid.Query(SBox{point, end}))
-            if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr)) ++crossings;
+        for (int z = Cell(1, z0); z <= Cell(1, z1); ++z)
+            for (int y = Cell(0, y0); y <= Cell(0, y1); ++y)
+                for (int i : m_grid[static_cast<size_t>(z) * m_cells + y]) {
+                    if (m_stamp[static_cast<size_t>(i)] == m_query) continue;
+                    m_stamp[static_cast<size_t>(i)] = m_query;
+                    if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr))
+                        ++crossings;
+                }
         return crossings % 2 == 1;
     }
 
 private:
-    static std::vector<SBox> Boxes(const CGroup* group) {
-        std::vector<SBox> boxes;
-        for (const CTriangle* t : group->triangles) boxes.push_back(TriangleBox(t));
-        return boxes;
+    static constexpr int kMaxCells = 1024;
+
+    // The grid column (axis 0: y, axis 1: z) of a coordinate, clamped.
+    int Cell(int axis, double value) const {
+        const double c = std::floor((value - m_bounds.min[axis + 1]) / m_cellSize[axis]);
+        if (!(c > 0)) return 0;
+        return static_cast<int>(std::min(c, static_cast<double>(m_cells - 1)));
     }
 
-    CBoxGrid m_grid;
     std::vector<const CTriangle*> m_triangles;
+    std::vector<SBox> m_boxes;
+    SBox m_bounds;
+    int m_cells = 1;
+    double m_cellSize[2] = {1, 1};
+    std::vector<std::vector<int>> m_grid;
+    std::vector<unsigned> m_stamp;
+    unsigned m_query = 0;
 };
 
-// Moves the triangle to the target group, at the end of its smoothing group's list.
-void MoveToGroup(CTriangle* t, CGroup* target) {
-    CSmoothingGroup* smoothingGroup = t->smoothingGroup;
-    t->group->RemoveTriangle(t);
-    if (smoothingGroup != nullptr) smoothingGroup->RemoveTriangle(t);
-    target->AddTriangle(t);
-    if (smoothingGroup != nullptr) smoothingGroup->AddTriangle(t);
+// Moves of triangles between groups, made at once: one pass over each list
+// they leave rather than a search per triangle. The result is that of moving
+// them one after another in the order recorded: each leaves its group and its
+// smoothing group (the others keep their order) and is appended to the target
+// group and again to its smoothing group, in that order.
+class CMoves {
+public:
+    void Add(CTriangle* t, CGroup* target) {
+        if (m_moved.insert(t).second) m_moves.emplace_back(t, target);
+    }
+    bool Contains(const CTriangle* t) const { return m_moved.count(t) != 0; }
+
+    void Apply() {
+        std::unordered_set<CGroup*> sources;
+        std::unordered_set<CSmoothingGroup*> smoothingGroups;
+        std::vector<CSmoothingGroup*> smoothingOf;
+        for (const auto& [t, target] : m_moves) {
+            sources.insert(t->group);
+            smoothingOf.push_back(t->smoothingGroup);
+            if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
+        }
+        for (CGroup* group : sources) group->RemoveTriangles(m_moved);
+        for (CSmoothingGroup* smoothingGroup : smoothingGroups) smoothingGroup->RemoveTriangles(m_moved);
+        for (size_t i = 0; i < m_moves.size(); ++i) {
+            m_moves[i].second->AddTriangle(m_moves[i].first);
+            if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(m_moves[i].first);
+        }
+        m_moves.clear();
+        m_moved.clear();
+    }
+
+private:
+    std::vector<std::pair<CTriangle*, CGroup*>> m_moves;
+    std::unordered_set<const CTriangle*> m_moved;
+};
+
+// A triangle with a corner twice covers nothing, and taking it away opens no
+// edge: its other two edges run between the same two vertices both ways.
+bool IsDegenerate(const CTriangle* t) {
+    return t->vertices[0] == t->vertices[1] || t->vertices[1] == t->vertices[2] || t->vertices[2] == t->vertices[0];
+}
+
+// Takes the triangles out of the group and of their smoothing groups, and deletes them.
+void RemoveAndDelete(CGroup* group, const std::unordered_set<const CTriangle*>& doomed) {
+    if (doomed.empty()) return;
+    std::vector<CTriangle*> list;
+    std::unordered_set<CSmoothingGroup*> smoothingGroups;
+    for (CTriangle* t : group->triangles)
+        if (doomed.count(t) != 0) {
+            list.push_back(t);
+            if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
+        }
+    group->RemoveTriangles(doomed);
+    for (CSmoothingGroup* smoothingGroup : smoothingGroups) smoothingGroup->RemoveTriangles(doomed);
+    // Unlinked first, so that deleting does not search the lists again.
+    for (CTriangle* t : list) {
+        t->group = nullptr;
+        group->DeleteTriangle(t);
+    }
 }
 
 }  // namespace
@@ -116,34 +216,23 @@ void SortCutPieces(const COutputTable& table) {
             for (CTriangle* t : table[b].cutGroup->triangles)
                 if (testers[a]->IsPointInside(t->GetCentroid())) t->tag = 1;
         }
+    CMoves moves;
     for (size_t e = 0; e < table.size(); ++e)
         for (size_t f = 0; f < table.size(); ++f) {
             if (e == f) continue;
-            CGroup* outside = table[f].outside;
-            int i = 0;
-            while (i < outside->triangles.GetSize()) {
-                CTriangle* t = outside->triangles[i];
-                if (testers[e]->IsPointInside(t->GetCentroid()))
-                    MoveToGroup(t, table[f].inside);
-                else
-                    ++i;
-            }
+            for (CTriangle* t : table[f].outside->triangles)
+                if (!moves.Contains(t) && testers[e]->IsPointInside(t->GetCentroid())) moves.Add(t, table[f].inside);
         }
     for (size_t a = 0; a < table.size(); ++a)
         for (size_t b = 0; b < table.size(); ++b) {
             if (a == b) continue;
-            CGroup* cut = table[b].cutGroup;
-            int i = 0;
-            while (i < cut->triangles.GetSize()) {
-                CTriangle* t = cut->triangles[i];
+            for (CTriangle* t : table[b].cutGroup->triangles)
                 if (t->tag != 0) {
                     t->tag = 0;
-                    MoveToGroup(t, table[b].inside);
-                } else {
-                    ++i;
+                    moves.Add(t, table[b].inside);
                 }
-            }
         }
+    moves.Apply();
 }
 
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles,
@@ -155,21 +244,18 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
     const auto& groups = doc.workingState->groups;
     for (int g = firstNewGroup; g >= 0 && g < groups.GetSize(); ++g) {
         CGroup* group = groups[g];
-        int i = 0;
-        while (i < group->triangles.GetSize()) {
-            CTriangle* t = group->triangles[i];
-            if (t->Area() < kDegenerateArea && cut.count(t) == 0) {
-                group->RemoveTriangle(t);
-                group->DeleteTriangle(t);
-            } else {
-                ++i;
-            }
-        }
+        std::unordered_set<const CTriangle*> swept;
+        for (CTriangle* t : group->triangles)
+            if (IsDegenerate(t) && cut.count(t) == 0) swept.insert(t);
+        RemoveAndDelete(group, swept);
     }
-    for (int i = 0; i < cutTriangles.GetCount(); ++i) {
-        CTriangle* t = cutTriangles.GetAt(i);
-        if (t->group != nullptr) t->group->RemoveTriangle(t);
-        delete t;
+    std::unordered_set<CGroup*> cutGroups;
+    for (int i = 0; i < cutTriangles.GetCount(); ++i) cutGroups.insert(cutTriangles.GetAt(i)->group);
+    for (CGroup* group : cutGroups) {
+        std::unordered_set<const CTriangle*> doomed;
+        for (CTriangle* t : group->triangles)
+            if (cut.count(t) != 0) doomed.insert(t);
+        RemoveAndDelete(group, doomed);
     }
     cutTriangles.Clear();
     for (int i = 0; i < cutSegments.GetCount(); ++i) delete cutSegments.GetAt(i);

@@ -48,7 +48,9 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // triangles of the outside groups likewise.
 void SortCutPieces(const COutputTable& table);
 
-// Sweeps new triangles below 0.001 in area, deletes the cut triangles and
+// Sweeps new triangles that have a corner twice (no area, and no hole where
+// they were; a thin new triangle stays, since taking it away would open the
+// surface), deletes the cut triangles and
 // segments, hands the used new vertices to the document (deleting the rest)
 // and selects the inside groups.
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles,

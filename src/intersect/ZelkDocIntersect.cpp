@@ -4,6 +4,7 @@
 // pieces inside the other group's closed surface go to an inside group and
 // its new pieces outside to an outside group. One undo step "Intersection".
 
+#include <cmath>
 #include <string>
 
 #include "document/ZelkDoc.h"
@@ -11,8 +12,11 @@
 #include "intersect/CutSegments.h"
 #include "intersect/IntersectLoops.h"
 #include "intersect/IntersectOutput.h"
+#include "intersect/WorkingFrame.h"
+#include "model/Group.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
+#include "model/Vertex.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -22,6 +26,20 @@ constexpr float kFallbackSplitAngle = 45.0f;
 
 void ClearTags(CGrowArray<CTriangle*>& triangles) {
     for (int i = 0; i < triangles.GetCount(); ++i) triangles.GetAt(i)->tag = 0;
+}
+
+// Some triangle of a group that takes part (one holding a selected triangle)
+// has a corner that is not a finite number: no cut or inside test can use it.
+bool HasNonFiniteCorner(const CZelkDoc& doc) {
+    for (const CGroup* group : doc.workingState->groups) {
+        bool takesPart = false;
+        for (const CTriangle* t : group->triangles) takesPart = takesPart || t->selected;
+        if (!takesPart) continue;
+        for (const CTriangle* t : group->triangles)
+            for (const CVertex* v : t->vertices)
+                if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -36,6 +54,12 @@ void CZelkDoc::OnEditIntersect() {
         Host().MessageBox("Select exactly 2 groups", kCaption, EMsgIcon::Information, EMsgButtons::Ok);
         return;
     }
+    if (HasNonFiniteCorner(*this)) {
+        Host().MessageBox("A selected group has a corner whose position is not a finite number", kCaption,
+                          EMsgIcon::Warning, EMsgButtons::Ok);
+        return;
+    }
+    CWorkingFrame frame(*this);
     SIntersectRun run;
     CollectCutSegments(*this, run);
     if (run.newVertices.IsEmpty()) return;
@@ -57,6 +81,7 @@ void CZelkDoc::OnEditIntersect() {
 
     SortCutPieces(outputs);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.cutSegments, run.newVertices, outputs);
+    frame.Restore();
     if (fallback != nullptr)
         fallback->AutoSplit(kFallbackSplitAngle, [this](const std::string& name) {
             return workingState->smoothingGroups[CreateSmoothingGroup(name)];

@@ -49,6 +49,11 @@ void CGroup::AddTriangle(CTriangle* triangle) {
 
 void CGroup::RemoveTriangle(CTriangle* triangle) { triangles.Remove(triangle); }
 
+void CGroup::RemoveTriangles(const std::unordered_set<const CTriangle*>& doomed) {
+    if (doomed.empty()) return;
+    std::erase_if(triangles.Items(), [&](const CTriangle* t) { return doomed.count(t) != 0; });
+}
+
 int CGroup::IndexOfTriangle(const CTriangle* triangle) const { return triangles.Find(triangle); }
 
 CTriangle* CGroup::GetTriangle(int index) const { return triangles.GetAt(index); }

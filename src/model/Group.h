@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "model/Vector3.h"
 #include "platform/ObArray.h"
@@ -48,6 +49,9 @@ public:
     void AddTriangle(CTriangle* triangle);
     // Takes the triangle out of the list; its group link is left.
     void RemoveTriangle(CTriangle* triangle);
+    // Takes every triangle of the set out of the list in one pass; the others
+    // keep their order, the group links are left (as RemoveTriangle, for many).
+    void RemoveTriangles(const std::unordered_set<const CTriangle*>& doomed);
     int IndexOfTriangle(const CTriangle* triangle) const;
     // Raises CInvalidArgException for an index outside the list.
     CTriangle* GetTriangle(int index) const;

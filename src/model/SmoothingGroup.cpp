@@ -339,6 +339,15 @@ void CSmoothingGroup::RemoveTriangle(CTriangle* triangle) {
     triangle->smoothingGroup = nullptr;
 }
 
+void CSmoothingGroup::RemoveTriangles(const std::unordered_set<const CTriangle*>& doomed) {
+    if (doomed.empty()) return;
+    std::erase_if(triangles.Items(), [&](CTriangle* t) {
+        if (doomed.count(t) == 0) return false;
+        t->smoothingGroup = nullptr;
+        return true;
+    });
+}
+
 int CSmoothingGroup::IndexOfTriangle(const CTriangle* triangle) const { return triangles.Find(triangle); }
 
 void CSmoothingGroup::ComputeFaceNormals() {

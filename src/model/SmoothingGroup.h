@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ObArray.h"
@@ -61,6 +62,9 @@ public:
     void AddTriangle(CTriangle* triangle);
     // Removes the triangle when listed and always clears its link.
     void RemoveTriangle(CTriangle* triangle);
+    // Takes every listed triangle of the set out of the list in one pass and
+    // clears its link; the others keep their order (as RemoveTriangle, for many).
+    void RemoveTriangles(const std::unordered_set<const CTriangle*>& doomed);
     int IndexOfTriangle(const CTriangle* triangle) const;
     void ComputeFaceNormals();
     // Hard edges for every member, then an empty list; the object stays.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -121,7 +122,7 @@ TEST_F(BorderTest, TwoSeparateLoopsDoNotChain) {
 
 using RebuildTest = DocTest;
 
-TEST_F(RebuildTest, RingPatchKeepsItsTriangles) {
+TEST_F(RebuildTest, RingPatchIsRebuiltWholeRoundItsHole) {
     // A square frame of 8 triangles around a square hole, all cut.
     CGroup* ring = doc.GetGroup(doc.CreateGroup("Ring"));
     CVertex* o[4] = {AddVertexAt(doc, 0, 0, 0), AddVertexAt(doc, 3, 0, 0), AddVertexAt(doc, 3, 3, 0), AddVertexAt(doc, 0, 3, 0)};
@@ -138,9 +139,22 @@ TEST_F(RebuildTest, RingPatchKeepsItsTriangles) {
     CGroup* outside = doc.GetGroup(doc.CreateGroup("Out"));
     const COutputTable table = {{ring, outside, doc.GetGroup(doc.CreateGroup("In"))}};
     RebuildCutPatches(cut, CLoopList(), table);
-    EXPECT_EQ(cut.GetCount(), 0) << "kept out of the triangles the command deletes";
-    EXPECT_EQ(outside->triangles.GetSize(), 0);
-    EXPECT_EQ(ring->triangles.GetSize(), 8);
+    EXPECT_EQ(cut.GetCount(), 8) << "all replaced";
+    double area = 0;
+    std::map<std::pair<const CVertex*, const CVertex*>, int> uses;
+    for (const CTriangle* t : outside->triangles) {
+        area += t->Area();
+        EXPECT_GT(t->faceNormal.z, 0.99f);
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* a = t->vertices[k];
+            const CVertex* b = t->vertices[(k + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    }
+    EXPECT_NEAR(area, 8.0, 1e-5) << "the hole stays open, the frame is covered";
+    int outline = 0;
+    for (const auto& [edge, count] : uses) outline += count == 1;
+    EXPECT_EQ(outline, 8) << "the outer and inner squares' edges";
 }
 
 TEST_F(RebuildTest, PatchOfTwoTrianglesIsRebuiltWithInterpolatedTexCoords) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -226,6 +228,21 @@ TEST_F(SimplifyTest, LongStraightRunKeepsAMidpoint) {
         if (!c.midpoint) {
             EXPECT_EQ(midpoints, 0);
         }
+    }
+}
+
+TEST_F(SimplifyTest, FineCurveKeepsItsVerticesAtAnySize) {
+    for (const float radius : {0.01f, 1.0f, 100.0f}) {
+        SCOPED_TRACE(radius);
+        // 400 points round a circle: each bends the loop by 0.9 degrees.
+        std::vector<CVector3> circle;
+        for (int i = 0; i < 400; ++i) {
+            const double angle = 2 * 3.14159265358979 * i / 400;
+            circle.push_back({radius * static_cast<float>(std::cos(angle)), radius * static_cast<float>(std::sin(angle)), 0});
+        }
+        std::vector<CVector3> corners;
+        ASSERT_TRUE(Simplify(Chain(circle, true), corners));
+        EXPECT_EQ(corners.size(), circle.size());
     }
 }
 

@@ -262,6 +262,36 @@ TEST_F(RetriangulateTest, CrossingConstraintsOverManyPointsStayConsistent) {
     ExpectFacing(CVector3(0, 0, 1));
 }
 
+TEST_F(RetriangulateTest, PointJustInsideAnEdgeLosesNoArea) {
+    for (const float inset : {0.01f, 1e-4f}) {
+        SCOPED_TRACE(inset);
+        group.DeleteAllTriangles();
+        constraints.Clear();
+        edges.clear();
+        vertices.clear();
+        points.Clear();
+        border.RemoveAll();
+        Border({Point(0, 0), Point(1, 0), Point(1, 1), Point(0, 1)});
+        const int near = Point(0.5f, inset);
+        const int far = Point(0.5f, 0.6f);
+        Constraint(near, far);
+        Run();
+        EXPECT_NEAR(TotalArea(), 1.0, 1e-6) << "the sliver along the edge is covered";
+        bool constraintIsEdge = false;
+        for (const Triple& t : Result()) constraintIsEdge |= std::count(t.begin(), t.end(), near) && std::count(t.begin(), t.end(), far);
+        EXPECT_TRUE(constraintIsEdge);
+        ExpectFacing(CVector3(0, 0, 1));
+    }
+}
+
+TEST_F(RetriangulateTest, ConcaveBorderKeepsItsNotchOpen) {
+    // An L whose Delaunay triangles would reach across the notch.
+    Border({Point(0, 0), Point(4, 0), Point(4, 1), Point(1, 1), Point(1, 4), Point(0, 4)});
+    Run();
+    EXPECT_NEAR(TotalArea(), 7.0, 1e-5);
+    ExpectFacing(CVector3(0, 0, 1));
+}
+
 TEST_F(RetriangulateTest, RunsOnCopiesGiveTheSameTrianglesInTheSameOrder) {
     std::vector<std::vector<std::array<float, 9>>> runs;
     for (int copy = 0; copy < 2; ++copy) {

@@ -1,0 +1,288 @@
+#include "intersect/PlanarTriangulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Nearness in the plane, relative to the largest coordinate: a little above
+// the rounding of single-precision positions.
+constexpr double kRelativeTolerance = 1e-6;
+// Turns allowed per triangle before a search gives up (it never should).
+constexpr int kTurnsPerTriangle = 64;
+
+double Distance(const SPlanarPoint& a, const SPlanarPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+CPlanarTriangulation::CPlanarTriangulation(std::vector<SPlanarPoint> points)
+    : m_points(std::move(points)), m_isCorner(m_points.size(), false) {
+    double reach = 0;
+    for (const SPlanarPoint& p : m_points) reach = std::max({reach, std::fabs(p.x), std::fabs(p.y)});
+    m_tolerance = kRelativeTolerance * std::max(reach, 1e-30);
+}
+
+double CPlanarTriangulation::Orient(int a, int b, int c) const {
+    const SPlanarPoint& p = m_points[static_cast<size_t>(a)];
+    const SPlanarPoint& q = m_points[static_cast<size_t>(b)];
+    const SPlanarPoint& r = m_points[static_cast<size_t>(c)];
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+}
+
+int CPlanarTriangulation::AddTriangle(int a, int b, int c) {
+    const int t = static_cast<int>(m_triangles.size());
+    m_triangles.push_back({a, b, c});
+    m_edges[EdgeKey(a, b)] = t;
+    m_edges[EdgeKey(b, c)] = t;
+    m_edges[EdgeKey(c, a)] = t;
+    for (int v : {a, b, c}) m_isCorner[static_cast<size_t>(v)] = true;
+    return t;
+}
+
+void CPlanarTriangulation::RemoveTriangle(int t) {
+    std::array<int, 3>& c = m_triangles[static_cast<size_t>(t)];
+    for (int k = 0; k < 3; ++k) {
+        auto it = m_edges.find(EdgeKey(c[k], c[(k + 1) % 3]));
+        if (it != m_edges.end() && it->second == t) m_edges.erase(it);
+    }
+    c = {-1, -1, -1};
+}
+
+int CPlanarTriangulation::TriangleOn(int a, int b) const {
+    auto it = m_edges.find(EdgeKey(a, b));
+    return it == m_edges.end() ? -1 : it->second;
+}
+
+bool CPlanarTriangulation::TriangulateOutline(const std::vector<int>& outline) {
+    std::vector<int> ring(outline);
+    // Repeated corners (the same point twice in a row) add nothing.
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+    while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+    if (ring.size() < 3) return false;
+    double area = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const SPlanarPoint& p = m_points[static_cast<size_t>(ring[i])];
+        const SPlanarPoint& q = m_points[static_cast<size_t>(ring[(i + 1) % ring.size()])];
+        area += p.x * q.y - q.x * p.y;
+    }
+    if (area == 0) return false;
+    if (area < 0) std::reverse(ring.begin(), ring.end());
+    for (size_t i = 0; i < ring.size(); ++i) m_fixed.insert(Undirected(ring[i], ring[(i + 1) % ring.size()]));
+
+    // Ear clipping: a strictly convex corner whose triangle holds no other
+    // corner of the ring (corners on its edges included) is cut off.
+    std::vector<std::array<int, 3>> made;
+    while (ring.size() > 3) {
+        const size_t n = ring.size();
+        size_t best = n;
+        double bestQuality = -1;
+        for (size_t i = 0; i < n; ++i) {
+            const int a = ring[(i + n - 1) % n], b = ring[i], c = ring[(i + 1) % n];
+            const double o = Orient(a, b, c);
+            const double longest = std::max({Distance(m_points[a], m_points[b]), Distance(m_points[b], m_points[c]),
+                                             Distance(m_points[c], m_points[a])});
+            if (!(o > m_tolerance * longest)) continue;
+            bool empty = true;
+            for (size_t j = 0; j < n && empty; ++j) {
+                const int p = ring[j];
+                if (p == a || p == b || p == c) continue;
+                empty = !(Orient(a, b, p) >= 0 && Orient(b, c, p) >= 0 && Orient(c, a, p) >= 0);
+            }
+            if (!empty) continue;
+            // Among the ears the one least thin: its area over its longest side squared.
+            const double quality = o / (longest * longest);
+            if (quality > bestQuality) bestQuality = quality, best = i;
+        }
+        if (best == n) return false;
+        made.push_back({ring[(best + n - 1) % n], ring[best], ring[(best + 1) % n]});
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+    if (!(Orient(ring[0], ring[1], ring[2]) > 0)) return false;
+    made.push_back({ring[0], ring[1], ring[2]});
+    for (const auto& t : made) AddTriangle(t[0], t[1], t[2]);
+    return true;
+}
+
+bool CPlanarTriangulation::StartFromTriangles(const std::vector<std::array<int, 3>>& triangles) {
+    std::unordered_map<Key, int> uses;
+    for (auto t : triangles) {
+        if (Orient(t[0], t[1], t[2]) < 0) std::swap(t[1], t[2]);
+        if (!(Orient(t[0], t[1], t[2]) > 0)) continue;  // covers nothing
+        if (TriangleOn(t[0], t[1]) >= 0 || TriangleOn(t[1], t[2]) >= 0 || TriangleOn(t[2], t[0]) >= 0) return false;
+        AddTriangle(t[0], t[1], t[2]);
+        for (int k = 0; k < 3; ++k) ++uses[Undirected(t[k], t[(k + 1) % 3])];
+    }
+    for (const auto& [key, count] : uses)
+        if (count == 1) m_fixed.insert(key);
+    return !uses.empty();
+}
+
+bool CPlanarTriangulation::IsCorner(int index) const { return m_isCorner[static_cast<size_t>(index)]; }
+
+void CPlanarTriangulation::SplitEdge(int a, int b, int p) {
+    const bool fixed = m_fixed.erase(Undirected(a, b)) != 0;
+    if (fixed) {
+        m_fixed.insert(Undirected(a, p));
+        m_fixed.insert(Undirected(p, b));
+    }
+    for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, a}}) {
+        const int t = TriangleOn(u, v);
+        if (t < 0) continue;
+        const std::array<int, 3> c = m_triangles[static_cast<size_t>(t)];
+        int k = 0;
+        while (c[k] != u) ++k;
+        const int w = c[(k + 2) % 3];
+        RemoveTriangle(t);
+        AddTriangle(u, p, w);
+        AddTriangle(p, v, w);
+    }
+}
+
+int CPlanarTriangulation::InsertPoint(int index) {
+    if (m_isCorner[static_cast<size_t>(index)]) return index;
+    const SPlanarPoint& p = m_points[static_cast<size_t>(index)];
+    for (size_t t = 0; t < m_triangles.size(); ++t) {
+        const std::array<int, 3> c = m_triangles[t];
+        if (c[0] < 0) continue;
+        for (int v : c)
+            if (Distance(m_points[static_cast<size_t>(v)], p) <= m_tolerance) return v;
+    }
+    for (size_t t = 0; t < m_triangles.size(); ++t) {
+        const std::array<int, 3> c = m_triangles[t];
+        if (c[0] < 0) continue;
+        double height[3];
+        bool outside = false;
+        for (int k = 0; k < 3 && !outside; ++k) {
+            const int a = c[k], b = c[(k + 1) % 3];
+            const double length = Distance(m_points[static_cast<size_t>(a)], m_points[static_cast<size_t>(b)]);
+            height[k] = Orient(a, b, index) / length;
+            outside = height[k] < -m_tolerance;
+        }
+        if (outside) continue;
+        for (int k = 0; k < 3; ++k)
+            if (height[k] <= m_tolerance) {
+                SplitEdge(c[k], c[(k + 1) % 3], index);
+                return index;
+            }
+        RemoveTriangle(static_cast<int>(t));
+        AddTriangle(c[0], c[1], index);
+        AddTriangle(c[1], c[2], index);
+        AddTriangle(c[2], c[0], index);
+        return index;
+    }
+    return -1;
+}
+
+bool CPlanarTriangulation::Opposite(int a, int b, int& c, int& d) const {
+    const int t1 = TriangleOn(a, b), t2 = TriangleOn(b, a);
+    if (t1 < 0 || t2 < 0) return false;
+    const auto& c1 = m_triangles[static_cast<size_t>(t1)];
+    const auto& c2 = m_triangles[static_cast<size_t>(t2)];
+    int k1 = 0, k2 = 0;
+    while (c1[k1] != a) ++k1;
+    while (c2[k2] != b) ++k2;
+    c = c1[(k1 + 2) % 3];
+    d = c2[(k2 + 2) % 3];
+    return true;
+}
+
+bool CPlanarTriangulation::IsFlippable(int a, int b) const {
+    int c = 0, d = 0;
+    if (m_fixed.count(Undirected(a, b)) != 0 || !Opposite(a, b, c, d)) return false;
+    // The new diagonal c-d must leave both new triangles counter-clockwise.
+    return Orient(c, d, b) > 0 && Orient(d, c, a) > 0;
+}
+
+bool CPlanarTriangulation::Flip(int a, int b) {
+    int c = 0, d = 0;
+    if (!IsFlippable(a, b) || !Opposite(a, b, c, d)) return false;
+    RemoveTriangle(TriangleOn(a, b));
+    RemoveTriangle(TriangleOn(b, a));
+    AddTriangle(c, d, b);
+    AddTriangle(d, c, a);
+    return true;
+}
+
+bool CPlanarTriangulation::FailsEmptyCircle(int a, int b) const {
+    int c = 0, d = 0;
+    if (!Opposite(a, b, c, d)) return false;
+    // d inside the circle through a, b, c (counter-clockwise), relative to d.
+    const SPlanarPoint& pd = m_points[static_cast<size_t>(d)];
+    const double ax = m_points[a].x - pd.x, ay = m_points[a].y - pd.y;
+    const double bx = m_points[b].x - pd.x, by = m_points[b].y - pd.y;
+    const double cx = m_points[c].x - pd.x, cy = m_points[c].y - pd.y;
+    const double det = (ax * ax + ay * ay) * (bx * cy - by * cx) - (bx * bx + by * by) * (ax * cy - ay * cx) +
+                       (cx * cx + cy * cy) * (ax * by - ay * bx);
+    const double scale = std::max({ax * ax + ay * ay, bx * bx + by * by, cx * cx + cy * cy});
+    return det > 1e-12 * scale * scale;
+}
+
+void CPlanarTriangulation::MakeDelaunay() {
+    const int limit = kTurnsPerTriangle * static_cast<int>(m_triangles.size() + 1);
+    for (int turns = 0; turns < limit;) {
+        bool turned = false;
+        for (size_t t = 0; t < m_triangles.size() && turns < limit; ++t) {
+            for (int k = 0; k < 3; ++k) {
+                const auto c = m_triangles[t];
+                if (c[0] < 0) break;
+                const int a = c[k], b = c[(k + 1) % 3];
+                if (a < b && m_fixed.count(Undirected(a, b)) == 0 && FailsEmptyCircle(a, b) && Flip(a, b)) {
+                    turned = true;
+                    ++turns;
+                    break;
+                }
+            }
+        }
+        if (!turned) return;
+    }
+}
+
+bool CPlanarTriangulation::InsertConstraint(int a, int b) {
+    if (a == b || a < 0 || b < 0 || !IsCorner(a) || !IsCorner(b)) return false;
+    const SPlanarPoint& pa = m_points[static_cast<size_t>(a)];
+    const SPlanarPoint& pb = m_points[static_cast<size_t>(b)];
+    const double length = Distance(pa, pb);
+    const int limit = kTurnsPerTriangle * static_cast<int>(m_triangles.size() + 1);
+    for (int turns = 0; turns < limit; ++turns) {
+        if (TriangleOn(a, b) >= 0 || TriangleOn(b, a) >= 0) {
+            m_fixed.insert(Undirected(a, b));
+            return true;
+        }
+        // A corner on the way splits the constraint in two.
+        for (size_t v = 0; v < m_points.size(); ++v) {
+            const int c = static_cast<int>(v);
+            if (c == a || c == b || !m_isCorner[v]) continue;
+            const SPlanarPoint& pc = m_points[v];
+            const double along = ((pc.x - pa.x) * (pb.x - pa.x) + (pc.y - pa.y) * (pb.y - pa.y)) / length;
+            if (along <= m_tolerance || along >= length - m_tolerance) continue;
+            if (std::fabs(Orient(a, b, c)) / length <= m_tolerance) {
+                const bool first = InsertConstraint(a, c);
+                return InsertConstraint(c, b) && first;
+            }
+        }
+        // Turn the first edge that crosses the constraint and can be turned.
+        bool turned = false;
+        for (size_t t = 0; t < m_triangles.size() && !turned; ++t) {
+            for (int k = 0; k < 3 && !turned; ++k) {
+                const auto c = m_triangles[t];
+                if (c[0] < 0) break;
+                const int u = c[k], v = c[(k + 1) % 3];
+                if (u == a || u == b || v == a || v == b) continue;
+                const double ou = Orient(a, b, u), ov = Orient(a, b, v);
+                const double oa = Orient(u, v, a), ob = Orient(u, v, b);
+                const bool crosses = ((ou > 0 && ov < 0) || (ou < 0 && ov > 0)) && ((oa > 0 && ob < 0) || (oa < 0 && ob > 0));
+                if (!crosses) continue;
+                turned = Flip(u, v);  // a fixed edge is never turned
+            }
+        }
+        if (!turned) return false;
+    }
+    return false;
+}
+
+std::vector<std::array<int, 3>> CPlanarTriangulation::Triangles() const {
+    std::vector<std::array<int, 3>> result;
+    for (const auto& t : m_triangles)
+        if (t[0] >= 0) result.push_back(t);
+    return result;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// A constrained Delaunay triangulation of one flat patch in its projection
+// plane, in double precision. It starts from the patch's outline or from the
+// patch's own triangles, so the triangles always cover exactly the patch (no
+// sliver along an edge is lost, a concave outline keeps its notches open, a
+// hole stays open), takes the inner points
+// one by one (a point on an edge splits it, outline edges included), makes
+// the constraint edges edges of the result by turning the edges they cross,
+// and then turns every free edge until the triangulation is Delaunay.
+// Patches are small (a few triangles and the cut points on them), so the
+// searches scan the triangles.
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct SPlanarPoint {
+    double x = 0;
+    double y = 0;
+};
+
+class CPlanarTriangulation {
+public:
+    explicit CPlanarTriangulation(std::vector<SPlanarPoint> points);
+
+    // Triangulates the simple polygon through the points at the indices, in
+    // either winding; false (and no triangle) when it is not one.
+    bool TriangulateOutline(const std::vector<int>& outline);
+
+    // Takes the triangles (point indices, either winding; those without area
+    // are left out) as they are; their outline edges stay. False when two of
+    // them overlap along an edge or none is left.
+    bool StartFromTriangles(const std::vector<std::array<int, 3>>& triangles);
+
+    // Adds the point: a corner of its own inside a triangle, or splitting the
+    // edge it lies on. Returns the index of the corner that stands for it
+    // (another one when a corner is already there), -1 when it lies outside.
+    int InsertPoint(int index);
+
+    // Makes a..b an edge that no later turn changes, splitting it at corners
+    // on the way; false when it cannot be made (it leaves the outline or
+    // crosses another constraint).
+    bool InsertConstraint(int a, int b);
+
+    // Turns free edges until every one passes the empty-circle test.
+    void MakeDelaunay();
+
+    // The triangles, counter-clockwise in the plane.
+    std::vector<std::array<int, 3>> Triangles() const;
+
+    // Whether the point index is a corner of some triangle.
+    bool IsCorner(int index) const;
+
+private:
+    using Key = std::uint64_t;
+    static Key EdgeKey(int a, int b) { return (static_cast<Key>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b); }
+    static Key Undirected(int a, int b) { return a < b ? EdgeKey(a, b) : EdgeKey(b, a); }
+
+    double Orient(int a, int b, int c) const;
+    int AddTriangle(int a, int b, int c);
+    void RemoveTriangle(int t);
+    // The triangle that has the directed edge a->b, -1 when none.
+    int TriangleOn(int a, int b) const;
+    // The corners c (left of a->b) and d (right of it) of the two triangles on
+    // the edge a-b; false when it has fewer than two.
+    bool Opposite(int a, int b, int& c, int& d) const;
+    // Turns the edge a-b shared by two triangles when their quadrilateral is
+    // strictly convex; false otherwise.
+    bool Flip(int a, int b);
+    bool IsFlippable(int a, int b) const;
+    bool FailsEmptyCircle(int a, int b) const;
+    void SplitEdge(int a, int b, int p);
+
+    std::vector<SPlanarPoint> m_points;
+    std::vector<std::array<int, 3>> m_triangles;  // corners; {-1, -1, -1} when removed
+    std::unordered_map<Key, int> m_edges;         // directed edge -> triangle
+    std::unordered_set<Key> m_fixed;              // outline and constraint edges, undirected
+    std::vector<bool> m_isCorner;
+    double m_tolerance = 0;                       // nearness in the plane
+};

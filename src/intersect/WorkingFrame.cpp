@@ -1,0 +1,77 @@
+#include "intersect/WorkingFrame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/ZelkDoc.h"
+#include "model/Group.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+
+namespace {
+
+// The frame's size lies in [kLowSize, 2 kLowSize).
+constexpr double kLowSize = 2.0;
+// Beyond this many times its size from the origin, a model is moved to it.
+constexpr double kFarAway = 4.0;
+
+}  // namespace
+
+CWorkingFrame::CWorkingFrame(CZelkDoc& doc) : m_doc(doc) {
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+    for (const CGroup* group : doc.workingState->groups) {
+        bool takesPart = false;
+        for (const CTriangle* t : group->triangles) takesPart = takesPart || t->selected;
+        if (!takesPart) continue;
+        for (const CTriangle* t : group->triangles)
+            for (const CVertex* v : t->vertices) {
+                const double p[3] = {v->x, v->y, v->z};
+                for (int axis = 0; axis < 3; ++axis) {
+                    lo[axis] = any ? std::min(lo[axis], p[axis]) : p[axis];
+                    hi[axis] = any ? std::max(hi[axis], p[axis]) : p[axis];
+                }
+                any = true;
+            }
+    }
+    double size = 0, reach = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        size = std::max(size, hi[axis] - lo[axis]);
+        reach = std::max({reach, std::fabs(lo[axis]), std::fabs(hi[axis])});
+    }
+    if (!any || !(size > 0) || !std::isfinite(size)) return;
+    int exponent = 0;
+    std::frexp(size / kLowSize, &exponent);  // size / kLowSize = m 2^exponent, m in [0.5, 1)
+    m_scale = std::ldexp(1.0, 1 - exponent);
+    if (reach > kFarAway * size)
+        for (int axis = 0; axis < 3; ++axis) m_offset[axis] = static_cast<float>((lo[axis] + hi[axis]) * 0.5);
+    m_moved = m_scale != 1.0 || m_offset[0] != 0 || m_offset[1] != 0 || m_offset[2] != 0;
+    if (!m_moved) return;
+    m_saved.reserve(static_cast<size_t>(doc.workingState->vertices.GetSize()));
+    for (CVertex* v : doc.workingState->vertices) {
+        m_saved.push_back(v->GetPosition());
+        v->x = static_cast<float>((v->x - m_offset[0]) * m_scale);
+        v->y = static_cast<float>((v->y - m_offset[1]) * m_scale);
+        v->z = static_cast<float>((v->z - m_offset[2]) * m_scale);
+    }
+}
+
+CWorkingFrame::~CWorkingFrame() { Restore(); }
+
+void CWorkingFrame::Restore() {
+    if (!m_moved) return;
+    m_moved = false;
+    auto& vertices = m_doc.workingState->vertices;
+    for (int i = 0; i < vertices.GetSize(); ++i) {
+        CVertex* v = vertices[i];
+        if (static_cast<size_t>(i) < m_saved.size()) {
+            v->x = m_saved[static_cast<size_t>(i)].x;
+            v->y = m_saved[static_cast<size_t>(i)].y;
+            v->z = m_saved[static_cast<size_t>(i)].z;
+        } else {
+            v->x = static_cast<float>(v->x / m_scale + m_offset[0]);
+            v->y = static_cast<float>(v->y / m_scale + m_offset[1]);
+            v->z = static_cast<float>(v->z / m_scale + m_offset[2]);
+        }
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The frame the Intersect command cuts in. Its tolerances (vertex identity,
+// segment length, plane distance, straightness) are lengths; measured in the
+// model's own units they would merge everything on a small model and nothing
+// on a large one, and lose precision far from the origin. So while the
+// command runs, the model's vertices are moved near the origin and scaled by
+// a power of two to a size of 2 to 4 units; afterwards the old vertices get
+// back their exact positions and the new ones are taken back to the model's
+// units. A model of that size near the origin is not touched at all.
+
+#include <vector>
+
+#include "model/Vector3.h"
+
+class CVertex;
+class CZelkDoc;
+
+class CWorkingFrame {
+public:
+    // Takes every vertex of the working state into the frame of the
+    // triangles of the groups that hold a selected triangle.
+    explicit CWorkingFrame(CZelkDoc& doc);
+    // Restore() when it has not run yet.
+    ~CWorkingFrame();
+    CWorkingFrame(const CWorkingFrame&) = delete;
+    CWorkingFrame& operator=(const CWorkingFrame&) = delete;
+
+    // Puts the vertices the command found back where they were and takes the
+    // ones added to the working state since into the model's units.
+    void Restore();
+
+    double GetScale() const { return m_scale; }
+
+private:
+    CZelkDoc& m_doc;
+    std::vector<CVector3> m_saved;  // positions of the working state's vertices, in list order
+    double m_scale = 1.0;
+    double m_offset[3] = {0, 0, 0};
+    bool m_moved = false;
+};

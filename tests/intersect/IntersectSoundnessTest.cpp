@@ -1,0 +1,418 @@
+// Edit > Intersect on closed, small, large, moved, curved and open models:
+// whatever the input, the cut keeps every surface closed where it was closed,
+// accounts for every input triangle's area by its pieces, keeps each piece in
+// its input triangle's plane and facing, sorts the pieces by the other
+// group's surface, and is one undo step that undo and redo take back exactly.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../document/DocFixtures.h"
+#include "document/ZelkDoc.h"
+#include "intersect/IntersectOutput.h"
+#include "model/Group.h"
+#include "model/SmoothingGroup.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+using doctest::AddTriangle;
+using doctest::AddVertexAt;
+
+struct SPoint {
+    double x, y, z;
+    SPoint operator-(const SPoint& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    SPoint operator+(const SPoint& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    SPoint operator*(double s) const { return {x * s, y * s, z * s}; }
+    double Dot(const SPoint& o) const { return x * o.x + y * o.y + z * o.z; }
+    SPoint Cross(const SPoint& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    double Length() const { return std::sqrt(Dot(*this)); }
+};
+
+SPoint At(const CVertex* v) { return {v->x, v->y, v->z}; }
+
+// One input triangle in double precision.
+struct SFace {
+    SPoint p[3];
+    SPoint Normal() const { return (p[1] - p[0]).Cross(p[2] - p[0]); }
+    double Area() const { return 0.5 * Normal().Length(); }
+    SPoint Centroid() const { return (p[0] + p[1] + p[2]) * (1.0 / 3.0); }
+};
+
+SFace FaceOf(const CTriangle* t) { return {{At(t->vertices[0]), At(t->vertices[1]), At(t->vertices[2])}}; }
+
+// Distance from a point to a triangle (closest point by clamped projection).
+double DistanceToFace(const SPoint& q, const SFace& f) {
+    const SPoint n = f.Normal();
+    const double len = n.Length();
+    if (len == 0) return std::numeric_limits<double>::max();
+    const SPoint u = n * (1.0 / len);
+    const double height = (q - f.p[0]).Dot(u);
+    const SPoint onPlane = q - u * height;
+    bool inside = true;
+    for (int k = 0; k < 3; ++k)
+        if ((f.p[(k + 1) % 3] - f.p[k]).Cross(onPlane - f.p[k]).Dot(u) < 0) inside = false;
+    if (inside) return std::fabs(height);
+    double best = std::numeric_limits<double>::max();
+    for (int k = 0; k < 3; ++k) {
+        const SPoint a = f.p[k], b = f.p[(k + 1) % 3];
+        const SPoint ab = b - a;
+        double s = (q - a).Dot(ab) / ab.Dot(ab);
+        s = std::fmax(0.0, std::fmin(1.0, s));
+        best = std::fmin(best, (q - (a + ab * s)).Length());
+    }
+    return best;
+}
+
+// Parity of the crossings of a ray from q along the command's probe direction.
+bool IsInside(const std::vector<SFace>& surface, const SPoint& q) {
+    const SPoint dir{9999.0, 0.1, 0.1};
+    int crossings = 0;
+    for (const SFace& f : surface) {
+        const SPoint e1 = f.p[1] - f.p[0], e2 = f.p[2] - f.p[0];
+        const SPoint h = dir.Cross(e2);
+        const double a = e1.Dot(h);
+        if (a == 0) continue;
+        const SPoint s = q - f.p[0];
+        const double u = s.Dot(h) / a;
+        if (u < 0 || u > 1) continue;
+        const SPoint qq = s.Cross(e1);
+        const double v = dir.Dot(qq) / a;
+        if (v < 0 || u + v > 1) continue;
+        const double t = e2.Dot(qq) / a;
+        if (t > 0 && t < 1) ++crossings;
+    }
+    return crossings % 2 == 1;
+}
+
+// How many triangles use each undirected edge.
+std::map<std::pair<const CVertex*, const CVertex*>, int> EdgeUses(const std::vector<const CTriangle*>& triangles) {
+    std::map<std::pair<const CVertex*, const CVertex*>, int> uses;
+    for (const CTriangle* t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* a = t->vertices[k];
+            const CVertex* b = t->vertices[(k + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    return uses;
+}
+
+// Undirected edges used by exactly one triangle.
+int BoundaryEdges(const std::vector<const CTriangle*>& triangles) {
+    int open = 0;
+    for (const auto& [edge, count] : EdgeUses(triangles)) open += count == 1;
+    return open;
+}
+
+double BoundaryLength(const std::vector<const CTriangle*>& triangles) {
+    double length = 0;
+    for (const auto& [edge, count] : EdgeUses(triangles))
+        if (count == 1) length += (At(edge.first) - At(edge.second)).Length();
+    return length;
+}
+
+// Model builders, each into a new group with the document's first material.
+class CModelBuilder {
+public:
+    CModelBuilder(CZelkDoc& doc, double scale, const SPoint& offset) : m_doc(doc), m_scale(scale), m_offset(offset) {}
+
+    CVertex* Vertex(const SPoint& p) {
+        const SPoint q = p * m_scale + m_offset;
+        return AddVertexAt(m_doc, static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z));
+    }
+    CGroup* NewGroup(const std::string& name) {
+        CGroup* group = m_doc.GetGroup(m_doc.CreateGroup(name));
+        group->material = m_doc.GetMaterial(0);
+        return group;
+    }
+
+    CGroup* Box(const std::string& name, const SPoint& lo, const SPoint& hi) {
+        CGroup* group = NewGroup(name);
+        CVertex* v[8];
+        for (int i = 0; i < 8; ++i)
+            v[i] = Vertex({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+        const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : faces) {
+            AddTriangle(group, v[f[0]], v[f[1]], v[f[2]]);
+            AddTriangle(group, v[f[0]], v[f[2]], v[f[3]]);
+        }
+        return group;
+    }
+
+    // A latitude-longitude sphere, outward facing, without smoothing group.
+    CGroup* Sphere(const std::string& name, const SPoint& centre, double radius, int segments, int rings) {
+        CGroup* group = NewGroup(name);
+        const double pi = 3.14159265358979323846;
+        CVertex* top = Vertex(centre + SPoint{0, 0, radius});
+        CVertex* bottom = Vertex(centre + SPoint{0, 0, -radius});
+        std::vector<std::vector<CVertex*>> ring(static_cast<size_t>(rings - 1));
+        for (int r = 1; r < rings; ++r) {
+            const double theta = pi * r / rings;
+            for (int s = 0; s < segments; ++s) {
+                const double phi = 2 * pi * s / segments;
+                ring[static_cast<size_t>(r - 1)].push_back(Vertex(
+                    centre + SPoint{radius * std::sin(theta) * std::cos(phi), radius * std::sin(theta) * std::sin(phi),
+                                    radius * std::cos(theta)}));
+            }
+        }
+        for (int s = 0; s < segments; ++s) {
+            const int n = (s + 1) % segments;
+            AddTriangle(group, top, ring.front()[s], ring.front()[n]);
+            AddTriangle(group, bottom, ring.back()[n], ring.back()[s]);
+            for (size_t r = 0; r + 1 < ring.size(); ++r) {
+                AddTriangle(group, ring[r][s], ring[r + 1][s], ring[r + 1][n]);
+                AddTriangle(group, ring[r][s], ring[r + 1][n], ring[r][n]);
+            }
+        }
+        return group;
+    }
+
+    // A flat sheet of n x n quads in the plane z = height, facing up.
+    CGroup* Sheet(const std::string& name, double lo, double hi, double height, int n) {
+        CGroup* group = NewGroup(name);
+        std::vector<std::vector<CVertex*>> v(static_cast<size_t>(n + 1));
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j)
+                v[i].push_back(Vertex({lo + (hi - lo) * i / n, lo + (hi - lo) * j / n, height}));
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                AddTriangle(group, v[i][j], v[i + 1][j], v[i + 1][j + 1]);
+                AddTriangle(group, v[i][j], v[i + 1][j + 1], v[i][j + 1]);
+            }
+        return group;
+    }
+
+private:
+    CZelkDoc& m_doc;
+    double m_scale;
+    SPoint m_offset;
+};
+
+struct SCase {
+    const char* name;
+    double scale;
+    SPoint offset;
+    std::function<void(CModelBuilder&)> build;  // makes groups "A" and "B"
+    bool closedB;                                // B is a closed surface
+};
+
+class IntersectSoundnessTest : public DocTest {
+protected:
+    // The input groups' triangles and state before the command.
+    struct SInput {
+        std::vector<SFace> faces;
+        std::set<const CTriangle*> triangles;
+        double area = 0;
+        double boundaryLength = 0;
+        std::string name;
+    };
+
+    SInput Capture(const CGroup* g) {
+        SInput in;
+        in.name = g->name;
+        std::vector<const CTriangle*> list;
+        for (const CTriangle* t : g->triangles) {
+            in.faces.push_back(FaceOf(t));
+            in.triangles.insert(t);
+            in.area += in.faces.back().Area();
+            list.push_back(t);
+        }
+        in.boundaryLength = BoundaryLength(list);
+        return in;
+    }
+
+    // The pieces of an input group: it and its two output groups.
+    std::vector<const CTriangle*> Pieces(const std::vector<const CGroup*>& groups) {
+        std::vector<const CTriangle*> result;
+        for (const CGroup* g : groups)
+            if (g != nullptr)
+                for (const CTriangle* t : g->triangles) result.push_back(t);
+        return result;
+    }
+
+    void Check(const SCase& c) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        CModelBuilder builder(doc, c.scale, c.offset);
+        c.build(builder);
+        doc.CalculateNormals();
+        CGroup* a = doc.FindGroupByName("A");
+        CGroup* b = doc.FindGroupByName("B");
+        ASSERT_TRUE(a && b);
+        a->SelectAll(true);
+        b->SelectAll(true);
+        doc.RebuildSelection();
+        doc.SaveState("Model");
+        const SInput inA = Capture(a), inB = Capture(b);
+        ASSERT_TRUE(doc.OnSaveDocument(TempPath("before.zlm")));
+        const int history = doc.history.GetSize();
+        const int n = g_nIntersectCount;
+        host->messages.clear();
+        ASSERT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));
+        EXPECT_TRUE(host->messages.empty());
+        ASSERT_EQ(doc.history.GetSize(), history + 1) << "one undo step";
+        EXPECT_EQ(doc.history[doc.history.GetSize() - 1]->name, "Intersection");
+        ASSERT_EQ(g_nIntersectCount, n + 4);
+
+        // The first cut triangle recorded is B's: B's groups come first.
+        auto group = [&](int k) -> const CGroup* { return doc.FindGroupByName("Intersection " + std::to_string(n + k)); };
+        const std::vector<const CGroup*> groupsB = {doc.FindGroupByName("B"), group(0), group(1)};
+        const std::vector<const CGroup*> groupsA = {doc.FindGroupByName("A"), group(2), group(3)};
+        const double size = c.scale;
+        // Positions are floats: far from the origin their spacing adds to the tolerance.
+        const double reach = std::fabs(c.offset.x) + std::fabs(c.offset.y) + std::fabs(c.offset.z) + 4 * size;
+        const double inPlane = 1e-5 * size + 8 * std::numeric_limits<float>::epsilon() * reach;
+        const struct {
+            const SInput& in;
+            const SInput& other;
+            std::vector<const CGroup*> groups;
+            bool otherClosed;
+        } sides[] = {{inA, inB, groupsA, c.closedB}, {inB, inA, groupsB, true}};
+        int cutPieces = 0;
+        for (const auto& side : sides) {
+            SCOPED_TRACE(side.in.name);
+            const std::vector<const CTriangle*> pieces = Pieces(side.groups);
+            if (side.in.boundaryLength == 0) {
+                EXPECT_EQ(BoundaryEdges(pieces), 0) << "no new boundary edge";
+            }
+            EXPECT_NEAR(BoundaryLength(pieces), side.in.boundaryLength, 1e-5 * side.in.boundaryLength + 1e-9);
+            double area = 0;
+            for (const CTriangle* t : pieces) area += FaceOf(t).Area();
+            EXPECT_NEAR(area, side.in.area, 1e-5 * side.in.area) << "the pieces cover the input";
+
+            const CGroup* inside = side.groups[2];
+            int misplaced = 0, offPlane = 0, backwards = 0;
+            for (const CTriangle* t : pieces) {
+                if (t->group != side.groups[0]) ++cutPieces;
+                // An untouched input triangle is where it was.
+                if (side.in.triangles.count(t) != 0) continue;
+                const SFace piece = FaceOf(t);
+                // The input triangle under the piece's centroid.
+                const SFace* input = nullptr;
+                double best = std::numeric_limits<double>::max();
+                for (const SFace& f : side.in.faces) {
+                    // No nearer than its own bounding sphere allows: skip.
+                    const SPoint c = f.Centroid();
+                    double radius = 0;
+                    for (const SPoint& p : f.p) radius = std::fmax(radius, (p - c).Length());
+                    if ((piece.Centroid() - c).Length() - radius > best) continue;
+                    const double d = DistanceToFace(piece.Centroid(), f);
+                    if (d < best) best = d, input = &f;
+                }
+                ASSERT_NE(input, nullptr);
+                const SPoint normal = input->Normal() * (1.0 / input->Normal().Length());
+                for (const SPoint& p : piece.p)
+                    if (std::fabs((p - input->p[0]).Dot(normal)) > inPlane) ++offPlane;
+                if (piece.Area() > 1e-10 * size * size && piece.Normal().Dot(normal) <= 0) ++backwards;
+                if (side.otherClosed && piece.Area() > 1e-10 * size * size &&
+                    IsInside(side.other.faces, piece.Centroid()) != (t->group == inside))
+                    ++misplaced;
+            }
+            EXPECT_EQ(offPlane, 0) << "corners off their input plane";
+            EXPECT_EQ(backwards, 0) << "pieces facing against their input";
+            EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
+        }
+        EXPECT_GT(cutPieces, 0);
+        for (const CGroup* g : doc.workingState->groups)
+            for (const CTriangle* t : g->triangles) EXPECT_EQ(t->selected, g == groupsA[2] || g == groupsB[2]);
+
+        ASSERT_TRUE(doc.OnSaveDocument(TempPath("after.zlm")));
+        doc.OnEditUndo();
+        ASSERT_TRUE(doc.OnSaveDocument(TempPath("undone.zlm")));
+        EXPECT_TRUE(doctest::ReadFileBytes(TempPath("undone.zlm")) == doctest::ReadFileBytes(TempPath("before.zlm")));
+        doc.OnEditRedo();
+        ASSERT_TRUE(doc.OnSaveDocument(TempPath("redone.zlm")));
+        EXPECT_TRUE(doctest::ReadFileBytes(TempPath("redone.zlm")) == doctest::ReadFileBytes(TempPath("after.zlm")));
+    }
+};
+
+// Sphere A of radius 1 at the origin and sphere B, both of segments x rings.
+std::function<void(CModelBuilder&)> TwoSpheres(double radiusB, const SPoint& centreB, int segments, int rings) {
+    return [=](CModelBuilder& m) {
+        m.Sphere("A", {0, 0, 0}, 1.0, segments, rings);
+        m.Sphere("B", centreB, radiusB, segments, rings);
+    };
+}
+
+void CrossingBoxes(CModelBuilder& m) {
+    m.Box("A", {0, 0, 0}, {2, 2, 2});
+    m.Box("B", {1, 0.5, 0.6}, {3, 1.5, 1.7});
+}
+
+TEST_F(IntersectSoundnessTest, TableOfInputs) {
+    const SCase cases[] = {
+        {"crossing boxes", 1, {0, 0, 0}, CrossingBoxes, true},
+        {"crossing boxes at 0.01", 0.01, {0, 0, 0}, CrossingBoxes, true},
+        {"crossing boxes at 100", 100, {0, 0, 0}, CrossingBoxes, true},
+        {"crossing boxes moved by 1000", 1, {1000, 1000, 1000}, CrossingBoxes, true},
+        {"bar through a box", 1, {0, 0, 0},
+         [](CModelBuilder& m) {
+             m.Box("A", {0, 0, 0}, {2, 2, 2});
+             m.Box("B", {-1, 0.5, 0.6}, {3.2, 1.3, 1.5});
+         },
+         true},
+        {"two spheres", 1, {0, 0, 0}, TwoSpheres(0.9, {1.0, 0, 0}, 48, 24), true},
+        {"two spheres at 10", 10, {0, 0, 0}, TwoSpheres(1.0, {0.62, 0.31, 0.13}, 48, 24), true},
+        {"fine spheres", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.31, 0.13}, 160, 80), true},
+        {"box through a sphere", 1, {0, 0, 0},
+         [](CModelBuilder& m) {
+             m.Sphere("A", {0, 0, 0}, 1.0, 48, 24);
+             m.Box("B", {0.5, -0.4, -0.3}, {1.6, 0.35, 0.45});
+         },
+         true},
+        {"sheet through a sphere", 1, {0, 0, 0},
+         [](CModelBuilder& m) {
+             m.Sheet("A", -1.6, 1.6, 0.23, 7);
+             m.Sphere("B", {0.1, 0.05, 0}, 1.0, 48, 24);
+         },
+         true},
+        {"sheet ending inside a box", 1, {0, 0, 0},
+         [](CModelBuilder& m) {
+             m.Sheet("A", -0.6, 0.5, 0.37, 4);
+             m.Box("B", {0, 0, 0}, {1, 1, 1});
+         },
+         true},
+        {"sheet through a box", 1, {0, 0, 0},
+         [](CModelBuilder& m) {
+             m.Sheet("A", -0.6, 1.6, 0.37, 3);
+             m.Box("B", {0, 0, 0}, {1, 1, 1});
+         },
+         true},
+    };
+    for (const SCase& c : cases) Check(c);
+}
+
+TEST_F(IntersectSoundnessTest, NonFiniteCornerIsRefusedAndChangesNothing) {
+    CModelBuilder m(doc, 1, {0, 0, 0});
+    CrossingBoxes(m);
+    doc.CalculateNormals();
+    CGroup* a = doc.FindGroupByName("A");
+    a->triangles[3]->vertices[1]->y = std::numeric_limits<float>::quiet_NaN();
+    a->SelectAll(true);
+    doc.FindGroupByName("B")->SelectAll(true);
+    doc.RebuildSelection();
+    doc.SaveState("Model");
+    ASSERT_TRUE(doc.OnSaveDocument(TempPath("before.zlm")));
+    const int history = doc.history.GetSize();
+    const int n = g_nIntersectCount;
+    ASSERT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));
+    ASSERT_EQ(host->messages.size(), 1u);
+    EXPECT_EQ(host->messages[0].text, "A selected group has a corner whose position is not a finite number");
+    EXPECT_EQ(host->messages[0].caption, "Intersection");
+    EXPECT_EQ(host->messages[0].icon, EMsgIcon::Warning);
+    EXPECT_EQ(doc.history.GetSize(), history);
+    EXPECT_EQ(g_nIntersectCount, n);
+    ASSERT_TRUE(doc.OnSaveDocument(TempPath("after.zlm")));
+    EXPECT_TRUE(doctest::ReadFileBytes(TempPath("after.zlm")) == doctest::ReadFileBytes(TempPath("before.zlm")));
+}
+
+}  // namespace
