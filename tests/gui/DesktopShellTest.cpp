@@ -435,7 +435,9 @@ TEST_F(DesktopShellWithWindowManager, SaveAsAddsTheExtensionInAFolderWithADot) {
                         });
     frame->RunCommand(ID_FILE_SAVE_AS);
     ASSERT_TRUE(driver.Done()) << "no file dialog was shown";
-    EXPECT_EQ(proposed, "Untitled");
+    // The toolkit may already have put the chosen filter's extension on the
+    // proposed name when the dialog is read; the name itself is the editor's.
+    EXPECT_TRUE(proposed == "Untitled" || proposed == "Untitled.zlm") << proposed;
     EXPECT_EQ(doc->GetPathName(), folder + "/cube.zlm");
     EXPECT_TRUE(fs::exists(folder + "/cube.zlm"));
     EXPECT_FALSE(fs::exists(folder + "/cube"));
