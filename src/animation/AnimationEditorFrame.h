@@ -48,7 +48,10 @@ public:
     // --- hooks of the core editor ------------------------------------------------
     void PanelChanged() override;
     void UpdateUndoButtons() override;
+    // Asks for a repaint of the preview (coalesced, never painted at once).
     void RedrawPreview() override;
+    // Draws the preview now (tests that read its pixels back).
+    void DrawPreview();
     void ScrollFilmstrip(int kind) override;
     void EnablePlayback(bool on) override;
 
@@ -76,6 +79,13 @@ private:
     void OnCanvasLeftUp(wxMouseEvent& event);
     void ShowContextMenu(const wxPoint& canvasPoint);
     void MirrorViewButtons();
+    // Playback: each tick asks for one paint, and the paint starts the timer
+    // for the next tick (a one-shot of at least the shortest interval and at
+    // least the processor time the paint took), so ticks never crowd out
+    // input or paints.
+    static constexpr int kMinimumTickMilliseconds = 10;
+    void ScheduleTick(int paintMilliseconds);
+    void OnPlaybackTimer();
 
     wxWindow* m_mainFrame;
     std::function<void(int)> m_sendCommand;
