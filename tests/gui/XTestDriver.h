@@ -95,6 +95,26 @@ public:
         return rect;
     }
 
+    // The mapped windows inside a window (children, grandchildren, ...)
+    // whose area is at least minimumArea pixels, in stacking order. A GL
+    // canvas is a native child window, so this finds a window's views.
+    std::vector<Window> MappedDescendants(Window window, int minimumArea = 1) {
+        std::vector<Window> found;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, window, &root, &parent, &children, &count)) return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            if (attributes.width * attributes.height >= minimumArea) found.push_back(children[i]);
+            for (Window inner : MappedDescendants(children[i], minimumArea)) found.push_back(inner);
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+
     // The window that has the keyboard focus, or 0.
     Window Focus() {
         Window focus = 0;
