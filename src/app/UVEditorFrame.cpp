@@ -391,6 +391,7 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     if (type == wxEVT_MOTION) {
         if (m_active == nullptr || !m_active->flag) m_active = HitTestPreview(p);
         if (m_active != nullptr) m_active->OnMouseMove(flags, p.x, p.y);
+        m_lastMove = p;
         return;
     }
     const bool down = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN ||
@@ -398,6 +399,13 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     if (down) {
         m_active = HitTestPreview(p);
         if (m_active == nullptr) return;
+        // The previews decide a gesture by what lies under the last move:
+        // the toolkit merges moves, so a press may come before any move to
+        // its point. The move comes first, as the pointer got there.
+        if (p != m_lastMove) {
+            m_active->OnMouseMove(flags & ~(MK_LBUTTON | MK_RBUTTON | MK_MBUTTON), p.x, p.y);
+            m_lastMove = p;
+        }
         if (!canvas->HasCapture()) canvas->CaptureMouse();
         canvas->SetFocus();
         if (type == wxEVT_RIGHT_DOWN) m_active->OnRButtonDown(flags, p.x, p.y);

@@ -1,10 +1,11 @@
 // The UV editor of the real editor program, used as a person does: under
 // openbox on a 1280 x 1024 screen, maximized, with X key presses and mouse
-// moves. T opens it on the selection; Ctrl+A, Ctrl+L and a drag in the map
-// edit the copy; Escape writes it back as one undo step (read from the saved
-// file); the toolbar's buttons take clicks and Copy Normals puts the map on
-// the clipboard for another program; Save's file chooser belongs to the
-// editor, which has the keyboard again when it closes.
+// moves. T opens it on the selection; Ctrl+A, the mirror button and a drag
+// in the map edit the copy; Escape writes it back as one undo step (read
+// from the saved file); the toolbar fits the window, Ctrl+C and the Copy
+// Normals button put the map on the clipboard for another program, and
+// "Show Wireframe" shows and switches the overlay; Save's file chooser
+// belongs to the editor, which has the keyboard again when it closes.
 #include <IL/il.h>
 
 #include <wx/button.h>
@@ -112,6 +113,15 @@ protected:
         ASSERT_TRUE(doc.OnNewDocument());
         AddMappedQuad(doc);
         ASSERT_TRUE(doc.OnSaveDocument(model));
+        toolbar = MeasureToolbar(model);
+        ASSERT_GT(toolbar.clientWidth, 0);
+    }
+
+    // Clicks the toolbar control of a command number.
+    void ClickToolbar(const xtest::SRect& map, int command) {
+        ASSERT_EQ(toolbar.controls.count(command), 1u) << command;
+        const wxRect control = toolbar.controls.at(command);
+        x->ClickAt(map.x + control.x + control.width / 2, map.y + control.y + control.height / 2);
     }
 
     // Starts the editor on the quad, selects everything and presses T;
@@ -157,12 +167,14 @@ protected:
         return corners;
     }
 
-    // Starts a program and returns its output, or "" after 20 seconds.
+    // The PNG picture another program (xclip) reads from the clipboard, or
+    // "" when none comes within 5 seconds.
     static std::string ClipboardPicture() {
-        return Output("timeout 20 xclip -o -selection clipboard -t image/png 2>/dev/null");
+        return Output("timeout 5 xclip -o -selection clipboard -t image/png 2>/dev/null");
     }
 
     std::string model;
+    SToolbarLayout toolbar;
     Window main = 0;
 };
 
@@ -185,7 +197,7 @@ TEST_F(UVEditorXTest, SelectAllMirrorAndADragInTheMapComeBackAsOneEditUVs) {
     ASSERT_GT(map.width, 200);
 
     x->Chord({XK_Control_L, XK_a});
-    x->Chord({XK_Control_L, XK_l});  // mirror horizontal: u -> 0.8 - u
+    ClickToolbar(map, 1162);  // "-", Mirror Horizontal: u -> 0.8 - u
     // The map opens with the texture square's centre in the middle of the
     // area, 400 pixels to a texture unit: the selection's box (0.2..0.6)
     // has its centre 40 pixels left of and below the middle. Drag it 80
@@ -220,10 +232,7 @@ TEST_F(UVEditorXTest, SelectAllMirrorAndADragInTheMapComeBackAsOneEditUVs) {
 }
 
 TEST_F(UVEditorXTest, EveryToolbarButtonFitsAndCopyNormalsGivesAnotherProgramThePicture) {
-    const SToolbarLayout layout = MeasureToolbar(model);
-    ASSERT_GT(layout.clientWidth, 0);
-    EXPECT_LE(layout.rowRight, layout.clientWidth) << "the toolbar runs past a 1280-pixel window";
-    ASSERT_EQ(layout.controls.count(1171), 1u);
+    EXPECT_LE(toolbar.rowRight, toolbar.clientWidth) << "the toolbar runs past a 1280-pixel window";
 
     Window uv = OpenUVEditor();
     ASSERT_NE(uv, 0u) << "the UV editor did not open with the keyboard";
@@ -240,17 +249,24 @@ TEST_F(UVEditorXTest, EveryToolbarButtonFitsAndCopyNormalsGivesAnotherProgramThe
     // Copy Normals, clicked on the toolbar, replaces it with the normal map
     // (another picture of the same size).
     const std::string shaded = ClipboardPicture();
-    const wxRect button = layout.controls.at(1171);
-    x->ClickAt(map.x + button.x + button.width / 2, map.y + button.y + button.height / 2);
+    ClickToolbar(map, 1171);
     std::string normals;
     EXPECT_TRUE(xtest::WaitUntil([&] {
         normals = ClipboardPicture();
         return PngSize(normals).first == 1024 && normals != shaded;
     })) << "Copy Normals put no new picture on the clipboard";
     EXPECT_EQ(PngSize(normals).second, 1024u);
+
+    // "Show Wireframe" shows the overlay's real state (on): a click turns
+    // it off, and the editor keeps that in the profile.
+    ClickToolbar(map, 1240);
     EXPECT_TRUE(x->WaitForFocus(uv));
     x->Key(XK_Escape);
-    EXPECT_TRUE(x->WaitForWindowGone("UV Editor"));
+    ASSERT_TRUE(x->WaitForWindowGone("UV Editor"));
+    SaveAndRead();  // nothing left unsaved: the program ends without a question
+    Close(main);
+    ASSERT_NE(WaitForExit(), -1) << "the editor did not end";
+    EXPECT_EQ(ReadSetting("UV_WIREFRAME_OVERLAY"), 0) << "the Show Wireframe click did not turn the overlay off";
 }
 
 TEST_F(UVEditorXTest, SavesFileChooserBelongsToTheEditorWhichHasTheKeysAfterwards) {

@@ -222,6 +222,8 @@ public:
 
     // Presses the button at one point, moves in steps to the other and lets go.
     void Drag(int fromX, int fromY, int toX, int toY, int steps = 10, unsigned button = 1) {
+        // The hand arrives at the start, so the window sees it hover there first.
+        MoveTo(fromX - 4, fromY - 4);
         MoveTo(fromX, fromY);
         ButtonDown(button);
         for (int i = 1; i <= steps; ++i)
