@@ -6,7 +6,6 @@
 // from the saved file); the Import file chooser belongs to the editor, which
 // has the keyboard again when it closes.
 #include <wx/checkbox.h>
-#include <wx/dcscreen.h>
 #include <wx/glcanvas.h>
 
 #include <cmath>
@@ -19,7 +18,6 @@
 #include "animation/AnimationsPanelWindow.h"
 #include "document/ZelkDoc.h"
 #include "model/Bone.h"
-#include "model/Dpi.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "platform/RecordingHostServices.h"
@@ -74,7 +72,7 @@ std::map<int, wxRect> MeasurePanel(const std::string& model) {
     CScopedRecordingHost host;
     CZelkDoc doc;
     if (!doc.OnOpenDocument(model)) return controls;
-    SetScreenDpi(wxScreenDC().GetPPI().x);
+    xtest::CProgramDpi programDpi;
     auto* editor = new CAnimationEditorFrame(doc, nullptr, nullptr);
     editor->SetTitle("measure");
     editor->Open();

@@ -9,7 +9,6 @@
 #include <IL/il.h>
 
 #include <wx/button.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
 #include <wx/panel.h>
@@ -22,7 +21,6 @@
 #include "app/CommandMap.h"
 #include "app/UVEditorFrame.h"
 #include "document/ZelkDoc.h"
-#include "model/Dpi.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "platform/RecordingHostServices.h"
@@ -80,7 +78,7 @@ SToolbarLayout MeasureToolbar(const std::string& model) {
     CZelkDoc doc;
     if (!doc.OnOpenDocument(model)) return layout;
     doc.SelectAll();
-    SetScreenDpi(wxScreenDC().GetPPI().x);
+    xtest::CProgramDpi programDpi;
     CUVEditor editor;
     editor.Open(doc);
     auto* sizeLike = new wxFrame(nullptr, wxID_ANY, "size");
