@@ -70,6 +70,7 @@ struct SToolbarLayout {
     std::map<int, wxRect> controls;  // by command number, relative to the map area
     int rowRight = 0;                // right end of the row at a 1280-pixel-wide window
     int clientWidth = 0;
+    std::vector<int> clipped;        // commands whose control is shown narrower than it needs
 };
 
 SToolbarLayout MeasureToolbar(const std::string& model) {
@@ -93,7 +94,11 @@ SToolbarLayout MeasureToolbar(const std::string& model) {
         if (child == frame->MapCanvas() || child == frame->ModelCanvas()) continue;
         layout.rowRight = std::max(layout.rowRight, child->GetRect().GetRight());
         const int command = WxIdToCommand(child->GetId());
-        if (command != 0) layout.controls[command] = wxRect(child->GetPosition() - map, child->GetSize());
+        if (command == 0) continue;
+        layout.controls[command] = wxRect(child->GetPosition() - map, child->GetSize());
+        // A control given a fixed width (the icon buttons) needs that; the others their best width.
+        const int needed = child->GetMinSize().x > 0 ? child->GetMinSize().x : child->GetBestSize().x;
+        if (child->GetSize().x < needed) layout.clipped.push_back(command);
     }
     editor.SetViews(nullptr);
     frame->Destroy();
@@ -231,6 +236,7 @@ TEST_F(UVEditorXTest, SelectAllMirrorAndADragInTheMapComeBackAsOneEditUVs) {
 
 TEST_F(UVEditorXTest, EveryToolbarButtonFitsAndCopyNormalsGivesAnotherProgramThePicture) {
     EXPECT_LE(toolbar.rowRight, toolbar.clientWidth) << "the toolbar runs past a 1280-pixel window";
+    EXPECT_EQ(toolbar.clipped, std::vector<int>{}) << "controls cut short at a 1280-pixel window";
 
     Window uv = OpenUVEditor();
     ASSERT_NE(uv, 0u) << "the UV editor did not open with the keyboard";
