@@ -21,6 +21,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 
 std::function<void(CAnimationEditorFrame&)> CAnimationEditorFrame::s_onShown;
 
@@ -310,7 +311,6 @@ void CAnimationEditorFrame::OnKey(wxKeyEvent& event) {
 
 void CAnimationEditorFrame::OnPaintCanvas() {
     wxPaintDC dc(Canvas);
-    const double processorAtStart = ProcessorSeconds();
     if (!Preview.IsInitialised()) {
         Preview.SetTarget(Canvas);
         Preview.InitGL();
@@ -330,13 +330,8 @@ void CAnimationEditorFrame::OnPaintCanvas() {
     }
     Preview.ScrollFilmstrip(CFilmstrip::SCROLL_RESIZED);
     Preview.Draw();
-    if (Playing) {
-        // The next tick waits at least as long as this paint kept the
-        // processors busy (software GL paints on several threads), so that
-        // input and the other windows' paints get their turn in between and
-        // playback stays within one core.
-        ScheduleTick(static_cast<int>((ProcessorSeconds() - processorAtStart) * 1000.0));
-    }
+    // The tick's paint is done: the next tick may come.
+    if (Playing) ScheduleTick(0);
 }
 
 void CAnimationEditorFrame::OnCanvasLeftDown(wxMouseEvent& event) {
@@ -424,17 +419,33 @@ void CAnimationEditorFrame::ScrollFilmstrip(int kind) { Preview.ScrollFilmstrip(
 
 void CAnimationEditorFrame::EnablePlayback(bool on) {
     PlaybackTimer.Stop();
+    m_lastTickProcessor = -1.0;
     if (on) ScheduleTick(0);
     UpdateUndoButtons();
 }
 
-void CAnimationEditorFrame::ScheduleTick(int paintMilliseconds) {
+void CAnimationEditorFrame::ScheduleTick(int milliseconds) {
     if (!Playing || m_closed || PlaybackTimer.IsRunning()) return;
-    PlaybackTimer.StartOnce(std::max(kMinimumTickMilliseconds, paintMilliseconds));
+    PlaybackTimer.StartOnce(std::max(kMinimumTickMilliseconds, milliseconds));
 }
 
 void CAnimationEditorFrame::OnPlaybackTimer() {
     if (!Playing || m_closed) return;
+    // Since the last tick the process (software GL paints on several
+    // threads) may have used at most kProcessorShare of one core; until it
+    // is back within that share the tick waits.
+    const double processor = ProcessorSeconds();
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastTickProcessor >= 0.0) {
+        const double used = processor - m_lastTickProcessor;
+        const double elapsed = std::chrono::duration<double>(now - m_lastTickWall).count();
+        if (used > elapsed * kProcessorShare) {
+            ScheduleTick(static_cast<int>((used / kProcessorShare - elapsed) * 1000.0) + 1);
+            return;
+        }
+    }
+    m_lastTickProcessor = processor;
+    m_lastTickWall = now;
     PlaybackTick();
     // The paint the tick asked for schedules the next tick; a preview that
     // cannot paint (hidden, no context yet) keeps the clock going itself.
