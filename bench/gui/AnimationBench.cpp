@@ -4,8 +4,11 @@
 // canvas: one plain vertex-array draw of the same triangles. A tick draws
 // the mesh several times (the main view's passes and two per filmstrip
 // picture); the figure to watch is the tick's time per mesh pass in floors.
+// Then the processor time the editor takes while the animation plays on
+// its own timer (the real event loop, wall-clock time), in cores (processor
+// seconds per second), against the floor of the same window left idle.
 // Run under a display (Xvfb works):
-//   xvfb-run -a -s '-screen 0 1280x1024x24' zelk_animation_bench [ticks]
+//   xvfb-run -a -s '-screen 0 1280x1024x24' zelk_animation_bench [ticks] [seconds]
 #include <GL/gl.h>
 
 #include <chrono>
@@ -14,7 +17,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include <time.h>
+
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/glcanvas.h>
 #include <wx/init.h>
 #include <wx/utils.h>
@@ -71,10 +78,30 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs the event loop for the given wall-clock seconds; the processor
+// seconds the process used per second meanwhile.
+double CoresWhileRunning(double seconds) {
+    wxGUIEventLoop loop;
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    stop.StartOnce(static_cast<int>(seconds * 1000));
+    const double processor = ProcessorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    loop.Run();
+    return (ProcessorSeconds() - processor) / Seconds(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const double seconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 5.0;
     wxApp::SetInstance(new wxApp());
     int wxArgc = 1;
     if (!wxEntryStart(wxArgc, argv)) return 2;
@@ -104,11 +131,13 @@ int main(int argc, char** argv) {
     editor->AnimationsPanel.OnPreview(true);
     editor->PlaybackTimer.Stop();  // the ticks below are driven by hand
     editor->PlaybackTick();
+    editor->DrawPreview();
     glFinish();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < ticks; ++i) {
         now += 0.04;
         editor->PlaybackTick();
+        editor->DrawPreview();
     }
     glFinish();
     const double tick = Seconds(start) / ticks;
@@ -138,6 +167,19 @@ int main(int argc, char** argv) {
     std::printf("tick      %8.2f ms, %d mesh passes, %.2f ms per pass\n", tick * 1e3, passes, tick * 1e3 / passes);
     std::printf("floor     %8.2f ms (one plain vertex-array draw)\n", floor * 1e3);
     std::printf("per pass  %8.2f floors (bound: 3)\n", tick / passes / floor);
+
+    // Processor time on the real clock and timer: idle, then playing.
+    editor->Clock = nullptr;
+    editor->AnimationsPanel.OnPreview(false);
+    CoresWhileRunning(seconds);  // the paints still pending end first
+    const double idle = CoresWhileRunning(seconds);
+    const int frameBefore = editor->CurrentFrame;
+    editor->AnimationsPanel.OnPreview(true);
+    const double playing = CoresWhileRunning(seconds);
+    editor->AnimationsPanel.OnPreview(false);
+    std::printf("idle      %8.3f cores over %.0f s (floor)\n", idle, seconds);
+    std::printf("playing   %8.3f cores over %.0f s (bound: 1), frame %d -> %d\n", playing, seconds, frameBefore,
+                editor->CurrentFrame);
 
     editor->Destroy();
     Pump(2);

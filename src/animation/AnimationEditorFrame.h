@@ -8,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
 
 #include "animation/AnimationEditor.h"
@@ -48,7 +49,10 @@ public:
     // --- hooks of the core editor ------------------------------------------------
     void PanelChanged() override;
     void UpdateUndoButtons() override;
+    // Asks for a repaint of the preview (coalesced, never painted at once).
     void RedrawPreview() override;
+    // Draws the preview now (tests that read its pixels back).
+    void DrawPreview();
     void ScrollFilmstrip(int kind) override;
     void EnablePlayback(bool on) override;
 
@@ -76,6 +80,16 @@ private:
     void OnCanvasLeftUp(wxMouseEvent& event);
     void ShowContextMenu(const wxPoint& canvasPoint);
     void MirrorViewButtons();
+    // Playback: each tick asks for one paint, and the paint starts the timer
+    // for the next tick (a one-shot of at least the shortest interval); a
+    // tick waits while the process has used more than its share of a core
+    // since the last one, so ticks never crowd out input or paints.
+    static constexpr int kMinimumTickMilliseconds = 10;
+    static constexpr double kProcessorShare = 0.5;
+    double m_lastTickProcessor = -1.0;  // processor seconds at the last tick; -1 before the first
+    std::chrono::steady_clock::time_point m_lastTickWall;
+    void ScheduleTick(int milliseconds);
+    void OnPlaybackTimer();
 
     wxWindow* m_mainFrame;
     std::function<void(int)> m_sendCommand;

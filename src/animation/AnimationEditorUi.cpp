@@ -15,9 +15,13 @@
 #include "document/ZelkDoc.h"
 #include "model/Dpi.h"
 #include "platform/HostServices.h"
+#include "platform/wx/WxHostServices.h"
 #include "resources/CommandIds.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 
 std::function<void(CAnimationEditorFrame&)> CAnimationEditorFrame::s_onShown;
 
@@ -45,6 +49,13 @@ const SViewMode kViewModes[8] = {
     {"Ortho Rotate", 33387, "Ortho Rotate\tF7", 0, 0}, {"Persp Rotate", 33388, "Persp Rotate\tF8", 45, 45},
 };
 
+// Processor seconds the whole process has used (all its threads).
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The flags the posing reads from a mouse event.
 unsigned MouseFlags(const wxMouseEvent& event) {
     unsigned flags = 0;
@@ -65,11 +76,13 @@ int ModeOfMenuCommand(int command) {
 CAnimationEditorFrame::CAnimationEditorFrame(CZelkDoc& doc, wxWindow* mainFrame, std::function<void(int)> sendCommand)
     : wxFrame(nullptr, wxID_ANY, "Animation Editor"), CAnimationEditor(doc), m_mainFrame(mainFrame),
       m_sendCommand(std::move(sendCommand)) {
+    // The window answers its own commands and update-UI events.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     Preview.SetEditor(this);
     BuildMenus();
     BuildControls();
     PlaybackTimer.SetOwner(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlaybackTick(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPlaybackTimer(); });
     Bind(wxEVT_CHAR_HOOK, &CAnimationEditorFrame::OnKey, this);
     Bind(wxEVT_CLOSE_WINDOW, &CAnimationEditorFrame::OnClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -196,6 +209,7 @@ void CAnimationEditorFrame::RunModal() {
     Show();
     Raise();
     wxWindowDisabler disabler(this);
+    CDialogOwner owner(this);
     wxGUIEventLoop loop;
     m_loop = &loop;
     if (s_onShown) CallAfter([this] { if (s_onShown) s_onShown(*this); });
@@ -316,6 +330,8 @@ void CAnimationEditorFrame::OnPaintCanvas() {
     }
     Preview.ScrollFilmstrip(CFilmstrip::SCROLL_RESIZED);
     Preview.Draw();
+    // The tick's paint is done: the next tick may come.
+    if (Playing) ScheduleTick(0);
 }
 
 void CAnimationEditorFrame::OnCanvasLeftDown(wxMouseEvent& event) {
@@ -391,15 +407,49 @@ void CAnimationEditorFrame::UpdateUndoButtons() {
 }
 
 void CAnimationEditorFrame::RedrawPreview() {
+    // Only asks for a paint: ticks and drags never paint themselves.
+    if (Preview.IsInitialised()) Canvas->Refresh(false);
+}
+
+void CAnimationEditorFrame::DrawPreview() {
     if (Preview.IsInitialised()) Preview.Draw();
 }
 
 void CAnimationEditorFrame::ScrollFilmstrip(int kind) { Preview.ScrollFilmstrip(kind); }
 
 void CAnimationEditorFrame::EnablePlayback(bool on) {
-    if (on) PlaybackTimer.Start(1);
-    else PlaybackTimer.Stop();
+    PlaybackTimer.Stop();
+    m_lastTickProcessor = -1.0;
+    if (on) ScheduleTick(0);
     UpdateUndoButtons();
+}
+
+void CAnimationEditorFrame::ScheduleTick(int milliseconds) {
+    if (!Playing || m_closed || PlaybackTimer.IsRunning()) return;
+    PlaybackTimer.StartOnce(std::max(kMinimumTickMilliseconds, milliseconds));
+}
+
+void CAnimationEditorFrame::OnPlaybackTimer() {
+    if (!Playing || m_closed) return;
+    // Since the last tick the process (software GL paints on several
+    // threads) may have used at most kProcessorShare of one core; until it
+    // is back within that share the tick waits.
+    const double processor = ProcessorSeconds();
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastTickProcessor >= 0.0) {
+        const double used = processor - m_lastTickProcessor;
+        const double elapsed = std::chrono::duration<double>(now - m_lastTickWall).count();
+        if (used > elapsed * kProcessorShare) {
+            ScheduleTick(static_cast<int>((used / kProcessorShare - elapsed) * 1000.0) + 1);
+            return;
+        }
+    }
+    m_lastTickProcessor = processor;
+    m_lastTickWall = now;
+    PlaybackTick();
+    // The paint the tick asked for schedules the next tick; a preview that
+    // cannot paint (hidden, no context yet) keeps the clock going itself.
+    if (!Preview.IsInitialised() || !Canvas->IsShownOnScreen()) ScheduleTick(0);
 }
 
 // --- the document's command ---------------------------------------------------------------------

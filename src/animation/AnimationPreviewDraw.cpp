@@ -16,24 +16,12 @@
 #include "model/GLDraw.h"
 #include "model/Material.h"
 #include "model/Triangle.h"
-#include "view/ViewGrid.h"
+#include "view/ViewGridDraw.h"
 
 namespace {
 
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 bool On(ESettingKey key) { return g_settings.IsOn(key); }
-
-void EmitLine(const SGridLine& line) {
-    SetGLColor4(line.colour, line.alpha);
-    glVertex3f(line.from.x, line.from.y, line.from.z);
-    glVertex3f(line.to.x, line.to.y, line.to.z);
-}
-
-void EnableSmoothLines() {
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_BLEND);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-}
 
 void Vertex(const CVector3& p) { glVertex3f(p.x, p.y, p.z); }
 
@@ -427,49 +415,18 @@ void CAnimationPreview::DrawAxes(float length) {
 
 void CAnimationPreview::DrawOrthoGrid(int width, int height) {
     const CViewInfo& view = *Cameras.CurrentView;
-    SOrthoGridSettings settings;
-    settings.interval = g_settings.GetInt(GRID_ORTHO_INTERVAL);
-    settings.centerLines = On(GRID_ORTHO_CENTER_LINES);
-    settings.gridColour = Colour(COLOR_GRID);
-    settings.mainColour = Colour(COLOR_GRID_MAIN);
-    const SOrthoGrid grid =
-        BuildOrthoGrid(settings, view.Zoom, view.PanX, view.PanY, width, static_cast<int>(0.8 * height));
+    const SOrthoGrid grid = BuildOrthoGrid(OrthoGridSettingsFromProfile(), view.Zoom, view.PanX, view.PanY, width,
+                                           static_cast<int>(0.8 * height));
     glPushMatrix();
     // The grid faces the viewer: cancel the scene's rotation.
     glRotatef(-Cameras.Yaw, 0, 1, 0);
     glRotatef(-Cameras.Pitch, 1, 0, 0);
-    glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBegin(GL_LINES);
-    for (const SGridLine& line : grid.blended) EmitLine(line);
-    glEnd();
-    glDisable(GL_BLEND);
-    glBegin(GL_LINES);
-    EmitLine(grid.centreRow);
-    glEnd();
-    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawOrthoGridLines(grid);
     glPopMatrix();
 }
 
-void CAnimationPreview::DrawPerspectiveGrid() {
-    SPerspectiveGridSettings settings;
-    settings.size = g_settings.GetInt(GRID_PERSPECTIVE_SIZE);
-    settings.divisions = g_settings.GetInt(GRID_PERSPECTIVE_DIVS);
-    settings.axes = On(GRID_PERSPECTIVE_AXES);
-    settings.centerLines = On(GRID_PERSPECTIVE_CENTER_LINES);
-    settings.gridColour = Colour(COLOR_GRID);
-    settings.mainColour = Colour(COLOR_GRID_MAIN);
-    const float a = static_cast<float>(settings.size);
-    glPushMatrix();
-    glTranslatef(-a / 2.0f, 0.0f, -a / 2.0f);
-    if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
-    glBegin(GL_LINES);
-    for (const SGridLine& line : BuildPerspectiveGrid(settings)) EmitLine(line);
-    glEnd();
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_BLEND);
-    glPopMatrix();
-}
+void CAnimationPreview::DrawPerspectiveGrid() { DrawPerspectiveGridLines(); }
 
 void CAnimationPreview::DrawSkeleton() {
     const CAnimationEditor& editor = *Editor;

@@ -19,6 +19,7 @@
 #include "model/Dpi.h"
 #include "model/PathUtil.h"
 #include "platform/HostServices.h"
+#include "platform/wx/WxHostServices.h"
 #include "tools/Tool.h"
 #include "uv/UVEditorCommand.h"
 #include "uv/UVMapPicture.h"
@@ -90,6 +91,9 @@ CUVEditorFrame::CUVEditorFrame(CUVEditor& editor, wxWindow* sizeLike)
               sizeLike != nullptr ? sizeLike->GetSize() : wxSize(1000, 700),
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
       m_editor(editor), m_map(&editor), m_model(&editor) {
+    // The window answers its own commands and update-UI events: none of
+    // them reaches the main frame, whose rules would disable its items.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     BuildMenu();
     BuildControls();
     m_editor.SetViews(this);
@@ -171,9 +175,11 @@ void CUVEditorFrame::BuildControls() {
         row->Add(m_modeButtons[i], 0, wxALIGN_CENTER_VERTICAL);
     }
     row->AddSpacer(6);
+    // Text buttons fit their labels: at GTK's default button width the row
+    // runs past a 1280-pixel window.
     auto addButton = [&](int id, const char* text, const char* tip, int icon) {
         auto* button = new wxButton(m_panel, Id(id), text, wxDefaultPosition,
-                                    icon != 0 ? small : wxSize(-1, small.y), icon != 0 ? wxBU_EXACTFIT : 0);
+                                    icon != 0 ? small : wxSize(-1, small.y), wxBU_EXACTFIT);
         if (tip != nullptr) button->SetToolTip(tip);
         if (icon != 0) SetButtonIcon(button, icon);
         row->Add(button, 0, wxALIGN_CENTER_VERTICAL);
@@ -263,14 +269,16 @@ void CUVEditorFrame::PutMapAreaBack() {
 void CUVEditorFrame::OnCopyMap(CUVMapPreview::EPicture kind) {
     if (!m_map.IsInitialised()) m_map.InitGL();
     std::vector<uint8_t> pixels;
+    bool copied = false;
     if (m_map.RenderPicture(kind, pixels)) {
         // The clipboard gets what a bitmap reader makes of the packed bitmap
         // block: the frame's bytes as read, taken as blue, green, red.
         const std::vector<uint8_t> picture = DecodeUVMapBitmapBlock(BuildUVMapBitmapBlock(pixels));
-        if (!picture.empty()) Host().SetClipboardPicture(kUVMapPictureSize, kUVMapPictureSize, picture);
+        copied = !picture.empty() && Host().SetClipboardPicture(kUVMapPictureSize, kUVMapPictureSize, picture);
     }
     PutMapAreaBack();
     RedrawMap();
+    if (!copied) Host().MessageBox("Could not copy the map to the clipboard.", "", EMsgIcon::None, EMsgButtons::Ok);
 }
 
 void CUVEditorFrame::OnSaveMap() {
@@ -302,6 +310,7 @@ void CUVEditorFrame::OnSaveMap() {
 
 void CUVEditorFrame::RunModal() {
     wxWindowDisabler disabler(this);
+    CDialogOwner owner(this);
     Show();
     Raise();
     wxGUIEventLoop loop;
@@ -382,6 +391,7 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     if (type == wxEVT_MOTION) {
         if (m_active == nullptr || !m_active->flag) m_active = HitTestPreview(p);
         if (m_active != nullptr) m_active->OnMouseMove(flags, p.x, p.y);
+        m_lastMove = p;
         return;
     }
     const bool down = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN ||
@@ -389,6 +399,13 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     if (down) {
         m_active = HitTestPreview(p);
         if (m_active == nullptr) return;
+        // The previews decide a gesture by what lies under the last move:
+        // the toolkit merges moves, so a press may come before any move to
+        // its point. The move comes first, as the pointer got there.
+        if (p != m_lastMove) {
+            m_active->OnMouseMove(flags & ~(MK_LBUTTON | MK_RBUTTON | MK_MBUTTON), p.x, p.y);
+            m_lastMove = p;
+        }
         if (!canvas->HasCapture()) canvas->CaptureMouse();
         canvas->SetFocus();
         if (type == wxEVT_RIGHT_DOWN) m_active->OnRButtonDown(flags, p.x, p.y);
@@ -488,14 +505,23 @@ void CUVEditorFrame::RunCommand(int command) {
 }
 
 void CUVEditorFrame::OnUpdateItem(wxUpdateUIEvent& event) {
+    // Every item and control of the window is answered here: enabled unless
+    // its own rule says otherwise, checked by the editor's state.
     const int command = WxIdToCommand(event.GetId());
-    if (command == ID_UV_UNDO) event.Enable(m_editor.CanUndo());
-    else if (command == ID_UV_REDO) event.Enable(m_editor.CanRedo());
-    else if (command >= ID_UV_TOGGLE_FIRST && command <= ID_UV_TOGGLE_LAST)
+    bool enabled = true;
+    if (command == ID_UV_UNDO) enabled = m_editor.CanUndo();
+    else if (command == ID_UV_REDO) enabled = m_editor.CanRedo();
+    else if (command == ID_UV_MATERIAL) enabled = m_editor.comboEntries.size() >= 2;
+    event.Enable(enabled);
+    if (command >= ID_UV_TOGGLE_FIRST && command <= ID_UV_TOGGLE_LAST)
         event.Check(m_editor.IsOn(kToggleOption[command - ID_UV_TOGGLE_FIRST]));
     else if (command >= ID_UV_SELECT_VERTEX && command < ID_UV_SELECT_VERTEX + 4)
         event.Check(m_editor.selectMode == command - ID_UV_SELECT_VERTEX);
-    else event.Skip();
+    else if (command >= ID_UV_MODE_VERTEX && command < ID_UV_MODE_VERTEX + 4)
+        event.Check(m_editor.selectMode == command - ID_UV_MODE_VERTEX);
+    else if (command == ID_UV_TILE) event.Check(m_editor.IsOn(UV_TILE_TEXTURE));
+    else if (command == ID_UV_SNAP) event.Check(m_editor.IsOn(UV_SNAP_TO_GRID));
+    else if (command == ID_UV_WIREFRAME) event.Check(m_editor.IsOn(UV_WIREFRAME_OVERLAY));
 }
 
 bool CUVEditorFrame::HandleKey(const wxKeyEvent& event) {

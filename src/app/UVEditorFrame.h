@@ -91,6 +91,7 @@ private:
     wxCheckBox* m_wire = nullptr;
     COpenGLPreview* m_active = nullptr;
     COpenGLPreview* m_maximized = nullptr;
+    wxPoint m_lastMove{-1, -1};  // client point of the last mouse move
     wxGUIEventLoop* m_loop = nullptr;
     bool m_closed = false;
     bool m_cursorHidden = false;

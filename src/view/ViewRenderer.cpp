@@ -14,7 +14,7 @@
 #include "tools/Tool.h"
 #include "view/BitmapFont.h"
 #include "view/ViewBackground.h"
-#include "view/ViewGrid.h"
+#include "view/ViewGridDraw.h"
 #include "view/ViewNavigation.h"
 #include "view/ViewRendererWire.h"
 
@@ -42,17 +42,6 @@ void BindAxisLabels(int viewportIndex) {
     if (g_pDoc != nullptr && g_pDoc->axisLabelMaterial != nullptr) g_pDoc->axisLabelMaterial->BindTexture(viewportIndex);
 }
 
-void Line(const SGridLine& line) {
-    SetGLColor4(line.colour, line.alpha);
-    glVertex3f(line.from.x, line.from.y, line.from.z);
-    glVertex3f(line.to.x, line.to.y, line.to.z);
-}
-
-void EnableSmoothLines() {
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_BLEND);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-}
 }  // namespace
 
 void CViewRenderer::SetSelectedGroupBoxesDrawer(std::function<void()> drawer) {
@@ -200,49 +189,18 @@ void CViewRenderer::DrawBackgroundImage(const SViewDrawState& s) {
 
 void CViewRenderer::DrawOrthoGrid(const SViewDrawState& s) {
     const CViewCamera& c = *s.camera;
-    SOrthoGridSettings settings;
-    settings.interval = g_settings.GetInt(GRID_ORTHO_INTERVAL);
-    settings.centerLines = On(GRID_ORTHO_CENTER_LINES);
-    settings.gridColour = Colour(COLOR_GRID);
-    settings.mainColour = Colour(COLOR_GRID_MAIN);
-    const SOrthoGrid grid = BuildOrthoGrid(settings, c.zoom, c.panX, c.panY, s.width, s.height);
-
-    glEnable(GL_BLEND);
+    const SOrthoGrid grid = BuildOrthoGrid(OrthoGridSettingsFromProfile(), c.zoom, c.panX, c.panY, s.width, s.height);
     glPushMatrix();
     // Cancel the axis view's rotation: the grid lies in the view plane.
     glRotatef(-c.pitch, 1, 0, 0);
     glRotatef(-c.yaw, 0, 1, 0);
-    glBegin(GL_LINES);
-    for (const SGridLine& line : grid.blended) Line(line);
-    glEnd();
-    glDisable(GL_BLEND);
-    glBegin(GL_LINES);
-    Line(grid.centreRow);
-    glEnd();
-    // The grid never hides the model.
-    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawOrthoGridLines(grid);
     glPopMatrix();
 }
 
 void CViewRenderer::DrawPerspectiveGrid(const SViewDrawState& s) {
     if (s.camera->IsAxisView() || !On(GRID_PERSPECTIVE)) return;
-    SPerspectiveGridSettings settings;
-    settings.size = g_settings.GetInt(GRID_PERSPECTIVE_SIZE);
-    settings.divisions = g_settings.GetInt(GRID_PERSPECTIVE_DIVS);
-    settings.axes = On(GRID_PERSPECTIVE_AXES);
-    settings.centerLines = On(GRID_PERSPECTIVE_CENTER_LINES);
-    settings.gridColour = Colour(COLOR_GRID);
-    settings.mainColour = Colour(COLOR_GRID_MAIN);
-    const float a = static_cast<float>(settings.size);
-    glPushMatrix();
-    glTranslatef(-a / 2.0f, 0.0f, -a / 2.0f);
-    if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
-    glBegin(GL_LINES);
-    for (const SGridLine& line : BuildPerspectiveGrid(settings)) Line(line);
-    glEnd();
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_BLEND);
-    glPopMatrix();
+    DrawPerspectiveGridLines();
 }
 
 void CViewRenderer::DrawAxes(const SViewDrawState& s, float length, bool linesOnly) {

@@ -91,7 +91,7 @@ protected:
     // The preview drawn again into its back buffer and read back.
     SPixels Render(CAnimationEditorFrame* editor) {
         editor->Preview.SwapAfterDraw = false;
-        editor->RedrawPreview();
+        editor->DrawPreview();
         const wxSize size = editor->Canvas->GetClientSize();
         editor->Preview.MakeCurrent();
         return ReadBackBuffer(size.x, size.y);
@@ -279,7 +279,7 @@ TEST_F(AnimationEditorGui, PoseExportDeleteImportAsANewUser) {
         front.Zoom = 5.0f;
         front.PanX = front.PanY = 0.0f;
         editor.Preview.ShowSkeleton = true;
-        editor.RedrawPreview();
+        editor.DrawPreview();
         auto mouse = [&editor](wxEventType type, int x, int y, bool left) {
             wxMouseEvent event(type);
             event.SetPosition(wxPoint(x, y));
@@ -296,7 +296,7 @@ TEST_F(AnimationEditorGui, PoseExportDeleteImportAsANewUser) {
         mouse(wxEVT_LEFT_UP, x, y, false);
         EXPECT_TRUE(doc->workingState->bones.GetAt(1)->selected);
         editor.Preview.SwapAfterDraw = false;
-        editor.RedrawPreview();
+        editor.DrawPreview();
         editor.Preview.MakeCurrent();
         const wxSize size = editor.Canvas->GetClientSize();
         selectedColour = ReadBackBuffer(size.x, size.y).At(x, y);

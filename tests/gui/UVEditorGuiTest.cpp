@@ -20,6 +20,7 @@
 #include "app/UVEditorFrame.h"
 #include "document/Settings.h"
 #include "model/Triangle.h"
+#include "platform/RecordingHostServices.h"
 #include "resources/CommandIds.h"
 #include "view/OpenGLView.h"
 #include "ShellFixture.h"
@@ -405,6 +406,33 @@ TEST_F(UVEditorGui, CopyNormalsAndCopyYPutTheMapOnTheClipboardAsABitmapReaderSee
     EXPECT_TRUE(mapAtSplitPlace);
     // A copy is no edit.
     EXPECT_EQ(doc->history.GetSize(), steps);
+}
+
+// A host whose clipboard takes no picture.
+class CRefusingClipboardHost : public CRecordingHostServices {
+public:
+    bool SetClipboardPicture(int, int, const std::vector<uint8_t>&) override { return false; }
+};
+
+TEST_F(UVEditorGui, ACopyTheClipboardDoesNotTakeIsReported) {
+    AddMappedQuad();
+    CRefusingClipboardHost refusing;
+    std::vector<std::string> messages;
+    CEditorScript script({
+        [&](CUVEditorFrame* editor) { FocusEditorWindow(editor); },
+        [&](CUVEditorFrame* editor) {
+            SetHost(&refusing);
+            editor->RunCommand(1169);  // Copy
+            SetHost(host.get());
+            for (const auto& message : refusing.messages) messages.push_back(message.text);
+            PressKey(editor, WXK_ESCAPE);
+        },
+        [&](CUVEditorFrame* editor) {
+            if (editor != nullptr) editor->Close();
+        },
+    });
+    OpenWithT(script);
+    EXPECT_EQ(messages, std::vector<std::string>{"Could not copy the map to the clipboard."});
 }
 
 TEST_F(UVEditorGui, SaveWritesTheMapPictureByTheChosenFilter) {

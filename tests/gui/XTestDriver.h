@@ -14,6 +14,10 @@
 //
 // Include it after the program's own headers: Xlib's macros (None, Status,
 // Success) clash with names there.
+#include <wx/dcscreen.h>
+
+#include "model/Dpi.h"
+
 // gtest before Xlib (EditorRun.h includes both in that order).
 #include "EditorRun.h"
 #include "WindowManager.h"
@@ -95,6 +99,26 @@ public:
         return rect;
     }
 
+    // The mapped windows inside a window (children, grandchildren, ...)
+    // whose area is at least minimumArea pixels, in stacking order. A GL
+    // canvas is a native child window, so this finds a window's views.
+    std::vector<Window> MappedDescendants(Window window, int minimumArea = 1) {
+        std::vector<Window> found;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, window, &root, &parent, &children, &count)) return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            if (attributes.width * attributes.height >= minimumArea) found.push_back(children[i]);
+            for (Window inner : MappedDescendants(children[i], minimumArea)) found.push_back(inner);
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+
     // The window that has the keyboard focus, or 0.
     Window Focus() {
         Window focus = 0;
@@ -121,19 +145,25 @@ public:
         return WaitUntil([&] { return HasFocus(window); }, seconds);
     }
 
-    // Asks the window manager to activate the window (raise and focus it).
-    void Activate(Window window) {
+    // A client message about a window to the window manager (EWMH).
+    void SendToManager(Window window, const char* type, long l0, long l1 = 0, long l2 = 0, long l3 = 0) {
         XEvent event;
         std::memset(&event, 0, sizeof(event));
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.message_type = XInternAtom(m_display, type, False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;  // from a pager: the manager obeys at once
-        event.xclient.data.l[1] = CurrentTime;
+        event.xclient.data.l[0] = l0;
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
         XSendEvent(m_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XFlush(m_display);
     }
+
+    // Asks the window manager to activate the window (raise and focus it);
+    // 2: as a pager asks, which the manager obeys at once.
+    void Activate(Window window) { SendToManager(window, "_NET_ACTIVE_WINDOW", 2, CurrentTime); }
 
     // Activates the window and waits until it has the keyboard.
     bool Focus(Window window, double seconds = 30) {
@@ -145,18 +175,9 @@ public:
     // Asks the window manager to maximize the window and waits until it
     // covers the screen's width.
     bool Maximize(Window window, double seconds = 30) {
-        XEvent event;
-        std::memset(&event, 0, sizeof(event));
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_display, "_NET_WM_STATE", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 1;  // add
-        event.xclient.data.l[1] = static_cast<long>(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-        event.xclient.data.l[2] = static_cast<long>(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-        event.xclient.data.l[3] = 1;
-        XSendEvent(m_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        XFlush(m_display);
+        SendToManager(window, "_NET_WM_STATE", 1 /* add */,
+                      static_cast<long>(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                      static_cast<long>(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1);
         return WaitUntil([&] { return Geometry(window).width >= ScreenWidth(); }, seconds);
     }
 
@@ -202,6 +223,8 @@ public:
 
     // Presses the button at one point, moves in steps to the other and lets go.
     void Drag(int fromX, int fromY, int toX, int toY, int steps = 10, unsigned button = 1) {
+        // The hand arrives at the start, so the window sees it hover there first.
+        MoveTo(fromX - 4, fromY - 4);
         MoveTo(fromX, fromY);
         ButtonDown(button);
         for (int i = 1; i <= steps; ++i)
@@ -268,6 +291,20 @@ private:
     static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
     Display* m_display;
+};
+
+// While it lives, pixel sizes scale as in the program (by the screen's
+// DPI), so that windows made in the test process to measure the program's
+// layout match its own; the test process's DPI comes back afterwards.
+class CProgramDpi {
+public:
+    CProgramDpi() : m_saved(GetScreenDpi()) { SetScreenDpi(wxScreenDC().GetPPI().x); }
+    ~CProgramDpi() { SetScreenDpi(m_saved); }
+    CProgramDpi(const CProgramDpi&) = delete;
+    CProgramDpi& operator=(const CProgramDpi&) = delete;
+
+private:
+    int m_saved;
 };
 
 // The editor program run under openbox: each test starts it on a profile of

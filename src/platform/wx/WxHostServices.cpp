@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include <wx/clipbrd.h>
 #include <wx/bitmap.h>
@@ -9,7 +10,9 @@
 #include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/toplevel.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -51,10 +54,29 @@ void CWxHostServices::SetFrame(wxFrame* frame, CFrameHooks* hooks) {
     m_hooks = hooks != nullptr ? hooks : &m_noHooks;
 }
 
+wxWindow* CWxHostServices::DialogOwner() const {
+    return m_owners.empty() ? static_cast<wxWindow*>(m_frame) : m_owners.back();
+}
+
+void CWxHostServices::ReturnFocus(wxWindow* owner) const {
+    if (m_owners.empty() || owner != m_owners.back() || !owner->IsShown()) return;
+    if (auto* window = dynamic_cast<wxTopLevelWindow*>(owner)) window->Raise();
+    owner->SetFocus();
+}
+
+CDialogOwner::CDialogOwner(wxWindow* window) : m_host(dynamic_cast<CWxHostServices*>(&Host())) {
+    if (m_host != nullptr) m_host->m_owners.push_back(window);
+}
+
+CDialogOwner::~CDialogOwner() {
+    if (m_host != nullptr && !m_host->m_owners.empty()) m_host->m_owners.pop_back();
+}
+
 EMsgAnswer CWxHostServices::MessageBox(const std::string& text, const std::string& caption,
                                        EMsgIcon icon, EMsgButtons buttons) {
     wxString title = caption.empty() ? wxString("Zelk") : wxString::FromUTF8(caption);
-    int result = wxMessageBox(wxString::FromUTF8(text), title, StyleOf(icon, buttons), m_frame);
+    int result = wxMessageBox(wxString::FromUTF8(text), title, StyleOf(icon, buttons), DialogOwner());
+    ReturnFocus(DialogOwner());
     switch (result) {
         case wxYES: return EMsgAnswer::Yes;
         case wxNO: return EMsgAnswer::No;
@@ -108,9 +130,11 @@ std::optional<std::string> CWxHostServices::ChooseFile(const SFileDialogRequest&
     }
     long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (request.save && request.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
-    wxFileDialog dialog(m_frame, wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialFolder),
+    wxFileDialog dialog(DialogOwner(), wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialFolder),
                         wxString::FromUTF8(request.initialName), wildcard, style);
-    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    const int answer = dialog.ShowModal();
+    ReturnFocus(DialogOwner());
+    if (answer != wxID_OK) return std::nullopt;
     const std::string path = dialog.GetPath().utf8_string();
     return request.save ? WithDefaultExtension(path, request.defaultExtension) : path;
 }
@@ -123,10 +147,12 @@ std::optional<std::string> CWxHostServices::ChooseFileAndFilter(const SFileDialo
     }
     long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (request.save && request.overwritePrompt) style |= wxFD_OVERWRITE_PROMPT;
-    wxFileDialog dialog(m_frame, wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialFolder),
+    wxFileDialog dialog(DialogOwner(), wxString::FromUTF8(request.title), wxString::FromUTF8(request.initialFolder),
                         wxString::FromUTF8(request.initialName), wildcard, style);
     if (request.filterIndex >= 1) dialog.SetFilterIndex(request.filterIndex - 1);
-    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    const int answer = dialog.ShowModal();
+    ReturnFocus(DialogOwner());
+    if (answer != wxID_OK) return std::nullopt;
     filterIndex = dialog.GetFilterIndex() + 1;
     return dialog.GetPath().utf8_string();
 }
@@ -136,16 +162,23 @@ bool CWxHostServices::SetClipboardPicture(int width, int height, const std::vect
         return false;
     wxImage image(width, height, false);
     std::copy(rgb.begin(), rgb.end(), image.GetData());
+    // On GTK the bitmap data object offers the picture as PNG, which it
+    // encodes when it is made: without a PNG handler it offers nothing.
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler());
+    auto data = std::make_unique<wxBitmapDataObject>(wxBitmap(image, 24));
+    if (data->GetDataSize(data->GetPreferredFormat()) == 0) return false;
     wxClipboardLocker lock;
     if (!lock) return false;
-    return wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image, 24)));
+    return wxTheClipboard->SetData(data.release());
 }
 
 std::optional<uint32_t> CWxHostServices::ChooseColour(uint32_t initial) {
     wxColourData data;
     data.SetColour(wxColour(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF));
-    wxColourDialog dialog(m_frame, &data);
-    if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    wxColourDialog dialog(DialogOwner(), &data);
+    const int answer = dialog.ShowModal();
+    ReturnFocus(DialogOwner());
+    if (answer != wxID_OK) return std::nullopt;
     wxColour c = dialog.GetColourData().GetColour();
     return static_cast<uint32_t>(c.Red()) | (static_cast<uint32_t>(c.Green()) << 8) |
            (static_cast<uint32_t>(c.Blue()) << 16);

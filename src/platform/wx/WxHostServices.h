@@ -2,11 +2,13 @@
 // The host services of the running editor, on wxWidgets.
 
 #include <map>
+#include <vector>
 #include <memory>
 
 #include "platform/HostServices.h"
 
 class wxFrame;
+class wxWindow;
 class CWxProfile;
 
 // Hooks the main frame offers to the host (status bar, progress, views,
@@ -46,6 +48,10 @@ public:
 
     // The window that owns message boxes and dialogs, and its hooks.
     void SetFrame(wxFrame* frame, CFrameHooks* hooks);
+
+    // The window that owns the dialogs at the moment: the innermost editor
+    // window open over the main frame (CDialogOwner), else the main frame.
+    wxWindow* DialogOwner() const;
 
     EMsgAnswer MessageBox(const std::string& text, const std::string& caption, EMsgIcon icon,
                           EMsgButtons buttons) override;
@@ -89,9 +95,28 @@ public:
     void KillToolTimer(int id) override;
 
 private:
+    friend class CDialogOwner;
+    // Gives the keyboard back to an editor window after its dialog closed.
+    void ReturnFocus(wxWindow* owner) const;
+
     wxFrame* m_frame = nullptr;
+    std::vector<wxWindow*> m_owners;
     CFrameHooks* m_hooks = nullptr;
     CFrameHooks m_noHooks;
     std::unique_ptr<CWxProfile> m_profile;
     std::map<std::string, std::string> m_rememberedFolders;
+};
+
+// While it lives, the dialogs and message boxes of the program belong to
+// this window (an editor window running over the main frame), and the
+// window gets the keyboard back when one of them closes.
+class CDialogOwner {
+public:
+    explicit CDialogOwner(wxWindow* window);
+    ~CDialogOwner();
+    CDialogOwner(const CDialogOwner&) = delete;
+    CDialogOwner& operator=(const CDialogOwner&) = delete;
+
+private:
+    CWxHostServices* m_host;
 };
