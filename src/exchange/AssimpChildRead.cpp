@@ -12,6 +12,7 @@
 #include <assimp/scene.h>
 
 #include "exchange/AssimpImport.h"
+#include "exchange/ColladaAnimationNames.h"
 #include "exchange/ExchangeFrame.h"
 #include "platform/BoundedChild.h"
 
@@ -55,7 +56,9 @@ int ReadAndSend(const std::string& path, int out) {
         sent = SendText(out, kLibraryError, importer->GetErrorString());
     } else {
         try {
-            const std::vector<uint8_t> bytes = EncodeAssimpScene(FlattenAssimpScene(*scene));
+            SAssimpScene flat = FlattenAssimpScene(*scene);
+            RestoreColladaAnimationNames(*scene, path, flat);
+            const std::vector<uint8_t> bytes = EncodeAssimpScene(flat);
             sent = SendAnswer(out, kScene, bytes.data(), bytes.size());
         } catch (const CExchangeError& error) {
             sent = SendText(out, kBadScene, error.what());

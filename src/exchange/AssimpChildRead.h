@@ -23,7 +23,8 @@ SAssimpReadLimits GetAssimpReadLimits();
 
 // Reads the file with the library's post-processing flags kAssimpImportFlags
 // in a bounded child and hands what the import uses of the scene to use
-// (which runs while the child ends).
+// (which runs while the child ends). A Collada scene's animations carry the
+// names the file gives them (ColladaAnimationNames.h).
 // Throws CExchangeMessage with the library's error text when it returns no
 // scene, and with a text naming the limit when the read runs out of time or
 // memory; throws CExchangeError when the library crashes or the scene (or

@@ -54,6 +54,21 @@ std::vector<uint32_t> Utf8ToCodePoints(const std::string& s) {
     return out;
 }
 
+// The Windows-1252 byte of a code point, or -1 when it has none.
+int Cp1252ByteOf(uint32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+    for (size_t i = 0; i < kCp1252High.size(); ++i)
+        if (kCp1252High[i] == cp) return static_cast<int>(0x80 + i);
+    return -1;
+}
+
+std::unordered_map<std::string_view, const CRuntimeClass*>& ClassRegistry() {
+    static std::unordered_map<std::string_view, const CRuntimeClass*> registry;
+    return registry;
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -71,21 +86,6 @@ void AppendUtf8(std::string& out, uint32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-// The Windows-1252 byte of a code point, or -1 when it has none.
-int Cp1252ByteOf(uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-    for (size_t i = 0; i < kCp1252High.size(); ++i)
-        if (kCp1252High[i] == cp) return static_cast<int>(0x80 + i);
-    return -1;
-}
-
-std::unordered_map<std::string_view, const CRuntimeClass*>& ClassRegistry() {
-    static std::unordered_map<std::string_view, const CRuntimeClass*> registry;
-    return registry;
-}
-
-}  // namespace
 
 // --- run-time classes ---------------------------------------------------------
 

@@ -33,6 +33,9 @@ public:
 
 class CArchive;
 
+// Appends the code point as UTF-8 (one to four bytes).
+void AppendUtf8(std::string& out, uint32_t cp);
+
 // A record of N bytes, built field by field in the archive's own buffer and
 // then stored whole: the same bytes as storing each field in turn, for a
 // fraction of the work. The fields must fill it exactly; nothing else may be

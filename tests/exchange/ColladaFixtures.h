@@ -39,34 +39,40 @@ inline std::string InstanceNodeChain(int levels) {
     return text + Footer();
 }
 
-// A triangle and a skeleton: "Armature" with bones "joint0" .. "joint<n-2>"
-// below it (bones in all), of which only joint0 is animated, with frames
-// matrix keys turning it about y.
-inline std::string OneAnimatedBone(int bones, int frames) {
+// The sources, sampler and channel of frames matrix keys for the node
+// target, ids starting with id: frame i turns it by step * i radians about
+// y and moves it 1 up (seconds 0, 1, 2, ... apart).
+inline std::string MatrixChannel(const std::string& id, const std::string& target, int frames, double step) {
     std::string times, matrices, interpolations;
     for (int i = 0; i < frames; ++i) {
         times += std::to_string(i) + " ";
-        const double angle = 0.01 * i;
+        const double angle = step * i;
         const std::string c = std::to_string(std::cos(angle)), s = std::to_string(std::sin(angle)),
                           minusS = std::to_string(-std::sin(angle));
         matrices += c + " 0 " + s + " 0 0 1 0 1 " + minusS + " 0 " + c + " 0 0 0 0 1\n";
         interpolations += "LINEAR ";
     }
     const std::string n = std::to_string(frames);
+    return "<source id=\"" + id + "-in\"><float_array id=\"" + id + "-in-array\" count=\"" + n + "\">" + times +
+           "</float_array><technique_common><accessor source=\"#" + id + "-in-array\" count=\"" + n +
+           "\" stride=\"1\"><param name=\"TIME\" type=\"float\"/></accessor></technique_common></source>\n"
+           "<source id=\"" + id + "-out\"><float_array id=\"" + id + "-out-array\" count=\"" + std::to_string(16 * frames) +
+           "\">" + matrices + "</float_array><technique_common><accessor source=\"#" + id + "-out-array\" count=\"" + n +
+           "\" stride=\"16\"><param name=\"TRANSFORM\" type=\"float4x4\"/></accessor></technique_common></source>\n"
+           "<source id=\"" + id + "-interp\"><Name_array id=\"" + id + "-interp-array\" count=\"" + n + "\">" +
+           interpolations + "</Name_array><technique_common><accessor source=\"#" + id + "-interp-array\" count=\"" + n +
+           "\" stride=\"1\"><param name=\"INTERPOLATION\" type=\"name\"/></accessor></technique_common></source>\n"
+           "<sampler id=\"" + id + "-sampler\"><input semantic=\"INPUT\" source=\"#" + id + "-in\"/>"
+           "<input semantic=\"OUTPUT\" source=\"#" + id + "-out\"/><input semantic=\"INTERPOLATION\" source=\"#" + id +
+           "-interp\"/></sampler>\n<channel source=\"#" + id + "-sampler\" target=\"" + target + "/transform\"/>\n";
+}
+
+// A triangle and a skeleton: "Armature" with bones "joint0" .. "joint<n-2>"
+// below it (bones in all), of which only joint0 is animated, with frames
+// matrix keys turning it about y.
+inline std::string OneAnimatedBone(int bones, int frames) {
     std::string text = Header();
-    text += "<library_animations><animation id=\"turn\">\n"
-            "<source id=\"turn-in\"><float_array id=\"turn-in-array\" count=\"" + n + "\">" + times +
-            "</float_array><technique_common><accessor source=\"#turn-in-array\" count=\"" + n +
-            "\" stride=\"1\"><param name=\"TIME\" type=\"float\"/></accessor></technique_common></source>\n"
-            "<source id=\"turn-out\"><float_array id=\"turn-out-array\" count=\"" + std::to_string(16 * frames) + "\">" +
-            matrices + "</float_array><technique_common><accessor source=\"#turn-out-array\" count=\"" + n +
-            "\" stride=\"16\"><param name=\"TRANSFORM\" type=\"float4x4\"/></accessor></technique_common></source>\n"
-            "<source id=\"turn-interp\"><Name_array id=\"turn-interp-array\" count=\"" + n + "\">" + interpolations +
-            "</Name_array><technique_common><accessor source=\"#turn-interp-array\" count=\"" + n +
-            "\" stride=\"1\"><param name=\"INTERPOLATION\" type=\"name\"/></accessor></technique_common></source>\n"
-            "<sampler id=\"turn-sampler\"><input semantic=\"INPUT\" source=\"#turn-in\"/>"
-            "<input semantic=\"OUTPUT\" source=\"#turn-out\"/><input semantic=\"INTERPOLATION\" source=\"#turn-interp\"/>"
-            "</sampler>\n<channel source=\"#turn-sampler\" target=\"joint0/transform\"/>\n"
+    text += "<library_animations><animation id=\"turn\">\n" + MatrixChannel("turn", "joint0", frames, 0.01) +
             "</animation></library_animations>\n";
     text += "<library_visual_scenes><visual_scene id=\"scene\">\n<node id=\"Armature\" name=\"Armature\" type=\"NODE\">\n";
     for (int b = 0; b + 1 < bones; ++b) {

@@ -25,18 +25,13 @@ struct SFormat {
     int importCommand;
     bool bones;       // bones and bindings
     bool animations;  // animations with their names, frames and keys
-    // What the library's reader puts before each animation's name. Assimp
-    // 5.2.5's Collada reader names the animations of a file that holds
-    // several after the first one as well ("walk_walk", "walk_run"), and the
-    // import takes the names as the library gives them.
-    const char* namePrefix = "";
 };
 
 const SFormat kFormats[] = {
     {"obj", ID_EXPORT_OBJ, ID_IMPORT_OBJ, false, false},
     {"3ds", ID_EXPORT_3DS, ID_IMPORT_3DS, false, false},
     {"fbx", ID_EXPORT_FBX, ID_IMPORT_FBX, true, true},
-    {"dae", ID_EXPORT_COLLADA, ID_IMPORT_COLLADA, true, true, "walk_"},
+    {"dae", ID_EXPORT_COLLADA, ID_IMPORT_COLLADA, true, true},
     {"smd", ID_EXPORT_SMD, ID_IMPORT_SMD, true, false},
     {"ms3d", ID_EXPORT_MS3D, ID_IMPORT_MS3D, false, false},
 };
@@ -100,7 +95,7 @@ TEST_F(ExportRoundTripTest, EveryFormatReadsBackThroughTheEditorsImport) {
         for (int a = 0; a < 2; ++a) {
             SCOPED_TRACE(kAnimations[a].name);
             const CAnimation* animation = state.animations.GetAt(a);
-            EXPECT_EQ(animation->Name, std::string(format.namePrefix) + kAnimations[a].name);
+            EXPECT_EQ(animation->Name, kAnimations[a].name);
             ASSERT_EQ(animation->Frames.GetCount(), kAnimations[a].frames);
             for (int f = 0; f < kAnimations[a].frames; ++f) {
                 SCOPED_TRACE(f);
@@ -118,7 +113,9 @@ TEST_F(ExportRoundTripTest, EveryFormatReadsBackThroughTheEditorsImport) {
 
 // The Filmbox and Collada files as the library's importer reads them: the
 // three meshes and both animations with a channel per bone, a key per frame
-// and the model's speed of 30 frames a second.
+// and the model's speed of 30 frames a second. The library's Collada reader
+// puts the first animation's name and "_" before each name ("walk_walk",
+// "walk_run"); the editor's import takes that off again.
 TEST_F(ExportRoundTripTest, TheLibraryReadsTheFilmboxAndColladaFiles) {
     BuildExportModel(doc, tempDir);
     for (const auto& [extension, command, prefix] :
