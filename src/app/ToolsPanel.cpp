@@ -23,8 +23,10 @@ namespace {
 constexpr int kButtonSize = 24;
 constexpr int kButtonGap = 2;
 constexpr int kPanelMargin = 3;
-// The tool dialogs are laid out for this width in dialog units; a dialog
-// that needs more on this display widens the panel when it is shown.
+// The tool dialogs are laid out for this width in dialog units, so the
+// panel has it from the start and the views do not shrink at the first
+// tool; a dialog that needs more on this display widens the panel before
+// it is shown.
 constexpr int kDialogWidthDlu = 144;
 // The height the dialog area keeps at least; below it, it scrolls.
 constexpr int kMinDialogAreaHeight = 40;
@@ -146,13 +148,15 @@ void CToolsPanel::ApplyTooltips(bool show) {
 
 void CToolsPanel::ShowDialog(wxWindow* dialog, bool show) {
     if (dialog == nullptr) return;
-    dialog->Show(show);
     if (show) {
-        // The dialog's width with room for the area's vertical scroll bar.
+        // The dialog's width with room for the area's vertical scroll bar,
+        // before it is shown: the toolkit warns about controls given less
+        // than their least size.
         const int scrollBar = std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), 0);
         Widen(dialog->GetBestSize().x + scrollBar);
         m_scrolledArea->Scroll(0, 0);
     }
+    dialog->Show(show);
     m_dialogArea->Layout();
     m_scrolledArea->FitInside();
     m_scrolledArea->Layout();

@@ -558,6 +558,10 @@ bool COpenGLView::CanWarpCursor() const {
 bool COpenGLView::WarpCursor(int x, int y) {
     if (!CanWarpCursor()) return false;
     WarpPointer(x, y);
+    // Asking where the pointer is makes the X server report the next move
+    // again (the window takes motion hints): without it a move that comes
+    // right after the warp's own report would go unseen.
+    wxGetMousePosition();
     return true;
 }
 
