@@ -19,7 +19,7 @@
 #include "tools/ToolTriangle.h"
 #include "view/OpenGLView.h"
 #include "../document/DocFixtures.h"
-#include "ShellFixture.h"
+#include "ManagedShellFixture.h"
 // Xlib's macros clash with names above: last.
 #include "XTestDriver.h"
 
@@ -59,18 +59,11 @@ private:
     bool m_inside = false;
 };
 
-class SnapPulseInput : public ShellFixture {
+class SnapPulseInput : public ManagedShellFixture {
 protected:
-    static void SetUpTestSuite() {
-        ShellFixture::SetUpTestSuite();
-        s_managed = window_manager::COpenbox::Start();
-    }
-    static void TearDownTestSuite() { window_manager::COpenbox::Stop(); }
-
     void SetUp() override {
-        ASSERT_TRUE(s_managed) << "no window manager on the test display";
-        ShellFixture::SetUp();
-        RestartWithProgramTools();
+        ManagedShellFixture::SetUp();
+        if (HasFatalFailure()) return;
         xDisplay = XOpenDisplay(nullptr);
         ASSERT_NE(xDisplay, nullptr);
         x = std::make_unique<xtest::CXTestDriver>(xDisplay);
@@ -101,17 +94,24 @@ protected:
         XTestFakeKeyEvent(xDisplay, code, False, CurrentTime);
     }
 
-    static bool s_managed;
     Display* xDisplay = nullptr;
     std::unique_ptr<xtest::CXTestDriver> x;
 };
 
-bool SnapPulseInput::s_managed = false;
 
 TEST_F(SnapPulseInput, MovesClicksAndEscapeAreTakenWhileTheSnapMarkerPulses) {
-    frame->Maximize();
-    ASSERT_TRUE(PumpUntil([&] { return frame->IsMaximized() && frame->GetSize().x >= 1200; }));
-    Pump(5);
+    ASSERT_TRUE(MaximizeFrame());
+
+    // The polygon tool, chosen with its button.
+    wxAnyButton* button = frame->GetToolsPanel()->GetButton(ID_TOOL_TRIANGLE);
+    ASSERT_NE(button, nullptr);
+    const wxPoint buttonCentre = button->GetScreenPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
+    x->ClickAt(buttonCentre.x, buttonCentre.y);
+    auto* tool = dynamic_cast<CToolTriangle*>(frame->GetTool(TOOL_TRIANGLE));
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetCurrentTool() == tool; }));
+    Pump(5);  // the tools panel settles before pixels are taken
+    ASSERT_EQ(tool->Mode, CToolTriangle::MODE_TRIANGLE);
 
     // A triangle in the Front view whose corners lie on known pixels.
     COpenGLView* front = frame->GetViewport(0, 0);
@@ -130,16 +130,6 @@ TEST_F(SnapPulseInput, MovesClicksAndEscapeAreTakenWhileTheSnapMarkerPulses) {
     doc->CalculateNormals();
     doc->SaveState("Model");
     const int trianglesBefore = doc->GetTriangleCount(false);
-
-    // The polygon tool, chosen with its button.
-    wxAnyButton* button = frame->GetToolsPanel()->GetButton(ID_TOOL_TRIANGLE);
-    ASSERT_NE(button, nullptr);
-    const wxPoint buttonCentre = button->GetScreenPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
-    x->ClickAt(buttonCentre.x, buttonCentre.y);
-    auto* tool = dynamic_cast<CToolTriangle*>(frame->GetTool(TOOL_TRIANGLE));
-    ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetCurrentTool() == tool; }));
-    ASSERT_EQ(tool->Mode, CToolTriangle::MODE_TRIANGLE);
 
     // Resting on the first corner: its marker pulses.
     const wxPoint origin = front->GetScreenPosition();

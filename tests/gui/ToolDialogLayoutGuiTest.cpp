@@ -20,8 +20,7 @@
 #include "tools/ToolDialog.h"
 #include "tools/ToolSphere.h"
 #include "tools/ToolTable.h"
-#include "ShellFixture.h"
-#include "WindowManager.h"
+#include "ManagedShellFixture.h"
 
 namespace {
 
@@ -83,20 +82,8 @@ std::string Describe(wxWindow* control) {
     return text;
 }
 
-class ToolDialogLayout : public ShellFixture {
+class ToolDialogLayout : public ManagedShellFixture {
 protected:
-    static void SetUpTestSuite() {
-        ShellFixture::SetUpTestSuite();
-        s_managed = window_manager::COpenbox::Start();
-    }
-    static void TearDownTestSuite() { window_manager::COpenbox::Stop(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(s_managed) << "no window manager on the test display";
-        ShellFixture::SetUp();
-        RestartWithProgramTools();
-    }
-
     wxScrolledWindow* ScrolledArea() { return frame->GetToolsPanel()->ScrolledArea(); }
 
     // Chooses the tool and waits until its dialog is on screen.
@@ -136,16 +123,10 @@ protected:
         area->Scroll(unitX > 0 ? virtualPoint.x / unitX : -1, unitY > 0 ? virtualPoint.y / unitY : -1);
         Pump(2);
     }
-
-    static bool s_managed;
 };
 
-bool ToolDialogLayout::s_managed = false;
-
 TEST_F(ToolDialogLayout, EveryControlShowsWholeInTheMaximizedFrame) {
-    frame->Maximize();
-    ASSERT_TRUE(PumpUntil([&] { return frame->IsMaximized() && frame->GetSize().x >= 1200; }));
-    Pump(5);
+    ASSERT_TRUE(MaximizeFrame());
     CStderrCapture errors(tempDir + "/stderr.txt");
     for (const SToolCase& tool : ToolsWithDialogs()) {
         wxWindow* dialog = ShowToolDialog(tool);
@@ -192,8 +173,7 @@ TEST_F(ToolDialogLayout, EveryControlCanBeScrolledIntoViewInASmallWindow) {
 
 // The counters under the buttons show every digit of the largest geosphere.
 TEST_F(ToolDialogLayout, CountersShowEveryDigit) {
-    frame->Maximize();
-    ASSERT_TRUE(PumpUntil([&] { return frame->IsMaximized() && frame->GetSize().x >= 1200; }));
+    ASSERT_TRUE(MaximizeFrame());
     ASSERT_NE(ShowToolDialog({TOOL_SPHERE, ID_TOOL_SPHERE}), nullptr);
     CToolDialog& dialog = frame->GetTool(TOOL_SPHERE)->Dialog();
     dialog.Click(CToolSphere::ID_TYPE_GEOSPHERE);
