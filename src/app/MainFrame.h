@@ -73,8 +73,8 @@ public:
     COpenGLView* GetActiveView() const { return m_activeView; }
     void SetActiveView(COpenGLView* view);
     CSplitterWndEx* GetSplitter() const { return m_splitter; }
-    // Repaints the four views at once. While a command runs the request is
-    // only noted, and the views repaint once when the command returns.
+    // Asks the four views for a repaint (COpenGLView::Redraw). While a
+    // command runs the request is only noted and made when it returns.
     void RedrawViewports();
     // A view's "Maximize" (Space): that pane fills the splitter, or all four come back.
     void ToggleMaximizeViewport(COpenGLView* view);

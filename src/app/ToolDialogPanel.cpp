@@ -22,6 +22,9 @@
 namespace {
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text); }
 
+// The widest number a tool's field shows whole.
+const char* const kWidestNumber = "-00000.000";
+
 bool IsEdit(EControlKind kind) {
     return kind == EControlKind::Edit || kind == EControlKind::IntEdit || kind == EControlKind::NumberEdit;
 }
@@ -95,11 +98,13 @@ void CToolDialogPanel::AddControl(wxSizer* row, int index) {
         case EControlKind::Edit:
         case EControlKind::IntEdit:
         case EControlKind::NumberEdit:
-            control.window = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                            wxSize(FromDIP(60), -1));
+            control.window = new wxTextCtrl(this, wxID_ANY);
+            // Narrower than the toolkit's default field, wide enough for
+            // every digit of the values the tools take.
+            control.window->SetInitialSize(
+                static_cast<wxTextCtrl*>(control.window)->GetSizeFromTextSize(control.window->GetTextExtent(kWidestNumber).x));
             if (spec.kind != EControlKind::Edit)
-                control.spin = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxSize(-1, control.window->GetBestSize().y),
-                                                wxSP_VERTICAL | wxSP_ARROW_KEYS);
+                control.spin = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
             break;
         case EControlKind::Combo: control.window = new wxChoice(this, wxID_ANY); break;
         case EControlKind::Preview:

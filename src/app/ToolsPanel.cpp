@@ -1,6 +1,10 @@
 #include "app/ToolsPanel.h"
 
+#include <algorithm>
+
+#include <wx/aui/framemanager.h>
 #include <wx/bmpbuttn.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
@@ -19,6 +23,13 @@ namespace {
 constexpr int kButtonSize = 24;
 constexpr int kButtonGap = 2;
 constexpr int kPanelMargin = 3;
+// The tool dialogs are laid out for this width in dialog units, so the
+// panel has it from the start and the views do not shrink at the first
+// tool; a dialog that needs more on this display widens the panel before
+// it is shown.
+constexpr int kDialogWidthDlu = 144;
+// The height the dialog area keeps at least; below it, it scrolls.
+constexpr int kMinDialogAreaHeight = 40;
 
 // The buttons in rows of four, as the panel shows them (0 ends a row early).
 struct SButtonPlace {
@@ -90,11 +101,27 @@ CToolsPanel::CToolsPanel(wxWindow* parent, CMainFrame& frame) : wxPanel(parent, 
     m_vertexCounter->Hide();
     m_triangleCounter->Hide();
 
-    m_dialogArea = new wxPanel(this, wxID_ANY);
+    // The dialogs scroll when the window is too short (or the panel too
+    // narrow) for the current one. They sit on a panel of their own inside
+    // the scrolled area: scrolling moves the area's children, and the toolkit
+    // refuses to move the hidden dialogs.
+    m_scrolledArea = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxHSCROLL);
+    m_scrolledArea->SetScrollRate(FromDIP(8), FromDIP(8));
+    m_dialogArea = new wxPanel(m_scrolledArea, wxID_ANY);
     m_dialogArea->SetSizer(new wxBoxSizer(wxVERTICAL));
-    column->Add(m_dialogArea, 1, wxEXPAND);
-    SetSizerAndFit(column);
+    m_scrolledArea->SetSizer(new wxBoxSizer(wxVERTICAL));
+    m_scrolledArea->GetSizer()->Add(m_dialogArea, 1, wxEXPAND);
+    column->Add(m_scrolledArea, 1, wxEXPAND);
+    SetSizer(column);
+    m_width = std::max(column->GetMinSize().x, ConvertDialogToPixels(wxSize(kDialogWidthDlu, 0)).x);
+    ApplyWidth();
+    Fit();
 
+    // A layout saved with a narrower panel is widened again once applied.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (GetSize().x < m_width) CallAfter(&CToolsPanel::ApplyWidth);
+    });
     Bind(wxEVT_TOGGLEBUTTON, &CToolsPanel::OnButton, this);
     Bind(wxEVT_UPDATE_UI, &CToolsPanel::OnUpdateButton, this);
 }
@@ -121,9 +148,40 @@ void CToolsPanel::ApplyTooltips(bool show) {
 
 void CToolsPanel::ShowDialog(wxWindow* dialog, bool show) {
     if (dialog == nullptr) return;
+    if (show) {
+        // The dialog's width with room for the area's vertical scroll bar,
+        // before it is shown: the toolkit warns about controls given less
+        // than their least size.
+        const int scrollBar = std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), 0);
+        Widen(dialog->GetBestSize().x + scrollBar);
+        m_scrolledArea->Scroll(0, 0);
+    }
     dialog->Show(show);
     m_dialogArea->Layout();
+    m_scrolledArea->FitInside();
+    m_scrolledArea->Layout();
     Layout();
+}
+
+void CToolsPanel::Widen(int width) {
+    if (width > m_width) m_width = width;
+    ApplyWidth();
+}
+
+void CToolsPanel::ApplyWidth() {
+    SetMinSize(wxSize(m_width, -1));
+    // The area asks for the width only: its height comes from the panel,
+    // and what does not fit scrolls.
+    m_scrolledArea->SetMinSize(wxSize(m_width, FromDIP(kMinDialogAreaHeight)));
+    // A docked panel is as wide as its dock: the dock keeps at least the
+    // pane's minimum width, also over a layout saved with a narrower one.
+    wxAuiManager* manager = wxAuiManager::GetManager(this);
+    if (manager == nullptr) return;
+    wxAuiPaneInfo& pane = manager->GetPane(this);
+    if (!pane.IsOk() || pane.min_size.x >= m_width) return;
+    pane.MinSize(wxSize(m_width, -1)).BestSize(wxSize(m_width, std::max(pane.best_size.y, GetBestSize().y)));
+    if (pane.IsFloating()) pane.FloatingSize(wxSize(std::max(m_width, pane.floating_size.x), pane.floating_size.y));
+    manager->Update();
 }
 
 void CToolsPanel::ShowCounters(bool show, int vertices, int triangles) {
@@ -133,6 +191,8 @@ void CToolsPanel::ShowCounters(bool show, int vertices, int triangles) {
     }
     m_vertexCounter->Show(show);
     m_triangleCounter->Show(show);
+    // Every digit shows, however large the count.
+    if (show) Widen(std::max(m_vertexCounter->GetBestSize().x, m_triangleCounter->GetBestSize().x) + 2 * FromDIP(6));
     Layout();
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 class wxAnyButton;
 class wxStaticText;
@@ -23,7 +24,11 @@ public:
 
     // The area that holds the tools' dialogs (their parent window).
     wxWindow* DialogArea() const { return m_dialogArea; }
-    // Shows or hides a tool's dialog and lays the panel out again.
+    // The scrolled window round the dialog area.
+    wxScrolledWindow* ScrolledArea() const { return m_scrolledArea; }
+    // Shows or hides a tool's dialog and lays the panel out again; the
+    // panel widens to a shown dialog that needs more room (it never
+    // narrows again, so the views do not jump at each tool change).
     void ShowDialog(wxWindow* dialog, bool show);
 
     // The counters: hidden, or shown with "Vertices: %i" and "Triangles: %i".
@@ -41,11 +46,16 @@ private:
     void AddButton(wxSizer* sizer, int command, int icon, const char* tooltip, const char* label);
     void OnButton(wxCommandEvent& event);
     void OnUpdateButton(wxUpdateUIEvent& event);
+    // Makes the panel (and its dock) at least width pixels wide.
+    void Widen(int width);
+    void ApplyWidth();
 
     CMainFrame& m_frame;
     std::map<int, wxAnyButton*> m_buttons;  // by command number
     std::map<wxAnyButton*, wxString> m_tooltips;
     wxStaticText* m_vertexCounter = nullptr;
     wxStaticText* m_triangleCounter = nullptr;
+    wxScrolledWindow* m_scrolledArea = nullptr;
     wxWindow* m_dialogArea = nullptr;
+    int m_width = 0;  // the panel's width: the buttons, the counters and the widest dialog shown
 };

@@ -174,13 +174,26 @@ bool CToolDialog::ReadControls(bool quiet) {
             case SBinding::EKind::Float: {
                 const std::string message = ReadEdit(id, binding);
                 if (message.empty()) break;
-                if (!quiet && allRead) options::ShowFieldMessage(message);
+                if (!quiet && allRead) ShowRefusal(message);
                 allRead = false;
                 break;
             }
         }
     }
     return allRead;
+}
+
+void CToolDialog::ShowRefusal(const std::string& message) {
+    static bool showing = false;
+    if (showing) return;
+    showing = true;
+    try {
+        options::ShowFieldMessage(message);
+    } catch (...) {
+        showing = false;
+        throw;
+    }
+    showing = false;
 }
 
 void CToolDialog::WriteControl(int id, const SBinding& binding) {

@@ -127,6 +127,11 @@ public:
     bool ReadControls(bool quiet = false);
     // Members into controls.
     void WriteControls();
+    // Shows the message of a refused edit (application title, exclamation
+    // icon), unless such a message is open already: the message box takes
+    // the focus from the edit, and the edit's focus loss reads the dialog
+    // again while the first message is still shown.
+    static void ShowRefusal(const std::string& message);
 
     // --- reactions ------------------------------------------------------------------
     // The handler runs after the control's value has changed (see Notify).

@@ -71,7 +71,7 @@ bool CToolPlane::ReadCells() {
     if (rows) Rows = *rows;
     if (columns) Columns = *columns;
     if (rows && columns) return true;
-    options::ShowFieldMessage(kRangeMessage);
+    CToolDialog::ShowRefusal(kRangeMessage);
     return false;
 }
 

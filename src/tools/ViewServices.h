@@ -105,7 +105,8 @@ public:
     virtual void SetCursorKind(ECursorKind kind) = 0;
 
     // --- drawing ----------------------------------------------------------------
-    // Repaints this view at once.
+    // Asks for a repaint of this view: it paints once the pending input is
+    // handled, and requests made before that paint give one frame.
     virtual void Redraw() = 0;
     // Where the tools draw while the view paints (DrawInScene, DrawOverlay).
     virtual CPainter& Painter() = 0;

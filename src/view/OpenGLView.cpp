@@ -453,8 +453,11 @@ void COpenGLView::OnSize(wxSizeEvent& event) {
 }
 
 void COpenGLView::Redraw() {
+    // Only asks: the toolkit paints once the pending input is handled, and
+    // any number of requests before that paint make one frame. Painting here
+    // would let a timer or a stream of drag events whose frames take longer
+    // than their period keep the program from reading input at all.
     Refresh(false);
-    Update();
 }
 
 // --- cursor and view-plane helpers -----------------------------------------------------
@@ -555,6 +558,10 @@ bool COpenGLView::CanWarpCursor() const {
 bool COpenGLView::WarpCursor(int x, int y) {
     if (!CanWarpCursor()) return false;
     WarpPointer(x, y);
+    // Asking where the pointer is makes the X server report the next move
+    // again (the window takes motion hints): without it a move that comes
+    // right after the warp's own report would go unseen.
+    wxGetMousePosition();
     return true;
 }
 

@@ -304,10 +304,11 @@ TEST_F(DesktopShell, AtEightHundredBySixHundredEveryPaneIsReadable) {
     ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == wxSize(800, 600); }));
     Pump(10);
 
-    // The tools panel is as narrow as its icon grid.
+    // The tools panel is as wide as its dialogs are laid out for (144 dialog
+    // units) and no wider: the views keep most of the frame.
     const int toolsWidth = frame->GetToolsPanel()->GetSize().x;
     EXPECT_GE(toolsWidth, 100);
-    EXPECT_LE(toolsWidth, 124);
+    EXPECT_LE(toolsWidth, frame->GetToolsPanel()->ConvertDialogToPixels(wxSize(144, 0)).x + 24);
     for (int command : {ID_TOOL_NODES, ID_TOOL_FENCES, ID_TOOL_SKELETON, ID_TOOL_DOORS}) {
         wxWindow* button = frame->GetToolsPanel()->GetButton(command);
         EXPECT_GE(button->GetSize().x, button->GetTextExtent(button->GetLabel()).x) << command;

@@ -6,6 +6,7 @@
 #include "TestImages.h"
 
 #include <wx/fileconf.h>
+#include <wx/time.h>
 #include <wx/uiaction.h>
 
 #include <cstdio>
@@ -225,9 +226,16 @@ TEST_F(OpenGLViewTest, ARealDragRotatesAndLeavesThePointerWhereItStarted) {
     PumpEvents(3);
     simulator.MouseDown();
     PumpEvents(3);
+    // Each step is taken when the view has put the pointer back (the
+    // repaint it asks for comes after, when the toolkit gets to it).
+    auto pumpUntilBack = [&] {
+        const wxLongLong deadline = wxGetLocalTimeMillis() + 20000;
+        do PumpEvents(1);
+        while (wxGetMousePosition() != start && wxGetLocalTimeMillis() < deadline);
+    };
     for (int step = 1; step <= 4; ++step) {
         simulator.MouseMove(start + wxPoint(10, 0));
-        PumpEvents(3);
+        pumpUntilBack();
     }
     simulator.MouseUp();
     PumpEvents(3);

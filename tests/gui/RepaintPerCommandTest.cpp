@@ -1,5 +1,6 @@
 // Each command repaints the four viewports once, however many redraws its
-// steps ask for; a redraw asked for outside a command repaints at once.
+// steps ask for; redraws asked for outside a command only ask, and any number
+// of them before the event loop runs give one frame per view.
 #include "ShellFixture.h"
 
 #include <array>
@@ -43,10 +44,11 @@ TEST_F(RepaintPerCommand, SelectionUndoAndEditCommandsPaintEachViewOnce) {
     }
 }
 
-TEST_F(RepaintPerCommand, RedrawOutsideACommandPaintsAtOnce) {
+TEST_F(RepaintPerCommand, RedrawsOutsideACommandAreCoalescedIntoOneFrame) {
     const std::array<int, 4> before = SettledCounts();
-    frame->RedrawViewports();
-    const std::array<int, 4> after = PaintCounts();  // no event loop in between
+    for (int i = 0; i < 5; ++i) frame->RedrawViewports();
+    EXPECT_EQ(PaintCounts(), before) << "a redraw painted before the event loop ran";
+    const std::array<int, 4> after = SettledCounts();
     for (size_t v = 0; v < 4; ++v) EXPECT_EQ(after[v] - before[v], 1) << "view " << v;
 }
 

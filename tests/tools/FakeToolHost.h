@@ -4,8 +4,10 @@
 // view, the grid snap, the tools' timers and the tool switch, and writes
 // the tool-related calls in order into `events`.
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/RecordingHostServices.h"
@@ -78,5 +80,13 @@ public:
     void KillToolTimer(int id) override {
         timers.erase(id);
         events.push_back("KillTimer " + std::to_string(id));
+    }
+    // Runs once, while the next message box is open: what the program does
+    // meanwhile (an edit losing the focus to the box, say).
+    std::function<void()> whileNextMessageOpen;
+    EMsgAnswer MessageBox(const std::string& text, const std::string& caption, EMsgIcon icon,
+                          EMsgButtons buttons) override {
+        if (std::function<void()> meanwhile = std::exchange(whileNextMessageOpen, nullptr)) meanwhile();
+        return CRecordingHostServices::MessageBox(text, caption, icon, buttons);
     }
 };

@@ -201,6 +201,25 @@ TEST_F(PlaneToolTest, RowsAndColumnsOutsideTheRangeBringTheMessage) {
     EXPECT_EQ(tool.GetPreviewTriangleCount(), 2048);
 }
 
+// Typing 2000 reads the field at each key; the message box then takes the
+// focus from the field, whose focus loss reads it again: still one message,
+// and the field and the rows keep the last valid value.
+TEST_F(PlaneToolTest, TypedRowsOutOfRangeBringOneMessageAndKeepTheLastValidValue) {
+    CToolDialog& dialog = tool.Dialog();
+    driver.host.whileNextMessageOpen = [&] { dialog.Notify(CToolPlane::ID_ROWS, CONTROL_KILLFOCUS); };
+    for (const char* text : {"2", "20", "200", "2000"}) {
+        dialog.SetEditText(CToolPlane::ID_ROWS, text);
+        dialog.Notify(CToolPlane::ID_ROWS, CONTROL_CHANGED);
+    }
+    ASSERT_EQ(driver.host.MessageTexts().size(), 1u);
+    EXPECT_EQ(driver.host.MessageTexts()[0], "Enter an integer between 1 and 1024.");
+    EXPECT_EQ(tool.Rows, 200);
+    EXPECT_EQ(dialog.GetEditText(CToolPlane::ID_ROWS), "200");
+    // The field losing the focus afterwards brings no message.
+    dialog.Notify(CToolPlane::ID_ROWS, CONTROL_KILLFOCUS);
+    EXPECT_EQ(driver.host.MessageTexts().size(), 1u);
+}
+
 TEST_F(PlaneToolTest, OnlyAxisViewsWithoutShiftOrCtrl) {
     driver.SetActiveView(3);
     driver.DragAt({100, 100}, {150, 150});
