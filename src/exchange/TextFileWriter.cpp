@@ -14,7 +14,10 @@
 
 namespace {
 
+// The buffer is handed to the file once it holds a megabyte; the room
+// beyond lets a line end in the same block.
 constexpr size_t kFlushSize = 1 << 20;
+constexpr size_t kBlockSize = kFlushSize + 4096;
 
 // The C locale, made once; printf through it always writes '.' decimals.
 locale_t CLocale() {
@@ -218,22 +221,51 @@ CTextFileWriter::CTextFileWriter() = default;
 CTextFileWriter::~CTextFileWriter() = default;
 
 bool CTextFileWriter::Open(const std::string& path) {
-    m_buffer.clear();
+    m_block.resize(kBlockSize);
+    m_at = reinterpret_cast<char*>(m_block.data());
+    m_end = m_at + m_block.size();
     m_failed = false;
     m_file = std::make_unique<CReplacingFileWriter>(path);
     if (!m_file->IsOpen()) m_file.reset();
     return m_file != nullptr;
 }
 
+char* CTextFileWriter::Grow(char* at, size_t size) {
+    char* const data = reinterpret_cast<char*>(m_block.data());
+    const size_t used = static_cast<size_t>(at - data);
+    m_block.resize(std::max({kBlockSize, used + size, 2 * m_block.size()}));
+    char* const moved = reinterpret_cast<char*>(m_block.data());
+    m_at = moved + (m_at - data);
+    m_end = moved + m_block.size();
+    return moved + used;
+}
+
+void CTextFileWriter::Commit(char* end) {
+    m_at = end;
+    if (m_file == nullptr) {
+        // Not open: nothing is kept, as Write keeps nothing.
+        m_failed = true;
+        m_at = reinterpret_cast<char*>(m_block.data());
+        return;
+    }
+    if (static_cast<size_t>(m_at - reinterpret_cast<char*>(m_block.data())) >= kFlushSize) FlushBuffer();
+}
+
+void CTextFileWriter::AppendRaw(const char* text, size_t size) {
+    if (static_cast<size_t>(m_end - m_at) < size) m_at = Grow(m_at, size);
+    std::memcpy(m_at, text, size);
+    m_at += size;
+}
+
 void CTextFileWriter::Append(std::string_view text) {
     for (;;) {
         const size_t end = text.find('\n');
         if (end == std::string_view::npos) {
-            m_buffer.append(text);
+            AppendRaw(text.data(), text.size());
             return;
         }
-        m_buffer.append(text.data(), end);
-        m_buffer.append("\r\n", 2);
+        AppendRaw(text.data(), end);
+        AppendRaw("\r\n", 2);
         text.remove_prefix(end + 1);
     }
 }
@@ -244,7 +276,7 @@ void CTextFileWriter::Write(std::string_view text) {
         return;
     }
     Append(text);
-    if (m_buffer.size() >= kFlushSize) FlushBuffer();
+    Commit(m_at);
 }
 
 namespace {
@@ -315,8 +347,8 @@ bool CTextFileWriter::FormatSimple(const char* format, std::va_list args) {
         }
         at += length;
     }
-    if (!pending.empty()) m_buffer += pending;
-    m_buffer.append(line, static_cast<size_t>(out - line));
+    if (!pending.empty()) AppendRaw(pending.data(), pending.size());
+    AppendRaw(line, static_cast<size_t>(out - line));
     return true;
 }
 
@@ -325,7 +357,7 @@ void CTextFileWriter::Printf(const char* format, ...) {
     va_start(args, format);
     if (m_file != nullptr && FormatSimple(format, args)) {
         va_end(args);
-        if (m_buffer.size() >= kFlushSize) FlushBuffer();
+        Commit(m_at);
         return;
     }
     va_end(args);
@@ -355,10 +387,15 @@ void CTextFileWriter::Printf(const char* format, ...) {
 }
 
 void CTextFileWriter::FlushBuffer() {
-    if (m_buffer.empty() || m_file == nullptr) return;
-    m_block.assign(m_buffer.begin(), m_buffer.end());
+    const size_t used = static_cast<size_t>(m_at - reinterpret_cast<char*>(m_block.data()));
+    if (used == 0 || m_file == nullptr) return;
+    // The block goes to the file as it is, and an empty one (a written
+    // block's room) comes back to be filled.
+    m_block.resize(used);
     m_file->Write(m_block);
-    m_buffer.clear();
+    m_block.resize(kBlockSize);
+    m_at = reinterpret_cast<char*>(m_block.data());
+    m_end = m_at + m_block.size();
 }
 
 bool CTextFileWriter::Failed() { return m_failed || (m_file != nullptr && m_file->Failed()); }

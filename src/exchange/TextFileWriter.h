@@ -10,17 +10,20 @@
 // Printf formats the conversions the writers use ("%f", "%.6f", "%i", "%d",
 // "%s", "%%") itself, byte for byte as the C library does in the C locale,
 // without switching locales per call; any other format goes through the C
-// library.
+// library. CTextLine puts the writers' fixed lines together straight in
+// the buffer, the same bytes as Printf without a format to read per line.
 //
 //     CTextFileWriter out;
 //     if (!out.Open(path)) { ReportSaveFailure(); return; }
 //     out.Printf("v %f %f %f\n", x, y, z);
 //     if (!out.Close()) ReportSaveFailure();
 
+#include <charconv>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,7 +75,16 @@ public:
     bool Failed();
 
 private:
+    friend class CTextLine;
+
     void FlushBuffer();
+    // Room for size more bytes after at, the end of the text put together
+    // so far (the buffer may move); returns where at now is.
+    char* Grow(char* at, size_t size);
+    // The text up to end is complete: written out once a block is full.
+    void Commit(char* end);
+    // Appends the text to the buffer as it is.
+    void AppendRaw(const char* text, size_t size);
     // Appends the text to the buffer with each "\n" as CR LF.
     void Append(std::string_view text);
     // Formats with the conversions listed above; false, with nothing
@@ -80,7 +92,59 @@ private:
     bool FormatSimple(const char* format, std::va_list args);
 
     std::unique_ptr<CReplacingFileWriter> m_file;
-    std::vector<uint8_t> m_block;  // the buffer's bytes on their way to the file
-    std::string m_buffer;
+    // The buffer: the next block of the file, handed to m_file as it is
+    // once full. Its bytes up to m_end are room; those up to m_at are text.
+    std::vector<uint8_t> m_block;
+    char* m_at = nullptr;
+    char* m_end = nullptr;
     bool m_failed = false;
+};
+
+// One line put together in the writer's buffer, piece by piece, each piece
+// as Printf writes its conversion; End adds the line end (CR LF). A line
+// left without End is not written.
+//
+//     CTextLine(out).Text("v ").Fixed6(x).Text(" ").Fixed6(y).End();
+class CTextLine {
+public:
+    explicit CTextLine(CTextFileWriter& out) : m_out(out), m_at(out.m_at), m_end(out.m_end) {}
+    CTextLine(const CTextLine&) = delete;
+    CTextLine& operator=(const CTextLine&) = delete;
+
+    // "%f" and "%.6f".
+    CTextLine& Fixed6(double value) {
+        Room(kFixed6TextSize);
+        m_at += FormatFixed6(value, m_at);
+        return *this;
+    }
+    // "%i" and "%d".
+    CTextLine& Integer(int value) {
+        Room(12);
+        m_at = std::to_chars(m_at, m_at + 12, value).ptr;
+        return *this;
+    }
+    // The text as it is: it must hold no line end.
+    CTextLine& Text(std::string_view text) {
+        Room(text.size());
+        std::memcpy(m_at, text.data(), text.size());
+        m_at += text.size();
+        return *this;
+    }
+    void End() {
+        Room(2);
+        std::memcpy(m_at, "\r\n", 2);
+        m_out.Commit(m_at + 2);
+    }
+
+private:
+    void Room(size_t size) {
+        if (static_cast<size_t>(m_end - m_at) < size) {
+            m_at = m_out.Grow(m_at, size);
+            m_end = m_out.m_end;
+        }
+    }
+
+    CTextFileWriter& m_out;
+    char* m_at;
+    char* m_end;
 };

@@ -186,6 +186,71 @@ TEST_F(TextFileWriterTest, IntegersAgreeWithTheCLibrary) {
     EXPECT_EQ(Contents(path), expected);
 }
 
+// The writers' fixed lines put together by CTextLine against the same lines
+// through Printf: floats of every size and bit pattern, hard integers, a
+// line longer than a block and enough lines to cross several blocks.
+TEST_F(TextFileWriterTest, TextLinesWriteThePrintfBytes) {
+    std::mt19937 random(57);
+    std::vector<float> values = {0.0f, -0.0f, 0.0078125f, -0.5f, 1e-7f, 5e-7f, 0.9999995f, 99.99999f, 100.0f,
+                                 9999.999f, 16777216.0f, 3.4e38f, -3.4e38f, 1e-40f};
+    for (int k = 0; k < 60000; ++k) {
+        const uint32_t bits = static_cast<uint32_t>(random());
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        // mostly model-sized values, some of any size
+        values.push_back(k % 4 == 0 ? value : static_cast<float>(static_cast<int>(random() % 2000001) - 1000000) / 997.0f);
+    }
+    const int integers[] = {0, 1, -1, 9, 10, 99999999, 100000000, 2147483647, -2147483647 - 1};
+    CGermanLocale german(true);
+    const std::string printfPath = PathOf("printf.txt"), linePath = PathOf("lines.txt");
+    CTextFileWriter printed, lines;
+    ASSERT_TRUE(printed.Open(printfPath));
+    ASSERT_TRUE(lines.Open(linePath));
+    for (size_t i = 0; i + 9 <= values.size(); i += 3) {
+        const float* v = &values[i];
+        const int a = integers[i % 9], b = integers[(i / 9) % 9], c = static_cast<int>(i);
+        printed.Printf("v %f %f %f\n", v[0], v[1], v[2]);
+        CTextLine(lines).Text("v ").Fixed6(v[0]).Text(" ").Fixed6(v[1]).Text(" ").Fixed6(v[2]).End();
+        printed.Printf("vt %f %f 0.0\n", v[3], v[4]);
+        CTextLine(lines).Text("vt ").Fixed6(v[3]).Text(" ").Fixed6(v[4]).Text(" 0.0").End();
+        printed.Printf("f %i/%i/%i %i/%i/%i\n", a, b, c, c, b, a);
+        CTextLine(lines).Text("f ").Integer(a).Text("/").Integer(b).Text("/").Integer(c).Text(" ").Integer(c)
+            .Text("/").Integer(b).Text("/").Integer(a).End();
+        printed.Printf("%i %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", a, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                       v[7]);
+        CTextLine line(lines);
+        line.Integer(a);
+        for (int k = 0; k < 8; ++k) line.Text(" ").Fixed6(v[k]);
+        line.End();
+    }
+    // A line of numbers longer than a block, between ordinary lines.
+    CTextLine(lines).Text("start").End();
+    printed.Write("start\n");
+    CTextLine longLine(lines);
+    for (int k = 0; k < 40000; ++k) {
+        longLine.Fixed6(-3.4e38).Text(" ");
+        printed.Printf("%f ", -3.4e38);
+    }
+    longLine.End();
+    printed.Write("\n");
+    printed.Printf("%s\n", "end");
+    CTextLine(lines).Text("end").End();
+    // A line left without its end is not written.
+    CTextLine(lines).Text("dropped").Fixed6(1.0);
+    ASSERT_TRUE(printed.Close());
+    ASSERT_TRUE(lines.Close());
+    const std::string expected = Contents(printfPath);
+    EXPECT_GT(expected.size(), size_t{3} << 20);
+    EXPECT_EQ(Contents(linePath), expected);
+}
+
+TEST_F(TextFileWriterTest, TextLineOnAWriterThatIsNotOpenFails) {
+    CTextFileWriter out;
+    CTextLine(out).Text("v ").Fixed6(1.0).End();
+    EXPECT_TRUE(out.Failed());
+    EXPECT_FALSE(out.Close());
+}
+
 TEST(ModelTextFilters, DropWhatEndsALineOrAQuotedField) {
     EXPECT_EQ(OneLineText("tex\nture\r.bmp"), "texture.bmp");
     EXPECT_EQ(OneLineText("a \"b\"\tc"), "a \"b\"\tc");
