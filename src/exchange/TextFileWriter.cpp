@@ -203,6 +203,22 @@ size_t FormatFixed6(double value, char* text) {
     return ExactFixed6(value, bits, start, text);
 }
 
+char* WriteFloatFixed6(float value, char* text) {
+    const double magnitude = std::fabs(static_cast<double>(value));
+    // Infinities and NaNs, and floats from 2^32 up, take the general path.
+    if (!(magnitude < 4294967296.0)) return text + FormatFixed6(value, text);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    *text = '-';
+    text += bits >> 31;
+    // As in FormatFixed6: exact in a double, rounded to an integer ties to even.
+    const double rounded = (magnitude * 1e6 + 0x1p52) - 0x1p52;
+    const uint64_t millionths = static_cast<uint64_t>(rounded);
+    if (millionths < 100000000u) return WriteSmallFixed6(static_cast<uint32_t>(millionths), text);
+    const uint64_t whole = millionths / 1000000u;
+    return WriteFixed6(whole, static_cast<uint32_t>(millionths - whole * 1000000u), text);
+}
+
 namespace {
 std::string WithoutCharacters(std::string_view text, std::string_view dropped) {
     std::string kept;

@@ -40,6 +40,9 @@ inline constexpr size_t kFixed6TextSize = 320;
 // on as the C library writes them) into text, which holds kFixed6TextSize
 // characters; returns the length. Not terminated.
 size_t FormatFixed6(double value, char* text);
+// FormatFixed6 of a float (the model's numbers), returning the text's end:
+// the common case without the checks a double needs.
+char* WriteFloatFixed6(float value, char* text);
 
 // The text with every character that ends a line in our readers (CR, LF)
 // removed: model texts written into a line cannot start another.
@@ -111,6 +114,12 @@ public:
     CTextLine(const CTextLine&) = delete;
     CTextLine& operator=(const CTextLine&) = delete;
 
+    // "%f" and "%.6f" of a float passed to printf.
+    CTextLine& Fixed6(float value) {
+        Room(kFixed6TextSize);
+        m_at = WriteFloatFixed6(value, m_at);
+        return *this;
+    }
     // "%f" and "%.6f".
     CTextLine& Fixed6(double value) {
         Room(kFixed6TextSize);

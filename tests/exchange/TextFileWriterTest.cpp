@@ -103,6 +103,21 @@ TEST(FormatFixed6, AgreesWithTheCLibraryOverFloatAndDoubleBitPatterns) {
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST(FormatFixed6, FloatsWriteTheTextOfTheirDouble) {
+    auto check = [](float value) {
+        char own[kFixed6TextSize], general[kFixed6TextSize];
+        const std::string text(own, static_cast<size_t>(WriteFloatFixed6(value, own) - own));
+        return text == std::string(general, FormatFixed6(value, general));
+    };
+    int mismatches = 0;
+    // every 4093rd bit pattern: all exponents, both signs, NaNs and infinities
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 4093)
+        if (!check(FloatFromBits(static_cast<uint32_t>(bits)))) ++mismatches;
+    for (float value : {0.0f, -0.0f, 4294967040.0f, 4294967296.0f, -4294967296.0f, 99.9999995f, 0.0000005f})
+        if (!check(value)) ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+}
+
 class TextFileWriterTest : public ::testing::Test {
 protected:
     std::string PathOf(const std::string& name) {
