@@ -50,14 +50,16 @@ void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj) {
 void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
     obj.Write("\n# texture coords:\n");
     for (CGroup* group : doc.workingState->groups)
-        for (CTriangle* t : group->triangles)
-            for (const CTexCoord& coord : t->texCoords)
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
+            for (const CTexCoord& coord : t.texCoords)
                 CTextLine(obj).Text("vt ").Fixed6(coord.u).Text(" ").Fixed6(coord.v).Text(" 0.0").End();
+        });
     obj.Write("\n# normals:\n");
     for (CGroup* group : doc.workingState->groups)
-        for (CTriangle* t : group->triangles)
-            for (const CVector3& n : t->cornerNormals)
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
+            for (const CVector3& n : t.cornerNormals)
                 CTextLine(obj).Text("vn ").Fixed6(n.x).Text(" ").Fixed6(n.y).Text(" ").Fixed6(n.z).End();
+        });
 }
 
 void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
@@ -69,7 +71,8 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
     for (CGroup* group : doc.workingState->groups) {
         obj.Printf("g %s\n", OneWord(group->name).c_str());
         obj.Printf("usemtl %s\n", MaterialNameOf(*group).c_str());
-        for (CTriangle* t : group->triangles) {
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& triangle) {
+            const CTriangle* t = &triangle;
             if (t->smoothingGroup != nullptr && t->smoothingGroup != lastSmoothingGroup) {
                 lastSmoothingGroup = t->smoothingGroup;
                 obj.Printf("s %i\n", smoothingNumber);
@@ -83,7 +86,7 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
                 face.Text(" ").Integer(t->cornerIndices[c] + 1).Text("/").Integer(corner).Text("/").Integer(corner);
             }
             face.End();
-        }
+        });
     }
     obj.Write("\ng");
 }

@@ -45,9 +45,10 @@ void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
     const int boneCount = state.bones.GetSize();
     out.Write("triangles\n");
     for (const CGroup* group : state.groups) {
-        const std::string textureLine = TextureNameOf(*group) + "\n";
-        for (const CTriangle* t : group->triangles) {
-            out.Write(textureLine);
+        const std::string texture = TextureNameOf(*group);  // holds no line end
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& triangle) {
+            const CTriangle* t = &triangle;
+            CTextLine(out).Text(texture).End();
             // "bone x y z nx ny nz u v", the numbers as "%.6f" writes them.
             for (int c = 0; c < 3; ++c) {
                 const CVertex* v = t->vertices[c];
@@ -59,7 +60,7 @@ void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
                     line.Text(" ").Fixed6(value);
                 line.End();
             }
-        }
+        });
     }
     out.Write("end\n");
 }

@@ -157,3 +157,23 @@ private:
     char* m_at;
     char* m_end;
 };
+
+// Visits the items of a list of pointers (a group's triangles) in order,
+// the item some places ahead already asked into the cache: the items lie
+// scattered over the heap, and the exporters put lines together faster than
+// memory hands the next item over otherwise. Items are taken to span at
+// most three cache lines.
+template <class List, class Visit>
+void ForEachItemFetchedAhead(const List& items, Visit&& visit) {
+    constexpr int kAhead = 8;
+    const int count = items.GetSize();
+    for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(items.GetAt(i + kAhead));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        visit(*items.GetAt(i));
+    }
+}
