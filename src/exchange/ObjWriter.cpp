@@ -43,7 +43,7 @@ void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj) {
     for (int i = 0; i < vertices.GetSize(); ++i) {
         CVertex* vertex = vertices.GetAt(i);
         vertex->StoreIndexInTriangles(i);
-        CTextLine(obj).Text("v ").Fixed6(vertex->x).Text(" ").Fixed6(vertex->y).Text(" ").Fixed6(vertex->z).End();
+        CTextLine(obj).Text("v").SpacedFixed6({vertex->x, vertex->y, vertex->z}).End();
     }
 }
 
@@ -52,13 +52,13 @@ void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
     for (CGroup* group : doc.workingState->groups)
         ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
             for (const CTexCoord& coord : t.texCoords)
-                CTextLine(obj).Text("vt ").Fixed6(coord.u).Text(" ").Fixed6(coord.v).Text(" 0.0").End();
+                CTextLine(obj).Text("vt").SpacedFixed6({coord.u, coord.v}).Text(" 0.0").End();
         });
     obj.Write("\n# normals:\n");
     for (CGroup* group : doc.workingState->groups)
         ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
             for (const CVector3& n : t.cornerNormals)
-                CTextLine(obj).Text("vn ").Fixed6(n.x).Text(" ").Fixed6(n.y).Text(" ").Fixed6(n.z).End();
+                CTextLine(obj).Text("vn").SpacedFixed6({n.x, n.y, n.z}).End();
         });
 }
 

@@ -54,11 +54,10 @@ void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
                 const CVertex* v = t->vertices[c];
                 const CVector3& n = t->cornerNormals[c];
                 const int bone = boneCount > 0 ? v->BoneIndexIn(boneCount) : 0;
-                CTextLine line(out);
-                line.Integer(bone);
-                for (const float value : {v->x, -v->z, v->y, n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v})
-                    line.Text(" ").Fixed6(value);
-                line.End();
+                CTextLine(out)
+                    .Integer(bone)
+                    .SpacedFixed6({v->x, -v->z, v->y, n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v})
+                    .End();
             }
         });
     }

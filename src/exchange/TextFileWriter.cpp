@@ -203,7 +203,8 @@ size_t FormatFixed6(double value, char* text) {
     return ExactFixed6(value, bits, start, text);
 }
 
-char* WriteFloatFixed6(float value, char* text) {
+namespace {
+[[gnu::always_inline]] inline char* InlineFloatFixed6(float value, char* text) {
     const double magnitude = std::fabs(static_cast<double>(value));
     // Infinities and NaNs, and floats from 2^32 up, take the general path.
     if (!(magnitude < 4294967296.0)) return text + FormatFixed6(value, text);
@@ -217,6 +218,20 @@ char* WriteFloatFixed6(float value, char* text) {
     if (millionths < 100000000u) return WriteSmallFixed6(static_cast<uint32_t>(millionths), text);
     const uint64_t whole = millionths / 1000000u;
     return WriteFixed6(whole, static_cast<uint32_t>(millionths - whole * 1000000u), text);
+}
+}  // namespace
+
+char* WriteFloatFixed6(float value, char* text) { return InlineFloatFixed6(value, text); }
+
+CTextLine& CTextLine::SpacedFixed6(std::initializer_list<float> values) {
+    Room(values.size() * (kFixed6TextSize + 1));
+    char* at = m_at;
+    for (const float value : values) {
+        *at++ = ' ';
+        at = InlineFloatFixed6(value, at);
+    }
+    m_at = at;
+    return *this;
 }
 
 namespace {

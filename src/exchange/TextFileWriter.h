@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,6 +121,8 @@ public:
         m_at = WriteFloatFixed6(value, m_at);
         return *this;
     }
+    // " %f" for each value in turn (floats passed to printf).
+    CTextLine& SpacedFixed6(std::initializer_list<float> values);
     // "%f" and "%.6f".
     CTextLine& Fixed6(double value) {
         Room(kFixed6TextSize);

@@ -5,6 +5,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -233,10 +234,7 @@ TEST_F(TextFileWriterTest, TextLinesWriteThePrintfBytes) {
             .Text("/").Integer(b).Text("/").Integer(a).End();
         printed.Printf("%i %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", a, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
                        v[7]);
-        CTextLine line(lines);
-        line.Integer(a);
-        for (int k = 0; k < 8; ++k) line.Text(" ").Fixed6(v[k]);
-        line.End();
+        CTextLine(lines).Integer(a).SpacedFixed6({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}).End();
     }
     // A line of numbers longer than a block, between ordinary lines.
     CTextLine(lines).Text("start").End();
@@ -254,9 +252,17 @@ TEST_F(TextFileWriterTest, TextLinesWriteThePrintfBytes) {
     CTextLine(lines).Text("dropped").Fixed6(1.0);
     ASSERT_TRUE(printed.Close());
     ASSERT_TRUE(lines.Close());
-    const std::string expected = Contents(printfPath);
+    const std::string expected = Contents(printfPath), written = Contents(linePath);
     EXPECT_GT(expected.size(), size_t{3} << 20);
-    EXPECT_EQ(Contents(linePath), expected);
+    // Megabytes of text: the first difference is shown, not the whole.
+    EXPECT_EQ(written.size(), expected.size());
+    const size_t first = static_cast<size_t>(
+        std::mismatch(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(std::min(written.size(), expected.size())),
+                      expected.begin())
+            .first -
+        written.begin());
+    const size_t from = first < 40 ? 0 : first - 40;
+    EXPECT_EQ(written.substr(from, 80), expected.substr(from, 80)) << "first difference at byte " << first;
 }
 
 TEST_F(TextFileWriterTest, TextLineOnAWriterThatIsNotOpenFails) {
