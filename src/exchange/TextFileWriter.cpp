@@ -223,6 +223,17 @@ namespace {
 
 char* WriteFloatFixed6(float value, char* text) { return InlineFloatFixed6(value, text); }
 
+char* WriteInteger(int value, char* text) {
+    // Indices are mostly below 10^8: their eight digits come out of one
+    // word, the leading zeros (the low zero bytes) shifted out.
+    if (value <= 0 || value >= 100000000) return std::to_chars(text, text + 11, value).ptr;
+    const uint64_t digits = EightDigits(static_cast<uint32_t>(value)) - 0x3030303030303030ull;
+    const int leadingZeros = __builtin_ctzll(digits) / 8;
+    const uint64_t text8 = (digits + 0x3030303030303030ull) >> (8 * leadingZeros);
+    std::memcpy(text, &text8, 8);
+    return text + 8 - leadingZeros;
+}
+
 CTextLine& CTextLine::SpacedFixed6(std::initializer_list<float> values) {
     Room(values.size() * (kFixed6TextSize + 1));
     char* at = m_at;

@@ -18,7 +18,6 @@
 //     out.Printf("v %f %f %f\n", x, y, z);
 //     if (!out.Close()) ReportSaveFailure();
 
-#include <charconv>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +43,9 @@ size_t FormatFixed6(double value, char* text);
 // FormatFixed6 of a float (the model's numbers), returning the text's end:
 // the common case without the checks a double needs.
 char* WriteFloatFixed6(float value, char* text);
+// The text of value as printf("%i") writes it, returning its end; text
+// holds 11 characters.
+char* WriteInteger(int value, char* text);
 
 // The text with every character that ends a line in our readers (CR, LF)
 // removed: model texts written into a line cannot start another.
@@ -131,8 +133,8 @@ public:
     }
     // "%i" and "%d".
     CTextLine& Integer(int value) {
-        Room(12);
-        m_at = std::to_chars(m_at, m_at + 12, value).ptr;
+        Room(11);
+        m_at = WriteInteger(value, m_at);
         return *this;
     }
     // The text as it is: it must hold no line end.

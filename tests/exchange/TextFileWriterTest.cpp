@@ -190,16 +190,21 @@ TEST_F(TextFileWriterTest, IntegersAgreeWithTheCLibrary) {
         for (int d = digits; d < 9; ++d) value /= 10;
         values.push_back(k % 2 == 0 ? value : -value);
     }
-    const std::string path = PathOf("integers.txt");
-    CTextFileWriter out;
+    const std::string path = PathOf("integers.txt"), linePath = PathOf("integer_lines.txt");
+    CTextFileWriter out, lines;
     ASSERT_TRUE(out.Open(path));
-    std::string expected;
+    ASSERT_TRUE(lines.Open(linePath));
+    std::string expected, expectedLines;
     for (int value : values) {
         out.Printf("%i|%d ", value, value);
         expected += std::to_string(value) + "|" + std::to_string(value) + " ";
+        CTextLine(lines).Integer(value).Text("/").Integer(value).End();
+        expectedLines += std::to_string(value) + "/" + std::to_string(value) + "\r\n";
     }
     ASSERT_TRUE(out.Close());
+    ASSERT_TRUE(lines.Close());
     EXPECT_EQ(Contents(path), expected);
+    EXPECT_EQ(Contents(linePath), expectedLines);
 }
 
 // The writers' fixed lines put together by CTextLine against the same lines
