@@ -1,9 +1,15 @@
 // OBJ and SMD export of a rippled grid of 100,000 and 1,000,000 triangles,
 // each against its floor in interleaved rounds: writing the very bytes the
-// export wrote with one fwrite into a file in the same folder. Reported are
-// the medians over the rounds (processor time, kernel time included) and the
-// median of the rounds' ratios.
+// export wrote with one fwrite into a new file in the same folder (the
+// export too writes a new file, beside its target). Reported are the
+// medians over the rounds of the calling thread's processor time (kernel
+// time included) and the median of the rounds' ratios; the export hands its
+// blocks to a thread of the file writer, whose write calls the fwrite pays
+// on its own thread, so the process's processor time (all threads) is
+// reported beside it.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,19 +66,36 @@ void WriteWithFwrite(const std::string& path, const std::string& bytes) {
     std::fclose(file);
 }
 
+// Processor time of the whole process (every thread, kernel time included).
+double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void RunRounds(benchmark::State& state, const std::string& path, const std::function<void()>& exportFile) {
     constexpr int kRounds = 9;
     const std::string floorPath = path + ".floor";
     exportFile();  // warm: the page cache holds the file, the allocator its blocks
     const std::string bytes = BytesOf(path);
-    std::vector<double> exports, floors, ratios;
+    std::vector<double> exports, floors, ratios, processExports, processFloors, processRatios;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
+            // A new file, as the export's: truncating the last round's would
+            // add the freeing of its pages to the floor.
+            std::filesystem::remove(floorPath);
+            double processStart = ProcessSeconds();
             const double floor = SecondsOf([&] { WriteWithFwrite(floorPath, bytes); });
+            const double processFloor = ProcessSeconds() - processStart;
+            processStart = ProcessSeconds();
             const double seconds = SecondsOf(exportFile);
+            const double processExport = ProcessSeconds() - processStart;
             exports.push_back(seconds);
             floors.push_back(floor);
             ratios.push_back(seconds / floor);
+            processExports.push_back(processExport);
+            processFloors.push_back(processFloor);
+            processRatios.push_back(processExport / processFloor);
         }
     }
     std::filesystem::remove(floorPath);
@@ -81,6 +104,9 @@ void RunRounds(benchmark::State& state, const std::string& path, const std::func
     state.counters["export_ms"] = Median(exports) * 1e3;
     state.counters["fwrite_ms"] = Median(floors) * 1e3;
     state.counters["ratio_to_fwrite"] = Median(ratios);
+    state.counters["process_export_ms"] = Median(processExports) * 1e3;
+    state.counters["process_fwrite_ms"] = Median(processFloors) * 1e3;
+    state.counters["process_ratio"] = Median(processRatios);
 }
 
 void BM_ObjExport(benchmark::State& state) {

@@ -43,19 +43,23 @@ void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj) {
     for (int i = 0; i < vertices.GetSize(); ++i) {
         CVertex* vertex = vertices.GetAt(i);
         vertex->StoreIndexInTriangles(i);
-        obj.Printf("v %f %f %f\n", vertex->x, vertex->y, vertex->z);
+        CTextLine(obj).Text("v").SpacedFixed6({vertex->x, vertex->y, vertex->z}).End();
     }
 }
 
 void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
     obj.Write("\n# texture coords:\n");
     for (CGroup* group : doc.workingState->groups)
-        for (CTriangle* t : group->triangles)
-            for (const CTexCoord& coord : t->texCoords) obj.Printf("vt %f %f 0.0\n", coord.u, coord.v);
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
+            for (const CTexCoord& coord : t.texCoords)
+                CTextLine(obj).Text("vt").SpacedFixed6({coord.u, coord.v}).Text(" 0.0").End();
+        });
     obj.Write("\n# normals:\n");
     for (CGroup* group : doc.workingState->groups)
-        for (CTriangle* t : group->triangles)
-            for (const CVector3& n : t->cornerNormals) obj.Printf("vn %f %f %f\n", n.x, n.y, n.z);
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
+            for (const CVector3& n : t.cornerNormals)
+                CTextLine(obj).Text("vn").SpacedFixed6({n.x, n.y, n.z}).End();
+        });
 }
 
 void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
@@ -67,17 +71,22 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
     for (CGroup* group : doc.workingState->groups) {
         obj.Printf("g %s\n", OneWord(group->name).c_str());
         obj.Printf("usemtl %s\n", MaterialNameOf(*group).c_str());
-        for (CTriangle* t : group->triangles) {
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& triangle) {
+            const CTriangle* t = &triangle;
             if (t->smoothingGroup != nullptr && t->smoothingGroup != lastSmoothingGroup) {
                 lastSmoothingGroup = t->smoothingGroup;
                 obj.Printf("s %i\n", smoothingNumber);
                 smoothingNumber = (smoothingNumber + 1) % 31;
             }
-            obj.Printf("f %i/%i/%i %i/%i/%i %i/%i/%i\n", t->cornerIndices[0] + 1, corner + 1, corner + 1,
-                       t->cornerIndices[1] + 1, corner + 2, corner + 2, t->cornerIndices[2] + 1, corner + 3,
-                       corner + 3);
-            corner += 3;
-        }
+            // "f v/t/n v/t/n v/t/n": texture coordinate and normal share the corner's number.
+            CTextLine face(obj);
+            face.Text("f");
+            for (int c = 0; c < 3; ++c) {
+                ++corner;
+                face.Text(" ").Integer(t->cornerIndices[c] + 1).Text("/").Integer(corner).Text("/").Integer(corner);
+            }
+            face.End();
+        });
     }
     obj.Write("\ng");
 }

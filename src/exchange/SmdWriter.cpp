@@ -45,17 +45,21 @@ void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
     const int boneCount = state.bones.GetSize();
     out.Write("triangles\n");
     for (const CGroup* group : state.groups) {
-        const std::string texture = TextureNameOf(*group);
-        for (const CTriangle* t : group->triangles) {
-            out.Printf("%s\n", texture.c_str());
+        const std::string texture = TextureNameOf(*group);  // holds no line end
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& triangle) {
+            const CTriangle* t = &triangle;
+            CTextLine(out).Text(texture).End();
+            // "bone x y z nx ny nz u v", the numbers as "%.6f" writes them.
             for (int c = 0; c < 3; ++c) {
                 const CVertex* v = t->vertices[c];
                 const CVector3& n = t->cornerNormals[c];
                 const int bone = boneCount > 0 ? v->BoneIndexIn(boneCount) : 0;
-                out.Printf("%i %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", bone, v->x, -v->z, v->y, n.x, -n.z, n.y,
-                           t->texCoords[c].u, t->texCoords[c].v);
+                CTextLine(out)
+                    .Integer(bone)
+                    .SpacedFixed6({v->x, -v->z, v->y, n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v})
+                    .End();
             }
-        }
+        });
     }
     out.Write("end\n");
 }

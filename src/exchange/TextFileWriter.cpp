@@ -14,7 +14,10 @@
 
 namespace {
 
+// The buffer is handed to the file once it holds a megabyte; the room
+// beyond lets a line end in the same block.
 constexpr size_t kFlushSize = 1 << 20;
+constexpr size_t kBlockSize = kFlushSize + 4096;
 
 // The C locale, made once; printf through it always writes '.' decimals.
 locale_t CLocale() {
@@ -201,6 +204,48 @@ size_t FormatFixed6(double value, char* text) {
 }
 
 namespace {
+[[gnu::always_inline]] inline char* InlineFloatFixed6(float value, char* text) {
+    const double magnitude = std::fabs(static_cast<double>(value));
+    // Infinities and NaNs, and floats from 2^32 up, take the general path.
+    if (!(magnitude < 4294967296.0)) return text + FormatFixed6(value, text);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    *text = '-';
+    text += bits >> 31;
+    // As in FormatFixed6: exact in a double, rounded to an integer ties to even.
+    const double rounded = (magnitude * 1e6 + 0x1p52) - 0x1p52;
+    const uint64_t millionths = static_cast<uint64_t>(rounded);
+    if (millionths < 100000000u) return WriteSmallFixed6(static_cast<uint32_t>(millionths), text);
+    const uint64_t whole = millionths / 1000000u;
+    return WriteFixed6(whole, static_cast<uint32_t>(millionths - whole * 1000000u), text);
+}
+}  // namespace
+
+char* WriteFloatFixed6(float value, char* text) { return InlineFloatFixed6(value, text); }
+
+char* WriteInteger(int value, char* text) {
+    // Indices are mostly below 10^8: their eight digits come out of one
+    // word, the leading zeros (the low zero bytes) shifted out.
+    if (value <= 0 || value >= 100000000) return std::to_chars(text, text + 11, value).ptr;
+    const uint64_t digits = EightDigits(static_cast<uint32_t>(value)) - 0x3030303030303030ull;
+    const int leadingZeros = __builtin_ctzll(digits) / 8;
+    const uint64_t text8 = (digits + 0x3030303030303030ull) >> (8 * leadingZeros);
+    std::memcpy(text, &text8, 8);
+    return text + 8 - leadingZeros;
+}
+
+CTextLine& CTextLine::SpacedFixed6(std::initializer_list<float> values) {
+    Room(values.size() * (kFixed6TextSize + 1));
+    char* at = m_at;
+    for (const float value : values) {
+        *at++ = ' ';
+        at = InlineFloatFixed6(value, at);
+    }
+    m_at = at;
+    return *this;
+}
+
+namespace {
 std::string WithoutCharacters(std::string_view text, std::string_view dropped) {
     std::string kept;
     kept.reserve(text.size());
@@ -218,22 +263,51 @@ CTextFileWriter::CTextFileWriter() = default;
 CTextFileWriter::~CTextFileWriter() = default;
 
 bool CTextFileWriter::Open(const std::string& path) {
-    m_buffer.clear();
+    m_block.resize(kBlockSize);
+    m_at = reinterpret_cast<char*>(m_block.data());
+    m_end = m_at + m_block.size();
     m_failed = false;
     m_file = std::make_unique<CReplacingFileWriter>(path);
     if (!m_file->IsOpen()) m_file.reset();
     return m_file != nullptr;
 }
 
+char* CTextFileWriter::Grow(char* at, size_t size) {
+    char* const data = reinterpret_cast<char*>(m_block.data());
+    const size_t used = static_cast<size_t>(at - data);
+    m_block.resize(std::max({kBlockSize, used + size, 2 * m_block.size()}));
+    char* const moved = reinterpret_cast<char*>(m_block.data());
+    m_at = moved + (m_at - data);
+    m_end = moved + m_block.size();
+    return moved + used;
+}
+
+void CTextFileWriter::Commit(char* end) {
+    m_at = end;
+    if (m_file == nullptr) {
+        // Not open: nothing is kept, as Write keeps nothing.
+        m_failed = true;
+        m_at = reinterpret_cast<char*>(m_block.data());
+        return;
+    }
+    if (static_cast<size_t>(m_at - reinterpret_cast<char*>(m_block.data())) >= kFlushSize) FlushBuffer();
+}
+
+void CTextFileWriter::AppendRaw(const char* text, size_t size) {
+    if (static_cast<size_t>(m_end - m_at) < size) m_at = Grow(m_at, size);
+    std::memcpy(m_at, text, size);
+    m_at += size;
+}
+
 void CTextFileWriter::Append(std::string_view text) {
     for (;;) {
         const size_t end = text.find('\n');
         if (end == std::string_view::npos) {
-            m_buffer.append(text);
+            AppendRaw(text.data(), text.size());
             return;
         }
-        m_buffer.append(text.data(), end);
-        m_buffer.append("\r\n", 2);
+        AppendRaw(text.data(), end);
+        AppendRaw("\r\n", 2);
         text.remove_prefix(end + 1);
     }
 }
@@ -244,7 +318,7 @@ void CTextFileWriter::Write(std::string_view text) {
         return;
     }
     Append(text);
-    if (m_buffer.size() >= kFlushSize) FlushBuffer();
+    Commit(m_at);
 }
 
 namespace {
@@ -315,8 +389,8 @@ bool CTextFileWriter::FormatSimple(const char* format, std::va_list args) {
         }
         at += length;
     }
-    if (!pending.empty()) m_buffer += pending;
-    m_buffer.append(line, static_cast<size_t>(out - line));
+    if (!pending.empty()) AppendRaw(pending.data(), pending.size());
+    AppendRaw(line, static_cast<size_t>(out - line));
     return true;
 }
 
@@ -325,7 +399,7 @@ void CTextFileWriter::Printf(const char* format, ...) {
     va_start(args, format);
     if (m_file != nullptr && FormatSimple(format, args)) {
         va_end(args);
-        if (m_buffer.size() >= kFlushSize) FlushBuffer();
+        Commit(m_at);
         return;
     }
     va_end(args);
@@ -355,10 +429,15 @@ void CTextFileWriter::Printf(const char* format, ...) {
 }
 
 void CTextFileWriter::FlushBuffer() {
-    if (m_buffer.empty() || m_file == nullptr) return;
-    m_block.assign(m_buffer.begin(), m_buffer.end());
+    const size_t used = static_cast<size_t>(m_at - reinterpret_cast<char*>(m_block.data()));
+    if (used == 0 || m_file == nullptr) return;
+    // The block goes to the file as it is, and an empty one (a written
+    // block's room) comes back to be filled.
+    m_block.resize(used);
     m_file->Write(m_block);
-    m_buffer.clear();
+    m_block.resize(kBlockSize);
+    m_at = reinterpret_cast<char*>(m_block.data());
+    m_end = m_at + m_block.size();
 }
 
 bool CTextFileWriter::Failed() { return m_failed || (m_file != nullptr && m_file->Failed()); }

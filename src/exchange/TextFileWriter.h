@@ -10,7 +10,8 @@
 // Printf formats the conversions the writers use ("%f", "%.6f", "%i", "%d",
 // "%s", "%%") itself, byte for byte as the C library does in the C locale,
 // without switching locales per call; any other format goes through the C
-// library.
+// library. CTextLine puts the writers' fixed lines together straight in
+// the buffer, the same bytes as Printf without a format to read per line.
 //
 //     CTextFileWriter out;
 //     if (!out.Open(path)) { ReportSaveFailure(); return; }
@@ -21,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +40,12 @@ inline constexpr size_t kFixed6TextSize = 320;
 // on as the C library writes them) into text, which holds kFixed6TextSize
 // characters; returns the length. Not terminated.
 size_t FormatFixed6(double value, char* text);
+// FormatFixed6 of a float (the model's numbers), returning the text's end:
+// the common case without the checks a double needs.
+char* WriteFloatFixed6(float value, char* text);
+// The text of value as printf("%i") writes it, returning its end; text
+// holds 11 characters.
+char* WriteInteger(int value, char* text);
 
 // The text with every character that ends a line in our readers (CR, LF)
 // removed: model texts written into a line cannot start another.
@@ -72,7 +81,16 @@ public:
     bool Failed();
 
 private:
+    friend class CTextLine;
+
     void FlushBuffer();
+    // Room for size more bytes after at, the end of the text put together
+    // so far (the buffer may move); returns where at now is.
+    char* Grow(char* at, size_t size);
+    // The text up to end is complete: written out once a block is full.
+    void Commit(char* end);
+    // Appends the text to the buffer as it is.
+    void AppendRaw(const char* text, size_t size);
     // Appends the text to the buffer with each "\n" as CR LF.
     void Append(std::string_view text);
     // Formats with the conversions listed above; false, with nothing
@@ -80,7 +98,87 @@ private:
     bool FormatSimple(const char* format, std::va_list args);
 
     std::unique_ptr<CReplacingFileWriter> m_file;
-    std::vector<uint8_t> m_block;  // the buffer's bytes on their way to the file
-    std::string m_buffer;
+    // The buffer: the next block of the file, handed to m_file as it is
+    // once full. Its bytes up to m_end are room; those up to m_at are text.
+    std::vector<uint8_t> m_block;
+    char* m_at = nullptr;
+    char* m_end = nullptr;
     bool m_failed = false;
 };
+
+// One line put together in the writer's buffer, piece by piece, each piece
+// as Printf writes its conversion; End adds the line end (CR LF). A line
+// left without End is not written.
+//
+//     CTextLine(out).Text("v ").Fixed6(x).Text(" ").Fixed6(y).End();
+class CTextLine {
+public:
+    explicit CTextLine(CTextFileWriter& out) : m_out(out), m_at(out.m_at), m_end(out.m_end) {}
+    CTextLine(const CTextLine&) = delete;
+    CTextLine& operator=(const CTextLine&) = delete;
+
+    // "%f" and "%.6f" of a float passed to printf.
+    CTextLine& Fixed6(float value) {
+        Room(kFixed6TextSize);
+        m_at = WriteFloatFixed6(value, m_at);
+        return *this;
+    }
+    // " %f" for each value in turn (floats passed to printf).
+    CTextLine& SpacedFixed6(std::initializer_list<float> values);
+    // "%f" and "%.6f".
+    CTextLine& Fixed6(double value) {
+        Room(kFixed6TextSize);
+        m_at += FormatFixed6(value, m_at);
+        return *this;
+    }
+    // "%i" and "%d".
+    CTextLine& Integer(int value) {
+        Room(11);
+        m_at = WriteInteger(value, m_at);
+        return *this;
+    }
+    // The text as it is: it must hold no line end.
+    CTextLine& Text(std::string_view text) {
+        Room(text.size());
+        std::memcpy(m_at, text.data(), text.size());
+        m_at += text.size();
+        return *this;
+    }
+    void End() {
+        Room(2);
+        std::memcpy(m_at, "\r\n", 2);
+        m_out.Commit(m_at + 2);
+    }
+
+private:
+    void Room(size_t size) {
+        if (static_cast<size_t>(m_end - m_at) < size) {
+            m_at = m_out.Grow(m_at, size);
+            m_end = m_out.m_end;
+        }
+    }
+
+    CTextFileWriter& m_out;
+    char* m_at;
+    char* m_end;
+};
+
+// Visits the items of a list of pointers (a group's triangles) in order,
+// the item some places ahead already asked into the cache: the items lie
+// scattered over the heap, and the exporters put lines together faster than
+// memory hands the next item over otherwise. Items are taken to span at
+// most three cache lines.
+template <class List, class Visit>
+void ForEachItemFetchedAhead(const List& items, Visit&& visit) {
+    constexpr int kAhead = 8;
+    const int count = items.GetSize();
+    for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(items.GetAt(i + kAhead));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        visit(*items.GetAt(i));
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -103,6 +104,21 @@ TEST(FormatFixed6, AgreesWithTheCLibraryOverFloatAndDoubleBitPatterns) {
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST(FormatFixed6, FloatsWriteTheTextOfTheirDouble) {
+    auto check = [](float value) {
+        char own[kFixed6TextSize], general[kFixed6TextSize];
+        const std::string text(own, static_cast<size_t>(WriteFloatFixed6(value, own) - own));
+        return text == std::string(general, FormatFixed6(value, general));
+    };
+    int mismatches = 0;
+    // every 4093rd bit pattern: all exponents, both signs, NaNs and infinities
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 4093)
+        if (!check(FloatFromBits(static_cast<uint32_t>(bits)))) ++mismatches;
+    for (float value : {0.0f, -0.0f, 4294967040.0f, 4294967296.0f, -4294967296.0f, 99.9999995f, 0.0000005f})
+        if (!check(value)) ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+}
+
 class TextFileWriterTest : public ::testing::Test {
 protected:
     std::string PathOf(const std::string& name) {
@@ -174,16 +190,91 @@ TEST_F(TextFileWriterTest, IntegersAgreeWithTheCLibrary) {
         for (int d = digits; d < 9; ++d) value /= 10;
         values.push_back(k % 2 == 0 ? value : -value);
     }
-    const std::string path = PathOf("integers.txt");
-    CTextFileWriter out;
+    const std::string path = PathOf("integers.txt"), linePath = PathOf("integer_lines.txt");
+    CTextFileWriter out, lines;
     ASSERT_TRUE(out.Open(path));
-    std::string expected;
+    ASSERT_TRUE(lines.Open(linePath));
+    std::string expected, expectedLines;
     for (int value : values) {
         out.Printf("%i|%d ", value, value);
         expected += std::to_string(value) + "|" + std::to_string(value) + " ";
+        CTextLine(lines).Integer(value).Text("/").Integer(value).End();
+        expectedLines += std::to_string(value) + "/" + std::to_string(value) + "\r\n";
     }
     ASSERT_TRUE(out.Close());
+    ASSERT_TRUE(lines.Close());
     EXPECT_EQ(Contents(path), expected);
+    EXPECT_EQ(Contents(linePath), expectedLines);
+}
+
+// The writers' fixed lines put together by CTextLine against the same lines
+// through Printf: floats of every size and bit pattern, hard integers, a
+// line longer than a block and enough lines to cross several blocks.
+TEST_F(TextFileWriterTest, TextLinesWriteThePrintfBytes) {
+    std::mt19937 random(57);
+    std::vector<float> values = {0.0f, -0.0f, 0.0078125f, -0.5f, 1e-7f, 5e-7f, 0.9999995f, 99.99999f, 100.0f,
+                                 9999.999f, 16777216.0f, 3.4e38f, -3.4e38f, 1e-40f};
+    for (int k = 0; k < 60000; ++k) {
+        const uint32_t bits = static_cast<uint32_t>(random());
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        // mostly model-sized values, some of any size
+        values.push_back(k % 4 == 0 ? value : static_cast<float>(static_cast<int>(random() % 2000001) - 1000000) / 997.0f);
+    }
+    const int integers[] = {0, 1, -1, 9, 10, 99999999, 100000000, 2147483647, -2147483647 - 1};
+    CGermanLocale german(true);
+    const std::string printfPath = PathOf("printf.txt"), linePath = PathOf("lines.txt");
+    CTextFileWriter printed, lines;
+    ASSERT_TRUE(printed.Open(printfPath));
+    ASSERT_TRUE(lines.Open(linePath));
+    for (size_t i = 0; i + 9 <= values.size(); i += 3) {
+        const float* v = &values[i];
+        const int a = integers[i % 9], b = integers[(i / 9) % 9], c = static_cast<int>(i);
+        printed.Printf("v %f %f %f\n", v[0], v[1], v[2]);
+        CTextLine(lines).Text("v ").Fixed6(v[0]).Text(" ").Fixed6(v[1]).Text(" ").Fixed6(v[2]).End();
+        printed.Printf("vt %f %f 0.0\n", v[3], v[4]);
+        CTextLine(lines).Text("vt ").Fixed6(v[3]).Text(" ").Fixed6(v[4]).Text(" 0.0").End();
+        printed.Printf("f %i/%i/%i %i/%i/%i\n", a, b, c, c, b, a);
+        CTextLine(lines).Text("f ").Integer(a).Text("/").Integer(b).Text("/").Integer(c).Text(" ").Integer(c)
+            .Text("/").Integer(b).Text("/").Integer(a).End();
+        printed.Printf("%i %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", a, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                       v[7]);
+        CTextLine(lines).Integer(a).SpacedFixed6({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}).End();
+    }
+    // A line of numbers longer than a block, between ordinary lines.
+    CTextLine(lines).Text("start").End();
+    printed.Write("start\n");
+    CTextLine longLine(lines);
+    for (int k = 0; k < 40000; ++k) {
+        longLine.Fixed6(-3.4e38).Text(" ");
+        printed.Printf("%f ", -3.4e38);
+    }
+    longLine.End();
+    printed.Write("\n");
+    printed.Printf("%s\n", "end");
+    CTextLine(lines).Text("end").End();
+    // A line left without its end is not written.
+    CTextLine(lines).Text("dropped").Fixed6(1.0);
+    ASSERT_TRUE(printed.Close());
+    ASSERT_TRUE(lines.Close());
+    const std::string expected = Contents(printfPath), written = Contents(linePath);
+    EXPECT_GT(expected.size(), size_t{3} << 20);
+    // Megabytes of text: the first difference is shown, not the whole.
+    EXPECT_EQ(written.size(), expected.size());
+    const size_t first = static_cast<size_t>(
+        std::mismatch(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(std::min(written.size(), expected.size())),
+                      expected.begin())
+            .first -
+        written.begin());
+    const size_t from = first < 40 ? 0 : first - 40;
+    EXPECT_EQ(written.substr(from, 80), expected.substr(from, 80)) << "first difference at byte " << first;
+}
+
+TEST_F(TextFileWriterTest, TextLineOnAWriterThatIsNotOpenFails) {
+    CTextFileWriter out;
+    CTextLine(out).Text("v ").Fixed6(1.0).End();
+    EXPECT_TRUE(out.Failed());
+    EXPECT_FALSE(out.Close());
 }
 
 TEST(ModelTextFilters, DropWhatEndsALineOrAQuotedField) {
