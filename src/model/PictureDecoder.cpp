@@ -2,7 +2,6 @@
 
 #include <IL/il.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +17,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "platform/ExpendableChild.h"
 
 namespace {
 
@@ -50,20 +51,6 @@ int KeptBytesPerPixel(int reported, int format) {
     return hasAlpha ? 4 : 3;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // The address space the process has mapped now, in bytes (0 when unknown).
 uint64_t MappedBytes() {
     const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
@@ -75,12 +62,10 @@ uint64_t MappedBytes() {
     return std::strtoull(text, nullptr, 10) * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Bounds the child: no core file, CPU time a little over the wall-clock
+// Bounds the child: CPU time a little over the wall-clock
 // limit, and the address space it has plus the allowed amount (relative, so
 // a process that reserved a lot up front, as a sanitizer does, still works).
 void LimitChild(const SPictureDecodeLimits& limits) {
-    const struct rlimit noCore = {0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
     const rlim_t cpu = static_cast<rlim_t>(std::ceil(limits.seconds)) + 1;
     const struct rlimit cpuLimit = {cpu, cpu + 1};
     ::setrlimit(RLIMIT_CPU, &cpuLimit);
@@ -115,38 +100,18 @@ void LimitChild(const SPictureDecodeLimits& limits) {
     ilCopyPixels(0, 0, 0, static_cast<ILuint>(width), static_cast<ILuint>(height), 1, format, IL_UNSIGNED_BYTE, pixels);
     if (ilGetError() != IL_NO_ERROR) ::_exit(kCopyFailed);
     const SPictureHeader header = {kHeaderMagic, width, height, bytesPerPixel};
-    const bool sent = WriteAll(out, &header, sizeof(header)) && WriteAll(out, pixels, bytes) &&
-                      WriteAll(out, &kTrailerMagic, sizeof(kTrailerMagic));
+    const bool sent = WriteFull(out, &header, sizeof(header)) && WriteFull(out, pixels, bytes) &&
+                      WriteFull(out, &kTrailerMagic, sizeof(kTrailerMagic));
     ::_exit(sent ? kDecoded : kWriteFailed);
 }
 
 using Clock = std::chrono::steady_clock;
 
-// Reads exactly size bytes before the deadline; false on end of file, an
-// error or the deadline.
-bool ReadFull(int fd, void* data, size_t size, Clock::time_point deadline) {
-    auto* bytes = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        struct pollfd ready = {fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 60000)));
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) continue;  // the deadline is checked above
-        const ssize_t got = ::read(fd, bytes, size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        size -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // Reads the child's answer into picture; false when it is not a whole,
 // sound answer in time.
 bool ReceivePicture(int fd, SDecodedPicture& picture, Clock::time_point deadline) {
     SPictureHeader header{};
-    if (!ReadFull(fd, &header, sizeof(header), deadline) || header.magic != kHeaderMagic) return false;
+    if (!ReadFullBefore(fd, &header, sizeof(header), deadline) || header.magic != kHeaderMagic) return false;
     size_t bytes = 0;
     if ((header.bytesPerPixel != 3 && header.bytesPerPixel != 4) ||
         !PictureBufferBytes(header.width, header.height, header.bytesPerPixel, bytes))
@@ -158,7 +123,7 @@ bool ReceivePicture(int fd, SDecodedPicture& picture, Clock::time_point deadline
         return false;
     }
     uint32_t trailer = 0;
-    if (!ReadFull(fd, pixels.data(), bytes, deadline) || !ReadFull(fd, &trailer, sizeof(trailer), deadline) ||
+    if (!ReadFullBefore(fd, pixels.data(), bytes, deadline) || !ReadFullBefore(fd, &trailer, sizeof(trailer), deadline) ||
         trailer != kTrailerMagic)
         return false;
     picture.width = header.width;
@@ -205,34 +170,14 @@ bool DecodePictureFile(const std::string& path, SDecodedPicture& picture) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0) return false;
     const SPictureDecodeLimits limits = g_limits;
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(channel[0]);
-        ::close(channel[1]);
-        return false;
-    }
-    if (child == 0) {
-        // Only the pipe stays open in the child: it must not keep the editor's
-        // locks, display connection or files alive.
-        ::close(channel[0]);
-        int out = channel[1];
-        if (out != 3) {
-            out = ::dup2(channel[1], 3) == 3 ? 3 : channel[1];
-        }
-        if (out == 3) ::close_range(4, ~0u, 0);
-        DecodeInChild(path, out, limits);
-    }
-    ::close(channel[1]);
+    int in = -1;
+    const pid_t child = StartExpendableChild([&](int out) { DecodeInChild(path, out, limits); }, in);
+    if (child < 0) return false;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(limits.seconds));
-    const bool received = ReceivePicture(channel[0], picture, deadline);
-    ::close(channel[0]);
+    const bool received = ReceivePicture(in, picture, deadline);
     // A child that sent everything is ending by itself; any other is stopped.
-    if (!received) ::kill(child, SIGKILL);
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    EndExpendableChild(child, in, !received);
     return received;
 }
 

@@ -34,6 +34,11 @@ int SmdSequence(const uint8_t* data, size_t size);
 int MdlImport(const uint8_t* data, size_t size);
 // A MilkShape3D MS3D file imported with File > Import.
 int Ms3d(const uint8_t* data, size_t size);
+// The animation editor's "*.anim" file read for a model with bones.
+int AnimFile(const uint8_t* data, size_t size);
+// Plug-in discovery over a program folder holding the model library and the
+// bytes as a plug-in file.
+int PluginDiscovery(const uint8_t* data, size_t size);
 
 struct STarget {
     const char* name;  // also the seed folder's name
