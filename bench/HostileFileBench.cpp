@@ -6,7 +6,8 @@
 // empty frames into a 100-bone model (the floor: making as many keys); an
 // SMD reference of a chain of 100,000 nodes (the floor: splitting its text
 // into lines); the normals of 48,000 two-triangle smoothing groups around
-// shared vertices (the floor: the face normals); and refusing a 2 GB sparse
+// shared vertices (the floor: the face normals), and the OBJ import of such
+// a model (the floor: the same file without smoothing groups); and refusing a 2 GB sparse
 // file named by an import (the floor: a missing file).
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
 #include "exchange/ExchangeFrame.h"
+#include "exchange/ObjReader.h"
 #include "exchange/SmdReader.h"
 #include "model/Bone.h"
 #include "model/Triangle.h"
@@ -62,8 +64,9 @@ void BM_RelinkTwoThousandNodesPastTwoThousandWalls(benchmark::State& state) {
     FillLevel(level, 2000, 2000);
     const COwnedObjArray<CWall> noWalls;
     double floor = 0.0;
+    int64_t work = 0;
     for (auto _ : state) {
-        CNode::RebuildLinks(level.nodes, level.walls);
+        work = BuildNodeLinks(level.nodes, level.walls);
         state.PauseTiming();
         const auto start = std::chrono::steady_clock::now();
         CNode::RebuildLinks(level.nodes, noWalls);
@@ -71,6 +74,7 @@ void BM_RelinkTwoThousandNodesPastTwoThousandWalls(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+    state.counters["wall_work"] = static_cast<double>(work);
 }
 BENCHMARK(BM_RelinkTwoThousandNodesPastTwoThousandWalls)->Unit(benchmark::kMillisecond);
 
@@ -227,6 +231,54 @@ void BM_NormalsOfFortyEightThousandSmallSmoothingGroups(benchmark::State& state)
     state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_NormalsOfFortyEightThousandSmallSmoothingGroups)->Unit(benchmark::kMillisecond);
+
+// The OBJ of 48,000 smoothing groups of two triangles, all faces around vertex
+// 1, imported whole (reading, normals, undo step); the floor is the same file
+// without its "s" lines.
+void BM_ObjOfFortyEightThousandTwoTriangleSmoothingGroups(benchmark::State& state) {
+    CScopedRecordingHost host;
+    std::ostringstream withGroups, without;
+    for (std::ostringstream* text : {&withGroups, &without}) *text << "v 0 0 0\n";
+    for (int g = 0; g < 48000; ++g) {
+        const float a = static_cast<float>(g) * 1e-4f;
+        for (std::ostringstream* text : {&withGroups, &without}) {
+            *text << "v " << std::cos(a) << ' ' << std::sin(a) << " 0\nv " << std::cos(a) << ' ' << std::sin(a)
+                  << " 1\nv " << 2 * std::cos(a) << ' ' << 2 * std::sin(a) << " 0.5\n";
+            if (text == &withGroups) *text << "s " << g << "\n";
+            const int b = 2 + 3 * g;
+            *text << "f 1 " << b << ' ' << b + 1 << "\nf 1 " << b + 1 << ' ' << b + 2 << "\n";
+        }
+    }
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const std::string path = folder + "/zelk-bench-groups.obj", floorPath = folder + "/zelk-bench-nogroups.obj";
+    std::ofstream(path) << withGroups.str();
+    std::ofstream(floorPath) << without.str();
+    const SExchangeFormat format = {"OBJ", "*.obj", "obj", "Error reading OBJ file."};
+    auto read = [](CZelkDoc& doc, const SImportSource& source) {
+        ReadObj(doc, std::string_view(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()),
+                source.folder);
+    };
+    double floor = 0.0;
+    for (auto _ : state) {
+        {
+            CZelkDoc doc;
+            doc.OnNewDocument();
+            if (ImportFromPath(doc, format, path, read) != EImportResult::Imported) state.SkipWithError("not imported");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CZelkDoc doc;
+            doc.OnNewDocument();
+            ImportFromPath(doc, format, floorPath, read);
+        }
+        floor += SecondsSince(start);
+    }
+    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+    state.counters["file_KB"] = static_cast<double>(withGroups.str().size()) / 1024.0;
+    std::filesystem::remove(path);
+    std::filesystem::remove(floorPath);
+}
+BENCHMARK(BM_ObjOfFortyEightThousandTwoTriangleSmoothingGroups)->Unit(benchmark::kMillisecond);
 
 // A material library or model of 2 GB that is all holes.
 void BM_RefuseTwoGigabyteSparseFile(benchmark::State& state) {
