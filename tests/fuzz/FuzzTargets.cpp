@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -375,6 +376,10 @@ int PluginDiscovery(const uint8_t* data, size_t size) {
         fs::create_directories(path);
         std::error_code error;
         fs::create_symlink(std::string(ZELK_PLUGIN_DIR) + "/msModelLib.so", path + "/msModelLib.so", error);
+        // Discovery loads and unloads the model library each time; the
+        // fuzzer keeps the coverage counters of an instrumented library, so
+        // it must stay mapped.
+        dlopen((path + "/msModelLib.so").c_str(), RTLD_NOW | RTLD_NODELETE);
         SetPluginDiscoverySeconds(2.0);
         return path;
     }();
