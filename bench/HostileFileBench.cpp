@@ -59,9 +59,8 @@ void FillLevel(SLevel& level, int nodes, int walls) {
     }
 }
 
-void BM_RelinkTwoThousandNodesPastTwoThousandWalls(benchmark::State& state) {
-    SLevel level;
-    FillLevel(level, 2000, 2000);
+// Relinks the level's nodes each iteration; the floor: the same pairs with no wall.
+void RelinkWithFloor(benchmark::State& state, const SLevel& level) {
     const COwnedObjArray<CWall> noWalls;
     double floor = 0.0;
     int64_t work = 0;
@@ -76,8 +75,15 @@ void BM_RelinkTwoThousandNodesPastTwoThousandWalls(benchmark::State& state) {
     state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
     state.counters["wall_work"] = static_cast<double>(work);
 }
+
+void BM_RelinkTwoThousandNodesPastTwoThousandWalls(benchmark::State& state) {
+    SLevel level;
+    FillLevel(level, 2000, 2000);
+    RelinkWithFloor(state, level);
+}
 BENCHMARK(BM_RelinkTwoThousandNodesPastTwoThousandWalls)->Unit(benchmark::kMillisecond);
 
+// Walls the grid cannot sort: all in one point.
 void BM_RelinkThousandNodesPastThousandWallsInOnePoint(benchmark::State& state) {
     SLevel level;
     FillLevel(level, 1000, 0);
@@ -86,19 +92,7 @@ void BM_RelinkThousandNodesPastThousandWallsInOnePoint(benchmark::State& state) 
         wall->x1 = wall->x2 = 500.0f, wall->z1 = wall->z2 = 500.0f;
         level.walls.Add(wall);
     }
-    const COwnedObjArray<CWall> noWalls;
-    double floor = 0.0;
-    int64_t work = 0;
-    for (auto _ : state) {
-        work = BuildNodeLinks(level.nodes, level.walls);
-        state.PauseTiming();
-        const auto start = std::chrono::steady_clock::now();
-        CNode::RebuildLinks(level.nodes, noWalls);
-        floor += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.ResumeTiming();
-    }
-    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
-    state.counters["wall_work"] = static_cast<double>(work);
+    RelinkWithFloor(state, level);
 }
 BENCHMARK(BM_RelinkThousandNodesPastThousandWallsInOnePoint)->Unit(benchmark::kMillisecond);
 
