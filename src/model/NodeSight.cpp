@@ -118,11 +118,10 @@ private:
         std::set<std::pair<double, int>> active;  // walls covering the sweep's angle, nearest first
         const CVector2 from(node.x, node.z);
         for (const SEvent& event : m_events) {
-            const double distance = m_distance[static_cast<size_t>(event.index)];
             if (event.kind == 0) {
-                active.emplace(distance, event.index);
+                active.emplace(m_distance[static_cast<size_t>(event.index)], event.index);
             } else if (event.kind == 2) {
-                active.erase({distance, event.index});
+                active.erase({m_distance[static_cast<size_t>(event.index)], event.index});
             } else {
                 const CNode* other = m_nodes.GetAt(event.index);
                 const CVector2 to(other->x, other->z);
