@@ -6,7 +6,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = native_open archive clipboard profile image_decode obj_import mtl_import smd smd_sequence mdl_import ms3d assimp_import
+FUZZ_TARGETS = native_open archive clipboard profile image_decode obj_import mtl_import smd smd_sequence mdl_import ms3d assimp_import anim_file plugin_discovery
 
 .PHONY: all deps build build-asan run test test-core test-asan clean fuzz
 
@@ -42,18 +42,23 @@ test-core: build
 
 # libFuzzer programs (clang, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # their own build folder, each run FUZZ_SECONDS from its seeds in tests/fuzz/seeds;
-# findings land in $(FUZZ_BUILD)/findings/<target>/. Not part of `make test`,
-# which replays the seeds with the normal compiler.
+# findings land in $(FUZZ_BUILD)/findings/<target>/. Every target runs, even
+# after one has found something; the run fails at the end when any did, and
+# names them. Not part of `make test`, which replays the seeds with the normal
+# compiler.
 fuzz:
 	@scripts/install-deps.sh clang libclang-rt-14-dev
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_GUI=OFF -DZELK_BENCH=OFF -DZELK_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zelk_fuzzers
-	@for t in $(FUZZ_TARGETS); do \
+	@found=""; \
+	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t; \
 	  echo "== $$t"; \
 	  $(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -rss_limit_mb=4096 \
-	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ $(FUZZ_BUILD)/corpus/$$t tests/fuzz/seeds/$$t || exit 1; \
-	done
+	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ $(FUZZ_BUILD)/corpus/$$t tests/fuzz/seeds/$$t \
+	    || found="$$found $$t"; \
+	done; \
+	if [ -n "$$found" ]; then echo "fuzz: findings in:$$found (see $(FUZZ_BUILD)/findings/)"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

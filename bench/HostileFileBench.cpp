@@ -1,18 +1,36 @@
-// The costs that hostile files once blew up: relinking 2,000 nodes past
-// 2,000 walls (next to the same pairs with no wall, the floor of building
-// the links), and opening a file of 2,000 empty animations (next to opening
-// the same file without them), with the memory the open takes.
+// The costs that hostile files once blew up, each next to its floor measured
+// in the same run: relinking 2,000 nodes past 2,000 walls, and 1,000 nodes
+// past 1,000 walls in one point (the floor: the same pairs with no wall);
+// opening a file of 2,000 empty animations (next to opening the same file
+// without them), with the memory the open takes; reading an .anim of 20,000
+// empty frames into a 100-bone model (the floor: making as many keys); an
+// SMD reference of a chain of 100,000 nodes (the floor: splitting its text
+// into lines); the normals of 48,000 two-triangle smoothing groups around
+// shared vertices (the floor: the face normals), and the OBJ import of such
+// a model (the floor: the same file without smoothing groups); and refusing a 2 GB sparse
+// file named by an import (the floor: a missing file).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 
+#include "animation/AnimFile.h"
 #include "animation/Animation.h"
+#include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
+#include "exchange/ExchangeFrame.h"
+#include "exchange/ObjReader.h"
+#include "exchange/SmdReader.h"
+#include "model/Bone.h"
+#include "model/Triangle.h"
 #include "model/Node.h"
+#include "model/NodeSight.h"
 #include "model/Wall.h"
 #include "platform/RecordingHostServices.h"
 
@@ -41,13 +59,13 @@ void FillLevel(SLevel& level, int nodes, int walls) {
     }
 }
 
-void BM_RelinkTwoThousandNodesPastTwoThousandWalls(benchmark::State& state) {
-    SLevel level;
-    FillLevel(level, 2000, 2000);
+// Relinks the level's nodes each iteration; the floor: the same pairs with no wall.
+void RelinkWithFloor(benchmark::State& state, const SLevel& level) {
     const COwnedObjArray<CWall> noWalls;
     double floor = 0.0;
+    int64_t work = 0;
     for (auto _ : state) {
-        CNode::RebuildLinks(level.nodes, level.walls);
+        work = BuildNodeLinks(level.nodes, level.walls);
         state.PauseTiming();
         const auto start = std::chrono::steady_clock::now();
         CNode::RebuildLinks(level.nodes, noWalls);
@@ -55,8 +73,28 @@ void BM_RelinkTwoThousandNodesPastTwoThousandWalls(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+    state.counters["wall_work"] = static_cast<double>(work);
+}
+
+void BM_RelinkTwoThousandNodesPastTwoThousandWalls(benchmark::State& state) {
+    SLevel level;
+    FillLevel(level, 2000, 2000);
+    RelinkWithFloor(state, level);
 }
 BENCHMARK(BM_RelinkTwoThousandNodesPastTwoThousandWalls)->Unit(benchmark::kMillisecond);
+
+// Walls the grid cannot sort: all in one point.
+void BM_RelinkThousandNodesPastThousandWallsInOnePoint(benchmark::State& state) {
+    SLevel level;
+    FillLevel(level, 1000, 0);
+    for (int i = 0; i < 1000; ++i) {
+        auto* wall = new CWall;
+        wall->x1 = wall->x2 = 500.0f, wall->z1 = wall->z2 = 500.0f;
+        level.walls.Add(wall);
+    }
+    RelinkWithFloor(state, level);
+}
+BENCHMARK(BM_RelinkThousandNodesPastThousandWallsInOnePoint)->Unit(benchmark::kMillisecond);
 
 long PeakKilobytes() {
     struct rusage usage {};
@@ -93,5 +131,166 @@ void BM_OpenTwoThousandEmptyAnimations(benchmark::State& state) {
     std::filesystem::remove(without);
 }
 BENCHMARK(BM_OpenTwoThousandEmptyAnimations)->Unit(benchmark::kMillisecond);
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An .anim of 20,000 frames without keys: every frame gets the rest key of
+// each of the model's 100 bones.
+void BM_AnimOfTwentyThousandEmptyFramesIntoHundredBones(benchmark::State& state) {
+    COwnedObjArray<CBone> bones;
+    for (int i = 0; i < 100; ++i) bones.Add(new CBone);
+    COwnedObjArray<CVertex> vertices;
+    CAnimation empty;
+    for (int f = 0; f < 20000; ++f) empty.Frames.Add(CAnimation::Frame());
+    const std::vector<uint8_t> bytes = EncodeAnimFile(empty, bones);
+    const long before = PeakKilobytes();
+    double floor = 0.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DecodeAnimFile(bytes, "empty", bones, vertices));
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<CAnimation::Frame::Key> keys(20000 * 100);
+        benchmark::DoNotOptimize(keys.data());
+        floor += SecondsSince(start);
+    }
+    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+    state.counters["peak_growth_MB"] = static_cast<double>(PeakKilobytes() - before) / 1024.0;
+    state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_AnimOfTwentyThousandEmptyFramesIntoHundredBones)->Unit(benchmark::kMillisecond);
+
+// An SMD reference whose 100,000 nodes are one chain, each the child of the
+// one before, with its skeleton.
+void BM_SmdReferenceOfAChainOfHundredThousandNodes(benchmark::State& state) {
+    CScopedRecordingHost host;
+    std::ostringstream text;
+    text << "version 1\nnodes\n";
+    for (int i = 0; i < 100000; ++i) text << i << " \"b" << i << "\" " << i - 1 << "\n";
+    text << "end\nskeleton\ntime 0\n";
+    for (int i = 0; i < 100000; ++i) text << i << " 0 0 1 0 0.1 0\n";
+    text << "end\ntriangles\nend\n";
+    const std::string smd = text.str();
+    double floor = 0.0;
+    for (auto _ : state) {
+        CZelkDoc doc;
+        doc.OnNewDocument();
+        ReadSmd(doc, smd, "");
+        state.PauseTiming();
+        benchmark::DoNotOptimize(doc.workingState->bones.GetSize());
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::istringstream lines(smd);
+        std::string line;
+        size_t count = 0;
+        while (std::getline(lines, line)) count += line.size();
+        benchmark::DoNotOptimize(count);
+        floor += SecondsSince(start);
+    }
+    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SmdReferenceOfAChainOfHundredThousandNodes)->Unit(benchmark::kMillisecond);
+
+// 48,000 smoothing groups of two triangles, every group's triangles sharing
+// one vertex with all the others (as an OBJ whose faces all start at vertex 1).
+void BM_NormalsOfFortyEightThousandSmallSmoothingGroups(benchmark::State& state) {
+    CScopedRecordingHost host;
+    CZelkDoc doc;
+    doc.OnNewDocument();
+    CGroup* mesh = doc.GetGroup(doc.CreateGroup("mesh"));
+    auto vertex = [&doc](float x, float y, float z) {
+        auto* v = new CVertex(x, y, z, false);
+        doc.AddVertex(v);
+        return v;
+    };
+    CVertex* hub = vertex(0, 0, 0);
+    for (int g = 0; g < 48000; ++g) {
+        CSmoothingGroup* group = doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("g"));
+        const float a = static_cast<float>(g) * 1e-4f;
+        CVertex* b = vertex(std::cos(a), std::sin(a), 0);
+        CVertex* c = vertex(std::cos(a), std::sin(a), 1);
+        CVertex* d = vertex(2 * std::cos(a), 2 * std::sin(a), 0.5f);
+        for (CTriangle* t : {new CTriangle(hub, b, c), new CTriangle(hub, c, d)}) {
+            mesh->AddTriangle(t);
+            group->AddTriangle(t);
+        }
+    }
+    double floor = 0.0;
+    for (auto _ : state) {
+        doc.CalculateNormals();
+        const auto start = std::chrono::steady_clock::now();
+        for (CTriangle* triangle : mesh->triangles) triangle->ComputeFaceNormal();
+        floor += SecondsSince(start);
+    }
+    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_NormalsOfFortyEightThousandSmallSmoothingGroups)->Unit(benchmark::kMillisecond);
+
+// The OBJ of 48,000 smoothing groups of two triangles, all faces around vertex
+// 1, imported whole (reading, normals, undo step); the floor is the same file
+// without its "s" lines.
+void BM_ObjOfFortyEightThousandTwoTriangleSmoothingGroups(benchmark::State& state) {
+    CScopedRecordingHost host;
+    std::ostringstream withGroups, without;
+    for (std::ostringstream* text : {&withGroups, &without}) *text << "v 0 0 0\n";
+    for (int g = 0; g < 48000; ++g) {
+        const float a = static_cast<float>(g) * 1e-4f;
+        for (std::ostringstream* text : {&withGroups, &without}) {
+            *text << "v " << std::cos(a) << ' ' << std::sin(a) << " 0\nv " << std::cos(a) << ' ' << std::sin(a)
+                  << " 1\nv " << 2 * std::cos(a) << ' ' << 2 * std::sin(a) << " 0.5\n";
+            if (text == &withGroups) *text << "s " << g << "\n";
+            const int b = 2 + 3 * g;
+            *text << "f 1 " << b << ' ' << b + 1 << "\nf 1 " << b + 1 << ' ' << b + 2 << "\n";
+        }
+    }
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const std::string path = folder + "/zelk-bench-groups.obj", floorPath = folder + "/zelk-bench-nogroups.obj";
+    std::ofstream(path) << withGroups.str();
+    std::ofstream(floorPath) << without.str();
+    const SExchangeFormat format = {"OBJ", "*.obj", "obj", "Error reading OBJ file."};
+    auto read = [](CZelkDoc& doc, const SImportSource& source) {
+        ReadObj(doc, std::string_view(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()),
+                source.folder);
+    };
+    double floor = 0.0;
+    for (auto _ : state) {
+        {
+            CZelkDoc doc;
+            doc.OnNewDocument();
+            if (ImportFromPath(doc, format, path, read) != EImportResult::Imported) state.SkipWithError("not imported");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CZelkDoc doc;
+            doc.OnNewDocument();
+            ImportFromPath(doc, format, floorPath, read);
+        }
+        floor += SecondsSince(start);
+    }
+    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+    state.counters["file_KB"] = static_cast<double>(withGroups.str().size()) / 1024.0;
+    std::filesystem::remove(path);
+    std::filesystem::remove(floorPath);
+}
+BENCHMARK(BM_ObjOfFortyEightThousandTwoTriangleSmoothingGroups)->Unit(benchmark::kMillisecond);
+
+// A material library or model of 2 GB that is all holes.
+void BM_RefuseTwoGigabyteSparseFile(benchmark::State& state) {
+    const std::string path = (std::filesystem::temp_directory_path() / "zelk-bench-sparse.mtl").string();
+    std::ofstream(path).put('\0');
+    std::filesystem::resize_file(path, uint64_t(2) << 30);
+    const std::string missing = path + ".missing";
+    std::vector<uint8_t> bytes;
+    double floor = 0.0;
+    for (auto _ : state) {
+        if (ReadImportFile(path, bytes) != EFileRead::TooLarge) state.SkipWithError("not refused");
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadImportFile(missing, bytes));
+        floor += SecondsSince(start);
+    }
+    state.counters["floor_us"] = 1e6 * floor / static_cast<double>(state.iterations());
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_RefuseTwoGigabyteSparseFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "animation/AnimationEditor.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
+#include "exchange/ExchangeFrame.h"
 #include "exchange/SmdSequence.h"
 #include "model/PathUtil.h"
 #include "platform/FileBytes.h"
@@ -35,8 +36,9 @@ SFileDialogRequest AnimationFileRequest(bool save, const std::string& folderKey)
 // be opened (reported here). A malformed file raises CAnimFileError.
 bool ReadAnimFile(CAnimationEditor& editor, const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes)) {
-        Host().MessageBox("Could not open file " + path, "", EMsgIcon::None, EMsgButtons::Ok);
+    const EFileRead read = ReadImportFile(path, bytes);
+    if (read != EFileRead::Read) {
+        Host().MessageBox(ImportFileReadMessage(read, path), "", EMsgIcon::None, EMsgButtons::Ok);
         return false;
     }
     CWaitCursor wait;

@@ -5,9 +5,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
-#include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -52,6 +52,15 @@ void UpdateFaceNormals(CState& state, const std::vector<CGroup*>& current) {
     }
 }
 
+// The smoothing groups of the state in list order, but the one given (none: all).
+std::vector<CSmoothingGroup*> SmoothingGroupsBut(const CState& state, const CSmoothingGroup* left) {
+    std::vector<CSmoothingGroup*> groups;
+    groups.reserve(static_cast<size_t>(state.smoothingGroups.GetSize()));
+    for (CSmoothingGroup* group : state.smoothingGroups)
+        if (group != left) groups.push_back(group);
+    return groups;
+}
+
 // The next name of the series "Smoothing group %i".
 std::string NextSmoothingGroupName() {
     char name[64];
@@ -64,47 +73,19 @@ void CZelkDoc::CalculateNormals() { CalculateNormalsExcept(nullptr); }
 
 void CZelkDoc::CalculateNormalsExcept(const CSmoothingGroup* notAveraged) {
     UpdateFaceNormals(*workingState, {});
-    for (CSmoothingGroup* smoothingGroup : workingState->smoothingGroups)
-        if (smoothingGroup != notAveraged) AverageSmoothingGroupNormals(smoothingGroup);
+    AverageSmoothingGroupsNormals(SmoothingGroupsBut(*workingState, notAveraged));
 }
 
 void CZelkDoc::AverageSmoothingGroupNormals(CSmoothingGroup* smoothingGroup) {
-    // Distinct corner vertices in triangle order, corners 0, 1, 2. A local
-    // set, not the vertices' tags: callers may be holding tags of their own
-    // across a normals update.
-    std::vector<CVertex*> corners;
-    CFlatPointerMap<bool> collected;  // flat: opening a model runs this on every smoothing group
-    collected.Reserve(static_cast<size_t>(smoothingGroup->triangles.GetSize()));
-    for (CTriangle* triangle : smoothingGroup->triangles) {
-        for (CVertex* corner : triangle->vertices) {
-            if (corner == nullptr || !collected.Insert(corner, true)) continue;
-            corner->normal = CVector3();
-            corners.push_back(corner);
-        }
-    }
-    std::vector<CVector3> added;
-    for (CVertex* vertex : corners) {
-        added.clear();
-        for (CTriangle* triangle : vertex->triangles) {
-            if (triangle->smoothingGroup != smoothingGroup) continue;
-            bool seen = false;
-            for (const CVector3& normal : added)
-                if (normal.IsNear(triangle->faceNormal, 0.0001f)) { seen = true; break; }
-            if (seen) continue;
-            added.push_back(triangle->faceNormal);
-            vertex->normal = vertex->normal + triangle->faceNormal;
-        }
-        vertex->normal.Normalize();
-    }
-    for (CTriangle* triangle : smoothingGroup->triangles)
-        for (int c = 0; c < 3; ++c)
-            if (triangle->vertices[c] != nullptr) triangle->cornerNormals[c] = triangle->vertices[c]->normal;
+    AverageSmoothingGroupsNormals({smoothingGroup});
 }
 
 void CZelkDoc::CalculateSmoothingGroupNormals(int n) {
-    int count = workingState->smoothingGroups.GetSize();
-    int first = n < count ? count - n : 0;
-    for (int i = first; i < count; ++i) AverageSmoothingGroupNormals(workingState->smoothingGroups.GetAt(i));
+    const int count = workingState->smoothingGroups.GetSize();
+    const int first = n < count ? count - n : 0;
+    std::vector<CSmoothingGroup*> last;
+    for (int i = first; i < count; ++i) last.push_back(workingState->smoothingGroups.GetAt(i));
+    AverageSmoothingGroupsNormals(last);
 }
 
 CSmoothingGroup* CZelkDoc::CreateSmoothingGroupEx(const std::string& name, bool noRefresh) {
@@ -144,8 +125,7 @@ void CZelkDoc::AddPastedSmoothingGroup(CSmoothingGroup* smoothingGroup, const st
     // CalculateNormalsExcept(smoothingGroup) without the pasted groups: their
     // face normals are current and none of their triangles is flat.
     UpdateFaceNormals(*workingState, pastedGroups);
-    for (CSmoothingGroup* other : workingState->smoothingGroups)
-        if (other != smoothingGroup) AverageSmoothingGroupNormals(other);
+    AverageSmoothingGroupsNormals(SmoothingGroupsBut(*workingState, smoothingGroup));
     Host().RedrawViews();
 }
 

@@ -1,12 +1,8 @@
 #include "exchange/ExchangeFrame.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <new>
 #include <filesystem>
 #include <system_error>
 
@@ -75,8 +71,9 @@ EImportResult ReadChosenFile(CZelkDoc& doc, const SExchangeFormat& format, const
     SImportSource source;
     source.path = path;
     source.folder = GetPathDirectory(path);
-    if (!ReadImportFile(path, source.bytes)) {
-        Host().MessageBox("Could not open file " + path, "", EMsgIcon::None, EMsgButtons::Ok);
+    const EFileRead read = ReadImportFile(path, source.bytes);
+    if (read != EFileRead::Read) {
+        Host().MessageBox(ImportFileReadMessage(read, path), "", EMsgIcon::None, EMsgButtons::Ok);
         return EImportResult::CouldNotOpen;
     }
     CWaitCursor wait;
@@ -178,23 +175,13 @@ std::optional<std::string> ChooseExportPath(const SExchangeFormat& format, const
     return path;
 }
 
-bool ReadImportFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    struct stat info {};
-    bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-    if (ok) {
-        try {
-            bytes.resize(static_cast<size_t>(info.st_size));
-            ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    std::fclose(file);
-    if (!ok) std::vector<uint8_t>().swap(bytes);
-    return ok;
+EFileRead ReadImportFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
+    return ReadFileBytesUpTo(path, maxBytes, bytes);
+}
+
+std::string ImportFileReadMessage(EFileRead result, const std::string& path, uint64_t maxBytes) {
+    if (result != EFileRead::TooLarge) return "Could not open file " + path;
+    return "The file " + path + " is too large to import (more than " + std::to_string(maxBytes >> 20) + " MB).";
 }
 
 const char* const kSaveFailureText = "Could not save file";

@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileBytes.h"
+
 class CZelkDoc;
 
 // What a reader throws for malformed input; the frame shows the format's
@@ -92,10 +94,23 @@ EImportResult ImportFromPath(CZelkDoc& doc, const SExchangeFormat& format, const
 // initialName proposes a file name (empty for none).
 std::optional<std::string> ChooseExportPath(const SExchangeFormat& format, const std::string& initialName = "");
 
-// Reads the regular file at path into bytes; false when it cannot be opened
-// or read, or is no regular file (a device or a folder named in a file
-// could otherwise be read without end).
-bool ReadImportFile(const std::string& path, std::vector<uint8_t>& bytes);
+// The largest file an import reads, models and the files they name alike:
+// a gigabyte, far beyond any model the editor can hold in memory (a larger
+// file would need several times its size once read), so a larger one (a
+// sparse file of zeros, a file named by mistake) is refused at once instead
+// of filling the memory.
+constexpr uint64_t kMaxImportFileBytes = uint64_t(1) << 30;
+
+// Reads the file at path into bytes, without blocking on it: a folder, a
+// FIFO, a device or a socket cannot be opened (a FIFO named in a file could
+// otherwise hang the editor), and a file larger than maxBytes is refused
+// before its bytes are allocated.
+EFileRead ReadImportFile(const std::string& path, std::vector<uint8_t>& bytes,
+                         uint64_t maxBytes = kMaxImportFileBytes);
+
+// The message for a read that failed: "Could not open file <path>", or for
+// a file that is too large, a text that says so and gives the limit.
+std::string ImportFileReadMessage(EFileRead result, const std::string& path, uint64_t maxBytes = kMaxImportFileBytes);
 
 // "Could not save file" in a message box with the default buttons.
 void ReportSaveFailure();

@@ -177,8 +177,11 @@ private:
         const std::string path = ResolveTexturePath(m_folder, std::string(name));
         if (!m_librariesRead.insert(path).second) return;
         std::vector<uint8_t> bytes;
-        // A library that cannot be read is skipped without a message.
-        if (!ReadImportFile(path, bytes)) return;
+        // A library that cannot be opened is skipped without a message; one
+        // too large to read fails the import with a message of its own.
+        const EFileRead read = ReadImportFile(path, bytes);
+        if (read == EFileRead::TooLarge) throw CExchangeMessage(ImportFileReadMessage(read, path));
+        if (read != EFileRead::Read) return;
         ReadLibraryText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                         GetPathDirectory(path));
     }

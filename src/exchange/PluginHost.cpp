@@ -1,9 +1,12 @@
 #include "exchange/PluginHost.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -16,6 +19,7 @@
 #include "exchange/MsPlugIn.h"
 #include "model/PathUtil.h"
 #include "model/Triangle.h"
+#include "platform/BoundedChild.h"
 #include "platform/HostServices.h"
 #include "platform/ProgramPaths.h"
 #include "resources/CommandIds.h"
@@ -133,25 +137,112 @@ bool IsPluginName(const std::string& name) {
     return lower.size() >= 5 && lower.compare(0, 2, "ms") == 0 && lower.compare(lower.size() - 3, 3, ".so") == 0;
 }
 
-// The record of a usable plug-in file, or false.
-bool ExaminePlugin(const std::string& folder, const std::string& name, msPluginInfo& record) {
-    CLibrary library(JoinPath(folder, name));
+// Longest title kept from a plug-in (a menu item's text).
+constexpr size_t kMaxTitleBytes = 256;
+// The time one plug-in may take to answer at discovery.
+double g_probeSeconds = 5.0;
+
+// What the child that examines a plug-in sends: a header, then the title.
+struct SProbeAnswer {
+    uint32_t magic;
+    int32_t type;  // 0: no plug-in (no entry point, no object)
+    uint32_t titleBytes;
+};
+constexpr uint32_t kProbeMagic = 0x5A504C47;
+// Memory a plug-in may map while it is created and asked its type.
+constexpr uint64_t kProbeAddressSpaceBytes = 1ull << 30;
+
+// The child: loads the plug-in, creates its object and asks its type and
+// title, then sends them down out; the child's exit code.
+int ProbeInChild(const std::string& path, int out) {
+    SProbeAnswer answer = {kProbeMagic, 0, 0};
+    const char* title = "";
+    CLibrary library(path);
     auto create = reinterpret_cast<CreatePlugInFunction>(library.Symbol(MS_PLUGIN_ENTRY));
-    if (create == nullptr) return false;
     try {
-        std::unique_ptr<CMsPlugIn> plugin(create());
-        if (!plugin) return false;
-        const int type = plugin->GetType();
-        if (type != CMsPlugIn::eTypeImport && type != CMsPlugIn::eTypeExport) return false;
-        const char* title = plugin->GetTitle();
-        record.title = title != nullptr ? title : "";
-        record.dllName = name;
-        record.type = type;
-        return true;
+        // The object is not deleted: the process ends here.
+        if (CMsPlugIn* plugin = create != nullptr ? create() : nullptr) {
+            answer.type = plugin->GetType();
+            if (answer.type == CMsPlugIn::eTypeImport || answer.type == CMsPlugIn::eTypeExport) {
+                title = plugin->GetTitle();
+                if (title == nullptr) title = "";
+            }
+        }
     } catch (...) {
-        return false;
+        // A plug-in that throws is no usable plug-in, as one without an object.
+        answer.type = 0;
+        title = "";
     }
+    answer.titleBytes = static_cast<uint32_t>(strnlen(title, kMaxTitleBytes));
+    const bool sent = WriteAllBytes(out, &answer, sizeof answer) && WriteAllBytes(out, title, answer.titleBytes);
+    return sent ? 0 : 3;
 }
+
+// Why a plug-in was left out at discovery, for standard error.
+enum class EProbeFailure { None, Crashed, TimedOut, BadAnswer };
+
+// Reads and checks the child's answer; the record gets the type and title.
+EProbeFailure ReceiveProbe(int fd, std::chrono::steady_clock::time_point deadline, msPluginInfo& record) {
+    SProbeAnswer answer{};
+    if (!ReadAllBytes(fd, &answer, sizeof answer, deadline))
+        return std::chrono::steady_clock::now() >= deadline ? EProbeFailure::TimedOut : EProbeFailure::Crashed;
+    if (answer.magic != kProbeMagic || answer.titleBytes > kMaxTitleBytes) return EProbeFailure::BadAnswer;
+    std::string title(answer.titleBytes, '\0');
+    if (!ReadAllBytes(fd, title.data(), title.size(), deadline)) return EProbeFailure::BadAnswer;
+    if (title.find('\0') != std::string::npos) return EProbeFailure::BadAnswer;
+    // Nothing may follow the answer.
+    char extra = 0;
+    if (ReadAllBytes(fd, &extra, 1, deadline)) return EProbeFailure::BadAnswer;
+    record.type = answer.type;
+    record.title = std::move(title);
+    return EProbeFailure::None;
+}
+
+// Examines the plug-in file in a child process with a time limit, so that
+// a plug-in that crashes or hangs when it is created cannot take the editor
+// down: it is left out, with a line on standard error. The record of a
+// usable plug-in, or false.
+bool ExaminePlugin(const std::string& folder, const std::string& name, msPluginInfo& record) {
+    const std::string path = JoinPath(folder, name);
+    msPluginInfo probed;
+    bool asked = false;
+    EProbeFailure failure = EProbeFailure::None;
+    const SChildOutcome outcome = RunBoundedChild(
+        {g_probeSeconds, kProbeAddressSpaceBytes}, [&path](int out) { return ProbeInChild(path, out); },
+        [&](int in, BoundedClock::time_point deadline) {
+            asked = true;
+            failure = ReceiveProbe(in, deadline, probed);
+            return failure == EProbeFailure::None;
+        });
+    if (!asked) return false;  // no child could be started
+    // An answer counts only from a child that ended normally.
+    if (failure == EProbeFailure::None && outcome.exitCode != 0)
+        failure = outcome.signal != 0 ? EProbeFailure::Crashed : EProbeFailure::BadAnswer;
+    switch (failure) {
+        case EProbeFailure::None: break;
+        case EProbeFailure::Crashed:
+            std::fprintf(stderr, "zelk: plug-in %s left out: it crashed when examined\n", path.c_str());
+            return false;
+        case EProbeFailure::TimedOut:
+            std::fprintf(stderr, "zelk: plug-in %s left out: it did not answer within %g s\n", path.c_str(),
+                         g_probeSeconds);
+            return false;
+        case EProbeFailure::BadAnswer:
+            std::fprintf(stderr, "zelk: plug-in %s left out: its answer was not understood\n", path.c_str());
+            return false;
+    }
+    if (probed.type != CMsPlugIn::eTypeImport && probed.type != CMsPlugIn::eTypeExport) return false;
+    record.title = probed.title;
+    record.dllName = name;
+    record.type = probed.type;
+    return true;
+}
+
+}  // namespace
+
+void SetPluginDiscoverySeconds(double seconds) { g_probeSeconds = seconds; }
+
+namespace {
 
 // --- export ------------------------------------------------------------------------
 

@@ -23,8 +23,15 @@ struct SPluginDiscovery {
 // The plug-ins of folder: files whose names start "ms" and end ".so" in any
 // case, except exactly "msModelLib.so", in name order; each must load,
 // export CreatePlugIn, give an object, and report type 1 (import) or 2
-// (export). Nothing when the companion library is missing. Silent.
+// (export). Nothing when the companion library is missing. Silent, but for
+// the plug-ins that crash, hang or answer nonsense when examined: each is
+// examined in a child process with a time limit, so the editor survives
+// them, and left out with a line on standard error. A title keeps at most
+// 256 bytes.
 SPluginDiscovery DiscoverPlugins(const std::string& folder);
+
+// The time limit of examining one plug-in at discovery (5 s; tests shorten it).
+void SetPluginDiscoverySeconds(double seconds);
 
 // Runs the record's plug-in of folder on the document:
 //   - export (type 2): the whole model goes to the plug-in as one mesh per

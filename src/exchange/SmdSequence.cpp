@@ -214,8 +214,9 @@ void ReadSmdSequence(const CZelkDoc& doc, std::string_view text, const std::stri
 
 bool ImportSmdAnimation(const CZelkDoc& doc, const std::string& path, ISmdSequenceTarget& target) {
     std::vector<uint8_t> bytes;
-    if (!ReadImportFile(path, bytes)) {
-        Host().MessageBox("Could not open file " + path, "", EMsgIcon::None, EMsgButtons::Ok);
+    const EFileRead read = ReadImportFile(path, bytes);
+    if (read != EFileRead::Read) {
+        Host().MessageBox(ImportFileReadMessage(read, path), "", EMsgIcon::None, EMsgButtons::Ok);
         return false;
     }
     CWaitCursor wait;

@@ -90,6 +90,14 @@ std::string CompanionPath(const std::string& path, const std::string& suffix) {
     return path.substr(0, path.size() >= 4 ? path.size() - 4 : 0) + suffix;
 }
 
+// Reads a companion file of the model; missing is the read error when it
+// cannot be opened; one too large to read fails with a message of its own.
+void ReadCompanion(const std::string& path, std::vector<uint8_t>& bytes, const char* missing) {
+    const EFileRead read = ReadImportFile(path, bytes);
+    if (read == EFileRead::TooLarge) throw CExchangeMessage(ImportFileReadMessage(read, path));
+    if (read != EFileRead::Read) Fail(missing);
+}
+
 // value as bytes little-endian bytes (zeros past its four).
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(i < 4 ? static_cast<uint8_t>(value >> (8 * i)) : 0);
@@ -259,7 +267,7 @@ void CStudioModelReader::LoadStudioFiles(const std::string& path, std::vector<ui
     m_textureHeader = &m_header;
     if (m_header.Int(kTextureCount) == 0) {
         std::vector<uint8_t> bytes;
-        if (!ReadImportFile(CompanionPath(path, "T.mdl"), bytes)) Fail("texture companion missing");
+        ReadCompanion(CompanionPath(path, "T.mdl"), bytes, "texture companion missing");
         m_textureFile = CStudioBytes(std::move(bytes));
         m_textureCount = CheckStudioModelFile(m_textureFile);
         m_textureHeader = &m_textureFile;
@@ -282,7 +290,7 @@ void CStudioModelReader::LoadStudioFiles(const std::string& path, std::vector<ui
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%02d.mdl", g);
         std::vector<uint8_t> bytes;
-        if (!ReadImportFile(CompanionPath(path, suffix), bytes)) Fail("sequence group companion missing");
+        ReadCompanion(CompanionPath(path, suffix), bytes, "sequence group companion missing");
         m_sequenceGroups[static_cast<size_t>(g)] = CStudioBytes(std::move(bytes));
         CheckIdentifier(m_sequenceGroups[static_cast<size_t>(g)], "IDSQ", kSequenceGroupHeaderSize);
     }

@@ -2,10 +2,13 @@
 
 #include "model/Vector3.h"
 
+#include <climits>
 #include <type_traits>
 
-// A growable array of values with a fixed growth policy: a block of 64 elements on the
-// first insertion and 64 more each time the block is full (linear, never doubling).
+// A growable array of values: a block of 64 elements on the first insertion, and twice
+// the capacity each time the block is full, so that n additions copy fewer than 2n
+// elements (growing by a fixed step would copy about n * n / 128 of them). Capacities
+// stay multiples of 64.
 // A new or copied empty array holds no block, so the many arrays that stay empty (an
 // animation's lists before it has a frame) cost nothing. Every slot of a block is a
 // constructed element; slots past the count hold default values or stale copies.
@@ -67,6 +70,9 @@ public:
     // Forgets the elements but keeps the block and its capacity.
     void Clear() { count = 0; }
 
+    // Grows first when full, then copies the elements around the new one into a fresh
+    // block of the same capacity (elements are only ever assigned into fresh slots or
+    // slots past the count, which some element types rely on).
     void InsertAt(int index, const T& element)
     {
         T copy = element;
@@ -98,17 +104,31 @@ public:
         RemoveAt(count - 1, 1);
     }
 
-    // Appends the other's elements; the capacity becomes the new count rounded up to a multiple of 64.
+    // Appends the other's elements (the array itself included). When they do not fit,
+    // the capacity becomes the new count rounded up to a multiple of 64, or twice the
+    // old capacity when that is more, so repeated appends stay linear.
     void Append(const CGrowArray& other)
     {
-        const int newCount = count + other.count;
-        const int newCapacity = ((newCount + kGrowStep - 1) / kGrowStep) * kGrowStep;
-        T* block = NewBlock(newCapacity);
-        CopyElements(block, data, count);
-        CopyElements(block + count, other.data, other.count);
-        Replace(block);
+        const int added = other.count;
+        const int newCount = count + added;
+        if (newCount > capacity)
+        {
+            const int rounded = ((newCount + kGrowStep - 1) / kGrowStep) * kGrowStep;
+            const int doubled = capacity > INT_MAX / 2 ? INT_MAX : 2 * capacity;
+            const int newCapacity = rounded > doubled ? rounded : doubled;
+            T* block = NewBlock(newCapacity);
+            CopyElements(block, data, count);
+            CopyElements(block + count, other.data, added);
+            Replace(block);
+            capacity = newCapacity;
+        }
+        else
+        {
+            // Into the slots past the count, as Add does; when other is this array, its
+            // elements lie before them and are read unchanged.
+            CopyElements(data + count, other.data, added);
+        }
         count = newCount;
-        capacity = newCapacity;
     }
 
     // Index of the first element equal to the given one, -1 when there is none.
@@ -146,14 +166,15 @@ private:
     // A block of n fresh elements; none for 0.
     static T* NewBlock(int n) { return n > 0 ? new T[n] : nullptr; }
 
-    // Raises the capacity by exactly 64 (the first block included) and moves the
-    // elements into a fresh block.
+    // Doubles the capacity (64 for the first block) and moves the elements into a
+    // fresh block.
     void Grow()
     {
-        T* block = NewBlock(capacity + kGrowStep);
+        const int newCapacity = capacity == 0 ? kGrowStep : capacity > INT_MAX / 2 ? INT_MAX : 2 * capacity;
+        T* block = NewBlock(newCapacity);
         CopyElements(block, data, count);
         Replace(block);
-        capacity += kGrowStep;
+        capacity = newCapacity;
     }
 
     void Replace(T* block)

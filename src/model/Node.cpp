@@ -1,6 +1,6 @@
 #include "model/Node.h"
 
-#include "model/WallGrid.h"
+#include "model/NodeSight.h"
 #include "platform/Archive.h"
 
 ZELK_IMPLEMENT_SERIAL(CNode, 1, false)
@@ -33,13 +33,5 @@ bool CNode::CanSee(const CNode& other, const CObjArray<CWall>& walls) const
 
 void CNode::RebuildLinks(const CObjArray<CNode>& nodes, const CObjArray<CWall>& walls)
 {
-    for (CNode* node : nodes) node->links.RemoveAll();
-    // Every pair is still asked, but only the walls near its segment are tested.
-    CWallGrid grid(walls);
-    for (CNode* node : nodes) {
-        const CVector2 from(node->x, node->z);
-        for (CNode* other : nodes) {
-            if (!grid.AnyWallCrosses(from, CVector2(other->x, other->z))) node->links.Add(other);
-        }
-    }
+    BuildNodeLinks(nodes, walls);
 }

@@ -24,7 +24,8 @@ public:
     bool CanSee(const CNode& other, const CObjArray<CWall>& walls) const;
 
     // Recomputes every node's links: node i lists node j (j == i included)
-    // when i can see j, in list order.
+    // when i can see j, in list order (BuildNodeLinks: time about nodes x
+    // nodes, whatever the walls).
     static void RebuildLinks(const CObjArray<CNode>& nodes, const CObjArray<CWall>& walls);
 
     float x = 0.0f;

@@ -24,12 +24,11 @@ CWallGrid::CWallGrid(const CObjArray<CWall>& walls) {
     bool any = false;
     for (const CWall* wall : walls) {
         if (!wall->BlocksSight()) continue;
-        const int index = static_cast<int>(m_walls.size());
+        // A wall with a coordinate that is not finite crosses nothing: the
+        // crossing test's arithmetic gives no number (NaN, or infinity over
+        // infinity) for its position along either segment.
+        if (!IsFiniteWall(*wall)) continue;
         m_walls.push_back(wall);
-        if (!IsFiniteWall(*wall)) {
-            m_everywhere.push_back(index);
-            continue;
-        }
         for (float x : {wall->x1, wall->x2}) {
             m_minX = any ? std::min(m_minX, x) : x;
             maxX = any ? std::max(maxX, x) : x;
@@ -43,7 +42,7 @@ CWallGrid::CWallGrid(const CObjArray<CWall>& walls) {
         }
     }
     m_testedInQuery.assign(m_walls.size(), 0);
-    const int gridded = static_cast<int>(m_walls.size() - m_everywhere.size());
+    const int gridded = static_cast<int>(m_walls.size());
     if (gridded == 0) return;
 
     // About one cell per wall, shaped like the walls' extent.
@@ -60,7 +59,6 @@ CWallGrid::CWallGrid(const CObjArray<CWall>& walls) {
 
     for (int index = 0; index < static_cast<int>(m_walls.size()); ++index) {
         const CWall& wall = *m_walls[static_cast<size_t>(index)];
-        if (!IsFiniteWall(wall)) continue;
         VisitCells(CVector2(wall.x1, wall.z1), CVector2(wall.x2, wall.z2), [&](int cell) {
             m_cells[static_cast<size_t>(cell)].push_back(index);
             return false;
@@ -117,14 +115,9 @@ bool CWallGrid::AnyWallCrosses(const CVector2& p, const CVector2& q) {
         std::fill(m_testedInQuery.begin(), m_testedInQuery.end(), 0u);
         m_query = 1;
     }
-    for (int wall : m_everywhere)
-        if (TestWall(wall, p, q)) return true;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) {
-        // No cell run for a segment without a finite extent: every wall is tested.
-        for (int wall = 0; wall < static_cast<int>(m_walls.size()); ++wall)
-            if (TestWall(wall, p, q)) return true;
-        return false;
-    }
+    // Nothing crosses a segment with an end that is not finite, for the
+    // same reason as above.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return false;
     return VisitCells(p, q, [&](int cell) {
         for (int wall : m_cells[static_cast<size_t>(cell)])
             if (TestWall(wall, p, q)) return true;

@@ -34,9 +34,7 @@ private:
     bool VisitCells(const CVector2& p, const CVector2& q, Visit visit) const;
     bool TestWall(int wall, const CVector2& p, const CVector2& q);
 
-    std::vector<const CWall*> m_walls;
-    // Walls with a coordinate that is not finite: tested for every segment.
-    std::vector<int> m_everywhere;
+    std::vector<const CWall*> m_walls;  // sight-blocking, finite
     std::vector<std::vector<int>> m_cells;
     std::vector<uint32_t> m_testedInQuery;
     uint32_t m_query = 0;

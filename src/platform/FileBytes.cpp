@@ -1,5 +1,7 @@
 #include "platform/FileBytes.h"
 
+#include "platform/BoundedChild.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <limits>
+#include <new>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -38,19 +42,6 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -68,30 +59,49 @@ mode_t NewFileMode() {
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    return ReadFileBytesUpTo(path, std::numeric_limits<uint64_t>::max(), bytes) == EFileRead::Read;
+}
+
+EFileRead ReadFileBytesUpTo(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) {
     bytes.clear();
     // Non-blocking, so a FIFO without a writer cannot hang the open.
     CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) return false;
+    if (file.Get() < 0) return EFileRead::CouldNotOpen;
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return EFileRead::CouldNotOpen;
+    const uint64_t size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+    // A size the address space cannot hold counts as too large as well.
+    const uint64_t limit = std::min<uint64_t>(maxSize, std::numeric_limits<size_t>::max() / 2);
+    if (size > limit) return EFileRead::TooLarge;
     // Straight into a buffer of the file's size and one byte more, so the
     // whole file usually arrives in one read and the next one sees its end;
-    // a file that grew meanwhile gets more room.
+    // a file that grew meanwhile gets more room, up to the limit.
     size_t filled = 0;
-    bytes.resize(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1);
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(filled + (1 << 16));
-        const ssize_t got = ::read(file.Get(), bytes.data() + filled, bytes.size() - filled);
-        if (got == 0) {
-            bytes.resize(filled);
-            return true;
+    try {
+        bytes.resize(static_cast<size_t>(size) + 1);
+        for (;;) {
+            if (filled == bytes.size()) {
+                if (filled > limit) {
+                    std::vector<uint8_t>().swap(bytes);
+                    return EFileRead::TooLarge;
+                }
+                bytes.resize(static_cast<size_t>(std::min<uint64_t>(filled + (1 << 16), limit + 1)));
+            }
+            const ssize_t got = ::read(file.Get(), bytes.data() + filled, bytes.size() - filled);
+            if (got == 0) {
+                bytes.resize(filled);
+                return EFileRead::Read;
+            }
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                std::vector<uint8_t>().swap(bytes);
+                return EFileRead::CouldNotOpen;
+            }
+            filled += static_cast<size_t>(got);
         }
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            bytes.clear();
-            return false;
-        }
-        filled += static_cast<size_t>(got);
+    } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(bytes);
+        return EFileRead::CouldNotOpen;
     }
 }
 
@@ -218,7 +228,7 @@ bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
     std::string target, temporary;
     const int fd = OpenReplacement(path, target, temporary);
     if (fd < 0) return false;
-    return FinishReplacement(fd, WriteAll(fd, bytes.data(), bytes.size()), target, temporary);
+    return FinishReplacement(fd, WriteAllBytes(fd, bytes.data(), bytes.size()), target, temporary);
 }
 
 // --- writing in blocks -------------------------------------------------------------
@@ -257,7 +267,7 @@ struct CReplacingFileWriter::SWriter {
     // Writes a block at the end of the file (one thread at a time).
     void WriteBlock(const std::vector<uint8_t>& block) {
         if (failed) return;
-        if (!WriteAll(fd, block.data(), block.size())) {
+        if (!WriteAllBytes(fd, block.data(), block.size())) {
             failed = true;
             return;
         }

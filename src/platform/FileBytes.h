@@ -12,6 +12,15 @@
 // and no read error escapes as an exception.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
+// What a read of at most a given size found.
+enum class EFileRead { Read, CouldNotOpen, TooLarge };
+
+// ReadFileBytes for a file of at most maxSize bytes: a larger one (or one
+// that grows past maxSize while it is read) is TooLarge, refused before its
+// bytes are allocated; bytes is then empty. Memory is never asked for more
+// than maxSize + 1 bytes.
+EFileRead ReadFileBytesUpTo(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes);
+
 // The same into storage of the caller's: room(capacity) is asked once, for
 // the file's size and one byte more, and returns that many writable bytes
 // (or null to give up); size receives the count read. False as with

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
 
 #include "animation/AnimationEditor.h"
 #include "animation/AnimationFileCommands.h"
+#include "exchange/ExchangeFrame.h"
 #include "../document/DocFixtures.h"
 #include "model/Bone.h"
 #include "resources/CommandIds.h"
@@ -267,6 +276,31 @@ TEST_F(AnimationFileCommandsTest, AMissingFileLeavesTheHistoryAndTheModifiedMark
     EXPECT_EQ(editor->UndoStates.GetSize(), states);
     EXPECT_EQ(editor->UndoIndex, index);
     EXPECT_FALSE(editor->Modified);
+}
+
+TEST_F(AnimationFileCommandsTest, AFifoOrAFileOverTheLimitIsNotRead) {
+    const std::string fifo = TempPath("fifo.anim"), sparse = TempPath("sparse.anim");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Released by a writer when the read blocks, so a hang fails instead of stalling.
+    auto done = std::async(std::launch::async, [&] {
+        host->scriptedFiles = {fifo};
+        RunAnimationImportCommand();
+    });
+    const bool waited = done.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+    if (waited) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    done.wait();
+    EXPECT_FALSE(waited) << "the read waited for a writer";
+    std::ofstream(sparse).put('\0');
+    std::filesystem::resize_file(sparse, kMaxImportFileBytes + 1);
+    host->scriptedFiles = {sparse};
+    RunAnimationImportCommand();
+    ASSERT_EQ(host->messages.size(), 2u);
+    EXPECT_EQ(host->messages[0].text, "Could not open file " + fifo);
+    EXPECT_EQ(host->messages[1].text, "The file " + sparse + " is too large to import (more than 1024 MB).");
+    EXPECT_EQ(editor->GetAnimationCount(), 0);
 }
 
 TEST_F(AnimationFileCommandsTest, MissingFileAndUnwritableFolder) {

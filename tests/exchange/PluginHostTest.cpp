@@ -120,6 +120,33 @@ TEST_F(PluginHostTest, Discovery) {
     }
 }
 
+TEST_F(PluginHostTest, PlugInsThatCrashOrHangWhenExaminedAreLeftOutAndTheRestFound) {
+    SetPluginDiscoverySeconds(1.0);
+    PlaceLibrary();
+    Place("msTestCrashing.so", "msA.so");
+    Place("msTestImport.so", "msB.so");
+    Place("msTestHanging.so", "msC.so");
+    Place("msTestExport.so", "msD.so");
+    testing::internal::CaptureStderr();
+    const SPluginDiscovery found = DiscoverPlugins(folder);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    SetPluginDiscoverySeconds(5.0);
+    ASSERT_EQ(found.plugins.size(), 2u);
+    EXPECT_EQ(found.plugins[0].dllName, "msB.so");
+    EXPECT_EQ(found.plugins[0].title, "Test Import...");
+    EXPECT_EQ(found.plugins[0].command, ID_PLUGIN_FIRST);
+    EXPECT_EQ(found.plugins[1].dllName, "msD.so");
+    EXPECT_EQ(found.plugins[1].command, ID_PLUGIN_FIRST + 1);
+    EXPECT_NE(errors.find("plug-in " + folder + "/msA.so left out: it crashed when examined\n"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("plug-in " + folder + "/msC.so left out: it did not answer within 1 s\n"), std::string::npos)
+        << errors;
+    // The usable ones stay silent, and the plug-in found still runs in this process.
+    EXPECT_EQ(errors.find("msB.so"), std::string::npos);
+    RunPluginCommand(folder, found.plugins[0], doc);
+    EXPECT_NE(doc.FindGroupByName("first"), nullptr);
+}
+
 TEST_F(PluginHostTest, FilesThatAreNoLibrariesAndTheCurrentFolderAreIgnored) {
     PlaceLibrary();
     std::ofstream(folder + "/msJunk.so") << "not a shared object";

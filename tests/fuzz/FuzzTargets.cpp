@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include "animation/AnimFile.h"
 #include "animation/Animation.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -25,6 +27,7 @@
 #include "exchange/AssimpImport.h"
 #include "exchange/AssimpScene.h"
 #include "exchange/Ms3dFile.h"
+#include "exchange/PluginHost.h"
 #include "exchange/SmdReader.h"
 #include "exchange/SmdSequence.h"
 #include "exchange/SmdWriter.h"
@@ -393,6 +396,42 @@ int AssimpImport(const uint8_t* data, size_t size) {
     return 0;
 }
 
+int AnimFile(const uint8_t* data, size_t size) {
+    Host();
+    static CZelkDoc* doc = [] {
+        auto* d = new CZelkDoc;
+        BuildModel(*d, "");
+        return d;
+    }();
+    try {
+        const std::vector<uint8_t> bytes(data, data + size);
+        DecodeAnimFile(bytes, "fuzz", doc->workingState->bones, doc->workingState->vertices);
+    } catch (const CAnimFileError&) {
+        // A refused file is the expected outcome of most inputs.
+    }
+    return 0;
+}
+
+int PluginDiscovery(const uint8_t* data, size_t size) {
+    Host();
+    // The bytes as a plug-in beside the model library, in a folder of their own.
+    static const std::string folder = [] {
+        const std::string path = ScratchPath("plugins");
+        fs::create_directories(path);
+        std::error_code error;
+        fs::create_symlink(std::string(ZELK_PLUGIN_DIR) + "/msModelLib.so", path + "/msModelLib.so", error);
+        // Discovery loads and unloads the model library each time; the
+        // fuzzer keeps the coverage counters of an instrumented library, so
+        // it must stay mapped.
+        dlopen((path + "/msModelLib.so").c_str(), RTLD_NOW | RTLD_NODELETE);
+        SetPluginDiscoverySeconds(2.0);
+        return path;
+    }();
+    WriteFile(folder + "/msFuzz.so", data, size);
+    DiscoverPlugins(folder);
+    return 0;
+}
+
 const std::vector<STarget>& Targets() {
     static const std::vector<STarget> targets = {
         {"native_open", NativeOpen}, {"archive", Archive}, {"clipboard", ClipboardBlock},
@@ -401,6 +440,7 @@ const std::vector<STarget>& Targets() {
         {"mdl_import", MdlImport},
         {"ms3d", Ms3d},
         {"assimp_import", AssimpImport},
+        {"anim_file", AnimFile},     {"plugin_discovery", PluginDiscovery},
     };
     return targets;
 }
@@ -517,6 +557,26 @@ void WriteSeeds(const std::string& folder) {
     WriteFile(seed("mdl_import", "walk.mdl"), mini_studio::Write(studio));
     WriteMs3dFile(doc, seed("ms3d", "model.ms3d"));
     WriteAssimpSeeds(doc, seed);
+    CAnimation turning;
+    for (int f = 0; f < 3; ++f) {
+        CAnimation::Frame frame;
+        for (CBone* bone : doc.workingState->bones) {
+            CAnimation::Frame::Key key;
+            key.Bone = bone;
+            key.Rotation = CQuaternion(0.0f, 0.6f, 0.0f, 0.8f);
+            frame.Keys.Add(key);
+        }
+        frame.Offset = CVector3(0.0f, static_cast<float>(f), 0.0f);
+        turning.Frames.Add(frame);
+    }
+    WriteFile(seed("anim_file", "turning.anim"), EncodeAnimFile(turning, doc.workingState->bones));
+    // The first bytes of a shared object's header, and text: discovery must
+    // leave both out quietly.
+    const std::string notAPlugin = "not a plug-in\n";
+    WriteFile(seed("plugin_discovery", "text.so"), reinterpret_cast<const uint8_t*>(notAPlugin.data()),
+              notAPlugin.size());
+    const uint8_t elf[] = {0x7f, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0x3e, 0, 1, 0, 0, 0};
+    WriteFile(seed("plugin_discovery", "header.so"), elf, sizeof elf);
     g_pDoc = nullptr;
 }
 

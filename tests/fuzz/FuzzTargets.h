@@ -38,6 +38,11 @@ int Ms3d(const uint8_t* data, size_t size);
 // Collada (the rest is the file, read by the library in its bounded child)
 // or the scene bytes such a child sends (decoded and converted).
 int AssimpImport(const uint8_t* data, size_t size);
+// The animation editor's "*.anim" file read for a model with bones.
+int AnimFile(const uint8_t* data, size_t size);
+// Plug-in discovery over a program folder holding the model library and the
+// bytes as a plug-in file.
+int PluginDiscovery(const uint8_t* data, size_t size);
 
 struct STarget {
     const char* name;  // also the seed folder's name

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/menu.h>
 
@@ -20,19 +22,27 @@ namespace {
 
 class PluginMenuGuiTest : public ShellFixture {
 protected:
+    // The plug-ins beside the program: built file, name in the program folder.
+    virtual std::vector<std::pair<std::string, std::string>> Plugins() const {
+        return {{"msTestImport.so", "msImport.so"}};
+    }
+
     void SetUp() override {
         char pattern[] = "/tmp/zelk-plugins-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         programFolder = pattern;
         const std::string built = ZELK_PLUGIN_DIR;
         std::filesystem::create_symlink(built + "/msModelLib.so", programFolder + "/msModelLib.so");
-        std::filesystem::create_symlink(built + "/msTestImport.so", programFolder + "/msImport.so");
+        for (const auto& [file, name] : Plugins())
+            std::filesystem::create_symlink(built + "/" + file, programFolder + "/" + name);
         SetPluginFolder(programFolder);
+        SetPluginDiscoverySeconds(2.0);
         ShellFixture::SetUp();
     }
     void TearDown() override {
         ShellFixture::TearDown();
         SetPluginFolder("");
+        SetPluginDiscoverySeconds(5.0);
         std::error_code error;
         std::filesystem::remove_all(programFolder, error);
     }
@@ -86,6 +96,26 @@ TEST_F(PluginMenuGuiTest, ImportPlugInIsListedAndImportsTheModel) {
     for (size_t i = 0; i + 2 < imported.size(); i += 3)
         differing += imported[i] != undone[i] || imported[i + 1] != undone[i + 1] || imported[i + 2] != undone[i + 2];
     EXPECT_GT(differing, 1000);
+}
+
+// A plug-in that crashes and one that hangs when created sit beside the
+// program: the main frame is made all the same, with only the sound plug-in
+// in the menu.
+class HostilePluginMenuGuiTest : public PluginMenuGuiTest {
+protected:
+    std::vector<std::pair<std::string, std::string>> Plugins() const override {
+        return {{"msTestCrashing.so", "msA.so"}, {"msTestImport.so", "msImport.so"}, {"msTestHanging.so", "msZ.so"}};
+    }
+};
+
+TEST_F(HostilePluginMenuGuiTest, PlugInsThatCrashOrHangAreLeftOutOfTheMenu) {
+    ASSERT_EQ(frame->GetPlugins().size(), 1u);
+    EXPECT_EQ(frame->GetPlugins()[0]->dllName, "msImport.so");
+    EXPECT_EQ(frame->GetPlugins()[0]->command, ID_PLUGIN_FIRST);
+    wxMenu* import = Submenu(FILE_MENU_IMPORT_POSITION);
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->FindItemByPosition(import->GetMenuItemCount() - 1)->GetItemLabelText().ToStdString(),
+              "Test Import...");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ void ExpectSequence(const CGrowArray<int>& array, int n, int first = 0)
 }
 } // namespace
 
-TEST(GrowArrayTest, GrowsLinearlyBy64AndKeepsElements)
+TEST(GrowArrayTest, GrowsGeometricallyFrom64AndKeepsElements)
 {
     CGrowArray<int> array;
     EXPECT_EQ(array.GetCount(), 0);
@@ -33,7 +33,7 @@ TEST(GrowArrayTest, GrowsLinearlyBy64AndKeepsElements)
     EXPECT_EQ(array.GetData(), nullptr);
 
     struct Step { int adds; int capacity; };
-    const Step steps[] = {{1, 64}, {64, 64}, {65, 128}, {128, 128}, {129, 192}, {192, 192}, {193, 256}};
+    const Step steps[] = {{1, 64}, {64, 64}, {65, 128}, {128, 128}, {129, 256}, {256, 256}, {257, 512}};
     int added = 0;
     for (const Step& step : steps)
     {
@@ -42,6 +42,57 @@ TEST(GrowArrayTest, GrowsLinearlyBy64AndKeepsElements)
         EXPECT_EQ(array.GetCapacity(), step.capacity) << "after " << step.adds << " adds";
         ExpectSequence(array, added);
     }
+}
+
+// An element that counts the copies made of it.
+struct SCountedCopy
+{
+    static inline long long copies = 0;
+    int value = 0;
+    SCountedCopy() = default;
+    SCountedCopy(int v) : value(v) {}
+    SCountedCopy(const SCountedCopy& other) : value(other.value) { ++copies; }
+    SCountedCopy& operator=(const SCountedCopy& other)
+    {
+        value = other.value;
+        ++copies;
+        return *this;
+    }
+};
+
+TEST(GrowArrayTest, AddsAndAppendsCopyLinearly)
+{
+    // Each row: the work of n operations, in element copies, against a bound linear in n
+    // (growing by 64 at a time copies about n * n / 128 elements: 78 million for 100,000).
+    struct Case { const char* what; int n; long long mostCopiesPerElement; };
+    const Case cases[] = {{"add", 100000, 4}, {"append one", 100000, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CGrowArray<SCountedCopy> array;
+        CGrowArray<SCountedCopy> one;
+        one.Add(SCountedCopy(7));
+        SCountedCopy::copies = 0;
+        for (int i = 0; i < c.n; ++i)
+        {
+            if (std::string(c.what) == "append one")
+                array.Append(one);
+            else
+                array.Add(SCountedCopy(i));
+        }
+        EXPECT_LE(SCountedCopy::copies, c.mostCopiesPerElement * c.n);
+        EXPECT_LE(array.GetCapacity(), 2 * c.n + 64);
+    }
+    // The shape of an animation file of 20,000 frames read for 100 bones: each frame
+    // holds 100 keys, and every copy of a frame copies its keys.
+    CGrowArray<SCountedCopy> keys;
+    for (int k = 0; k < 100; ++k)
+        keys.Add(SCountedCopy(k));
+    CGrowArray<CGrowArray<SCountedCopy>> frames;
+    SCountedCopy::copies = 0;
+    for (int f = 0; f < 20000; ++f)
+        frames.Add(keys);
+    EXPECT_LE(SCountedCopy::copies, 4LL * 100 * 20000);
 }
 
 TEST(GrowArrayTest, FreshSlotsHoldTheElementDefault)
@@ -81,11 +132,11 @@ TEST(GrowArrayTest, EmptyArraysAndTheirCopiesHoldNoBlock)
 TEST(GrowArrayTest, ClearKeepsTheBlock)
 {
     CGrowArray<int> array = MakeSequence(130);
-    ASSERT_EQ(array.GetCapacity(), 192);
+    ASSERT_EQ(array.GetCapacity(), 256);
     array.Clear();
     EXPECT_EQ(array.GetCount(), 0);
     array.Add(7);
-    EXPECT_EQ(array.GetCapacity(), 192);
+    EXPECT_EQ(array.GetCapacity(), 256);
     EXPECT_EQ(array.GetAt(0), 7);
 }
 
@@ -93,7 +144,8 @@ TEST(GrowArrayTest, AppendRoundsCapacityUpToMultipleOf64)
 {
     struct Case { int count; int appended; int expectedCapacity; };
     const Case cases[] = {
-        {60, 10, 128}, {60, 4, 64}, {0, 0, 0}, {0, 1, 64}, {64, 64, 128}, {130, 0, 192}, {100, 100, 256},
+        {60, 10, 128}, {60, 4, 64}, {0, 0, 0}, {0, 1, 64}, {64, 64, 128}, {130, 0, 256}, {100, 100, 256},
+        {130, 100, 256}, {200, 400, 640},
     };
     for (const Case& c : cases)
     {

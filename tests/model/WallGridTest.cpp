@@ -1,7 +1,9 @@
-// The node links found through the wall grid against the walk over every
-// wall for every pair, on random levels and on the awkward cases: walls
-// through nodes, touching ends, collinear walls, walls along grid lines,
-// walls that do not block, and coordinates that are not finite.
+// The node links found through the wall grid, and through the sweep around
+// each node, against the walk over every wall for every pair, on random
+// levels and on the awkward cases: walls through nodes, touching ends,
+// collinear walls, walls along grid lines, walls that do not block, and
+// coordinates that are not finite; and the work of levels made to defeat
+// the grid.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <random>
 
 #include "model/Node.h"
+#include "model/NodeSight.h"
 #include "model/Wall.h"
 #include "model/WallGrid.h"
 
@@ -44,8 +47,13 @@ std::vector<std::vector<int>> AllPairsLinks(const SLevel& level) {
     return links;
 }
 
-std::vector<std::vector<int>> RebuiltLinks(const SLevel& level) {
-    CNode::RebuildLinks(level.nodes, level.walls);
+// The links as rebuilt, by the grid with its usual budget or (budget 0)
+// every node by the sweep.
+std::vector<std::vector<int>> RebuiltLinks(const SLevel& level, int64_t budget = kAutomaticSightBudget) {
+    if (budget == kAutomaticSightBudget)
+        CNode::RebuildLinks(level.nodes, level.walls);
+    else
+        BuildNodeLinks(level.nodes, level.walls, budget);
     std::vector<std::vector<int>> links;
     for (const CNode* node : level.nodes) {
         links.emplace_back();
@@ -85,7 +93,9 @@ TEST(WallGridTest, RandomLevelsGiveTheLinksOfTheAllPairsWalk) {
             std::mt19937 random(seed);
             SLevel level;
             FillRandomLevel(level, random, c.nodes, c.walls, c.size);
-            ASSERT_EQ(RebuiltLinks(level), AllPairsLinks(level));
+            const auto expected = AllPairsLinks(level);
+            ASSERT_EQ(RebuiltLinks(level), expected);
+            ASSERT_EQ(RebuiltLinks(level, 0), expected) << "sweep";
         }
     }
 }
@@ -103,6 +113,7 @@ TEST(WallGridTest, AxisAlignedAndCollinearWallsOnGridLines) {
     }
     level.AddWall(4.0f, 4.0f, 8.0f, 8.0f);  // along the diagonal through nodes
     EXPECT_EQ(RebuiltLinks(level), AllPairsLinks(level));
+    EXPECT_EQ(RebuiltLinks(level, 0), AllPairsLinks(level)) << "sweep";
 }
 
 TEST(WallGridTest, CoordinatesThatAreNotFiniteGiveTheSameAnswer) {
@@ -116,7 +127,10 @@ TEST(WallGridTest, CoordinatesThatAreNotFiniteGiveTheSameAnswer) {
     level.AddWall(-inf, 0.0f, inf, 0.0f);
     level.AddWall(nan, 2.0f, 3.0f, 4.0f);
     level.AddWall(0.0f, -inf, 0.0f, 5.0f);
+    level.AddWall(inf, inf, 1.0f, 1.0f);
+    level.AddWall(2.0f, 2.0f, 2.0f, nan);
     EXPECT_EQ(RebuiltLinks(level), AllPairsLinks(level));
+    EXPECT_EQ(RebuiltLinks(level, 0), AllPairsLinks(level)) << "sweep";
 }
 
 TEST(WallGridTest, ASegmentTestsOnlyTheWallsNearIt) {
@@ -130,6 +144,63 @@ TEST(WallGridTest, ASegmentTestsOnlyTheWallsNearIt) {
     EXPECT_FALSE(grid.AnyWallCrosses(CVector2(55.0f, 55.0f), CVector2(58.0f, 57.0f)));
     EXPECT_LE(grid.WallTests(), 8);
     EXPECT_TRUE(grid.AnyWallCrosses(CVector2(50.5f, 45.0f), CVector2(50.5f, 55.0f)));
+}
+
+TEST(WallGridTest, LevelsThatDefeatTheGridTakeWorkOfAboutNodesTimesNodesAndWalls) {
+    // Each row a level of 300 nodes and 300 walls whose walls the grid cannot
+    // tell apart, so that every pair tested every wall (27 million tests);
+    // the links must still be the walk's, for a few wall tests per pair.
+    struct SCase {
+        const char* what;
+        void (*fill)(SLevel&, std::mt19937&);
+    };
+    const SCase cases[] = {
+        {"every wall in one point",
+         [](SLevel& level, std::mt19937& random) {
+             std::uniform_real_distribution<float> where(0.0f, 1000.0f);
+             for (int i = 0; i < 300; ++i) level.AddNode(where(random), where(random));
+             for (int i = 0; i < 300; ++i) level.AddWall(500.0f, 500.0f, 500.0f, 500.0f);
+         }},
+        {"a bunch of walls and one far away",
+         [](SLevel& level, std::mt19937& random) {
+             std::uniform_real_distribution<float> where(0.0f, 1000.0f), bunch(500.0f, 501.0f);
+             for (int i = 0; i < 300; ++i) level.AddNode(where(random), where(random));
+             for (int i = 0; i < 299; ++i) {
+                 const float x = bunch(random), z = bunch(random);
+                 level.AddWall(x, z, x + 0.01f, z);
+             }
+             level.AddWall(0.0f, 0.0f, 0.0f, 1.0f);
+         }},
+        {"long walls beside a row of nodes",
+         [](SLevel& level, std::mt19937&) {
+             for (int i = 0; i < 300; ++i) level.AddNode(static_cast<float>(i) * 3.0f, 10.0f);
+             for (int k = 0; k < 300; ++k) level.AddWall(0.0f, -0.01f * static_cast<float>(k), 1000.0f, -0.01f * static_cast<float>(k));
+         }},
+        {"walls with ends at infinity",
+         [](SLevel& level, std::mt19937& random) {
+             std::uniform_real_distribution<float> where(0.0f, 1000.0f);
+             for (int i = 0; i < 300; ++i) level.AddNode(where(random), where(random));
+             const float inf = std::numeric_limits<float>::infinity();
+             for (int k = 0; k < 300; ++k) level.AddWall(inf, static_cast<float>(k), 0.0f, static_cast<float>(k));
+         }},
+        {"nodes that are not numbers",
+         [](SLevel& level, std::mt19937& random) {
+             std::uniform_real_distribution<float> where(0.0f, 1000.0f);
+             const float nan = std::numeric_limits<float>::quiet_NaN();
+             for (int i = 0; i < 300; ++i) level.AddNode(nan, where(random));
+             for (int k = 0; k < 300; ++k) level.AddWall(where(random), where(random), where(random), where(random));
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 random(11);
+        SLevel level;
+        c.fill(level, random);
+        const int64_t n = level.nodes.GetSize(), w = level.walls.GetSize();
+        const int64_t work = BuildNodeLinks(level.nodes, level.walls);
+        EXPECT_LE(work, 16 * n * (n + w)) << "work " << work;
+        EXPECT_EQ(RebuiltLinks(level), AllPairsLinks(level));
+    }
 }
 
 }  // namespace

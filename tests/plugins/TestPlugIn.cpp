@@ -4,7 +4,11 @@
 //   2 export: writes what it received to the file named by ZELK_PLUGIN_OUT;
 //   3 a plug-in of type 3; 4 no CreatePlugIn; 5 CreatePlugIn gives null;
 //   6 an import that throws; 7 an import whose triangle names vertex 4 of a
-//     4-vertex mesh.
+//     4-vertex mesh; 8 CreatePlugIn dereferences null (a crash at
+//     discovery); 9 CreatePlugIn never returns (a hang at discovery).
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -131,6 +135,12 @@ public:
 #if ZELK_PLUGIN_KIND != 4
 extern "C" __attribute__((visibility("default"))) CMsPlugIn* CreatePlugIn() {
     if (ZELK_PLUGIN_KIND == 5) return nullptr;
+    if (ZELK_PLUGIN_KIND == 8) {
+        volatile int* nothing = nullptr;
+        return reinterpret_cast<CMsPlugIn*>(static_cast<intptr_t>(*nothing));
+    }
+    if (ZELK_PLUGIN_KIND == 9)
+        for (;;) pause();
     return new CTestPlugIn();
 }
 #endif
