@@ -26,18 +26,22 @@ void ReadColour(CBinaryReader& in, float* colour) {
 }
 
 // The smoothing groups "0" .. "31" of one import, made when first used.
+// Each is made with room for the triangles it will hold (sizes[value]).
 class CSmoothingTable {
 public:
-    explicit CSmoothingTable(CZelkDoc& doc) : m_doc(doc) {}
+    CSmoothingTable(CZelkDoc& doc, const size_t* sizes) : m_doc(doc), m_sizes(sizes) {}
     CSmoothingGroup* Get(uint8_t value) {
         if (value >= 32) return nullptr;
-        if (m_groups[value] == nullptr)
+        if (m_groups[value] == nullptr) {
             m_groups[value] = m_doc.workingState->smoothingGroups.GetAt(m_doc.CreateSmoothingGroup(std::to_string(value)));
+            m_groups[value]->triangles.Items().reserve(m_sizes[value]);
+        }
         return m_groups[value];
     }
 
 private:
     CZelkDoc& m_doc;
+    const size_t* m_sizes;
     CSmoothingGroup* m_groups[32] = {};
 };
 
@@ -147,19 +151,70 @@ bool CMs3dModel::Load(const uint8_t* data, size_t size) {
     return true;
 }
 
+namespace {
+
+// The corner indices of the triangle record r.
+void CornersOf(const uint8_t* r, uint16_t* corners) {
+    for (int c = 0; c < 3; ++c) corners[c] = LoadU16(r + 2 + 2 * c);
+}
+
+bool SharesACorner(const uint16_t* corners) {
+    return corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2];
+}
+
+// What the import will make, counted before anything is made: the
+// triangles each vertex, group and smoothing group will hold, so every list
+// is made at its final size instead of grown one triangle at a time. Every
+// triangle and vertex index is checked here, so a file that names one that
+// does not exist is refused before the model is touched.
+struct SImportSizes {
+    std::vector<uint32_t> vertexUses;
+    std::vector<size_t> groupSizes;
+    size_t smoothingSizes[32] = {};
+};
+
+SImportSizes CountImport(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups) {
+    SImportSizes sizes;
+    sizes.vertexUses.assign(records.vertexCount, 0);
+    sizes.groupSizes.reserve(groups.size());
+    for (const CMs3dModel::SGroup& group : groups) {
+        size_t kept = 0;
+        for (uint16_t index : group.triangleIndices) {
+            if (index >= records.triangleCount) throw CExchangeError("MS3D group names a triangle that does not exist");
+            const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
+            uint16_t corners[3];
+            CornersOf(r, corners);
+            for (uint16_t corner : corners)
+                if (corner >= records.vertexCount) throw CExchangeError("MS3D triangle names a vertex that does not exist");
+            if (SharesACorner(corners)) continue;
+            ++kept;
+            for (uint16_t corner : corners) ++sizes.vertexUses[corner];
+            if (r[68] < 32) ++sizes.smoothingSizes[r[68]];
+        }
+        sizes.groupSizes.push_back(kept);
+    }
+    return sizes;
+}
+
+}  // namespace
+
 // The model is built straight from the file's vertex and triangle records,
-// without a decoded copy of them: each record is read once, where it is used.
+// without a decoded copy of them: each record is read where it is used.
 void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder) {
     SRecordSections records;
     std::vector<CMs3dModel::SGroup> groups;
     std::vector<CMs3dModel::SMaterial> materials;
     if (!ScanMs3d(data, size, records, groups, materials)) throw CExchangeMessage("Could not open file " + path);
+    const SImportSizes sizes = CountImport(records, groups);
     CState& state = *doc.workingState;
     const int base = state.vertices.GetSize();
     const int materialBase = doc.materials.GetSize();
+    state.vertices.Items().reserve(state.vertices.Items().size() + records.vertexCount);
     for (int i = 0; i < records.vertexCount; ++i) {
         const uint8_t* r = records.vertices + static_cast<size_t>(i) * kVertexSize;
-        state.vertices.Add(new CVertex(LoadF32(r + 1), LoadF32(r + 5), LoadF32(r + 9), false));
+        auto* vertex = new CVertex(LoadF32(r + 1), LoadF32(r + 5), LoadF32(r + 9), false);
+        vertex->triangles.Reserve(sizes.vertexUses[static_cast<size_t>(i)]);
+        state.vertices.Add(vertex);
     }
     for (const CMs3dModel::SMaterial& record : materials) {
         auto* material = new CMaterial();
@@ -168,27 +223,26 @@ void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         // An empty text names no texture (joined to the folder it would name the folder).
         if (!record.texture.empty()) material->LoadTexture(ResolveTexturePath(folder, record.texture));
     }
-    CSmoothingTable smoothing(doc);
-    for (const CMs3dModel::SGroup& record : groups) {
+    CSmoothingTable smoothing(doc, sizes.smoothingSizes);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const CMs3dModel::SGroup& record = groups[g];
         auto* group = new CGroup();
         group->name = record.name;
         if (record.materialIndex >= 0) group->material = doc.GetMaterial(record.materialIndex + materialBase);
+        group->triangles.Items().reserve(sizes.groupSizes[g]);
         state.groups.Add(group);
+        // Every index was checked by CountImport.
         for (uint16_t index : record.triangleIndices) {
-            if (index >= records.triangleCount) throw CExchangeError("MS3D group names a triangle that does not exist");
-            CMs3dModel::STriangle t;
-            DecodeTriangle(records.triangles + static_cast<size_t>(index) * kTriangleSize, t);
-            CVertex* corners[3];
-            for (int c = 0; c < 3; ++c) {
-                if (t.vertexIndices[c] >= records.vertexCount)
-                    throw CExchangeError("MS3D triangle names a vertex that does not exist");
-                corners[c] = state.vertices.GetAt(base + t.vertexIndices[c]);
-            }
+            const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
+            uint16_t corners[3];
+            CornersOf(r, corners);
             // A triangle on one vertex twice is dropped before it links to any.
-            if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) continue;
-            auto* triangle = new CTriangle(corners[0], corners[1], corners[2]);
-            for (int c = 0; c < 3; ++c) triangle->texCoords[c] = CTexCoord(t.s[c], 1.0f - t.t[c]);
-            if (CSmoothingGroup* smoothingGroup = smoothing.Get(t.smoothingGroup)) smoothingGroup->AddTriangle(triangle);
+            if (SharesACorner(corners)) continue;
+            auto* triangle = new CTriangle(state.vertices.GetAt(base + corners[0]), state.vertices.GetAt(base + corners[1]),
+                                           state.vertices.GetAt(base + corners[2]));
+            for (int c = 0; c < 3; ++c)
+                triangle->texCoords[c] = CTexCoord(LoadF32(r + 44 + 4 * c), 1.0f - LoadF32(r + 56 + 4 * c));
+            if (CSmoothingGroup* smoothingGroup = smoothing.Get(r[68])) smoothingGroup->AddTriangle(triangle);
             group->AddTriangle(triangle);
         }
     }
