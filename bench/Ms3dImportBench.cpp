@@ -2,11 +2,13 @@
 // 60,000 triangles), against its floor in interleaved rounds: reading the
 // file's bytes. Timed are the reader alone (the file's records into a new
 // document) and the whole import as the command runs it (reading the file,
-// the reader, the normals and the undo step). Beside the floor, the copy of
-// the imported model as objects (CZelkDoc::CreateState) shows what making
-// that many vertex and triangle objects costs by itself. Reported are the
-// medians over the rounds (processor time) and the median of the rounds'
-// ratios.
+// the reader, the normals and the undo step). Beside the floor, the parts of
+// the import timed again on the imported model: the normals
+// (CZelkDoc::CalculateNormals), the undo step's snapshot
+// (CZelkDoc::CreateUndoState), and the copy of the model as objects
+// (CZelkDoc::CreateState), which shows what making that many vertex and
+// triangle objects costs by itself. Reported are the medians over the rounds
+// (processor time) and the median of the rounds' ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -44,7 +46,7 @@ const std::string& FileOf(int triangles) {
 void BM_Ms3dImport(benchmark::State& state) {
     const std::string& path = FileOf(static_cast<int>(state.range(0)));
     constexpr int kRounds = 9;
-    std::vector<double> floors, readers, imports, copies, readerRatios, importRatios;
+    std::vector<double> floors, readers, imports, normals, snapshots, copies, readerRatios, importRatios;
     int triangles = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
@@ -61,6 +63,10 @@ void BM_Ms3dImport(benchmark::State& state) {
                 });
             });
             triangles = imported.GetTriangleCount(false);
+            normals.push_back(SecondsOf([&] { imported.CalculateNormals(); }));
+            CState* snapshot = nullptr;
+            snapshots.push_back(SecondsOf([&] { snapshot = imported.CreateUndoState(); }));
+            delete snapshot;
             CState* copy = nullptr;
             copies.push_back(SecondsOf([&] { copy = imported.CreateState(); }));
             delete copy;
@@ -75,6 +81,8 @@ void BM_Ms3dImport(benchmark::State& state) {
     state.counters["read_bytes_ms"] = Median(floors) * 1e3;
     state.counters["reader_ms"] = Median(readers) * 1e3;
     state.counters["import_ms"] = Median(imports) * 1e3;
+    state.counters["normals_ms"] = Median(normals) * 1e3;
+    state.counters["undo_state_ms"] = Median(snapshots) * 1e3;
     state.counters["create_state_ms"] = Median(copies) * 1e3;
     state.counters["reader_ratio"] = Median(readerRatios);
     state.counters["import_ratio"] = Median(importRatios);

@@ -26,18 +26,22 @@ void ReadColour(CBinaryReader& in, float* colour) {
 }
 
 // The smoothing groups "0" .. "31" of one import, made when first used.
+// Each is made with room for the triangles it will hold (sizes[value]).
 class CSmoothingTable {
 public:
-    explicit CSmoothingTable(CZelkDoc& doc) : m_doc(doc) {}
+    CSmoothingTable(CZelkDoc& doc, const size_t* sizes) : m_doc(doc), m_sizes(sizes) {}
     CSmoothingGroup* Get(uint8_t value) {
         if (value >= 32) return nullptr;
-        if (m_groups[value] == nullptr)
+        if (m_groups[value] == nullptr) {
             m_groups[value] = m_doc.workingState->smoothingGroups.GetAt(m_doc.CreateSmoothingGroup(std::to_string(value)));
+            m_groups[value]->triangles.Items().reserve(m_sizes[value]);
+        }
         return m_groups[value];
     }
 
 private:
     CZelkDoc& m_doc;
+    const size_t* m_sizes;
     CSmoothingGroup* m_groups[32] = {};
 };
 
@@ -48,6 +52,74 @@ uint16_t Count(CBinaryReader& in, size_t recordSize) {
     const uint16_t count = in.U16();
     if (count * recordSize > in.Left()) throw CExchangeError("MS3D file ends inside a section");
     return count;
+}
+
+// Where the vertex and triangle records of a file lie: checked against the
+// file's size, decoded only when used.
+struct SRecordSections {
+    const uint8_t* vertices = nullptr;
+    uint16_t vertexCount = 0;
+    const uint8_t* triangles = nullptr;
+    uint16_t triangleCount = 0;
+};
+
+void DecodeVertex(const uint8_t* r, CMs3dModel::SVertex& v) {
+    v.flags = r[0];
+    for (int k = 0; k < 3; ++k) v.position[k] = LoadF32(r + 1 + 4 * k);
+    v.boneId = static_cast<int8_t>(r[13]);
+    v.referenceCount = r[14];
+}
+
+void DecodeTriangle(const uint8_t* r, CMs3dModel::STriangle& t) {
+    t.flags = LoadU16(r);
+    for (int k = 0; k < 3; ++k) t.vertexIndices[k] = LoadU16(r + 2 + 2 * k);
+    for (int k = 0; k < 9; ++k) t.normals[k] = LoadF32(r + 8 + 4 * k);
+    for (int k = 0; k < 3; ++k) t.s[k] = LoadF32(r + 44 + 4 * k);
+    for (int k = 0; k < 3; ++k) t.t[k] = LoadF32(r + 56 + 4 * k);
+    t.smoothingGroup = r[68];
+    t.groupIndex = r[69];
+}
+
+// Reads a file up to and including the materials: the vertex and triangle
+// sections as places in data (the bulk of a file, each checked against the
+// bytes left once), the groups and materials decoded. false for another
+// identifier or version; CExchangeError when the bytes end inside a record.
+bool ScanMs3d(const uint8_t* data, size_t size, SRecordSections& records, std::vector<CMs3dModel::SGroup>& groups,
+              std::vector<CMs3dModel::SMaterial>& materials) {
+    CBinaryReader in(data, size);
+    // Another file is refused; the start of an MS3D file cut short is one
+    // that ends early.
+    const size_t present = std::min<size_t>(size, 10);
+    if (present > 0 && std::memcmp(data, kIdentifier, present) != 0) return false;
+    in.Skip(10);
+    if (in.I32() != kVersion) return false;
+    records.vertexCount = Count(in, kVertexSize);
+    records.vertices = in.Records(records.vertexCount, kVertexSize);
+    records.triangleCount = Count(in, kTriangleSize);
+    records.triangles = in.Records(records.triangleCount, kTriangleSize);
+    groups.resize(Count(in, 1 + 32 + 2 + 1));
+    for (CMs3dModel::SGroup& g : groups) {
+        g.flags = in.U8();
+        g.name = in.FixedText(32);
+        g.triangleIndices.resize(Count(in, 2));
+        for (uint16_t& index : g.triangleIndices) index = in.U16();
+        g.materialIndex = in.I8();
+    }
+    materials.resize(Count(in, 361));
+    for (CMs3dModel::SMaterial& m : materials) {
+        m.name = in.FixedText(32);
+        ReadColour(in, m.ambient);
+        ReadColour(in, m.diffuse);
+        ReadColour(in, m.specular);
+        ReadColour(in, m.emissive);
+        m.shininess = in.F32();
+        m.transparency = in.F32();
+        m.mode = in.U8();
+        m.texture = in.FixedText(128);
+        m.alphaMap = in.FixedText(128);
+        for (float* colour : {m.ambient, m.diffuse, m.specular, m.emissive}) colour[3] = m.transparency;
+    }
+    return true;
 }
 
 }  // namespace
@@ -61,110 +133,116 @@ void CMs3dModel::Clear() {
 
 bool CMs3dModel::Load(const uint8_t* data, size_t size) {
     Clear();
-    CBinaryReader in(data, size);
-    // Another file is refused; the start of an MS3D file cut short is one
-    // that ends early.
-    const size_t present = std::min<size_t>(size, 10);
-    if (present > 0 && std::memcmp(data, kIdentifier, present) != 0) return false;
-    in.Skip(10);
-    if (in.I32() != kVersion) return false;
+    SRecordSections records;
     try {
-        // The vertex and triangle sections are most of a file: their
-        // records are checked against the bytes left once per section and
-        // decoded in place.
-        const uint16_t vertexCount = Count(in, kVertexSize);
-        const uint8_t* vertexRecords = in.Records(vertexCount, kVertexSize);
-        m_vertices.resize(vertexCount);
-        for (SVertex& v : m_vertices) {
-            const uint8_t* r = vertexRecords;
-            vertexRecords += kVertexSize;
-            v.flags = r[0];
-            for (int k = 0; k < 3; ++k) v.position[k] = LoadF32(r + 1 + 4 * k);
-            v.boneId = static_cast<int8_t>(r[13]);
-            v.referenceCount = r[14];
-        }
-        const uint16_t triangleCount = Count(in, kTriangleSize);
-        const uint8_t* triangleRecords = in.Records(triangleCount, kTriangleSize);
-        m_triangles.resize(triangleCount);
-        for (STriangle& t : m_triangles) {
-            const uint8_t* r = triangleRecords;
-            triangleRecords += kTriangleSize;
-            t.flags = LoadU16(r);
-            for (int k = 0; k < 3; ++k) t.vertexIndices[k] = LoadU16(r + 2 + 2 * k);
-            for (int k = 0; k < 9; ++k) t.normals[k] = LoadF32(r + 8 + 4 * k);
-            for (int k = 0; k < 3; ++k) t.s[k] = LoadF32(r + 44 + 4 * k);
-            for (int k = 0; k < 3; ++k) t.t[k] = LoadF32(r + 56 + 4 * k);
-            t.smoothingGroup = r[68];
-            t.groupIndex = r[69];
-        }
-        m_groups.resize(Count(in, 1 + 32 + 2 + 1));
-        for (SGroup& g : m_groups) {
-            g.flags = in.U8();
-            g.name = in.FixedText(32);
-            g.triangleIndices.resize(Count(in, 2));
-            for (uint16_t& index : g.triangleIndices) index = in.U16();
-            g.materialIndex = in.I8();
-        }
-        m_materials.resize(Count(in, 361));
-        for (SMaterial& m : m_materials) {
-            m.name = in.FixedText(32);
-            ReadColour(in, m.ambient);
-            ReadColour(in, m.diffuse);
-            ReadColour(in, m.specular);
-            ReadColour(in, m.emissive);
-            m.shininess = in.F32();
-            m.transparency = in.F32();
-            m.mode = in.U8();
-            m.texture = in.FixedText(128);
-            m.alphaMap = in.FixedText(128);
-            for (float* colour : {m.ambient, m.diffuse, m.specular, m.emissive}) colour[3] = m.transparency;
+        if (!ScanMs3d(data, size, records, m_groups, m_materials)) {
+            Clear();
+            return false;
         }
     } catch (...) {
         Clear();
         throw;
     }
+    m_vertices.resize(records.vertexCount);
+    for (size_t i = 0; i < m_vertices.size(); ++i) DecodeVertex(records.vertices + i * kVertexSize, m_vertices[i]);
+    m_triangles.resize(records.triangleCount);
+    for (size_t i = 0; i < m_triangles.size(); ++i)
+        DecodeTriangle(records.triangles + i * kTriangleSize, m_triangles[i]);
     return true;
 }
 
+namespace {
+
+// The corner indices of the triangle record r.
+void CornersOf(const uint8_t* r, uint16_t* corners) {
+    for (int c = 0; c < 3; ++c) corners[c] = LoadU16(r + 2 + 2 * c);
+}
+
+bool SharesACorner(const uint16_t* corners) {
+    return corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2];
+}
+
+// What the import will make, counted before anything is made: the
+// triangles each vertex, group and smoothing group will hold, so every list
+// is made at its final size instead of grown one triangle at a time. Every
+// triangle and vertex index is checked here, so a file that names one that
+// does not exist is refused before the model is touched.
+struct SImportSizes {
+    std::vector<uint32_t> vertexUses;
+    std::vector<size_t> groupSizes;
+    size_t smoothingSizes[32] = {};
+};
+
+SImportSizes CountImport(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups) {
+    SImportSizes sizes;
+    sizes.vertexUses.assign(records.vertexCount, 0);
+    sizes.groupSizes.reserve(groups.size());
+    for (const CMs3dModel::SGroup& group : groups) {
+        size_t kept = 0;
+        for (uint16_t index : group.triangleIndices) {
+            if (index >= records.triangleCount) throw CExchangeError("MS3D group names a triangle that does not exist");
+            const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
+            uint16_t corners[3];
+            CornersOf(r, corners);
+            for (uint16_t corner : corners)
+                if (corner >= records.vertexCount) throw CExchangeError("MS3D triangle names a vertex that does not exist");
+            if (SharesACorner(corners)) continue;
+            ++kept;
+            for (uint16_t corner : corners) ++sizes.vertexUses[corner];
+            if (r[68] < 32) ++sizes.smoothingSizes[r[68]];
+        }
+        sizes.groupSizes.push_back(kept);
+    }
+    return sizes;
+}
+
+}  // namespace
+
+// The model is built straight from the file's vertex and triangle records,
+// without a decoded copy of them: each record is read where it is used.
 void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder) {
-    CMs3dModel model;
-    if (!model.Load(data, size)) throw CExchangeMessage("Could not open file " + path);
+    SRecordSections records;
+    std::vector<CMs3dModel::SGroup> groups;
+    std::vector<CMs3dModel::SMaterial> materials;
+    if (!ScanMs3d(data, size, records, groups, materials)) throw CExchangeMessage("Could not open file " + path);
+    const SImportSizes sizes = CountImport(records, groups);
     CState& state = *doc.workingState;
     const int base = state.vertices.GetSize();
     const int materialBase = doc.materials.GetSize();
-    for (int i = 0; i < model.VertexCount(); ++i) {
-        const float* p = model.VertexAt(i).position;
-        state.vertices.Add(new CVertex(p[0], p[1], p[2], false));
+    state.vertices.Items().reserve(state.vertices.Items().size() + records.vertexCount);
+    for (int i = 0; i < records.vertexCount; ++i) {
+        const uint8_t* r = records.vertices + static_cast<size_t>(i) * kVertexSize;
+        auto* vertex = new CVertex(LoadF32(r + 1), LoadF32(r + 5), LoadF32(r + 9), false);
+        vertex->triangles.Reserve(sizes.vertexUses[static_cast<size_t>(i)]);
+        state.vertices.Add(vertex);
     }
-    for (int i = 0; i < model.MaterialCount(); ++i) {
-        const CMs3dModel::SMaterial& record = model.MaterialAt(i);
+    for (const CMs3dModel::SMaterial& record : materials) {
         auto* material = new CMaterial();
         material->SetName(record.name);
         doc.materials.Add(material);
         // An empty text names no texture (joined to the folder it would name the folder).
         if (!record.texture.empty()) material->LoadTexture(ResolveTexturePath(folder, record.texture));
     }
-    CSmoothingTable smoothing(doc);
-    for (int g = 0; g < model.GroupCount(); ++g) {
-        const CMs3dModel::SGroup& record = model.GroupAt(g);
+    CSmoothingTable smoothing(doc, sizes.smoothingSizes);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const CMs3dModel::SGroup& record = groups[g];
         auto* group = new CGroup();
         group->name = record.name;
         if (record.materialIndex >= 0) group->material = doc.GetMaterial(record.materialIndex + materialBase);
+        group->triangles.Items().reserve(sizes.groupSizes[g]);
         state.groups.Add(group);
+        // Every index was checked by CountImport.
         for (uint16_t index : record.triangleIndices) {
-            if (index >= model.TriangleCount()) throw CExchangeError("MS3D group names a triangle that does not exist");
-            const CMs3dModel::STriangle& t = model.TriangleAt(index);
-            CVertex* corners[3];
-            for (int c = 0; c < 3; ++c) {
-                if (t.vertexIndices[c] >= model.VertexCount())
-                    throw CExchangeError("MS3D triangle names a vertex that does not exist");
-                corners[c] = state.vertices.GetAt(base + t.vertexIndices[c]);
-            }
+            const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
+            uint16_t corners[3];
+            CornersOf(r, corners);
             // A triangle on one vertex twice is dropped before it links to any.
-            if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) continue;
-            auto* triangle = new CTriangle(corners[0], corners[1], corners[2]);
-            for (int c = 0; c < 3; ++c) triangle->texCoords[c] = CTexCoord(t.s[c], 1.0f - t.t[c]);
-            if (CSmoothingGroup* smoothingGroup = smoothing.Get(t.smoothingGroup)) smoothingGroup->AddTriangle(triangle);
+            if (SharesACorner(corners)) continue;
+            auto* triangle = new CTriangle(state.vertices.GetAt(base + corners[0]), state.vertices.GetAt(base + corners[1]),
+                                           state.vertices.GetAt(base + corners[2]));
+            for (int c = 0; c < 3; ++c)
+                triangle->texCoords[c] = CTexCoord(LoadF32(r + 44 + 4 * c), 1.0f - LoadF32(r + 56 + 4 * c));
+            if (CSmoothingGroup* smoothingGroup = smoothing.Get(r[68])) smoothingGroup->AddTriangle(triangle);
             group->AddTriangle(triangle);
         }
     }

@@ -78,7 +78,9 @@ private:
 // byte ("0" to "31"; none for 32 and above). A triangle that uses one vertex
 // at two corners is dropped. Throws CExchangeMessage "Could not open file
 // <path>" for another identifier or version, CExchangeError for a file that
-// ends early or names a vertex or triangle that does not exist.
+// ends early or names a vertex or triangle that does not exist; every record
+// and index is checked before anything is added, so these leave the model
+// as it was.
 void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder);
 
 // Why a model cannot be written in the format's 16-bit counts and 8-bit

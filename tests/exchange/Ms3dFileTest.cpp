@@ -167,6 +167,27 @@ TEST_F(Ms3dFileTest, SampleModels) {
     EXPECT_EQ(doc.GetTriangleCount(false), 3732);
 }
 
+// A copy of an MS3D file's bytes with the 16-bit field at offset set to value.
+std::vector<uint8_t> WithU16(std::vector<uint8_t> bytes, size_t offset, uint16_t value) {
+    bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+    return bytes;
+}
+
+// The sample file with its first group's first triangle index, or the first
+// corner of the triangle that index names, set to 9999.
+struct SDamagedIndices {
+    std::vector<uint8_t> badTriangle, badVertex;
+};
+SDamagedIndices DamageIndices(const std::vector<uint8_t>& good) {
+    const size_t vertices = static_cast<size_t>(good[14] | good[15] << 8);
+    const size_t trianglesAt = 16 + 15 * vertices;
+    const size_t triangles = static_cast<size_t>(good[trianglesAt] | good[trianglesAt + 1] << 8);
+    const size_t firstIndex = trianglesAt + 2 + 70 * triangles + 2 + 1 + 32 + 2;
+    const size_t named = static_cast<size_t>(good[firstIndex] | good[firstIndex + 1] << 8);
+    return {WithU16(good, firstIndex, 9999), WithU16(good, trianglesAt + 2 + 70 * named + 2, 9999)};
+}
+
 TEST_F(Ms3dFileTest, RefusedAndDamagedFilesChangeNothing) {
     doctest::AddSquare(doc, "open");
     doc.SaveState("ready");
@@ -174,16 +195,7 @@ TEST_F(Ms3dFileTest, RefusedAndDamagedFilesChangeNothing) {
     ASSERT_FALSE(good.empty());
     std::vector<uint8_t> version3 = good;
     version3[10] = 3;
-    std::vector<uint8_t> badGroup = good;
-    {
-        // The first group's first triangle index, after the vertex and triangle sections.
-        const size_t vertices = static_cast<size_t>(good[14] | good[15] << 8);
-        const size_t trianglesAt = 16 + 15 * vertices;
-        const size_t triangles = static_cast<size_t>(good[trianglesAt] | good[trianglesAt + 1] << 8);
-        const size_t firstIndex = trianglesAt + 2 + 70 * triangles + 2 + 1 + 32 + 2;
-        badGroup[firstIndex] = 9999 & 0xFF;
-        badGroup[firstIndex + 1] = 9999 >> 8;
-    }
+    const SDamagedIndices damaged = DamageIndices(good);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -192,7 +204,8 @@ TEST_F(Ms3dFileTest, RefusedAndDamagedFilesChangeNothing) {
     const Case cases[] = {
         {"version 3", version3, "Could not open file " + TempPath("bad.ms3d")},
         {"not MS3D", {'O', 'B', 'J'}, "Could not open file " + TempPath("bad.ms3d")},
-        {"triangle 9999", badGroup, "Error reading MS3D file."},
+        {"triangle 9999", damaged.badTriangle, "Error reading MS3D file."},
+        {"vertex 9999", damaged.badVertex, "Error reading MS3D file."},
         {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 12), "Error reading MS3D file."},
         {"65535 vertices named, none there", {'M', 'S', '3', 'D', '0', '0', '0', '0', '0', '0', 4, 0, 0, 0, 0xFF, 0xFF},
          "Error reading MS3D file."},
@@ -211,6 +224,26 @@ TEST_F(Ms3dFileTest, RefusedAndDamagedFilesChangeNothing) {
         EXPECT_EQ(doc.materials.GetSize(), 1);
         EXPECT_EQ(doc.history.GetSize(), steps);
     }
+}
+
+// The reader checks every index before it adds anything, so even without
+// the import frame's backup a file naming what does not exist leaves the
+// model and the material list as they were.
+TEST_F(Ms3dFileTest, TheReaderRefusesBadIndicesBeforeAddingAnything) {
+    doctest::AddSquare(doc, "open");
+    const std::vector<uint8_t> good = doctest::ReadFileBytes(kSamples + "twospheres_withmats.ms3d");
+    ASSERT_FALSE(good.empty());
+    const SDamagedIndices damaged = DamageIndices(good);
+    for (const std::vector<uint8_t>* bytes : {&damaged.badTriangle, &damaged.badVertex}) {
+        EXPECT_THROW(ReadMs3d(doc, bytes->data(), bytes->size(), "bad.ms3d", kSamples), CExchangeError);
+        EXPECT_EQ(doc.workingState->vertices.GetSize(), 4);
+        EXPECT_EQ(doc.workingState->groups.GetSize(), 1);
+        EXPECT_EQ(doc.workingState->smoothingGroups.GetSize(), 0);
+        EXPECT_EQ(doc.materials.GetSize(), 1);
+    }
+    // The same reader adds the whole file when nothing is damaged.
+    ReadMs3d(doc, good.data(), good.size(), "good.ms3d", kSamples);
+    EXPECT_GT(doc.workingState->vertices.GetSize(), 4);
 }
 
 TEST_F(Ms3dFileTest, EveryTruncationIsRefused) {
