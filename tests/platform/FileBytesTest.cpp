@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -17,9 +18,12 @@
 
 namespace {
 
+// A folder of this process and test, so tests running side by side never
+// share files.
 std::filesystem::path ScratchFolder() {
     auto folder = std::filesystem::temp_directory_path() /
-                  ("zelk-filebytes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                  ("zelk-filebytes-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder);
     return folder;
 }
