@@ -127,6 +127,15 @@ protected:
                        static_cast<int>(std::lround(-(v + map.panY) * map.zoom / 2 + map.areaHeight / 2.0 + map.areaTop)));
     }
 
+    // The views' frames as the editor holds them now: a redraw only asks
+    // for a repaint, so the pending paints are taken before the pixels are read.
+    static void PaintNow(CUVEditorFrame* editor) {
+        editor->RedrawMap();
+        editor->RedrawModel();
+        editor->MapCanvas()->Update();
+        editor->ModelCanvas()->Update();
+    }
+
     // Gives the keyboard to a window the way a click would.
     static void FocusByPointer(wxWindow* window) {
         wxUIActionSimulator sim;
@@ -219,14 +228,14 @@ TEST_F(UVEditorGui, DraggingAVertexInTheMapMovesThatCornerInTheDocument) {
             editor->RedrawMap();
         },
         [&](CUVEditorFrame* editor) {
-            editor->RedrawMap();
+            PaintNow(editor);
             const wxImage shot = Screenshot(editor->MapCanvas());
             backgroundOutside = isBackground(shot, probe(editor, MapPixel(editor, -0.2f, 0.5f)));
             textureInside = !isBackground(shot, probe(editor, MapPixel(editor, 0.9f, 0.9f)));
             editor->RunCommand(32996);  // Options > Tile Texture
         },
         [&](CUVEditorFrame* editor) {
-            editor->RedrawMap();
+            PaintNow(editor);
             const wxImage shot = Screenshot(editor->MapCanvas());
             texturedOutsideWithTile = !isBackground(shot, probe(editor, MapPixel(editor, -0.2f, 0.5f)));
             editor->RunCommand(32996);
@@ -239,8 +248,7 @@ TEST_F(UVEditorGui, DraggingAVertexInTheMapMovesThatCornerInTheDocument) {
             MouseOnMap(editor, wxEVT_LEFT_UP, to, false);
         },
         [&](CUVEditorFrame* editor) {
-            editor->RedrawMap();
-            editor->RedrawModel();
+            PaintNow(editor);
             Screenshot(editor).SaveFile(BuildFolder() + "uv-editor-after-drag.png", wxBITMAP_TYPE_PNG);
             PressKey(editor, WXK_ESCAPE);
         },
@@ -278,7 +286,7 @@ TEST_F(UVEditorGui, TheModelViewLightsSelectedFacesAndDrawsOnlyFacesWithTheOverl
     // The quad is centred in the model view; its diagonal (an overlay edge)
     // crosses the centre, so the faces are probed with the overlay off.
     auto shoot = [&](CUVEditorFrame* editor, SShot& shot) {
-        editor->RedrawModel();
+        PaintNow(editor);
         const wxImage image = Screenshot(editor->ModelCanvas());
         shot.green = greenPixels(image);
         const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;
