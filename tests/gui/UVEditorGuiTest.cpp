@@ -24,6 +24,7 @@
 #include "resources/CommandIds.h"
 #include "view/OpenGLView.h"
 #include "ShellFixture.h"
+#include "UVEditorTestQuad.h"
 // Xlib last: its macros (None, Success) clash with names above.
 #include "EditorRun.h"
 #include "ScreenCapture.h"
@@ -61,24 +62,7 @@ protected:
 
     // A quad of two triangles mapped onto u 0.2..0.6, selected, in a new group.
     CGroup* AddMappedQuad() {
-        CGroup* group = doc->GetGroup(doc->CreateGroup("Quad"));
-        group->material = doc->GetMaterial(0);
-        CVertex* v[4];
-        const float p[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            v[i] = new CVertex(p[i][0], p[i][1], 0.0f, false);
-            doc->AddVertex(v[i]);
-        }
-        auto* a = new CTriangle(v[0], v[1], v[2]);
-        auto* b = new CTriangle(v[0], v[2], v[3]);
-        group->AddTriangle(a);
-        group->AddTriangle(b);
-        const float uv[4][2] = {{0.2f, 0.2f}, {0.6f, 0.2f}, {0.6f, 0.6f}, {0.2f, 0.6f}};
-        const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
-        for (int t = 0; t < 2; ++t)
-            for (int c = 0; c < 3; ++c)
-                group->triangles[t]->texCoords[c] = CTexCoord(uv[corners[t][c]][0], uv[corners[t][c]][1]);
-        doc->CalculateNormals();
+        CGroup* group = uv_test::AddMappedQuad(*doc);
         group->SelectAll(true);
         doc->RebuildSelection();
         doc->SaveState("Quad");
@@ -121,11 +105,7 @@ protected:
     }
 
     // Editor client pixel of a texture point at the map's opening camera.
-    static wxPoint MapPixel(CUVEditorFrame* editor, float u, float v) {
-        const CUVMapView& map = editor->MapPreview().view;
-        return wxPoint(static_cast<int>(std::lround((u + map.panX) * map.zoom / 2 + map.areaWidth / 2.0 + map.areaLeft)),
-                       static_cast<int>(std::lround(-(v + map.panY) * map.zoom / 2 + map.areaHeight / 2.0 + map.areaTop)));
-    }
+    static wxPoint MapPixel(CUVEditorFrame* editor, float u, float v) { return uv_test::MapPixel(*editor, u, v); }
 
     // The views' frames as the editor holds them now: a redraw only asks
     // for a repaint, so the pending paints are taken before the pixels are read.
