@@ -61,13 +61,7 @@ protected:
     }
 
     // A quad of two triangles mapped onto u 0.2..0.6, selected, in a new group.
-    CGroup* AddMappedQuad() {
-        CGroup* group = uv_test::AddMappedQuad(*doc);
-        group->SelectAll(true);
-        doc->RebuildSelection();
-        doc->SaveState("Quad");
-        return group;
-    }
+    CGroup* AddMappedQuad() { return uv_test::AddSelectedMappedQuad(*doc); }
 
     // Without a window manager nothing moves the X input focus to a new
     // top-level window: give it to the editor window as a click would.

@@ -131,15 +131,6 @@ protected:
         ShellFixture::TearDown();
     }
 
-    // The mapped quad, selected.
-    CGroup* AddMappedQuad() {
-        CGroup* group = uv_test::AddMappedQuad(*doc);
-        group->SelectAll(true);
-        doc->RebuildSelection();
-        doc->SaveState("Quad");
-        return group;
-    }
-
     // Queues input at the X server without waiting for the program to take it.
     void QueueMove(wxPoint screen) {
         XTestFakeMotionEvent(xDisplay, -1, screen.x, screen.y, CurrentTime);
@@ -229,7 +220,7 @@ protected:
 TEST_F(UVEditorPaint, ADragInTheMapOnlyAsksForRepaintsAndMovesTheSelection) {
     ActivateMaximizedFrame();
     if (HasFatalFailure()) return;
-    CGroup* quad = AddMappedQuad();
+    CGroup* quad = uv_test::AddSelectedMappedQuad(*doc);
     const int steps = doc->history.GetSize();
     CUVPaintWatch watch;
     CStepScript script(90);
@@ -274,7 +265,7 @@ TEST_F(UVEditorPaint, ADragInTheMapOnlyAsksForRepaintsAndMovesTheSelection) {
 TEST_F(UVEditorPaint, AClickRightAfterTheModelCameraTurnedPicksWhatTheTurnedCameraShows) {
     ActivateMaximizedFrame();
     if (HasFatalFailure()) return;
-    AddMappedQuad();
+    uv_test::AddSelectedMappedQuad(*doc);
     CUVPaintWatch watch;
     CStepScript script(90);
     AddOpened(script);

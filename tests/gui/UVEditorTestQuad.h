@@ -30,6 +30,15 @@ inline CGroup* AddMappedQuad(CZelkDoc& doc) {
     return group;
 }
 
+// The mapped quad in doc, selected, with its undo step: what T edits.
+inline CGroup* AddSelectedMappedQuad(CZelkDoc& doc) {
+    CGroup* group = AddMappedQuad(doc);
+    group->SelectAll(true);
+    doc.RebuildSelection();
+    doc.SaveState("Quad");
+    return group;
+}
+
 // Editor client pixel of a texture point at the map's camera.
 inline wxPoint MapPixel(CUVEditorFrame& editor, float u, float v) {
     const CUVMapView& map = editor.MapPreview().view;
