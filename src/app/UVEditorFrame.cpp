@@ -98,6 +98,7 @@ CUVEditorFrame::CUVEditorFrame(CUVEditor& editor, wxWindow* sizeLike)
     BuildControls();
     m_editor.SetViews(this);
     m_model.view.cameraZ = m_editor.modelCameraDistance;
+    m_model.view.UpdateMatrices();
     ControlsFromEditor();
     UpdateUndoButtons(m_editor.CanUndo(), m_editor.CanRedo());
     Bind(wxEVT_CHAR_HOOK, &CUVEditorFrame::OnCharHook, this);
@@ -246,8 +247,7 @@ void CUVEditorFrame::LayoutAreas() {
     m_map.view.areaTop = map.y;
     m_map.view.areaWidth = std::max(map.width, 1);
     m_map.view.areaHeight = std::max(map.height, 1);
-    m_model.view.areaLeft = model.x;
-    m_model.view.areaTop = model.y;
+    m_model.view.SetArea(model.x, model.y, model.width, model.height);
     m_mapCanvas->Refresh(false);
     m_modelCanvas->Refresh(false);
 }
@@ -340,23 +340,29 @@ void CUVEditorFrame::OnCloseWindow(wxCloseEvent& event) {
 
 // --- drawing ----------------------------------------------------------------------------
 
+// A redraw only asks for a repaint: the toolkit paints once the pending
+// input is handled, and any number of requests before that make one frame.
+// Painting here would let a drag whose frames take longer than its moves
+// keep the window from reading input. What the next mouse event reads (the
+// map's box) is brought up to date at once.
 void CUVEditorFrame::RedrawMap() {
-    if (m_closed || !m_mapCanvas->IsShownOnScreen()) return;
-    if (!m_map.IsInitialised()) m_map.InitGL();
-    m_map.Draw();
+    if (m_closed) return;
+    m_map.view.UpdateBox();
+    m_mapCanvas->Refresh(false);
 }
 
 void CUVEditorFrame::RedrawModel() {
-    if (m_closed || !m_modelCanvas->IsShownOnScreen()) return;
-    if (!m_model.IsInitialised()) m_model.InitGL();
-    m_model.Draw();
+    if (m_closed) return;
+    m_modelCanvas->Refresh(false);
 }
 
 void CUVEditorFrame::OnCanvasPaint(wxPaintEvent& event) {
-    wxPaintDC dc(static_cast<wxWindow*>(event.GetEventObject()));
-    if (m_closed) return;
-    if (event.GetEventObject() == m_mapCanvas) RedrawMap();
-    else RedrawModel();
+    auto* canvas = static_cast<wxGLCanvas*>(event.GetEventObject());
+    wxPaintDC dc(canvas);
+    if (m_closed || !canvas->IsShownOnScreen()) return;
+    COpenGLPreview& preview = canvas == m_mapCanvas ? static_cast<COpenGLPreview&>(m_map) : m_model;
+    if (!preview.IsInitialised()) preview.InitGL();
+    preview.Draw();
 }
 
 void CUVEditorFrame::UpdateUndoButtons(bool canUndo, bool canRedo) {
@@ -383,7 +389,7 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
         m_active = HitTestPreview(p);
         const float delta = static_cast<float>(event.GetWheelRotation());
         if (m_active == &m_map) ApplyUVWheel(delta, m_map.view.cameraZ, m_map.view.zoom);
-        if (m_active == &m_model) ApplyUVWheel(delta, m_model.view.cameraZ, m_model.view.zoom);
+        if (m_active == &m_model) m_model.view.OnMouseWheel(delta);
         if (m_active == &m_map) RedrawMap();
         if (m_active == &m_model) RedrawModel();
         return;
@@ -438,6 +444,10 @@ void CUVEditorFrame::HideCursorAndMoveBack(int dx, int dy) {
     if (dx == 0 && dy == 0) return;
     const wxPoint at = canvas->ScreenToClient(wxGetMousePosition());
     canvas->WarpPointer(at.x - dx, at.y - dy);
+    // Asking where the pointer is makes the X server report the next move
+    // again (the canvases take motion hints): without it a move that comes
+    // right after the warp's own report would go unseen.
+    wxGetMousePosition();
 }
 
 void CUVEditorFrame::ShowCursor() {

@@ -3,7 +3,8 @@
 // window (a dialog has no menu bar on GTK), with the material filter, the
 // select-mode and command buttons, the option boxes, the menu, and the map
 // and model areas. It routes keys and the mouse to the editor (uv/) and
-// its two previews, and draws when the editor asks.
+// its two previews, and asks for a repaint of a view when the editor
+// redraws it (the views paint when the toolkit gets to them).
 
 #include <wx/frame.h>
 
@@ -46,6 +47,7 @@ public:
     int Maximized() const;
 
     // --- CUVEditorViews
+    // Each asks for one repaint of its view; requests before it comes make one frame.
     void RedrawMap() override;
     void RedrawModel() override;
     void UpdateUndoButtons(bool canUndo, bool canRedo) override;

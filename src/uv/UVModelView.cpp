@@ -12,11 +12,34 @@
 #include "model/Vertex.h"
 #include "tools/Tool.h"
 #include "uv/UVEditor.h"
+#include "view/ViewCamera.h"
 
 void CUVModelView::SetMatrices(const double mv[16], const double pr[16], const int vp[4]) {
     std::memcpy(modelview, mv, sizeof modelview);
     std::memcpy(projection, pr, sizeof projection);
     std::memcpy(viewport, vp, sizeof viewport);
+}
+
+void CUVModelView::SetArea(int left, int top, int width, int height) {
+    areaLeft = left;
+    areaTop = top;
+    areaWidth = std::max(width, 1);
+    areaHeight = std::max(height, 1);
+    UpdateMatrices();
+}
+
+void CUVModelView::OnMouseWheel(float delta) {
+    ApplyUVWheel(delta, cameraZ, zoom);
+    UpdateMatrices();
+}
+
+void CUVModelView::UpdateMatrices() {
+    const GLMatrix p = GLPerspective(45.0, static_cast<double>(areaWidth) / areaHeight, 0.1, 1000.0);
+    GLMatrix m = GLTranslation(cameraX, cameraY, cameraZ);
+    m = GLMultiply(m, GLRotation(pitch, 1, 0, 0));
+    m = GLMultiply(m, GLRotation(yaw, 0, 1, 0));
+    const int vp[4] = {0, 0, areaWidth, areaHeight};
+    SetMatrices(m.data(), p.data(), vp);
 }
 
 void CUVModelView::Redraw() { editor->Views().RedrawModel(); }
@@ -53,6 +76,7 @@ void CUVModelView::OnMouseMove(unsigned flags, int x, int y) {
         yaw = yaw + dx * 0.5f;
         navigated = true;
     }
+    if (navigated) UpdateMatrices();
     if (navigated && g_settings.IsOn(HIDE_CURSOR)) {
         editor->Views().HideCursorAndMoveBack(static_cast<int>(dx), static_cast<int>(dy));
         Redraw();

@@ -1,8 +1,10 @@
 #pragma once
 // The UV editor's 3-D model view without GL: the orbit camera, and picking
 // vertices, edges, triangles or elements under a click with the view's own
-// matrices, kept from its last draw (so a pick never reads another
-// context's matrices). UVModelPreview draws from this state.
+// matrices. They are worked out from the camera and the area's size
+// whenever either changes, not read back from a draw, so a click picks what
+// the camera shows even before the view has painted (paints only come when
+// the toolkit gets to them). UVModelPreview draws with the same matrices.
 
 class CUVEditor;
 
@@ -21,12 +23,22 @@ public:
     // Selects (or deselects) what lies under the editor client point; records a step.
     void Pick(unsigned flags, int x, int y, bool select);
 
-    // The matrices and viewport of the last draw (column-major, as GL keeps them).
+    // Sets the matrices and viewport picking uses (column-major, as GL keeps them).
     void SetMatrices(const double modelview[16], const double projection[16], const int viewport[4]);
+    // The area's place in the editor's client coordinates and its size; the matrices follow.
+    void SetArea(int left, int top, int width, int height);
+    // The wheel's zoom (ApplyUVWheel); the matrices follow.
+    void OnMouseWheel(float delta);
+    // The matrices of the camera over the area: a 45-degree perspective
+    // (near 0.1, far 1000) of the area's aspect, the pan and distance, then
+    // pitch about x and yaw about y; the viewport is the area's size.
+    void UpdateMatrices();
 
     CUVEditor* editor;
-    // Top-left corner of the model area in the editor's client coordinates.
+    // Top-left corner of the model area in the editor's client coordinates, and its size.
     int areaLeft = 0, areaTop = 0;
+    int areaWidth = 1, areaHeight = 1;
+    // The camera; who changes it calls UpdateMatrices.
     float cameraX = 0.0f, cameraY = 0.0f, cameraZ = -1.0f;
     float zoom = 800.0f;  // the wheel changes it with the distance; the model view ignores it
     float pitch = 20.0f, yaw = -45.0f;

@@ -32,6 +32,8 @@ public:
     // False when the context or the frame buffer cannot be had.
     enum class EPicture { Shaded, GreyByNormalY, NormalMap };
     bool RenderPicture(EPicture kind, std::vector<uint8_t>& pixels);
+    // Frames drawn into the area so far.
+    unsigned FramesDrawn() const { return m_framesDrawn; }
 
 private:
     // The base's button-down flag follows the view's.
@@ -39,6 +41,7 @@ private:
     void DrawTexture();
     void DrawElements();
     void DrawBandAndBox();
+    unsigned m_framesDrawn = 0;
 };
 
 class CUVModelPreview : public COpenGLPreview {
@@ -53,12 +56,15 @@ public:
     void OnMButtonDown(unsigned f, int x, int y) override { view.OnMButtonDown(f, x, y); Sync(); }
     void OnMButtonUp(unsigned f, int x, int y) override { view.OnMButtonUp(f, x, y); Sync(); }
     CUVModelView view;
+    // Frames drawn into the area so far.
+    unsigned FramesDrawn() const { return m_framesDrawn; }
 
 private:
     void Sync() { flag = view.buttonDown; }
     void SetupLights();
     void DrawModelTriangles();
     void DrawOverlay();
+    unsigned m_framesDrawn = 0;
 };
 
 // Binds the texture of the editor's used material for a filter entry (the

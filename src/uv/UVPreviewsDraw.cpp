@@ -57,6 +57,7 @@ void CUVMapPreview::Draw() {
     orthoScale = view.zoom;
     SetupOrtho();
     if (!IsInitialised()) return;
+    ++m_framesDrawn;
     view.UpdateBox();
     glTranslatef(view.panX, view.panY, 0.0f);
     DrawTexture();
@@ -327,19 +328,13 @@ void CUVModelPreview::Draw() {
     if (!editor.workingState) return;
     SetupPerspective();
     if (!IsInitialised()) return;
+    ++m_framesDrawn;
     glCullFace(GL_BACK);
     SetupLights();
-    glTranslatef(view.cameraX, view.cameraY, view.cameraZ);
+    // The camera's model-view, the one picking unprojects with.
+    view.UpdateMatrices();
+    glLoadMatrixd(view.modelview);
     glColor3ub(0, 0, 0);
-    glRotatef(view.pitch, 1.0f, 0.0f, 0.0f);
-    glRotatef(view.yaw, 0.0f, 1.0f, 0.0f);
-    // Picking unprojects with these, whatever context is current later.
-    double modelview[16], projection[16];
-    int viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    view.SetMatrices(modelview, projection, viewport);
 
     glEnable(GL_LIGHTING);
     glPolygonMode(GL_FRONT, GL_FILL);

@@ -24,6 +24,7 @@
 #include "resources/CommandIds.h"
 #include "view/OpenGLView.h"
 #include "ShellFixture.h"
+#include "UVEditorTestQuad.h"
 // Xlib last: its macros (None, Success) clash with names above.
 #include "EditorRun.h"
 #include "ScreenCapture.h"
@@ -60,30 +61,7 @@ protected:
     }
 
     // A quad of two triangles mapped onto u 0.2..0.6, selected, in a new group.
-    CGroup* AddMappedQuad() {
-        CGroup* group = doc->GetGroup(doc->CreateGroup("Quad"));
-        group->material = doc->GetMaterial(0);
-        CVertex* v[4];
-        const float p[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            v[i] = new CVertex(p[i][0], p[i][1], 0.0f, false);
-            doc->AddVertex(v[i]);
-        }
-        auto* a = new CTriangle(v[0], v[1], v[2]);
-        auto* b = new CTriangle(v[0], v[2], v[3]);
-        group->AddTriangle(a);
-        group->AddTriangle(b);
-        const float uv[4][2] = {{0.2f, 0.2f}, {0.6f, 0.2f}, {0.6f, 0.6f}, {0.2f, 0.6f}};
-        const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
-        for (int t = 0; t < 2; ++t)
-            for (int c = 0; c < 3; ++c)
-                group->triangles[t]->texCoords[c] = CTexCoord(uv[corners[t][c]][0], uv[corners[t][c]][1]);
-        doc->CalculateNormals();
-        group->SelectAll(true);
-        doc->RebuildSelection();
-        doc->SaveState("Quad");
-        return group;
-    }
+    CGroup* AddMappedQuad() { return uv_test::AddSelectedMappedQuad(*doc); }
 
     // Without a window manager nothing moves the X input focus to a new
     // top-level window: give it to the editor window as a click would.
@@ -121,10 +99,15 @@ protected:
     }
 
     // Editor client pixel of a texture point at the map's opening camera.
-    static wxPoint MapPixel(CUVEditorFrame* editor, float u, float v) {
-        const CUVMapView& map = editor->MapPreview().view;
-        return wxPoint(static_cast<int>(std::lround((u + map.panX) * map.zoom / 2 + map.areaWidth / 2.0 + map.areaLeft)),
-                       static_cast<int>(std::lround(-(v + map.panY) * map.zoom / 2 + map.areaHeight / 2.0 + map.areaTop)));
+    static wxPoint MapPixel(CUVEditorFrame* editor, float u, float v) { return uv_test::MapPixel(*editor, u, v); }
+
+    // The views' frames as the editor holds them now: a redraw only asks
+    // for a repaint, so the pending paints are taken before the pixels are read.
+    static void PaintNow(CUVEditorFrame* editor) {
+        editor->RedrawMap();
+        editor->RedrawModel();
+        editor->MapCanvas()->Update();
+        editor->ModelCanvas()->Update();
     }
 
     // Gives the keyboard to a window the way a click would.
@@ -219,14 +202,14 @@ TEST_F(UVEditorGui, DraggingAVertexInTheMapMovesThatCornerInTheDocument) {
             editor->RedrawMap();
         },
         [&](CUVEditorFrame* editor) {
-            editor->RedrawMap();
+            PaintNow(editor);
             const wxImage shot = Screenshot(editor->MapCanvas());
             backgroundOutside = isBackground(shot, probe(editor, MapPixel(editor, -0.2f, 0.5f)));
             textureInside = !isBackground(shot, probe(editor, MapPixel(editor, 0.9f, 0.9f)));
             editor->RunCommand(32996);  // Options > Tile Texture
         },
         [&](CUVEditorFrame* editor) {
-            editor->RedrawMap();
+            PaintNow(editor);
             const wxImage shot = Screenshot(editor->MapCanvas());
             texturedOutsideWithTile = !isBackground(shot, probe(editor, MapPixel(editor, -0.2f, 0.5f)));
             editor->RunCommand(32996);
@@ -239,8 +222,7 @@ TEST_F(UVEditorGui, DraggingAVertexInTheMapMovesThatCornerInTheDocument) {
             MouseOnMap(editor, wxEVT_LEFT_UP, to, false);
         },
         [&](CUVEditorFrame* editor) {
-            editor->RedrawMap();
-            editor->RedrawModel();
+            PaintNow(editor);
             Screenshot(editor).SaveFile(BuildFolder() + "uv-editor-after-drag.png", wxBITMAP_TYPE_PNG);
             PressKey(editor, WXK_ESCAPE);
         },
@@ -278,7 +260,7 @@ TEST_F(UVEditorGui, TheModelViewLightsSelectedFacesAndDrawsOnlyFacesWithTheOverl
     // The quad is centred in the model view; its diagonal (an overlay edge)
     // crosses the centre, so the faces are probed with the overlay off.
     auto shoot = [&](CUVEditorFrame* editor, SShot& shot) {
-        editor->RedrawModel();
+        PaintNow(editor);
         const wxImage image = Screenshot(editor->ModelCanvas());
         shot.green = greenPixels(image);
         const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;

@@ -25,30 +25,15 @@
 #include "model/Vertex.h"
 #include "platform/RecordingHostServices.h"
 #include "uv/UVEditor.h"
-#include "../document/DocFixtures.h"
+#include "UVEditorTestQuad.h"
 
 #include "XTestDriver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const float kQuadUV[4][2] = {{0.2f, 0.2f}, {0.6f, 0.2f}, {0.6f, 0.6f}, {0.2f, 0.6f}};
-const int kQuadCorners[2][3] = {{0, 1, 2}, {0, 2, 3}};
-
-// A unit quad in the x-y plane mapped onto u, v 0.2..0.6, with one material.
-void AddMappedQuad(CZelkDoc& doc) {
-    CGroup* group = doc.GetGroup(doc.CreateGroup("Quad"));
-    group->material = doc.GetMaterial(0);
-    CVertex* v[4];
-    const float p[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i) v[i] = doctest::AddVertexAt(doc, p[i][0], p[i][1], 0.0f);
-    for (const auto& corners : kQuadCorners) {
-        CTriangle* t = doctest::AddTriangle(group, v[corners[0]], v[corners[1]], v[corners[2]]);
-        for (int c = 0; c < 3; ++c) t->texCoords[c] = CTexCoord(kQuadUV[corners[c]][0], kQuadUV[corners[c]][1]);
-    }
-    doc.CalculateNormals();
-}
+using uv_test::kQuadCorners;
+using uv_test::kQuadUV;
 
 // The texture coordinates of every corner of the document, triangle by triangle.
 std::vector<CTexCoord> CornersOf(const std::string& path) {
@@ -114,7 +99,7 @@ protected:
         CScopedRecordingHost host;
         CZelkDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
-        AddMappedQuad(doc);
+        uv_test::AddMappedQuad(doc);
         ASSERT_TRUE(doc.OnSaveDocument(model));
         toolbar = MeasureToolbar(model);
         ASSERT_GT(toolbar.clientWidth, 0);
