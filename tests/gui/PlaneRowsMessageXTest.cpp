@@ -19,9 +19,7 @@
 #include "app/ToolsPanel.h"
 #include "resources/CommandIds.h"
 #include "tools/ToolPlane.h"
-#include "ManagedShellFixture.h"
-// Xlib's macros clash with names above: last.
-#include "XTestDriver.h"
+#include "XTestShellFixture.h"
 
 namespace {
 
@@ -127,23 +125,18 @@ private:
     xtest::CXTestDriver& m_x;
 };
 
-class PlaneRowsMessage : public ManagedShellFixture {
+class PlaneRowsMessage : public XTestShellFixture {
 protected:
     void SetUp() override {
-        ManagedShellFixture::SetUp();
+        XTestShellFixture::SetUp();
         if (HasFatalFailure()) return;
         realHost = std::make_unique<CRealMessageHost>();
         realHost->SetFrame(frame, &frame->Hooks());
         SetHost(realHost.get());
-        xDisplay = XOpenDisplay(nullptr);
-        ASSERT_NE(xDisplay, nullptr);
-        x = std::make_unique<xtest::CXTestDriver>(xDisplay);
     }
     void TearDown() override {
-        x.reset();
-        if (xDisplay != nullptr) XCloseDisplay(xDisplay);
         if (host != nullptr) SetHost(host.get());
-        ShellFixture::TearDown();
+        XTestShellFixture::TearDown();
         realHost.reset();
     }
 
@@ -152,8 +145,6 @@ protected:
     }
 
     std::unique_ptr<CRealMessageHost> realHost;
-    Display* xDisplay = nullptr;
-    std::unique_ptr<xtest::CXTestDriver> x;
 };
 
 TEST_F(PlaneRowsMessage, RowsTypedOutOfRangeBringOneMessageAndTheFieldKeepsTheLastValidValue) {

@@ -19,9 +19,7 @@
 #include "tools/ToolTriangle.h"
 #include "view/OpenGLView.h"
 #include "../document/DocFixtures.h"
-#include "ManagedShellFixture.h"
-// Xlib's macros clash with names above: last.
-#include "XTestDriver.h"
+#include "XTestShellFixture.h"
 
 namespace {
 
@@ -59,21 +57,8 @@ private:
     bool m_inside = false;
 };
 
-class SnapPulseInput : public ManagedShellFixture {
+class SnapPulseInput : public XTestShellFixture {
 protected:
-    void SetUp() override {
-        ManagedShellFixture::SetUp();
-        if (HasFatalFailure()) return;
-        xDisplay = XOpenDisplay(nullptr);
-        ASSERT_NE(xDisplay, nullptr);
-        x = std::make_unique<xtest::CXTestDriver>(xDisplay);
-    }
-    void TearDown() override {
-        x.reset();
-        if (xDisplay != nullptr) XCloseDisplay(xDisplay);
-        ShellFixture::TearDown();
-    }
-
     // The model point under a client pixel of an axis view.
     static CVector3 PointAt(COpenGLView* view, wxPoint pixel) {
         const wxSize size = view->GetClientSize();
@@ -94,8 +79,6 @@ protected:
         XTestFakeKeyEvent(xDisplay, code, False, CurrentTime);
     }
 
-    Display* xDisplay = nullptr;
-    std::unique_ptr<xtest::CXTestDriver> x;
 };
 
 

@@ -21,10 +21,9 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "uv/UVEditor.h"
-#include "ManagedShellFixture.h"
 #include "UVEditorTestQuad.h"
 // Xlib's macros clash with names above: last.
-#include "XTestDriver.h"
+#include "XTestShellFixture.h"
 
 namespace {
 
@@ -114,21 +113,13 @@ private:
     wxLongLong m_deadline;
 };
 
-class UVEditorPaint : public ManagedShellFixture {
+class UVEditorPaint : public XTestShellFixture {
 protected:
     void SetUp() override {
-        ManagedShellFixture::SetUp();
+        XTestShellFixture::SetUp();
         if (HasFatalFailure()) return;
-        xDisplay = XOpenDisplay(nullptr);
-        ASSERT_NE(xDisplay, nullptr);
-        x = std::make_unique<xtest::CXTestDriver>(xDisplay);
         // The pointer stays where the hand puts it while a view is dragged.
         g_settings.SetInt(HIDE_CURSOR, 0);
-    }
-    void TearDown() override {
-        x.reset();
-        if (xDisplay != nullptr) XCloseDisplay(xDisplay);
-        ShellFixture::TearDown();
     }
 
     // Queues input at the X server without waiting for the program to take it.
@@ -213,8 +204,6 @@ protected:
         Pump(2);
     }
 
-    Display* xDisplay = nullptr;
-    std::unique_ptr<xtest::CXTestDriver> x;
 };
 
 TEST_F(UVEditorPaint, ADragInTheMapOnlyAsksForRepaintsAndMovesTheSelection) {
