@@ -52,6 +52,16 @@ protected:
         return vertices.back().get();
     }
 
+    // Empties the patch for another case in the same test.
+    void Clear() {
+        group.DeleteAllTriangles();
+        constraints.Clear();
+        edges.clear();
+        vertices.clear();
+        points.Clear();
+        border.RemoveAll();
+    }
+
     void Run(const CVector3& normal = CVector3(0, 0, 1)) {
         RetriangulatePatch(&group, &smoothing, points, constraints, normal, 2, border);
     }
@@ -265,12 +275,7 @@ TEST_F(RetriangulateTest, CrossingConstraintsOverManyPointsStayConsistent) {
 TEST_F(RetriangulateTest, PointJustInsideAnEdgeLosesNoArea) {
     for (const float inset : {0.01f, 1e-4f}) {
         SCOPED_TRACE(inset);
-        group.DeleteAllTriangles();
-        constraints.Clear();
-        edges.clear();
-        vertices.clear();
-        points.Clear();
-        border.RemoveAll();
+        Clear();
         Border({Point(0, 0), Point(1, 0), Point(1, 1), Point(0, 1)});
         const int near = Point(0.5f, inset);
         const int far = Point(0.5f, 0.6f);
@@ -295,12 +300,7 @@ TEST_F(RetriangulateTest, ConcaveBorderKeepsItsNotchOpen) {
 TEST_F(RetriangulateTest, RunsOnCopiesGiveTheSameTrianglesInTheSameOrder) {
     std::vector<std::vector<std::array<float, 9>>> runs;
     for (int copy = 0; copy < 2; ++copy) {
-        group.DeleteAllTriangles();
-        constraints.Clear();
-        edges.clear();
-        vertices.clear();
-        points.Clear();
-        border.RemoveAll();
+        Clear();
         // Allocate something in between so the copies live at other addresses.
         std::vector<std::unique_ptr<CVertex>> padding;
         for (int i = 0; i < copy * 7; ++i) padding.push_back(std::make_unique<CVertex>(0, 0, 0, false));
