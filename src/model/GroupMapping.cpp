@@ -4,6 +4,7 @@
 #include "model/Group.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -288,7 +289,8 @@ private:
         CVector3 normal;         // the face normal as it came in
         int32_t corners[3];      // vertex numbers, -1 for none
         uint8_t tag = 0;         // visited by the patch being collected
-        bool selected = false;   // done (mirrors the triangle's flag)
+        bool selected = false;   // done: selected when it came in, or taken into a patch
+        bool taken = false;      // taken into a patch: selected with its corners at the end
     };
 
     // Numbers the group's triangles by their place and their corners in the
@@ -297,6 +299,7 @@ private:
     void BuildTables() {
         const size_t count = m_list.size();
         m_triangles.resize(count);
+        m_coords.resize(count);
         m_savedTriangleScratch.resize(count);
         for (size_t i = 0; i < count; ++i) {
             CTriangle* triangle = m_list[i];
@@ -306,6 +309,7 @@ private:
             STriangle& entry = m_triangles[i];
             entry.normal = triangle->faceNormal;
             entry.selected = triangle->selected;
+            m_coords[i] = {triangle->texCoords[0], triangle->texCoords[1], triangle->texCoords[2]};
             for (int k = 0; k < 3; ++k) entry.corners[k] = VertexNumber(triangle->vertices[k]);
         }
         const size_t vertexCount = m_vertexOf.size();
@@ -348,9 +352,12 @@ private:
         return vertex->listIndex;
     }
 
+    // Gives the scratch fields back unless Finish did.
     void RestoreScratch() {
+        if (m_restored) return;
         for (size_t i = 0; i < m_list.size(); ++i) m_list[i]->smoothingGroupIndex = m_savedTriangleScratch[i];
         for (size_t v = 0; v < m_vertexOf.size(); ++v) m_vertexOf[v]->listIndex = m_savedVertexScratch[v];
+        m_restored = true;
     }
 
     std::span<const int32_t> TrianglesAt(int32_t vertex) const {
@@ -448,17 +455,17 @@ private:
         }
         for (const int triangle : marked) m_triangles[static_cast<size_t>(triangle)].tag = 0;
         for (size_t i = firstOfPatch; i < patch.size(); ++i) {
-            m_triangles[static_cast<size_t>(patch[i])].selected = true;
-            m_list[static_cast<size_t>(patch[i])]->SetSelected(true, true);
+            STriangle& entry = m_triangles[static_cast<size_t>(patch[i])];
+            entry.selected = entry.taken = true;
             Host().ProgressStep();
         }
     }
 
     // Texture coordinates of the patch: its corners under motion, seen along x.
-    void Project(std::span<const int> patch, const SMotion& motion) const {
+    void Project(std::span<const int> patch, const SMotion& motion) {
         for (const int triangle : patch) {
             const int32_t* corners = m_triangles[static_cast<size_t>(triangle)].corners;
-            CTexCoord* coords = m_list[static_cast<size_t>(triangle)]->texCoords;
+            std::array<CTexCoord, 3>& coords = m_coords[static_cast<size_t>(triangle)];
             for (int k = 0; k < 3; ++k) {
                 if (corners[k] < 0) continue;
                 const CVector3 p = motion.Move(m_positions[static_cast<size_t>(corners[k])]);
@@ -568,9 +575,19 @@ private:
     }
 
     // The seed turns hold for good: the vertices and face normals take them.
+    // The triangles take their texture coordinates and done marks (selected
+    // with their corners) in one pass in the group's order.
     void Finish() {
         for (CVertex* vertex : m_vertices) vertex->SetPosition(m_permanent.Move(vertex->GetPosition()));
-        for (size_t i = 0; i < m_list.size(); ++i) m_list[i]->faceNormal = Normal(static_cast<int>(i), m_permanent);
+        for (size_t i = 0; i < m_list.size(); ++i) {
+            CTriangle* triangle = m_list[i];
+            triangle->faceNormal = Normal(static_cast<int>(i), m_permanent);
+            std::copy(m_coords[i].begin(), m_coords[i].end(), triangle->texCoords);
+            if (m_triangles[i].taken) triangle->SetSelected(true, true);
+            triangle->smoothingGroupIndex = m_savedTriangleScratch[i];
+        }
+        for (size_t v = 0; v < m_vertexOf.size(); ++v) m_vertexOf[v]->listIndex = m_savedVertexScratch[v];
+        m_restored = true;
     }
 
     struct SVisit {
@@ -596,6 +613,8 @@ private:
     std::vector<int32_t> m_cornerTriangles;
     std::vector<int32_t> m_savedTriangleScratch;  // smoothingGroupIndex
     std::vector<int32_t> m_savedVertexScratch;    // listIndex
+    bool m_restored = false;
+    std::vector<std::array<CTexCoord, 3>> m_coords;  // written back by Finish
     // Lists reused from patch to patch.
     std::vector<SFrame> m_frames;
     std::vector<int> m_patches;
