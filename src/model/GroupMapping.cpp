@@ -314,9 +314,42 @@ private:
         }
         const size_t vertexCount = m_vertexOf.size();
         m_positions.resize(vertexCount);
+        for (size_t v = 0; v < vertexCount; ++v) m_positions[v] = m_vertexOf[v]->GetPosition();
+        if (!ListCornersInGroupOrder()) ListCornersByLookup();
+    }
+
+    // Each corner's triangles listed from the corners of the group's
+    // triangles, in the group's order, without visiting the triangles: true
+    // when that is each vertex's own order of its triangles (as when the
+    // group and the lists were filled together), else false and nothing kept.
+    bool ListCornersInGroupOrder() {
+        const size_t vertexCount = m_vertexOf.size();
+        m_cornerStart.assign(vertexCount + 1, 0);
+        for (const STriangle& entry : m_triangles)
+            for (const int32_t corner : entry.corners)
+                if (corner >= 0) ++m_cornerStart[static_cast<size_t>(corner) + 1];
+        for (size_t v = 0; v < vertexCount; ++v) m_cornerStart[v + 1] += m_cornerStart[v];
+        m_cornerTriangles.resize(static_cast<size_t>(m_cornerStart[vertexCount]));
+        std::vector<int32_t> fill(m_cornerStart.begin(), m_cornerStart.end() - 1);
+        for (size_t i = 0; i < m_triangles.size(); ++i)
+            for (const int32_t corner : m_triangles[i].corners)
+                if (corner >= 0) m_cornerTriangles[static_cast<size_t>(fill[static_cast<size_t>(corner)]++)] = static_cast<int32_t>(i);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            const CPointerList<CTriangle>& own = m_vertexOf[v]->triangles;
+            const std::span<const int32_t> listed = TrianglesAt(static_cast<int32_t>(v));
+            if (static_cast<size_t>(own.GetSize()) != listed.size()) return false;
+            for (size_t j = 0; j < listed.size(); ++j)
+                if (own.GetAt(static_cast<int>(j)) != m_list[static_cast<size_t>(listed[j])]) return false;
+        }
+        return true;
+    }
+
+    // Each corner's triangles of the group in the vertex's own order, found
+    // by looking at each triangle on it.
+    void ListCornersByLookup() {
+        const size_t vertexCount = m_vertexOf.size();
         m_cornerStart.assign(vertexCount + 1, 0);
         for (size_t v = 0; v < vertexCount; ++v) {
-            m_positions[v] = m_vertexOf[v]->GetPosition();
             int inGroup = 0;
             for (const CTriangle* triangle : m_vertexOf[v]->triangles) inGroup += NumberInGroup(triangle) >= 0 ? 1 : 0;
             m_cornerStart[v + 1] = m_cornerStart[v] + inGroup;
