@@ -300,6 +300,7 @@ private:
         const size_t count = m_list.size();
         m_triangles.resize(count);
         m_coords.resize(count);
+        m_firstMeeting.assign(count, -1);
         m_savedTriangleScratch.resize(count);
         for (size_t i = 0; i < count; ++i) {
             CTriangle* triangle = m_list[i];
@@ -433,22 +434,35 @@ private:
     // The edge-connected triangles of the group from seed on whose normals
     // (under motion) match: with tolerance 0 within kSameNormal of the
     // neighbour they are reached from, else within tolerance radians of
-    // reference. A neighbour that fails is left out for good. Selects them
-    // with their vertices: done.
+    // reference. A triangle met at a corner of a visited one whose normal
+    // fails against it is left out for good. Selects them with their
+    // vertices: done.
     // The patch is appended to the list.
+    //
+    // Whether a triangle met only at a corner fails matters only if it is
+    // later reached across an edge, so such meetings are noted and checked
+    // then, not when they happen: most triangles met never are, and their
+    // normals are never turned.
     void CollectPatch(int seed, float tolerance, const CVector3& reference, const SMotion& motion,
                       std::vector<int>& patch) {
         const size_t firstOfPatch = patch.size();
         std::vector<int>& marked = m_marked;
         marked.clear();
+        m_visitNormals.clear();
         auto take = [&](int triangle) {
             m_triangles[static_cast<size_t>(triangle)].tag = 1;
             marked.push_back(triangle);
             patch.push_back(triangle);
+            m_visitNormals.push_back(Normal(triangle, motion));
+        };
+        auto matches = [&](const CVector3& normal, int visit) {
+            if (tolerance == 0.0f) return normal.IsNear(m_visitNormals[static_cast<size_t>(visit)], kSameNormal);
+            const float cosine = ClampFloat(normal.Dot(reference), -1.0f, 1.0f);
+            return std::acos(cosine) < tolerance;
         };
         take(seed);
         std::vector<SVisit>& stack = m_visits;
-        stack.assign(1, SVisit{seed, 0, 0, Normal(seed, motion)});
+        stack.assign(1, SVisit{seed, 0, 0, 0});
         while (!stack.empty()) {
             SVisit& visit = stack.back();
             int entered = -1;
@@ -464,18 +478,21 @@ private:
                 const int candidate = around[static_cast<size_t>(visit.next++)];
                 STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
                 if (entry.tag != 0) continue;
-                bool matches;
-                const CVector3 normal = Normal(candidate, motion);
-                if (tolerance == 0.0f) {
-                    matches = normal.IsNear(visit.normal, kSameNormal);
-                } else {
-                    const float cosine = ClampFloat(normal.Dot(reference), -1.0f, 1.0f);
-                    matches = std::acos(cosine) < tolerance;
+                if (!SharesEdge(visit.triangle, candidate)) {
+                    NoteMeeting(candidate, visit.normal);
+                    continue;
                 }
-                if (!matches) {
+                const CVector3 normal = Normal(candidate, motion);
+                bool fits = matches(normal, visit.normal);
+                // The meetings noted before this one, in any order: one failure excludes it.
+                for (int32_t m = m_firstMeeting[static_cast<size_t>(candidate)]; fits && m >= 0;
+                     m = m_meetings[static_cast<size_t>(m)].next)
+                    fits = matches(normal, m_meetings[static_cast<size_t>(m)].visitNormal);
+                m_firstMeeting[static_cast<size_t>(candidate)] = -1;
+                if (!fits) {
                     entry.tag = 1;  // excluded for good
                     marked.push_back(candidate);
-                } else if (SharesEdge(visit.triangle, candidate)) {
+                } else {
                     entered = candidate;
                 }
             }
@@ -484,14 +501,25 @@ private:
                 continue;
             }
             take(entered);
-            stack.push_back({entered, 0, 0, Normal(entered, motion)});  // invalidates visit
+            stack.push_back({entered, 0, 0, static_cast<int>(m_visitNormals.size()) - 1});  // invalidates visit
         }
         for (const int triangle : marked) m_triangles[static_cast<size_t>(triangle)].tag = 0;
+        for (const int32_t triangle : m_metTriangles) m_firstMeeting[static_cast<size_t>(triangle)] = -1;
+        m_metTriangles.clear();
+        m_meetings.clear();
         for (size_t i = firstOfPatch; i < patch.size(); ++i) {
             STriangle& entry = m_triangles[static_cast<size_t>(patch[i])];
             entry.selected = entry.taken = true;
             Host().ProgressStep();
         }
+    }
+
+    // Notes that the triangle was met at a corner of the visit with this normal.
+    void NoteMeeting(int triangle, int visitNormal) {
+        int32_t& first = m_firstMeeting[static_cast<size_t>(triangle)];
+        if (first < 0) m_metTriangles.push_back(triangle);
+        m_meetings.push_back({visitNormal, first});
+        first = static_cast<int32_t>(m_meetings.size()) - 1;
     }
 
     // Texture coordinates of the patch: its corners under motion, seen along x.
@@ -627,7 +655,12 @@ private:
         int triangle;
         int corner;
         int next;
-        CVector3 normal;  // of the triangle, under the walk's motion
+        int normal;  // the triangle's normal under the walk's motion, in m_visitNormals
+    };
+    // A triangle met at a corner of a visited one, not yet checked.
+    struct SMeeting {
+        int visitNormal;  // in m_visitNormals
+        int32_t next;     // the triangle's meeting noted before, -1 for none
     };
     struct SNeighbour {
         float key;
@@ -654,6 +687,10 @@ private:
     std::vector<int> m_neighbours;
     std::vector<int> m_marked;
     std::vector<SVisit> m_visits;
+    std::vector<CVector3> m_visitNormals;
+    std::vector<SMeeting> m_meetings;
+    std::vector<int32_t> m_firstMeeting;  // per triangle, the last meeting noted, -1 for none
+    std::vector<int32_t> m_metTriangles;  // those with meetings noted
     std::vector<SNeighbour> m_found;
 };
 }  // namespace
