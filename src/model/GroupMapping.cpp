@@ -293,20 +293,17 @@ private:
         bool taken = false;      // taken into a patch: selected with its corners at the end
     };
 
-    // Numbers the group's triangles by their place and their corners in the
-    // order met, in the objects' scratch fields (saved, and given back at
-    // the end), then lists each corner's triangles of the group.
+    // Numbers the group's corners in the order met, in the vertices' scratch
+    // field (saved, and given back at the end), and takes what the walk reads
+    // of each triangle, then lists each corner's triangles of the group.
     void BuildTables() {
         const size_t count = m_list.size();
         m_triangles.resize(count);
         m_coords.resize(count);
         m_firstMeeting.assign(count, -1);
-        m_savedTriangleScratch.resize(count);
         for (size_t i = 0; i < count; ++i) {
             CTriangle* triangle = m_list[i];
-            triangle->tag = 0;
-            m_savedTriangleScratch[i] = triangle->smoothingGroupIndex;
-            triangle->smoothingGroupIndex = static_cast<int32_t>(i);
+            if (triangle->tag != 0) triangle->tag = 0;  // (a line not written stays clean)
             STriangle& entry = m_triangles[i];
             entry.normal = triangle->faceNormal;
             entry.selected = triangle->selected;
@@ -348,6 +345,11 @@ private:
     // Each corner's triangles of the group in the vertex's own order, found
     // by looking at each triangle on it.
     void ListCornersByLookup() {
+        m_savedTriangleScratch.resize(m_list.size());
+        for (size_t i = 0; i < m_list.size(); ++i) {
+            m_savedTriangleScratch[i] = m_list[i]->smoothingGroupIndex;
+            m_list[i]->smoothingGroupIndex = static_cast<int32_t>(i);
+        }
         const size_t vertexCount = m_vertexOf.size();
         m_cornerStart.assign(vertexCount + 1, 0);
         for (size_t v = 0; v < vertexCount; ++v) {
@@ -363,7 +365,8 @@ private:
         }
     }
 
-    // The triangle's place in the group, -1 when it is not in it.
+    // The triangle's place in the group, -1 when it is not in it (once
+    // ListCornersByLookup has numbered them).
     int32_t NumberInGroup(const CTriangle* triangle) const {
         if (triangle->group != &m_group) return -1;
         const int32_t number = triangle->smoothingGroupIndex;
@@ -389,7 +392,8 @@ private:
     // Gives the scratch fields back unless Finish did.
     void RestoreScratch() {
         if (m_restored) return;
-        for (size_t i = 0; i < m_list.size(); ++i) m_list[i]->smoothingGroupIndex = m_savedTriangleScratch[i];
+        for (size_t i = 0; i < m_savedTriangleScratch.size(); ++i)
+            m_list[i]->smoothingGroupIndex = m_savedTriangleScratch[i];
         for (size_t v = 0; v < m_vertexOf.size(); ++v) m_vertexOf[v]->listIndex = m_savedVertexScratch[v];
         m_restored = true;
     }
@@ -412,8 +416,14 @@ private:
                HasVertices(other, corners[2], corners[0]);
     }
 
+    // The face normal under motion, normalized as CVector3::Normalized does
+    // (written out here: the walk turns many).
     CVector3 Normal(int triangle, const SMotion& motion) const {
-        return motion.Rotate(m_triangles[static_cast<size_t>(triangle)].normal).Normalized();
+        const CVector3 r = motion.Rotate(m_triangles[static_cast<size_t>(triangle)].normal);
+        const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+        if (length == 0.0f) return CVector3();
+        const float inverse = 1.0f / length;
+        return CVector3(r.x * inverse, r.y * inverse, r.z * inverse);
     }
 
     int NextNotDone(int& cursor) const {
@@ -645,7 +655,7 @@ private:
             triangle->faceNormal = Normal(static_cast<int>(i), m_permanent);
             std::copy(m_coords[i].begin(), m_coords[i].end(), triangle->texCoords);
             if (m_triangles[i].taken) triangle->SetSelected(true, true);
-            triangle->smoothingGroupIndex = m_savedTriangleScratch[i];
+            if (i < m_savedTriangleScratch.size()) triangle->smoothingGroupIndex = m_savedTriangleScratch[i];
         }
         for (size_t v = 0; v < m_vertexOf.size(); ++v) m_vertexOf[v]->listIndex = m_savedVertexScratch[v];
         m_restored = true;
@@ -677,7 +687,7 @@ private:
     std::vector<CVector3> m_positions;           // as they came in
     std::vector<int32_t> m_cornerStart;          // per vertex, into m_cornerTriangles
     std::vector<int32_t> m_cornerTriangles;
-    std::vector<int32_t> m_savedTriangleScratch;  // smoothingGroupIndex
+    std::vector<int32_t> m_savedTriangleScratch;  // smoothingGroupIndex, when numbered
     std::vector<int32_t> m_savedVertexScratch;    // listIndex
     bool m_restored = false;
     std::vector<std::array<CTexCoord, 3>> m_coords;  // written back by Finish
