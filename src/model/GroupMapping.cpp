@@ -649,7 +649,15 @@ private:
     // The triangles take their texture coordinates and done marks (selected
     // with their corners) in one pass in the group's order.
     void Finish() {
-        for (CVertex* vertex : m_vertices) vertex->SetPosition(m_permanent.Move(vertex->GetPosition()));
+        // The corners' numbers are given back in the same pass (on the same
+        // cache lines); corners not in the list, if any, after it.
+        size_t restored = 0;
+        for (CVertex* vertex : m_vertices) {
+            vertex->SetPosition(m_permanent.Move(vertex->GetPosition()));
+            if (RestoreNumber(vertex)) ++restored;
+        }
+        if (restored < m_vertexOf.size())
+            for (CVertex* vertex : m_vertexOf) RestoreNumber(vertex);
         for (size_t i = 0; i < m_list.size(); ++i) {
             CTriangle* triangle = m_list[i];
             triangle->faceNormal = Normal(static_cast<int>(i), m_permanent);
@@ -657,8 +665,17 @@ private:
             if (m_triangles[i].taken) triangle->SetSelected(true, true);
             if (i < m_savedTriangleScratch.size()) triangle->smoothingGroupIndex = m_savedTriangleScratch[i];
         }
-        for (size_t v = 0; v < m_vertexOf.size(); ++v) m_vertexOf[v]->listIndex = m_savedVertexScratch[v];
         m_restored = true;
+    }
+
+    // Gives a numbered corner its own scratch value back; false for any other vertex.
+    bool RestoreNumber(CVertex* vertex) const {
+        const int32_t number = vertex->listIndex;
+        if (number < 0 || static_cast<size_t>(number) >= m_vertexOf.size() ||
+            m_vertexOf[static_cast<size_t>(number)] != vertex)
+            return false;
+        vertex->listIndex = m_savedVertexScratch[static_cast<size_t>(number)];
+        return true;
     }
 
     struct SVisit {
