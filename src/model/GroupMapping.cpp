@@ -4,6 +4,7 @@
 #include "model/Group.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -220,24 +221,31 @@ struct SMotion {
 
 // The unwrap of one group in about linear time: positions and face normals
 // stay as they came in while the work goes on; a triangle's present
-// position is the composed motion applied to them. Patches are found
-// through the vertices' triangle lists, not by scanning the group.
+// position is the composed motion applied to them. The walk reads compact
+// tables built once: per triangle (by its place in the group) its face
+// normal, corners and marks; per corner vertex the group's triangles on it,
+// in the vertex's own order. The triangles and vertices themselves are
+// touched only to take the results.
 class CUnwrapper {
 public:
-    CUnwrapper(CGroup& group, CVertexArray& vertices) : m_group(group), m_vertices(vertices) {
-        for (CTriangle* triangle : m_group.triangles) triangle->tag = 0;
+    CUnwrapper(CGroup& group, CVertexArray& vertices)
+        : m_group(group), m_vertices(vertices), m_list(group.triangles.Items()) {
+        BuildTables();
     }
+    ~CUnwrapper() { RestoreScratch(); }
+    CUnwrapper(const CUnwrapper&) = delete;
+    CUnwrapper& operator=(const CUnwrapper&) = delete;
 
     void Flatten(float maxAngle) {
         int cursor = 0;
-        while (CTriangle* seed = NextNotDone(cursor)) {
+        for (int seed = NextNotDone(cursor); seed >= 0; seed = NextNotDone(cursor)) {
             TurnSeedTowardsX(seed);
             const CVector3 reference = Normal(seed, m_permanent);
-            std::vector<CTriangle*>& patch = m_patches;
+            std::vector<int>& patch = m_patches;
             patch.clear();
             CollectPatch(seed, maxAngle, reference, m_permanent, patch);
             CVector3 mean;
-            for (const CTriangle* triangle : patch) mean += Normal(triangle, m_permanent);
+            for (const int triangle : patch) mean += Normal(triangle, m_permanent);
             mean.Normalize();
             // A patch facing exactly -x has no turning axis of its own: turn it
             // half way round the y axis, as the seed turn does.
@@ -254,9 +262,9 @@ public:
         // left the unwrap ends, otherwise later passes start from the first
         // triangle not yet done.
         int first = std::max(seed, 0);
-        CTriangle* start = NextNotDone(first);
+        int start = NextNotDone(first);
         int cursor = 0;
-        while (start != nullptr) {
+        while (start >= 0) {
             const CVector3 hinge = TurnSeedTowardsX(start);
             UnfoldFrom(start, hinge);
             start = NextNotDone(cursor);
@@ -276,19 +284,156 @@ private:
         size_t neighboursEnd = 0;
         SMotion motion;
     };
+    // What the walk reads of a triangle, by its place in the group.
+    struct STriangle {
+        CVector3 normal;         // the face normal as it came in
+        int32_t corners[3];      // vertex numbers, -1 for none
+        uint8_t tag = 0;         // visited by the patch being collected
+        bool selected = false;   // done: selected when it came in, or taken into a patch
+        bool taken = false;      // taken into a patch: selected with its corners at the end
+    };
 
-    CVector3 Normal(const CTriangle* triangle, const SMotion& motion) const {
-        return motion.Rotate(triangle->faceNormal).Normalized();
+    // Numbers the group's corners in the order met, in the vertices' scratch
+    // field (saved, and given back at the end), and takes what the walk reads
+    // of each triangle, then lists each corner's triangles of the group.
+    void BuildTables() {
+        const size_t count = m_list.size();
+        m_triangles.resize(count);
+        m_coords.resize(count);
+        m_firstMeeting.assign(count, -1);
+        for (size_t i = 0; i < count; ++i) {
+            CTriangle* triangle = m_list[i];
+            if (triangle->tag != 0) triangle->tag = 0;  // (a line not written stays clean)
+            STriangle& entry = m_triangles[i];
+            entry.normal = triangle->faceNormal;
+            entry.selected = triangle->selected;
+            m_coords[i] = {triangle->texCoords[0], triangle->texCoords[1], triangle->texCoords[2]};
+            for (int k = 0; k < 3; ++k) entry.corners[k] = VertexNumber(triangle->vertices[k]);
+        }
+        const size_t vertexCount = m_vertexOf.size();
+        m_positions.resize(vertexCount);
+        for (size_t v = 0; v < vertexCount; ++v) m_positions[v] = m_vertexOf[v]->GetPosition();
+        if (!ListCornersInGroupOrder()) ListCornersByLookup();
     }
 
-    CTriangle* NextNotDone(int& cursor) const {
-        const std::vector<CTriangle*>& list = m_group.triangles.Items();
-        while (cursor < static_cast<int>(list.size()) && list[static_cast<size_t>(cursor)]->selected) ++cursor;
-        return cursor < static_cast<int>(list.size()) ? list[static_cast<size_t>(cursor)] : nullptr;
+    // Each corner's triangles listed from the corners of the group's
+    // triangles, in the group's order, without visiting the triangles: true
+    // when that is each vertex's own order of its triangles (as when the
+    // group and the lists were filled together), else false and nothing kept.
+    bool ListCornersInGroupOrder() {
+        const size_t vertexCount = m_vertexOf.size();
+        m_cornerStart.assign(vertexCount + 1, 0);
+        for (const STriangle& entry : m_triangles)
+            for (const int32_t corner : entry.corners)
+                if (corner >= 0) ++m_cornerStart[static_cast<size_t>(corner) + 1];
+        for (size_t v = 0; v < vertexCount; ++v) m_cornerStart[v + 1] += m_cornerStart[v];
+        m_cornerTriangles.resize(static_cast<size_t>(m_cornerStart[vertexCount]));
+        std::vector<int32_t> fill(m_cornerStart.begin(), m_cornerStart.end() - 1);
+        for (size_t i = 0; i < m_triangles.size(); ++i)
+            for (const int32_t corner : m_triangles[i].corners)
+                if (corner >= 0) m_cornerTriangles[static_cast<size_t>(fill[static_cast<size_t>(corner)]++)] = static_cast<int32_t>(i);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            const CPointerList<CTriangle>& own = m_vertexOf[v]->triangles;
+            const std::span<const int32_t> listed = TrianglesAt(static_cast<int32_t>(v));
+            if (static_cast<size_t>(own.GetSize()) != listed.size()) return false;
+            for (size_t j = 0; j < listed.size(); ++j)
+                if (own.GetAt(static_cast<int>(j)) != m_list[static_cast<size_t>(listed[j])]) return false;
+        }
+        return true;
+    }
+
+    // Each corner's triangles of the group in the vertex's own order, found
+    // by looking at each triangle on it.
+    void ListCornersByLookup() {
+        m_savedTriangleScratch.resize(m_list.size());
+        for (size_t i = 0; i < m_list.size(); ++i) {
+            m_savedTriangleScratch[i] = m_list[i]->smoothingGroupIndex;
+            m_list[i]->smoothingGroupIndex = static_cast<int32_t>(i);
+        }
+        const size_t vertexCount = m_vertexOf.size();
+        m_cornerStart.assign(vertexCount + 1, 0);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            int inGroup = 0;
+            for (const CTriangle* triangle : m_vertexOf[v]->triangles) inGroup += NumberInGroup(triangle) >= 0 ? 1 : 0;
+            m_cornerStart[v + 1] = m_cornerStart[v] + inGroup;
+        }
+        m_cornerTriangles.resize(static_cast<size_t>(m_cornerStart[vertexCount]));
+        for (size_t v = 0; v < vertexCount; ++v) {
+            int32_t* out = m_cornerTriangles.data() + m_cornerStart[v];
+            for (const CTriangle* triangle : m_vertexOf[v]->triangles)
+                if (const int32_t number = NumberInGroup(triangle); number >= 0) *out++ = number;
+        }
+    }
+
+    // The triangle's place in the group, -1 when it is not in it (once
+    // ListCornersByLookup has numbered them).
+    int32_t NumberInGroup(const CTriangle* triangle) const {
+        if (triangle->group != &m_group) return -1;
+        const int32_t number = triangle->smoothingGroupIndex;
+        return number >= 0 && static_cast<size_t>(number) < m_list.size() &&
+                       m_list[static_cast<size_t>(number)] == triangle
+                   ? number
+                   : -1;
+    }
+
+    // The vertex's number, given at its first call.
+    int32_t VertexNumber(CVertex* vertex) {
+        if (vertex == nullptr) return -1;
+        const int32_t number = vertex->listIndex;
+        if (number >= 0 && static_cast<size_t>(number) < m_vertexOf.size() &&
+            m_vertexOf[static_cast<size_t>(number)] == vertex)
+            return number;
+        m_savedVertexScratch.push_back(number);
+        vertex->listIndex = static_cast<int32_t>(m_vertexOf.size());
+        m_vertexOf.push_back(vertex);
+        return vertex->listIndex;
+    }
+
+    // Gives the scratch fields back unless Finish did.
+    void RestoreScratch() {
+        if (m_restored) return;
+        for (size_t i = 0; i < m_savedTriangleScratch.size(); ++i)
+            m_list[i]->smoothingGroupIndex = m_savedTriangleScratch[i];
+        for (size_t v = 0; v < m_vertexOf.size(); ++v) m_vertexOf[v]->listIndex = m_savedVertexScratch[v];
+        m_restored = true;
+    }
+
+    std::span<const int32_t> TrianglesAt(int32_t vertex) const {
+        const size_t begin = static_cast<size_t>(m_cornerStart[static_cast<size_t>(vertex)]);
+        const size_t end = static_cast<size_t>(m_cornerStart[static_cast<size_t>(vertex) + 1]);
+        return std::span<const int32_t>(m_cornerTriangles.data() + begin, end - begin);
+    }
+
+    bool HasVertex(int triangle, int32_t vertex) const {
+        const int32_t* corners = m_triangles[static_cast<size_t>(triangle)].corners;
+        return corners[0] == vertex || corners[1] == vertex || corners[2] == vertex;
+    }
+    bool HasVertices(int triangle, int32_t a, int32_t b) const { return HasVertex(triangle, a) && HasVertex(triangle, b); }
+    // As CTriangle::SharesEdgeWith.
+    bool SharesEdge(int own, int other) const {
+        const int32_t* corners = m_triangles[static_cast<size_t>(own)].corners;
+        return HasVertices(other, corners[0], corners[1]) || HasVertices(other, corners[1], corners[2]) ||
+               HasVertices(other, corners[2], corners[0]);
+    }
+
+    // The face normal under motion, normalized as CVector3::Normalized does
+    // (written out here: the walk turns many).
+    CVector3 Normal(int triangle, const SMotion& motion) const {
+        const CVector3 r = motion.Rotate(m_triangles[static_cast<size_t>(triangle)].normal);
+        const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+        if (length == 0.0f) return CVector3();
+        const float inverse = 1.0f / length;
+        return CVector3(r.x * inverse, r.y * inverse, r.z * inverse);
+    }
+
+    int NextNotDone(int& cursor) const {
+        const int count = static_cast<int>(m_triangles.size());
+        while (cursor < count && m_triangles[static_cast<size_t>(cursor)].selected) ++cursor;
+        return cursor < count ? cursor : -1;
     }
 
     // Turns everything for good so that the seed faces +x; returns the axis.
-    CVector3 TurnSeedTowardsX(const CTriangle* seed) {
+    CVector3 TurnSeedTowardsX(int seed) {
         const CVector3 n = Normal(seed, m_permanent);
         const CVector3 axis = AxisTowardsX(n);
         const CQuaternion q = QuaternionFromAxisAngle(axis, std::acos(ClampFloat(n.x, -1.0f, 1.0f)));
@@ -299,78 +444,111 @@ private:
     // The edge-connected triangles of the group from seed on whose normals
     // (under motion) match: with tolerance 0 within kSameNormal of the
     // neighbour they are reached from, else within tolerance radians of
-    // reference. A neighbour that fails is left out for good. Selects them
-    // with their vertices: done.
+    // reference. A triangle met at a corner of a visited one whose normal
+    // fails against it is left out for good. Selects them with their
+    // vertices: done.
     // The patch is appended to the list.
-    void CollectPatch(CTriangle* seed, float tolerance, const CVector3& reference, const SMotion& motion,
-                      std::vector<CTriangle*>& patch) {
+    //
+    // Whether a triangle met only at a corner fails matters only if it is
+    // later reached across an edge, so such meetings are noted and checked
+    // then, not when they happen: most triangles met never are, and their
+    // normals are never turned.
+    void CollectPatch(int seed, float tolerance, const CVector3& reference, const SMotion& motion,
+                      std::vector<int>& patch) {
         const size_t firstOfPatch = patch.size();
-        std::vector<CTriangle*>& marked = m_marked;
+        std::vector<int>& marked = m_marked;
         marked.clear();
-        auto take = [&](CTriangle* triangle) {
-            triangle->tag = 1;
+        m_visitNormals.clear();
+        auto take = [&](int triangle) {
+            m_triangles[static_cast<size_t>(triangle)].tag = 1;
             marked.push_back(triangle);
             patch.push_back(triangle);
+            m_visitNormals.push_back(Normal(triangle, motion));
+        };
+        auto matches = [&](const CVector3& normal, int visit) {
+            if (tolerance == 0.0f) return normal.IsNear(m_visitNormals[static_cast<size_t>(visit)], kSameNormal);
+            const float cosine = ClampFloat(normal.Dot(reference), -1.0f, 1.0f);
+            return std::acos(cosine) < tolerance;
         };
         take(seed);
         std::vector<SVisit>& stack = m_visits;
-        stack.assign(1, SVisit{seed, 0, 0, Normal(seed, motion)});
+        stack.assign(1, SVisit{seed, 0, 0, 0});
         while (!stack.empty()) {
             SVisit& visit = stack.back();
-            CTriangle* entered = nullptr;
-            while (entered == nullptr && visit.corner < 3) {
-                const CVertex* corner = visit.triangle->vertices[visit.corner];
-                if (corner == nullptr || visit.next >= corner->triangles.GetSize()) {
+            int entered = -1;
+            while (entered < 0 && visit.corner < 3) {
+                const int32_t corner = m_triangles[static_cast<size_t>(visit.triangle)].corners[visit.corner];
+                const std::span<const int32_t> around =
+                    corner < 0 ? std::span<const int32_t>() : TrianglesAt(corner);
+                if (static_cast<size_t>(visit.next) >= around.size()) {
                     ++visit.corner;
                     visit.next = 0;
                     continue;
                 }
-                CTriangle* candidate = corner->triangles.GetAt(visit.next++);
-                if (candidate->tag != 0 || candidate->group != &m_group) continue;
-                bool matches;
-                const CVector3 normal = Normal(candidate, motion);
-                if (tolerance == 0.0f) {
-                    matches = normal.IsNear(visit.normal, kSameNormal);
-                } else {
-                    const float cosine = ClampFloat(normal.Dot(reference), -1.0f, 1.0f);
-                    matches = std::acos(cosine) < tolerance;
+                const int candidate = around[static_cast<size_t>(visit.next++)];
+                STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
+                if (entry.tag != 0) continue;
+                if (!SharesEdge(visit.triangle, candidate)) {
+                    NoteMeeting(candidate, visit.normal);
+                    continue;
                 }
-                if (!matches) {
-                    candidate->tag = 1;  // excluded for good
+                const CVector3 normal = Normal(candidate, motion);
+                bool fits = matches(normal, visit.normal);
+                // The meetings noted before this one, in any order: one failure excludes it.
+                for (int32_t m = m_firstMeeting[static_cast<size_t>(candidate)]; fits && m >= 0;
+                     m = m_meetings[static_cast<size_t>(m)].next)
+                    fits = matches(normal, m_meetings[static_cast<size_t>(m)].visitNormal);
+                m_firstMeeting[static_cast<size_t>(candidate)] = -1;
+                if (!fits) {
+                    entry.tag = 1;  // excluded for good
                     marked.push_back(candidate);
-                } else if (visit.triangle->SharesEdgeWith(candidate)) {
+                } else {
                     entered = candidate;
                 }
             }
-            if (entered == nullptr) {
+            if (entered < 0) {
                 stack.pop_back();
                 continue;
             }
             take(entered);
-            stack.push_back({entered, 0, 0, Normal(entered, motion)});  // invalidates visit
+            stack.push_back({entered, 0, 0, static_cast<int>(m_visitNormals.size()) - 1});  // invalidates visit
         }
-        for (CTriangle* triangle : marked) triangle->tag = 0;
+        for (const int triangle : marked) m_triangles[static_cast<size_t>(triangle)].tag = 0;
+        for (const int32_t triangle : m_metTriangles) m_firstMeeting[static_cast<size_t>(triangle)] = -1;
+        m_metTriangles.clear();
+        m_meetings.clear();
         for (size_t i = firstOfPatch; i < patch.size(); ++i) {
-            patch[i]->SetSelected(true, true);
+            STriangle& entry = m_triangles[static_cast<size_t>(patch[i])];
+            entry.selected = entry.taken = true;
             Host().ProgressStep();
         }
     }
 
+    // Notes that the triangle was met at a corner of the visit with this normal.
+    void NoteMeeting(int triangle, int visitNormal) {
+        int32_t& first = m_firstMeeting[static_cast<size_t>(triangle)];
+        if (first < 0) m_metTriangles.push_back(triangle);
+        m_meetings.push_back({visitNormal, first});
+        first = static_cast<int32_t>(m_meetings.size()) - 1;
+    }
+
     // Texture coordinates of the patch: its corners under motion, seen along x.
-    static void Project(std::span<CTriangle* const> patch, const SMotion& motion) {
-        for (CTriangle* triangle : patch)
+    void Project(std::span<const int> patch, const SMotion& motion) {
+        for (const int triangle : patch) {
+            const int32_t* corners = m_triangles[static_cast<size_t>(triangle)].corners;
+            std::array<CTexCoord, 3>& coords = m_coords[static_cast<size_t>(triangle)];
             for (int k = 0; k < 3; ++k) {
-                const CVertex* corner = triangle->vertices[k];
-                if (corner == nullptr) continue;
-                const CVector3 p = motion.Move(corner->GetPosition());
-                triangle->texCoords[k].u = p.z;
-                triangle->texCoords[k].v = p.y;
+                if (corners[k] < 0) continue;
+                const CVector3 p = motion.Move(m_positions[static_cast<size_t>(corners[k])]);
+                coords[k].u = p.z;
+                coords[k].v = p.y;
             }
+        }
     }
 
     // Lays out triangle's flat patch, turned about the hinge until it faces
     // +x, then its neighbours, depth first, without recursion.
-    void UnfoldFrom(CTriangle* start, const CVector3& hingeAxis) {
+    void UnfoldFrom(int start, const CVector3& hingeAxis) {
         std::vector<SFrame>& frames = m_frames;
         frames.clear();
         m_patches.clear();
@@ -378,27 +556,34 @@ private:
         PushFrame(start, hingeAxis, CVector3(), m_permanent);
         while (!frames.empty()) {
             SFrame& frame = frames.back();
-            while (frame.next < frame.neighboursEnd && m_neighbours[frame.next]->selected) ++frame.next;
+            while (frame.next < frame.neighboursEnd &&
+                   m_triangles[static_cast<size_t>(m_neighbours[frame.next])].selected)
+                ++frame.next;
             if (frame.next >= frame.neighboursEnd) {
                 PopFrame();
                 continue;
             }
-            CTriangle* next = m_neighbours[frame.next++];
-            CVertex* a = nullptr;
-            CVertex* b = nullptr;
+            const int next = m_neighbours[frame.next++];
+            int32_t a = -1;
+            int32_t b = -1;
             if (!FindSharedEdge(PatchOf(frame), next, a, b)) {
                 PopFrame();
                 continue;
             }
-            const CVector3 pointA = frame.motion.Move(a->GetPosition());
-            const CVector3 hinge = (pointA - frame.motion.Move(b->GetPosition())).Normalized();
+            const CVector3 pointA = frame.motion.Move(PositionOf(a));
+            const CVector3 hinge = (pointA - frame.motion.Move(PositionOf(b))).Normalized();
             const SMotion motion = frame.motion;
             PushFrame(next, hinge, pointA, motion);  // invalidates frame
         }
     }
 
-    std::span<CTriangle* const> PatchOf(const SFrame& frame) const {
-        return std::span<CTriangle* const>(m_patches.data() + frame.patchBegin, frame.patchEnd - frame.patchBegin);
+    // A corner found by FindSharedEdge; a missing corner sits at the origin.
+    CVector3 PositionOf(int32_t vertex) const {
+        return vertex < 0 ? CVector3() : m_positions[static_cast<size_t>(vertex)];
+    }
+
+    std::span<const int> PatchOf(const SFrame& frame) const {
+        return std::span<const int>(m_patches.data() + frame.patchBegin, frame.patchEnd - frame.patchBegin);
     }
 
     // Drops the innermost frame with its patch and neighbours.
@@ -408,7 +593,7 @@ private:
         m_frames.pop_back();
     }
 
-    void PushFrame(CTriangle* triangle, const CVector3& hingeAxis, const CVector3& hingePoint, const SMotion& parent) {
+    void PushFrame(int triangle, const CVector3& hingeAxis, const CVector3& hingePoint, const SMotion& parent) {
         SFrame frame;
         frame.patchBegin = m_patches.size();
         CollectPatch(triangle, 0.0f, CVector3(), parent, m_patches);
@@ -420,61 +605,40 @@ private:
         // equal ones the later in the group's order.
         std::vector<SNeighbour>& found = m_found;
         found.clear();
-        for (CTriangle* own : PatchOf(frame))
-            for (const CVertex* corner : own->vertices) {
-                if (corner == nullptr) continue;
-                for (CTriangle* candidate : corner->triangles) {
-                    if (candidate->tag != 0 || candidate->selected || candidate->group != &m_group ||
-                        !own->SharesEdgeWith(candidate))
-                        continue;
+        for (const int own : PatchOf(frame))
+            for (const int32_t corner : m_triangles[static_cast<size_t>(own)].corners) {
+                if (corner < 0) continue;
+                for (const int32_t candidate : TrianglesAt(corner)) {
+                    STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
+                    if (entry.tag != 0 || entry.selected || !SharesEdge(own, candidate)) continue;
                     const float key = FlatnessKey(Normal(candidate, frame.motion));
                     if (!(key <= kPi)) continue;  // no direction: never unfolded onto
-                    candidate->tag = 1;
-                    found.push_back({key, 0, candidate});
+                    entry.tag = 1;
+                    found.push_back({key, candidate});
                 }
             }
-        for (SNeighbour& neighbour : found) neighbour.triangle->tag = 0;
-        // Group order matters only between equal keys: looked up only then.
-        if (found.size() > 1) {
-            std::sort(found.begin(), found.end(),
-                      [](const SNeighbour& x, const SNeighbour& y) { return x.key < y.key; });
-            for (size_t i = 0; i + 1 < found.size(); ++i)
-                if (found[i].key == found[i + 1].key) {
-                    found[i].index = IndexOf(found[i].triangle);
-                    found[i + 1].index = IndexOf(found[i + 1].triangle);
-                }
-            std::sort(found.begin(), found.end(), [](const SNeighbour& x, const SNeighbour& y) {
-                if (x.key != y.key) return x.key < y.key;
-                return x.index > y.index;
-            });
-        }
+        for (const SNeighbour& neighbour : found) m_triangles[static_cast<size_t>(neighbour.triangle)].tag = 0;
+        std::sort(found.begin(), found.end(), [](const SNeighbour& x, const SNeighbour& y) {
+            if (x.key != y.key) return x.key < y.key;
+            return x.triangle > y.triangle;
+        });
         frame.neighboursBegin = frame.next = m_neighbours.size();
         for (const SNeighbour& neighbour : found) m_neighbours.push_back(neighbour.triangle);
         frame.neighboursEnd = m_neighbours.size();
         m_frames.push_back(frame);
     }
 
-    // The triangle's place in the group (-1 when not in it); the table is
-    // made at the first call.
-    int IndexOf(const CTriangle* triangle) {
-        if (m_index.Size() == 0) {
-            m_index.Reserve(static_cast<size_t>(m_group.triangles.GetSize()));
-            for (int i = 0; i < m_group.triangles.GetSize(); ++i) m_index.Insert(m_group.triangles[i], i);
-        }
-        const int* found = m_index.Find(triangle);
-        return found != nullptr ? *found : -1;
-    }
-
     // The corners of next, 0-1, else 1-2, else 0-2, that the first patch
     // triangle sharing an edge with it also has.
-    static bool FindSharedEdge(std::span<CTriangle* const> patch, const CTriangle* next, CVertex*& a, CVertex*& b) {
+    bool FindSharedEdge(std::span<const int> patch, int next, int32_t& a, int32_t& b) const {
         static const int kPairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
-        for (const CTriangle* own : patch) {
-            if (!own->SharesEdgeWith(next)) continue;
+        const int32_t* corners = m_triangles[static_cast<size_t>(next)].corners;
+        for (const int own : patch) {
+            if (!SharesEdge(own, next)) continue;
             for (const auto& pair : kPairs)
-                if (own->HasVertices(next->vertices[pair[0]], next->vertices[pair[1]])) {
-                    a = next->vertices[pair[0]];
-                    b = next->vertices[pair[1]];
+                if (HasVertices(own, corners[pair[0]], corners[pair[1]])) {
+                    a = corners[pair[0]];
+                    b = corners[pair[1]];
                     return true;
                 }
         }
@@ -482,33 +646,78 @@ private:
     }
 
     // The seed turns hold for good: the vertices and face normals take them.
+    // The triangles take their texture coordinates and done marks (selected
+    // with their corners) in one pass in the group's order.
     void Finish() {
-        for (CVertex* vertex : m_vertices) vertex->SetPosition(m_permanent.Move(vertex->GetPosition()));
-        for (CTriangle* triangle : m_group.triangles) triangle->faceNormal = Normal(triangle, m_permanent);
+        // The corners' numbers are given back in the same pass (on the same
+        // cache lines); corners not in the list, if any, after it.
+        size_t restored = 0;
+        for (CVertex* vertex : m_vertices) {
+            vertex->SetPosition(m_permanent.Move(vertex->GetPosition()));
+            if (RestoreNumber(vertex)) ++restored;
+        }
+        if (restored < m_vertexOf.size())
+            for (CVertex* vertex : m_vertexOf) RestoreNumber(vertex);
+        for (size_t i = 0; i < m_list.size(); ++i) {
+            CTriangle* triangle = m_list[i];
+            triangle->faceNormal = Normal(static_cast<int>(i), m_permanent);
+            std::copy(m_coords[i].begin(), m_coords[i].end(), triangle->texCoords);
+            if (m_triangles[i].taken) triangle->SetSelected(true, true);
+            if (i < m_savedTriangleScratch.size()) triangle->smoothingGroupIndex = m_savedTriangleScratch[i];
+        }
+        m_restored = true;
+    }
+
+    // Gives a numbered corner its own scratch value back; false for any other vertex.
+    bool RestoreNumber(CVertex* vertex) const {
+        const int32_t number = vertex->listIndex;
+        if (number < 0 || static_cast<size_t>(number) >= m_vertexOf.size() ||
+            m_vertexOf[static_cast<size_t>(number)] != vertex)
+            return false;
+        vertex->listIndex = m_savedVertexScratch[static_cast<size_t>(number)];
+        return true;
     }
 
     struct SVisit {
-        CTriangle* triangle;
+        int triangle;
         int corner;
         int next;
-        CVector3 normal;  // of the triangle, under the walk's motion
+        int normal;  // the triangle's normal under the walk's motion, in m_visitNormals
+    };
+    // A triangle met at a corner of a visited one, not yet checked.
+    struct SMeeting {
+        int visitNormal;  // in m_visitNormals
+        int32_t next;     // the triangle's meeting noted before, -1 for none
     };
     struct SNeighbour {
         float key;
-        int index;  // its place in the group, looked up only for equal keys
-        CTriangle* triangle;
+        int triangle;  // its place in the group: the later first among equal keys
     };
 
     CGroup& m_group;
     CVertexArray& m_vertices;
+    const std::vector<CTriangle*>& m_list;
     SMotion m_permanent;
-    CFlatPointerMap<int> m_index;
+    // The tables.
+    std::vector<STriangle> m_triangles;
+    std::vector<CVertex*> m_vertexOf;
+    std::vector<CVector3> m_positions;           // as they came in
+    std::vector<int32_t> m_cornerStart;          // per vertex, into m_cornerTriangles
+    std::vector<int32_t> m_cornerTriangles;
+    std::vector<int32_t> m_savedTriangleScratch;  // smoothingGroupIndex, when numbered
+    std::vector<int32_t> m_savedVertexScratch;    // listIndex
+    bool m_restored = false;
+    std::vector<std::array<CTexCoord, 3>> m_coords;  // written back by Finish
     // Lists reused from patch to patch.
     std::vector<SFrame> m_frames;
-    std::vector<CTriangle*> m_patches;
-    std::vector<CTriangle*> m_neighbours;
-    std::vector<CTriangle*> m_marked;
+    std::vector<int> m_patches;
+    std::vector<int> m_neighbours;
+    std::vector<int> m_marked;
     std::vector<SVisit> m_visits;
+    std::vector<CVector3> m_visitNormals;
+    std::vector<SMeeting> m_meetings;
+    std::vector<int32_t> m_firstMeeting;  // per triangle, the last meeting noted, -1 for none
+    std::vector<int32_t> m_metTriangles;  // those with meetings noted
     std::vector<SNeighbour> m_found;
 };
 }  // namespace

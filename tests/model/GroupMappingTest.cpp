@@ -265,3 +265,64 @@ INSTANTIATE_TEST_SUITE_P(Cube, CubeUnwrapTest,
                                            UnwrapCase{"unfold from 7", true, 0, 7}));
 
 }  // namespace
+
+namespace {
+
+// A grid of rows x columns squares, two triangles each, flat on its left
+// half and rippled very slightly on its right (each normal near enough to
+// its neighbours' to join their patch, not to all of the patch's: what a
+// patch takes depends on the order its triangles are met in), in a group of
+// its own. With a second group, each of the grid's triangles
+// gets a twin of reversed winding in that group, made first, so the
+// vertices' triangle lists name the other group's triangles too.
+CGroup* UnwrapGrid(CModelFixture& model, int rows, int columns, bool withOtherGroup) {
+    CGroup* other = withOtherGroup ? model.AddGroup("Other") : nullptr;
+    CGroup* grid = model.AddGroup("Grid");
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c)
+            model.AddVertex(float(c), float(r), 2 * c < columns ? 0.0f : 0.0004f * std::sin(float(r * 7 + c * 3)));
+    auto at = [&](int r, int c) { return r * (columns + 1) + c; };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const int corners[2][3] = {{at(r, c), at(r, c + 1), at(r + 1, c + 1)}, {at(r, c), at(r + 1, c + 1), at(r + 1, c)}};
+            for (const auto& t : corners) {
+                if (other != nullptr) model.AddTriangle(other, t[0], t[2], t[1]);
+                model.AddTriangle(grid, t[0], t[1], t[2]);
+            }
+        }
+    return grid;
+}
+
+}  // namespace
+
+// The unwrappers walk the group's own triangles: triangles of another group
+// on the same corners change nothing of the layout, and the scratch numbers
+// they keep in the triangles and vertices while they work are given back.
+TEST(GroupMappingTest, UnwrapIgnoresOtherGroupsOnSharedCornersAndGivesScratchBack) {
+    CRecordingHostServices host;
+    for (const bool unfold : {true, false}) {
+        CModelFixture alone, shared;
+        CGroup* a = UnwrapGrid(alone, 6, 8, false);
+        CGroup* b = UnwrapGrid(shared, 6, 8, true);
+        for (int i = 0; i < shared.vertices.GetSize(); ++i) shared.vertices[i]->listIndex = 1000 + i;
+        for (int i = 0; i < b->triangles.GetSize(); ++i) b->triangles[i]->smoothingGroupIndex = 2000 + i;
+        if (unfold) {
+            a->Unfold(alone.vertices, 3);
+            b->Unfold(shared.vertices, 3);
+        } else {
+            a->Flatten(alone.vertices, 0.2f);
+            b->Flatten(shared.vertices, 0.2f);
+        }
+        ASSERT_EQ(a->triangles.GetSize(), b->triangles.GetSize());
+        for (int t = 0; t < a->triangles.GetSize(); ++t) {
+            EXPECT_TRUE(b->triangles[t]->selected);
+            EXPECT_EQ(b->triangles[t]->smoothingGroupIndex, 2000 + t);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(a->triangles[t]->texCoords[k].u, b->triangles[t]->texCoords[k].u) << unfold << " " << t;
+                EXPECT_EQ(a->triangles[t]->texCoords[k].v, b->triangles[t]->texCoords[k].v) << unfold << " " << t;
+            }
+        }
+        for (int i = 0; i < shared.vertices.GetSize(); ++i) EXPECT_EQ(shared.vertices[i]->listIndex, 1000 + i);
+        for (const CTriangle* t : shared.groups[0]->triangles) EXPECT_FALSE(t->selected);
+    }
+}
