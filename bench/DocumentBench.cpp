@@ -16,8 +16,13 @@
 
 #include "BenchModels.h"
 #include "document/LargeBlockAllocator.h"
+#include "BenchTiming.h"
 
 namespace {
+
+using bench::Median;
+using bench::SecondsOf;
+using bench::ThreadSeconds;
 
 using bench::GeneratedDocument;
 
@@ -146,28 +151,6 @@ void BM_SaveStateAndUndo(benchmark::State& state) {
     ReportAgainstFlatCopy(state, doc, total);
 }
 BENCHMARK(BM_SaveStateAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Processor time of this thread in seconds (kernel time of its page faults
-// included): on a busy machine wall time also counts the waits for a core,
-// which fall unevenly on short and long operations.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <class F>
-double SecondsOf(F&& work) {
-    const double start = ThreadSeconds();
-    work();
-    return ThreadSeconds() - start;
-}
 
 // Both snapshot forms against the flat copy in interleaved rounds, in
 // processor time: each round times three flat copies (their median is the round's floor), one

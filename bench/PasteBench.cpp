@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "BenchModels.h"
+#include "BenchTiming.h"
 
 namespace {
+
+using bench::Median;
 
 // Processor time of this thread in seconds (kernel time of its page faults
 // included): on a busy machine wall time also counts the waits for a core.
@@ -31,12 +34,6 @@ void SelectEightGroups(CZelkDoc& doc) {
     doc.SelectNone();
     for (int g = 0; g < 8; ++g) doc.GetGroup(g)->SelectAll(true);
     doc.RebuildSelection();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Seven rounds, each timing the copy, one snapshot and the paste side by

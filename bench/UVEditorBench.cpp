@@ -18,8 +18,12 @@
 #include "platform/Allocator.h"
 #include "platform/HostServices.h"
 #include "uv/UVEditor.h"
+#include "BenchTiming.h"
 
 namespace {
+
+using bench::SecondsOf;
+using bench::ThreadSeconds;
 
 // The allocator as the program sets it at start-up (CZelkApp::OnInit), for
 // every benchmark of this binary: without it, the pages of each closed
@@ -66,20 +70,6 @@ CZelkDoc& SelectedGrid(bool islands) {
     group->SelectAll(true);
     doc->RebuildSelection();
     return *doc;
-}
-
-// Processor time of this thread: the machine may be shared, and both the
-// operation and its floor are measured the same way.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double SecondsOf(const std::function<void()>& work) {
-    const double start = ThreadSeconds();
-    work();
-    return ThreadSeconds() - start;
 }
 
 // The floor: a snapshot of the same document, timed in the same run and

@@ -32,8 +32,11 @@
 #include "model/Bone.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
+#include "../BenchTiming.h"
 
 namespace {
+
+using bench::ProcessSeconds;
 
 constexpr int kGrid = 224;  // 224 x 224 quads: 100,352 triangles
 constexpr int kBones = 20;
@@ -78,12 +81,6 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double ProcessorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Runs the event loop for the given wall-clock seconds; the processor
 // seconds the process used per second meanwhile.
 double CoresWhileRunning(double seconds) {
@@ -91,10 +88,10 @@ double CoresWhileRunning(double seconds) {
     wxTimer stop;
     stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
     stop.StartOnce(static_cast<int>(seconds * 1000));
-    const double processor = ProcessorSeconds();
+    const double processor = ProcessSeconds();
     const auto start = std::chrono::steady_clock::now();
     loop.Run();
-    return (ProcessorSeconds() - processor) / Seconds(start);
+    return (ProcessSeconds() - processor) / Seconds(start);
 }
 
 }  // namespace

@@ -33,8 +33,11 @@
 #include "resources/CommandIds.h"
 #include "tools/ToolTriangle.h"
 #include "view/OpenGLView.h"
+#include "../BenchTiming.h"
 
 namespace {
+
+using bench::ProcessSeconds;
 
 constexpr int kGrid = 50;  // 50 x 50 quads: 5,000 triangles
 
@@ -44,14 +47,6 @@ void Pump(int rounds) {
         wxYield();
         wxMilliSleep(5);
     }
-}
-
-// Seconds of processor time (user and system, every thread) of this process.
-double ProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 // Runs the program's event loop for the given seconds.
@@ -75,11 +70,11 @@ SRun Measure(CMainFrame& frame, double seconds) {
         return count;
     };
     const int paintsBefore = paints();
-    const double processorBefore = ProcessorSeconds();
+    const double processorBefore = ProcessSeconds();
     const auto start = std::chrono::steady_clock::now();
     RunLoop(seconds);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return SRun{(ProcessorSeconds() - processorBefore) / elapsed, (paints() - paintsBefore) / elapsed};
+    return SRun{(ProcessSeconds() - processorBefore) / elapsed, (paints() - paintsBefore) / elapsed};
 }
 
 // A sheet in the x-z plane (seen edge-on in the Front view) and one triangle

@@ -32,8 +32,12 @@
 #include "view/ViewGLContext.h"
 #include "view/ViewRenderer.h"
 #include "view/ViewRendererWire.h"
+#include "../BenchTiming.h"
 
 namespace {
+
+using bench::Median;
+using bench::ProcessSeconds;
 
 constexpr int kGrid = 224;  // 224 x 224 quads: 100,352 triangles
 
@@ -87,12 +91,6 @@ std::vector<float> PlainArray(const CZelkDoc& doc) {
     return data;
 }
 
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Frames per second, and the processor time of all the program's threads
 // (the GL renderer's included) per frame in cpuMs.
 template <class DrawFrame>
@@ -110,12 +108,6 @@ double MeasureFps(wxGLCanvas& canvas, int frames, DrawFrame draw, double* cpuMs 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (cpuMs != nullptr) *cpuMs = (ProcessSeconds() - cpuStart) * 1000.0 / frames;
     return frames / seconds;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 // The back buffer after one frame, before the swap.
