@@ -21,7 +21,6 @@ constexpr float kSamePlaneDistance = 0.1f;
 // in the working frame's units (the model is 2 to 4 units large there).
 constexpr float kInPlane = 1e-5f;
 constexpr float kSameEdgeEnds = 1e-4f;
-constexpr float kChainEnds = 0.001f;
 
 bool SameNormal(const CVector3& a, const CVector3& b) {
     return std::fabs(a.Dot(b) - 1.0f) < kSameNormal;
@@ -41,11 +40,6 @@ bool InSamePlane(const CTriangle* t, const CTriangle* last) {
 bool SamePlaces(const CVector3& a0, const CVector3& a1, const CVector3& b0, const CVector3& b1, float tolerance) {
     return (b0.IsNear(a0, tolerance) && b1.IsNear(a1, tolerance)) ||
            (b1.IsNear(a0, tolerance) && b0.IsNear(a1, tolerance));
-}
-
-bool SameEnds(const CEdge* a, const CEdge* b, float tolerance) {
-    return SamePlaces(a->vertexA->GetPosition(), a->vertexB->GetPosition(), b->vertexA->GetPosition(),
-                      b->vertexB->GetPosition(), tolerance);
 }
 
 // Some edge of some patch triangle joins the same two places as an edge of t
@@ -159,52 +153,6 @@ bool RebuildPatch(const CPolygon& patch, const CLoopList& loopEdgeLists, const C
 }
 
 }  // namespace
-
-void RemoveDoubledEdges(CEdgeList& edges) {
-    const int n = edges.GetCount();
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (SameEnds(edges.GetAt(i), edges.GetAt(j), kSameEdgeEnds))
-                edges.GetAt(i)->chained = edges.GetAt(j)->chained = true;
-    CEdgeList kept;
-    for (int i = 0; i < n; ++i) {
-        CEdge* e = edges.GetAt(i);
-        if (e->chained)
-            delete e;
-        else
-            kept.Add(e);
-    }
-    edges = kept;
-}
-
-bool ChainEdges(CEdgeList& edges) {
-    const int n = edges.GetCount();
-    if (n == 0) return false;
-    CEdgeList chain;
-    chain.Add(edges.GetAt(0));
-    for (int k = 1; k < n; ++k) {
-        if (chain.GetCount() < k) break;
-        const CVertex* end = (*chain.GetLast())->vertexB;
-        for (int i = 1; i < n; ++i) {
-            CEdge* e = edges.GetAt(i);
-            if (e->chained) continue;
-            if (e->vertexA->GetPosition().IsNear(end->GetPosition(), kChainEnds)) {
-                e->chained = true;
-            } else if (e->vertexB->GetPosition().IsNear(end->GetPosition(), kChainEnds)) {
-                e->chained = true;
-                std::swap(e->vertexA, e->vertexB);
-            } else {
-                continue;
-            }
-            chain.Add(e);
-            break;
-        }
-    }
-    for (int i = 0; i < n; ++i) edges.GetAt(i)->chained = false;
-    if (chain.GetCount() < n) return false;
-    edges = chain;
-    return true;
-}
 
 void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference) {
     const CTexCoord* tc = reference->texCoords;

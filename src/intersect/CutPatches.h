@@ -19,15 +19,6 @@ class CTriangle;
 void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CLoopList& loopEdgeLists,
                        const COutputTable& outputs);
 
-// Deletes and removes every edge that another edge of the list doubles (same
-// two places, either direction, ends within 1e-4); the rest keep their order.
-void RemoveDoubledEdges(CEdgeList& edges);
-
-// Puts the edges in chain order (each starting within 0.001 of where the
-// previous one ends, turned round where needed) from the first edge on; false,
-// with the order unchanged, when they do not form one chain.
-bool ChainEdges(CEdgeList& edges);
-
 // Gives every point the texture coordinate interpolated from the reference
 // triangle, at every triangle of the point that faces the reference's way.
 void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference);

@@ -12,71 +12,13 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "model/VertexArray.h"
-#include "tools/Edge2D.h"
-#include "tools/EdgeVertex2D.h"
-#include "tools/Triangle2D.h"
 
 namespace {
-
-constexpr float kHoleEdgeTolerance = 1e-4f;
-
-CVector2 Planar(const CEdgeVertex2D* p) {
-    return CVector2(p->x, p->y);
-}
-
-// Both hole edges join the same two places, in either direction.
-bool AreDoubled(const CEdge2D* a, const CEdge2D* b) {
-    const CVector2 a0 = Planar(a->first), a1 = Planar(a->second);
-    const CVector2 b0 = Planar(b->first), b1 = Planar(b->second);
-    return (a0.IsNear(b0, kHoleEdgeTolerance) && a1.IsNear(b1, kHoleEdgeTolerance)) ||
-           (a0.IsNear(b1, kHoleEdgeTolerance) && a1.IsNear(b0, kHoleEdgeTolerance));
-}
-
-// Destroys the flagged elements of the list, keeping the others in order.
-template <class T>
-void DestroyMarked(std::vector<T*>& list) {
-    std::erase_if(list, [](T* element) {
-        if (element->marked == 0) return false;
-        delete element;
-        return true;
-    });
-}
-
-void InsertPoint(CEdgeVertex2D* p, std::vector<CTriangle2D*>& triangles) {
-    std::vector<CEdge2D*> hole;
-    for (CTriangle2D* t : triangles) {
-        if (!t->IsInCircumcircle(p)) continue;
-        t->marked = 1;
-        for (int k = 0; k < 3; ++k) hole.push_back(t->GetEdge(k).release());
-    }
-    DestroyMarked(triangles);
-    // Edges shared by two removed triangles are inside the hole; the rest bound it.
-    for (size_t i = 0; i < hole.size(); ++i)
-        for (size_t j = i + 1; j < hole.size(); ++j)
-            if (AreDoubled(hole[i], hole[j])) hole[i]->marked = hole[j]->marked = 1;
-    DestroyMarked(hole);
-    for (CEdge2D* edge : hole) {
-        triangles.push_back(new CTriangle2D(edge->first, edge->second, p));
-        delete edge;
-    }
-}
 
 void AddToGroups(CTriangle* triangle, CGroup* group, CSmoothingGroup* smoothingGroup) {
     group->AddTriangle(triangle);
     if (smoothingGroup != nullptr) smoothingGroup->AddTriangle(triangle);
 }
-
-}  // namespace
-
-void DelaunayInsert(const std::vector<CEdgeVertex2D*>& points, std::vector<CTriangle2D*>& triangles,
-                    const CEdgeVertex2D* a, const CEdgeVertex2D* b, const CEdgeVertex2D* c) {
-    for (CEdgeVertex2D* p : points) InsertPoint(p, triangles);
-    for (CTriangle2D* t : triangles)
-        if (t->HasVertex(a) || t->HasVertex(b) || t->HasVertex(c)) t->marked = 1;
-    DestroyMarked(triangles);
-}
-
-namespace {
 
 // Points, constraints and the start of the triangulation, then the new
 // triangles into the groups. start fills the triangulation from the point

@@ -12,11 +12,9 @@
 #include "model/Vector3.h"
 #include "platform/ObArray.h"
 
-class CEdgeVertex2D;
 class CGroup;
 class CSmoothingGroup;
 class CTriangle;
-class CTriangle2D;
 class CVertex;
 class CVertexArray;
 
@@ -38,9 +36,3 @@ void RetriangulatePatch(CGroup* group, CSmoothingGroup* smoothingGroup, const CG
 bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                                  const CEdgeList& constraints, const CVector3& normal, int axis,
                                  const CObjArray<CTriangle>& patch);
-
-// Bowyer-Watson insertion of every point, in order, into the triangles (which
-// start as the super triangle a, b, c, running clockwise); at the end the
-// triangles on a super corner are destroyed. Triangles stay clockwise.
-void DelaunayInsert(const std::vector<CEdgeVertex2D*>& points, std::vector<CTriangle2D*>& triangles,
-                    const CEdgeVertex2D* a, const CEdgeVertex2D* b, const CEdgeVertex2D* c);

@@ -78,48 +78,6 @@ TEST_F(CutSegmentsTest, HiddenGroupsSelectedTrianglesTakePart) {
     EXPECT_EQ(run.cutSegments.GetCount(), 1);
 }
 
-// Owns the vertices and edges of the border tests.
-class BorderTest : public ::testing::Test {
-protected:
-    CVertex* V(float x, float y) {
-        vertices.push_back(std::make_unique<CVertex>(x, y, 0.0f, false));
-        return vertices.back().get();
-    }
-    std::vector<std::unique_ptr<CVertex>> vertices;
-};
-
-TEST_F(BorderTest, DoubledEdgesGoAndTheRestChainsTurningEdgesRound) {
-    CVertex* p[4] = {V(0, 0), V(1, 0), V(1, 1), V(0, 1)};
-    CEdgeList edges;
-    edges.Add(new CEdge(p[0], p[1]));
-    edges.Add(new CEdge(p[2], p[0]));  // the diagonal, twice
-    edges.Add(new CEdge(p[3], p[0]));
-    edges.Add(new CEdge(p[0], p[2]));
-    edges.Add(new CEdge(p[3], p[2]));  // runs against the chain
-    edges.Add(new CEdge(p[1], p[2]));
-    RemoveDoubledEdges(edges);
-    ASSERT_EQ(edges.GetCount(), 4);
-    ASSERT_TRUE(ChainEdges(edges));
-    const CVertex* order[4] = {p[0], p[1], p[2], p[3]};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(edges.GetAt(i)->vertexA, order[i]);
-        EXPECT_EQ(edges.GetAt(i)->vertexB, order[(i + 1) % 4]);
-    }
-    for (int i = 0; i < edges.GetCount(); ++i) delete edges.GetAt(i);
-}
-
-TEST_F(BorderTest, TwoSeparateLoopsDoNotChain) {
-    CVertex* p[3] = {V(0, 0), V(1, 0), V(0, 1)};
-    CVertex* q[3] = {V(5, 5), V(6, 5), V(5, 6)};
-    CEdgeList edges;
-    for (CVertex** r : {p, q})
-        for (int i = 0; i < 3; ++i) edges.Add(new CEdge(r[i], r[(i + 1) % 3]));
-    std::vector<CEdge*> before(edges.GetData(), edges.GetEnd());
-    EXPECT_FALSE(ChainEdges(edges));
-    EXPECT_EQ(std::vector<CEdge*>(edges.GetData(), edges.GetEnd()), before);
-    for (CEdge* e : before) delete e;
-}
-
 using RebuildTest = DocTest;
 
 TEST_F(RebuildTest, RingPatchIsRebuiltWholeRoundItsHole) {

@@ -23,8 +23,6 @@
 #include "model/Vertex.h"
 #include "model/VertexArray.h"
 #include "platform/RecordingHostServices.h"
-#include "tools/EdgeVertex2D.h"
-#include "tools/Triangle2D.h"
 
 namespace {
 
@@ -325,34 +323,6 @@ TEST_F(RetriangulateTest, RunsOnCopiesGiveTheSameTrianglesInTheSameOrder) {
     }
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_FALSE(runs[0].empty());
-}
-
-TEST(DelaunayInsertTest, LeavesNoEdgeRegisteredAtAnyPoint) {
-    CVertex source(0, 0, 0, false);
-    std::vector<CEdgeVertex2D*> points;
-    const float xy[][2] = {{0, 0}, {3, 0.2f}, {2.8f, 2.9f}, {0.1f, 3.3f}, {1.4f, 1.1f}};
-    for (const auto& p : xy) {
-        points.push_back(new CEdgeVertex2D(&source));
-        points.back()->x = p[0];
-        points.back()->y = p[1];
-    }
-    CEdgeVertex2D a(&source), b(&source), c(&source);
-    a.x = -60; a.y = -3;
-    b.x = 1.5f; b.y = 60;
-    c.x = 60; c.y = -3;
-    std::vector<CTriangle2D*> triangles = {new CTriangle2D(&a, &b, &c)};
-    DelaunayInsert(points, triangles, &a, &b, &c);
-    EXPECT_EQ(triangles.size(), 4u);  // a hull of 4 corners around one inner point
-    for (const CTriangle2D* t : triangles) {
-        EXPECT_FALSE(t->HasVertex(&a) || t->HasVertex(&b) || t->HasVertex(&c));
-        EXPECT_GT(t->Area(), 0.0f);
-        delete t;
-    }
-    for (CEdgeVertex2D* p : points) {
-        EXPECT_EQ(p->edges.GetSize(), 0);
-        delete p;
-    }
-    EXPECT_EQ(a.edges.GetSize() + b.edges.GetSize() + c.edges.GetSize(), 0);
 }
 
 TEST(IsBetweenTest, Table) {
