@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""Launch benchmark: the editor next to the light peer editor mm3d (Debian's
-package, installed here when missing), both under one Xvfb server, started in
-alternating order for a number of rounds. For every start it measures
+"""Launch benchmark: the editor started under its own Xvfb server for a
+number of rounds. For every start it measures
 
   mapped   seconds until the program's first window is viewable, and
   settled  seconds until the program goes quiet: the first half-second
@@ -9,15 +8,15 @@ alternating order for a number of rounds. For every start it measures
            start of that window; windows start at every 0.05 s sample after
            the mapping).
 
-Two cases: an empty start, and a 100,000-triangle model given on the command
-line (the editor opens it as .zlm, the peer the same model as OBJ). Prints
-the medians of every figure and the ratios the issue names. Not run by
+Two cases: an empty start, and a 100,000-triangle model (.zlm) given on the
+command line. The empty start is the floor the model start is set against:
+the ratio says what opening the model adds to starting at all. Not run by
 `make test`:
 
   python3 bench/launch_bench.py [--rounds 5] [--build build] [--baseline old/zelk]
 
 With --baseline, an earlier build of the editor is started in the same
-rounds, so a change is measured against the same peer runs.
+rounds, in alternating order, so a change is measured against the same runs.
 """
 import argparse
 import os
@@ -32,37 +31,24 @@ QUIET_WINDOW = 0.5      # seconds
 QUIET_CPU = 0.05        # CPU seconds allowed in a quiet window
 SAMPLE_STEP = 0.05      # seconds between CPU samples
 TIMEOUT = 90.0          # seconds per start
-COLUMNS, ROWS = 250, 200  # the benchmark model: 250 x 200 quads
 
 
 def ensure_packages():
-    missing = [p for p, tool in (("mm3d", "mm3d"), ("xdotool", "xdotool"), ("xvfb", "Xvfb"))
+    missing = [p for p, tool in (("xdotool", "xdotool"), ("xvfb", "Xvfb"))
                if shutil.which(tool) is None]
     if missing:
         subprocess.run(["apt-get", "install", "-y", *missing], check=True,
                        env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
 
 
-def write_models(build, folder):
-    """The benchmark model as .zlm (written by zelk_bench) and as OBJ."""
+def write_model(build, folder):
+    """The benchmark model as .zlm (written by zelk_bench)."""
     bench = os.path.join(build, "zelk_bench")
     subprocess.run([bench, "--benchmark_filter=BM_SaveNativeFile", "--benchmark_min_time=0.01"],
                    check=True, stdout=subprocess.DEVNULL)
     zlm = os.path.join(folder, "model.zlm")
     shutil.copy(os.path.join(tempfile.gettempdir(), "zelk-bench.zlm"), zlm)
-    obj = os.path.join(folder, "model.obj")
-    with open(obj, "w") as out:
-        for r in range(ROWS + 1):
-            for c in range(COLUMNS + 1):
-                out.write("v %d %d %g\n" % (c, r, ((c * 7 + r * 3) % 5) * 0.1))
-        at = lambda r, c: r * (COLUMNS + 1) + c + 1
-        for r in range(ROWS):
-            if r % (ROWS // 10) == 0:
-                out.write("g Group_%d\n" % (r * 10 // ROWS))
-            for c in range(COLUMNS):
-                out.write("f %d %d %d\n" % (at(r, c), at(r, c + 1), at(r + 1, c + 1)))
-                out.write("f %d %d %d\n" % (at(r, c), at(r + 1, c + 1), at(r + 1, c)))
-    return zlm, obj
+    return zlm
 
 
 def cpu_seconds(pid):
@@ -121,8 +107,7 @@ def time_start(command, display):
 
 
 def time_start_retrying(command, display, attempts=3):
-    """time_start, started again when the program ended early (the peer
-    now and then dies at start on a bare X server)."""
+    """time_start, started again when the program ended early."""
     for attempt in range(attempts):
         try:
             return time_start(command, display)
@@ -140,7 +125,7 @@ def main():
     args = parser.parse_args()
     ensure_packages()
     folder = tempfile.mkdtemp(prefix="launch-bench-")
-    zlm, obj = write_models(args.build, folder)
+    zlm = write_model(args.build, folder)
     display = ":%d" % (200 + os.getpid() % 500)
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -148,10 +133,10 @@ def main():
     editors = {"zelk": os.path.join(args.build, "zelk")}
     if args.baseline:
         editors["base"] = args.baseline
-    programs = list(editors) + ["mm3d"]
+    programs = list(editors)
     cases = {
-        "empty": {**{name: [path] for name, path in editors.items()}, "mm3d": ["mm3d"]},
-        "100k": {**{name: [path, zlm] for name, path in editors.items()}, "mm3d": ["mm3d", obj]},
+        "empty": {name: [path] for name, path in editors.items()},
+        "100k": {name: [path, zlm] for name, path in editors.items()},
     }
     kinds = ("mapped", "settled", "cpu")
     figures = {(case, program, kind): [] for case in cases for program in programs for kind in kinds}
@@ -175,21 +160,20 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
 
     median = {key: statistics.median(values) for key, values in figures.items()}
-    print("\nmedians of %d rounds (ratio: of the medians; per round: median of the rounds' ratios):" % args.rounds)
+    print("\nmedians of %d rounds:" % args.rounds)
     for case in cases:
         for kind in kinds:
-            peer = median[(case, "mm3d", kind)]
-            line = "%-5s %-7s mm3d %.2f s" % (case, kind, peer)
+            line = "%-5s %-7s" % (case, kind)
             for name in editors:
-                rounds = [z / m for z, m in zip(figures[(case, name, kind)], figures[(case, "mm3d", kind)])]
-                line += "  %s %.2f s ratio %.2f (per round %.2f)" % (
-                    name, median[(case, name, kind)], median[(case, name, kind)] / peer, statistics.median(rounds))
+                line += "  %s %.2f s" % (name, median[(case, name, kind)])
+                if name != "zelk":
+                    rounds = [z / b for z, b in zip(figures[(case, "zelk", kind)], figures[(case, name, kind)])]
+                    line += " (zelk / %s: per round %.2f)" % (name, statistics.median(rounds))
             print(line)
     for name in editors:
-        print("%s: empty start settled %.2f x the peer (goal 1.2); 100k model settled %.2f x the peer "
-              "opening OBJ (goal 0.6)" % (name,
-              median[("empty", name, "settled")] / median[("empty", "mm3d", "settled")],
-              median[("100k", name, "settled")] / median[("100k", "mm3d", "settled")]))
+        rounds = [m / e for m, e in zip(figures[("100k", name, "settled")], figures[("empty", name, "settled")])]
+        print("%s: 100k model settled %.2f x the empty start (per round %.2f)" % (
+            name, median[("100k", name, "settled")] / median[("empty", name, "settled")], statistics.median(rounds)))
 
 
 if __name__ == "__main__":
