@@ -6,7 +6,8 @@
 // empty frames into a 100-bone model (the floor: making as many keys); an
 // SMD reference of a chain of 100,000 nodes (the floor: splitting its text
 // into lines); the normals of 48,000 two-triangle smoothing groups around
-// shared vertices (the floor: the face normals), and the OBJ import of such
+// shared vertices and of 20,000 triangles around a cone's apex (the floor:
+// the face normals), and the OBJ import of such
 // a model (the floor: the same file without smoothing groups); and refusing a 2 GB sparse
 // file named by an import (the floor: a missing file).
 #include <benchmark/benchmark.h>
@@ -191,6 +192,18 @@ void BM_SmdReferenceOfAChainOfHundredThousandNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_SmdReferenceOfAChainOfHundredThousandNodes)->Unit(benchmark::kMillisecond);
 
+// Times the document's normals; the floor: the face normals of mesh.
+void TimeNormalsNextToFaceNormals(benchmark::State& state, CZelkDoc& doc, CGroup* mesh) {
+    double floor = 0.0;
+    for (auto _ : state) {
+        doc.CalculateNormals();
+        const auto start = std::chrono::steady_clock::now();
+        for (CTriangle* triangle : mesh->triangles) triangle->ComputeFaceNormal();
+        floor += SecondsSince(start);
+    }
+    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+}
+
 // 48,000 smoothing groups of two triangles, every group's triangles sharing
 // one vertex with all the others (as an OBJ whose faces all start at vertex 1).
 void BM_NormalsOfFortyEightThousandSmallSmoothingGroups(benchmark::State& state) {
@@ -215,16 +228,36 @@ void BM_NormalsOfFortyEightThousandSmallSmoothingGroups(benchmark::State& state)
             group->AddTriangle(t);
         }
     }
-    double floor = 0.0;
-    for (auto _ : state) {
-        doc.CalculateNormals();
-        const auto start = std::chrono::steady_clock::now();
-        for (CTriangle* triangle : mesh->triangles) triangle->ComputeFaceNormal();
-        floor += SecondsSince(start);
-    }
-    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+    TimeNormalsNextToFaceNormals(state, doc, mesh);
 }
 BENCHMARK(BM_NormalsOfFortyEightThousandSmallSmoothingGroups)->Unit(benchmark::kMillisecond);
+
+// One smoothing group of 20,000 triangles around the apex of a cone: face
+// normals that all differ, each checked for a near repeat among those
+// summed before it.
+void BM_NormalsOfAConeApexOfTwentyThousandTriangles(benchmark::State& state) {
+    CScopedRecordingHost host;
+    CZelkDoc doc;
+    doc.OnNewDocument();
+    CGroup* mesh = doc.GetGroup(doc.CreateGroup("cone"));
+    CSmoothingGroup* group = doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("cone"));
+    constexpr int kTriangles = 20000;
+    std::vector<CVertex*> rim;
+    for (int i = 0; i < kTriangles; ++i) {
+        const double a = 2 * M_PI * i / kTriangles;
+        rim.push_back(new CVertex(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0, false));
+        doc.AddVertex(rim.back());
+    }
+    auto* apex = new CVertex(0, 0, 2, false);
+    doc.AddVertex(apex);
+    for (int i = 0; i < kTriangles; ++i) {
+        auto* t = new CTriangle(apex, rim[static_cast<size_t>(i)], rim[static_cast<size_t>((i + 1) % kTriangles)]);
+        mesh->AddTriangle(t);
+        group->AddTriangle(t);
+    }
+    TimeNormalsNextToFaceNormals(state, doc, mesh);
+}
+BENCHMARK(BM_NormalsOfAConeApexOfTwentyThousandTriangles)->Unit(benchmark::kMillisecond);
 
 // The OBJ of 48,000 smoothing groups of two triangles, all faces around vertex
 // 1, imported whole (reading, normals, undo step); the floor is the same file

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "model/DistinctNormalSum.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
@@ -31,6 +32,7 @@ public:
     }
 
     size_t Visits() const { return m_visits; }
+    size_t NearnessChecks() const { return m_distinct.Checks(); }
 
     // The normal of vertex in the group of the given index (the first index
     // of a group listed twice).
@@ -71,20 +73,10 @@ private:
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (size_t run = 0; run < m_around.size();) {
             const int group = m_around[run].first;
-            CVector3 sum;
-            m_added.clear();
-            for (; run < m_around.size() && m_around[run].first == group; ++run) {
-                const CVector3& face = m_around[run].second->faceNormal;
-                bool seen = false;
-                for (const CVector3& normal : m_added)
-                    if (normal.IsNear(face, 0.0001f)) {
-                        seen = true;
-                        break;
-                    }
-                if (seen) continue;
-                m_added.push_back(face);
-                sum = sum + face;
-            }
+            m_distinct.Clear();
+            for (; run < m_around.size() && m_around[run].first == group; ++run)
+                m_distinct.Add(m_around[run].second->faceNormal);
+            CVector3 sum = m_distinct.Sum();
             sum.Normalize();
             m_normals.push_back({group, sum});
         }
@@ -96,14 +88,15 @@ private:
     std::vector<size_t> m_start;  // per corner, its first normal; one more at the end
     std::vector<SGroupNormal> m_normals;
     std::vector<std::pair<int, const CTriangle*>> m_around;
-    std::vector<CVector3> m_added;
+    CDistinctNormalSum m_distinct{0.0001f};
     size_t m_visits = 0;
 };
 
 }  // namespace
 
-size_t AverageSmoothingGroupsNormals(const std::vector<CSmoothingGroup*>& groups) {
+size_t AverageSmoothingGroupsNormals(const std::vector<CSmoothingGroup*>& groups, size_t* nearnessChecks) {
     const CCornerNormals normals(groups);
+    if (nearnessChecks != nullptr) *nearnessChecks = normals.NearnessChecks();
     // In list order, so a vertex keeps the normal of the last group it is a corner in.
     for (const CSmoothingGroup* group : groups)
         for (CTriangle* triangle : group->triangles)

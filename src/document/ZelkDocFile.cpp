@@ -8,6 +8,7 @@
 #include "document/PackedMesh.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
+#include "model/DistinctNormalSum.h"
 #include "model/ModelArchiveContext.h"
 #include "model/ModelRecords.h"
 #include "model/PictureDecoder.h"
@@ -247,7 +248,7 @@ void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertic
         if (triangles[k].smoothingGroup >= 0)
             for (int32_t corner : triangles[k].corners) around[filled[static_cast<size_t>(corner)]++] = static_cast<uint32_t>(k);
 
-    std::vector<CVector3> added;
+    CDistinctNormalSum distinct(0.0001f);
     std::vector<int32_t> averaged;  // the vertex's smoothing groups done so far
     for (size_t v = 0; v < vertices.size(); ++v) {
         const uint32_t begin = first[v];
@@ -259,18 +260,12 @@ void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertic
             if (std::find(averaged.begin(), averaged.end(), smoothingGroup) != averaged.end()) continue;
             averaged.push_back(smoothingGroup);
             // No triangle before i is in this group: it would have been averaged there.
-            added.clear();
-            CVector3 sum;
+            distinct.Clear();
             for (uint32_t j = i; j < end; ++j) {
                 const SPackedTriangle& triangle = triangles[around[j]];
-                if (triangle.smoothingGroup != smoothingGroup) continue;
-                bool seen = false;
-                for (const CVector3& normal : added)
-                    if (normal.IsNear(triangle.faceNormal, 0.0001f)) { seen = true; break; }
-                if (seen) continue;
-                added.push_back(triangle.faceNormal);
-                sum = sum + triangle.faceNormal;
+                if (triangle.smoothingGroup == smoothingGroup) distinct.Add(triangle.faceNormal);
             }
+            CVector3 sum = distinct.Sum();
             sum.Normalize();
             for (uint32_t j = i; j < end; ++j) {
                 SPackedTriangle& triangle = triangles[around[j]];

@@ -150,7 +150,8 @@ void CAssimpBoneImport::ImportAnimations() {
                 if (bone->parentIndex == -1) rootOffsets.emplace_back(p.x - bone->x, p.y - bone->y, p.z - bone->z);
                 rotations.emplace_back(-q.x, -q.y, -q.z, q.w);
             }
-            frameCount = std::max<size_t>(n, 1);
+            // The longest channel sets the frame count; shorter ones hold their last key.
+            frameCount = std::max(frameCount, n);
         }
         if (frameCount > static_cast<size_t>(std::numeric_limits<int>::max()))
             throw CExchangeError("too many frames");

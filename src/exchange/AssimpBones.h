@@ -61,8 +61,10 @@ public:
 
     // Adds one animation per scene animation: per frame one key per bone of
     // the model (rest keys for bones without a channel) and the root's
-    // offset. Each key is made once, in its frame's list at its final size. Channels of nodes that are no bone are skipped; key lists
-    // shorter than the frame count hold their last key. Throws
+    // offset. Each key is made once, in its frame's list at its final size.
+    // Channels of nodes that are no bone are skipped; the frame count is the
+    // largest key count of the other channels (1 when none), and key lists
+    // shorter than it hold their last key. Throws
     // CExchangeError when the model has no bone at all, or a channel's keys
     // are missing.
     void ImportAnimations();

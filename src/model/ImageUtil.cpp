@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <vector>
+
+#include "platform/FileBytes.h"
 
 namespace
 {
@@ -73,19 +74,20 @@ void ResampleNearest(const unsigned char* source, int sourceBytesPerPixel, int s
 
 bool IsPaletted8BitBmp(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // Only the two headers are read, through the non-blocking open of the
+    // regular-file reads: a FIFO or a device named as the texture is refused
+    // instead of waited for.
+    std::vector<uint8_t> head;
+    if (!ReadFileHead(path, kFileHeaderSize + kInfoHeaderSize, head) ||
+        head.size() < static_cast<size_t>(kFileHeaderSize))
         return false;
-
-    unsigned char fileHeader[kFileHeaderSize];
-    if (!file.read(reinterpret_cast<char*>(fileHeader), kFileHeaderSize))
-        return false;
+    const unsigned char* fileHeader = head.data();
     if (ReadLittle16(fileHeader + 6) != 0 || ReadLittle16(fileHeader + 8) != 0)
         return false;
 
-    unsigned char infoHeader[kInfoHeaderSize];
-    if (!file.read(reinterpret_cast<char*>(infoHeader), kInfoHeaderSize))
+    if (head.size() < static_cast<size_t>(kFileHeaderSize + kInfoHeaderSize))
         return false;
+    const unsigned char* infoHeader = head.data() + kFileHeaderSize;
     const uint32_t headerSize = ReadLittle32(infoHeader);
     const uint16_t planes = ReadLittle16(infoHeader + 12);
     const uint16_t bitCount = ReadLittle16(infoHeader + 14);

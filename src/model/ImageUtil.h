@@ -14,5 +14,6 @@ void ResampleNearest(const unsigned char* source, int sourceBytesPerPixel, int s
                      unsigned char* destination, int bytesCopied, int destinationWidth, int destinationHeight);
 
 // True when the file is a Windows bitmap with 8 bits per pixel, one plane and no compression.
-// The two-letter signature is not examined.
+// The two-letter signature is not examined. A path that names no regular file
+// (a FIFO, a device, a folder) gives false without waiting on it.
 bool IsPaletted8BitBmp(const std::string& path);

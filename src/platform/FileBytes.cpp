@@ -49,6 +49,19 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Opens the regular file at path for reading and gives its status in info;
+// -1 when it cannot be opened or is no regular file. Non-blocking, so a FIFO
+// without a writer cannot hang the open.
+int OpenRegularFile(const std::string& path, struct stat& info) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The permission bits a new file gets from the process's umask.
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
@@ -64,11 +77,9 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
 
 EFileRead ReadFileBytesUpTo(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    // Non-blocking, so a FIFO without a writer cannot hang the open.
-    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) return EFileRead::CouldNotOpen;
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return EFileRead::CouldNotOpen;
+    CFileDescriptor file(OpenRegularFile(path, info));
+    if (file.Get() < 0) return EFileRead::CouldNotOpen;
     const uint64_t size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
     // A size the address space cannot hold counts as too large as well.
     const uint64_t limit = std::min<uint64_t>(maxSize, std::numeric_limits<size_t>::max() / 2);
@@ -108,11 +119,9 @@ EFileRead ReadFileBytesUpTo(const std::string& path, uint64_t maxSize, std::vect
 bool ReadFileBytesInto(const std::string& path, const std::function<uint8_t*(size_t capacity)>& room,
                        size_t& size) {
     size = 0;
-    // As ReadFileBytes: non-blocking, regular files only.
-    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) return false;
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    CFileDescriptor file(OpenRegularFile(path, info));
+    if (file.Get() < 0) return false;
     const size_t capacity = static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1;
     uint8_t* data = room(capacity);
     if (data == nullptr) return false;
@@ -131,6 +140,31 @@ bool ReadFileBytesInto(const std::string& path, const std::function<uint8_t*(siz
         }
         filled += static_cast<size_t>(got);
     }
+}
+
+bool ReadFileHead(const std::string& path, size_t count, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    struct stat info {};
+    CFileDescriptor file(OpenRegularFile(path, info));
+    if (file.Get() < 0) return false;
+    try {
+        bytes.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t filled = 0;
+    while (filled < count) {
+        const ssize_t got = ::read(file.Get(), bytes.data() + filled, count - filled);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            bytes.clear();
+            return false;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    bytes.resize(filled);
+    return true;
 }
 
 std::string ResolveSaveTarget(const std::string& path) {

@@ -29,6 +29,11 @@ EFileRead ReadFileBytesUpTo(const std::string& path, uint64_t maxSize, std::vect
 bool ReadFileBytesInto(const std::string& path, const std::function<uint8_t*(size_t capacity)>& room,
                        size_t& size);
 
+// The first count bytes of the regular file at path, opened as ReadFileBytes
+// opens it (a FIFO, a device or a folder is refused without blocking on it);
+// fewer when the file is shorter. False when it cannot be opened or read.
+bool ReadFileHead(const std::string& path, size_t count, std::vector<uint8_t>& bytes);
+
 // The file a save to path writes: path itself, or the final target of the
 // symbolic link(s) at path (which need not exist yet). Empty when the links
 // loop or nest too deep.

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 
 #include "animation/AnimationEditor.h"
 #include "animation/AnimationFileCommands.h"
@@ -281,18 +278,10 @@ TEST_F(AnimationFileCommandsTest, AMissingFileLeavesTheHistoryAndTheModifiedMark
 TEST_F(AnimationFileCommandsTest, AFifoOrAFileOverTheLimitIsNotRead) {
     const std::string fifo = TempPath("fifo.anim"), sparse = TempPath("sparse.anim");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // Released by a writer when the read blocks, so a hang fails instead of stalling.
-    auto done = std::async(std::launch::async, [&] {
+    EXPECT_TRUE(doctest::FinishesWithoutAWriter(fifo, [&] {
         host->scriptedFiles = {fifo};
         RunAnimationImportCommand();
-    });
-    const bool waited = done.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
-    if (waited) {
-        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0) ::close(writer);
-    }
-    done.wait();
-    EXPECT_FALSE(waited) << "the read waited for a writer";
+    })) << "the read waited for a writer";
     std::ofstream(sparse).put('\0');
     std::filesystem::resize_file(sparse, kMaxImportFileBytes + 1);
     host->scriptedFiles = {sparse};

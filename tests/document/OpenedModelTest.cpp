@@ -1,5 +1,6 @@
 // What an open builds: the normals, the triangle lists and the first undo
 // step come out as computing them afresh on the model read gives them.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -77,6 +78,17 @@ struct SNormals {
     }
 };
 
+// The normals of the opened model are those the whole pass computes on it,
+// bit for bit (the vertices' scratch normals too).
+void ExpectNormalsOfItsRecomputation(CZelkDoc& opened) {
+    const SNormals afterOpen(opened);
+    opened.CalculateNormals();
+    const SNormals recomputed(opened);
+    ASSERT_EQ(afterOpen.values.size(), recomputed.values.size());
+    for (size_t i = 0; i < recomputed.values.size(); ++i)
+        EXPECT_TRUE(SameBits(afterOpen.values[i], recomputed.values[i])) << i;
+}
+
 void ExpectSamePackedMesh(const SPackedMesh& opened, const SPackedMesh& packed) {
     ASSERT_EQ(opened.vertices.size(), packed.vertices.size());
     for (size_t i = 0; i < packed.vertices.size(); ++i) {
@@ -141,19 +153,50 @@ TEST_F(DocTest, AnOpenedModelHasTheNormalsListsAndUndoStepOfItsOwnRecomputation)
     std::unique_ptr<CState> packed(opened.CreateUndoState());
     ExpectSamePackedMesh(*opened.history.GetAt(0)->packedMesh, *packed->packedMesh);
 
-    // The normals are those the whole pass computes on the opened model, bit
-    // for bit (the vertices' scratch normals too).
-    const SNormals afterOpen(opened);
-    opened.CalculateNormals();
-    const SNormals recomputed(opened);
-    ASSERT_EQ(afterOpen.values.size(), recomputed.values.size());
-    for (size_t i = 0; i < recomputed.values.size(); ++i)
-        EXPECT_TRUE(SameBits(afterOpen.values[i], recomputed.values[i])) << i;
+    ExpectNormalsOfItsRecomputation(opened);
 
     // And the file it saves is the one it was opened from.
     const std::string again = TempPath("again.zlm");
     ASSERT_TRUE(opened.OnSaveDocument(again));
     EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(path));
+    g_pDoc = &doc;
+}
+
+// A nearly flat fan of many triangles around one vertex, in one smoothing
+// group: its face normals are near repeats of each other or just apart,
+// and the open averages them as the recomputation does, bit for bit.
+TEST_F(DocTest, AFanOfNearlyEqualFaceNormalsOpensWithTheNormalsOfItsRecomputation) {
+    constexpr int kTriangles = 3000;
+    CGroup* group = doc.GetGroup(doc.CreateGroup("Fan"));
+    group->material = doc.GetMaterial(0);
+    CSmoothingGroup* smoothing = doc.CreateSmoothingGroupEx("Fan", true);
+    CVertex* hub = AddVertexAt(doc, 0, 0, 0);
+    std::vector<CVertex*> rim;
+    for (int i = 0; i < kTriangles; ++i) {
+        const double angle = 2 * M_PI * i / kTriangles;
+        // Raised by up to 1e-5: the faces tilt by up to some fifty times the
+        // averaging's tolerance.
+        rim.push_back(AddVertexAt(doc, static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)),
+                                  static_cast<float>((i * 7919) % 1001) * 1e-8f));
+    }
+    for (int i = 0; i < kTriangles; ++i)
+        smoothing->AddTriangle(AddTriangle(group, hub, rim[static_cast<size_t>(i)], rim[static_cast<size_t>((i + 1) % kTriangles)]));
+    doc.CalculateNormals();
+    // Both near repeats and normals apart around the hub, many of each.
+    std::vector<CVector3> counted;
+    for (const CTriangle* triangle : group->triangles) {
+        bool repeat = false;
+        for (const CVector3& normal : counted) repeat = repeat || normal.IsNear(triangle->faceNormal, 0.0001f);
+        if (!repeat) counted.push_back(triangle->faceNormal);
+    }
+    EXPECT_GT(counted.size(), 100u);
+    EXPECT_LT(counted.size(), static_cast<size_t>(kTriangles) - 100);
+
+    const std::string path = TempPath("fan.zlm");
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    CZelkDoc opened;
+    ASSERT_TRUE(opened.OnOpenDocument(path));
+    ExpectNormalsOfItsRecomputation(opened);
     g_pDoc = &doc;
 }
 

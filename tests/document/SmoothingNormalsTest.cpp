@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "../document/DocFixtures.h"
@@ -144,6 +145,113 @@ TEST_F(SmoothingNormalsTest, WorkGrowsWithTheModelNotWithGroupsAroundAVertex) {
         const size_t corners = 3 * static_cast<size_t>(mesh->triangles.GetSize());
         EXPECT_LE(AverageSmoothingGroupsNormals(groups), corners);
     }
+}
+
+// A fan: count triangles around one hub vertex, all in one smoothing group.
+std::vector<CTriangle*> AddFan(CZelkDoc& doc, CSmoothingGroup* smoothing, int count, float height) {
+    CGroup* mesh = doc.GetGroup(doc.CreateGroup("fan"));
+    CVertex* hub = doctest::AddVertexAt(doc, 0, 0, height);
+    std::vector<CVertex*> rim;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2 * M_PI * i / count;
+        rim.push_back(doctest::AddVertexAt(doc, static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)), 0));
+    }
+    std::vector<CTriangle*> fan;
+    for (int i = 0; i < count; ++i) {
+        fan.push_back(doctest::AddTriangle(mesh, hub, rim[static_cast<size_t>(i)], rim[static_cast<size_t>((i + 1) % count)]));
+        smoothing->AddTriangle(fan.back());
+        fan.back()->ComputeFaceNormal();
+    }
+    return fan;
+}
+
+// Random face normals for a fan, with many near repeats of earlier ones:
+// exact copies, copies moved by about the nearness tolerance (just within,
+// just beyond, and a little farther, into the neighbouring grid cells),
+// normals crowded into a small patch, and now and then a zero or, when odd
+// is set, a normal that is not finite (which makes the sum not finite).
+std::vector<CVector3> NormalsWithNearRepeats(std::mt19937& random, size_t count, bool odd) {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), share(0.0f, 1.0f);
+    std::uniform_int_distribution<int> kind(0, 19), ulps(-4, 4);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<CVector3> normals;
+    while (normals.size() < count) {
+        const int k = kind(random);
+        if (normals.empty() || k < 4) {
+            normals.push_back(CVector3(unit(random), unit(random), unit(random)).Normalized());
+        } else if (k < 6) {
+            normals.push_back(normals[random() % normals.size()]);
+        } else if (k < 14) {
+            // Moved by a Manhattan distance at the tolerance, give or take a few
+            // float steps, or up to three times it.
+            float distance = 0.0001f;
+            for (int u = ulps(random); u != 0; u += u > 0 ? -1 : 1)
+                distance = std::nextafter(distance, u > 0 ? 1.0f : 0.0f);
+            if (k >= 12) distance *= 1.0f + 2.0f * share(random);
+            // Spread over the axes, or all along one of them.
+            const float a = share(random), b = share(random) * (1.0f - a);
+            float parts[3] = {a, b, 1.0f - a - b};
+            if (random() % 3 == 0) {
+                parts[0] = parts[1] = parts[2] = 0.0f;
+                parts[random() % 3] = 1.0f;
+            }
+            CVector3 moved = normals[random() % normals.size()];
+            for (int axis = 0; axis < 3; ++axis) moved[axis] += (random() % 2 ? parts[axis] : -parts[axis]) * distance;
+            normals.push_back(moved);
+        } else if (k < 18) {
+            // Crowded: within a patch a few tolerances wide.
+            normals.push_back(CVector3(0.6f + 0.0004f * share(random), 0.8f + 0.0004f * share(random),
+                                       0.0004f * share(random)));
+        } else if (k == 18 || !odd) {
+            normals.push_back(CVector3());
+        } else {
+            const float values[] = {nan, inf, -inf, 3e38f};
+            normals.push_back(CVector3(values[random() % 4], unit(random), unit(random)));
+        }
+    }
+    return normals;
+}
+
+TEST_F(SmoothingNormalsTest, FansWithNearRepeatedNormalsAgreeBitForBitWithTheOneByOneCheck) {
+    std::mt19937 random(7);
+    for (const int count : {3, 15, 16, 17, 18, 40, 300, 2500}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::to_string(count) + " triangles, round " + std::to_string(round));
+            ASSERT_TRUE(doc.OnNewDocument());
+            CSmoothingGroup* smoothing = doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("fan"));
+            const std::vector<CTriangle*> fan = AddFan(doc, smoothing, count, 1.0f);
+            const std::vector<CVector3> normals = NormalsWithNearRepeats(random, fan.size(), round == 3);
+            for (size_t i = 0; i < fan.size(); ++i) fan[i]->faceNormal = normals[i];
+            ReferenceAverage(smoothing);
+            const std::vector<uint32_t> expected = NormalBits(*doc.workingState);
+            for (CVertex* vertex : doc.workingState->vertices) vertex->normal = CVector3(9, 9, 9);
+            AverageSmoothingGroupsNormals({smoothing});
+            EXPECT_EQ(NormalBits(*doc.workingState), expected);
+        }
+    }
+}
+
+TEST_F(SmoothingNormalsTest, NearnessChecksAroundAConeApexGrowLinearly) {
+    // Every face normal at the apex of a cone differs from the others: the
+    // one-by-one check compares each with all before it, count^2 / 2 checks.
+    std::vector<size_t> checks;
+    const int counts[] = {1000, 4000, 16000};
+    for (const int count : counts) {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(doc.OnNewDocument());
+        CSmoothingGroup* smoothing = doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("cone"));
+        AddFan(doc, smoothing, count, 2.0f);
+        size_t made = 0;
+        AverageSmoothingGroupsNormals({smoothing}, &made);
+        // The apex's normal points straight up.
+        const CVector3& apex = doc.workingState->vertices.GetAt(0)->normal;
+        EXPECT_NEAR(apex.z, 1.0f, 1e-4f);
+        EXPECT_LE(made, 50u * static_cast<size_t>(count));
+        checks.push_back(made);
+    }
+    // Four times the triangles, about four times the checks (sixteen when quadratic).
+    EXPECT_LE(checks[1], 6 * checks[0]);
+    EXPECT_LE(checks[2], 6 * checks[1]);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "../document/DocFixtures.h"
 #include "AssimpSceneFixtures.h"
+#include "ColladaFixtures.h"
 #include "exchange/AssimpImport.h"
 #include "exchange/ExchangeFrame.h"
 #include "model/Bone.h"
@@ -178,7 +180,7 @@ TEST_F(AssimpBonesTest, ChannelsBecomeKeysOffsetsAndTimes) {
     AddChannel(walk, "hip", {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}}, {turn});
     // A channel on the mesh node has no bone: skipped.
     AddChannel(walk, "leg", {{9, 9, 9}}, {turn, turn, turn, turn, turn, turn, turn});
-    // The knee's last channel gives the frame count: 4 rotation keys.
+    // The knee's 4 rotation keys are the most a bone's channel has: 4 frames.
     AddChannel(walk, "knee", {}, {aiQuaternion(), turn, aiQuaternion(), turn});
     Convert(*scene);
     const CAnimation* animation = Animation(0);
@@ -214,14 +216,51 @@ TEST_F(AssimpBonesTest, ShortKeyListsHoldTheirLastKey) {
         EXPECT_EQ(result->Frames.GetAt(i).Offset, CVector3(0, 0, 4));
         EXPECT_FLOAT_EQ(result->Frames.GetAt(i).Keys.GetAt(0).Rotation.z, -turn.z);
     }
-    // Longer key lists than the last channel's are cut at its count.
+    // A longer channel before a shorter one keeps all its keys.
     ScenePtr longer = LegScene();
-    aiAnimation* cut = AddAnimation(*longer, "cut");
-    AddChannel(cut, "hip", {}, {turn, turn, turn, turn, turn, turn});
-    AddChannel(cut, "knee", {}, {turn, turn});
+    aiAnimation* uneven = AddAnimation(*longer, "uneven");
+    AddChannel(uneven, "hip", {}, {aiQuaternion(), aiQuaternion(), aiQuaternion(), aiQuaternion(), aiQuaternion(), turn});
+    AddChannel(uneven, "knee", {}, {aiQuaternion(), turn});
     ASSERT_TRUE(doc.OnNewDocument());
     Convert(*longer);
-    EXPECT_EQ(Animation(0)->Frames.GetCount(), 2);
+    ASSERT_EQ(Animation(0)->Frames.GetCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const CAnimation::Frame& frame = Animation(0)->Frames.GetAt(i);
+        EXPECT_FLOAT_EQ(frame.Keys.GetAt(0).Rotation.z, i == 5 ? -turn.z : 0.0f);
+        EXPECT_FLOAT_EQ(frame.Keys.GetAt(1).Rotation.z, i >= 1 ? -turn.z : 0.0f);
+    }
+}
+
+TEST_F(AssimpBonesTest, ColladaChannelsOfDifferentLengthsKeepEveryFrame) {
+    // joint0 turns about y in 5 keys, joint1 (its channel comes last) in 3.
+    const double step = 0.3;
+    const std::string path = TempPath("uneven.dae");
+    std::ofstream(path, std::ios::binary) << colladatest::AnimatedBones(3, {5, 3}, step);
+    host->scriptedFiles.push_back(path);
+    doc.OnCommand(ID_IMPORT_COLLADA);
+    ASSERT_TRUE(host->messages.empty()) << host->messages[0].text;
+    ASSERT_EQ(doc.workingState->bones.GetSize(), 3);  // Armature, joint0, joint1
+    ASSERT_EQ(doc.workingState->animations.GetSize(), 1);
+    const CAnimation* animation = Animation(0);
+    ASSERT_EQ(animation->Frames.GetCount(), 5);
+    // The key of a turn by angle about y, as the import keeps it (conjugated).
+    auto expectTurn = [](const CQuaternion& rotation, double angle) {
+        EXPECT_NEAR(rotation.x, 0.0, 1e-5);
+        EXPECT_NEAR(rotation.y, -std::sin(angle / 2), 1e-5);
+        EXPECT_NEAR(rotation.z, 0.0, 1e-5);
+        EXPECT_NEAR(rotation.w, std::cos(angle / 2), 1e-5);
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const CAnimation::Frame& frame = animation->Frames.GetAt(i);
+        EXPECT_FLOAT_EQ(frame.Time, static_cast<float>(i) / 5.0f);
+        ASSERT_EQ(frame.Keys.GetCount(), 3);
+        expectTurn(frame.Keys.GetAt(0).Rotation, 0.0);
+        expectTurn(frame.Keys.GetAt(1).Rotation, step * i);
+        // The shorter channel holds its last key.
+        expectTurn(frame.Keys.GetAt(2).Rotation, step * std::min(i, 2));
+    }
 }
 
 TEST_F(AssimpBonesTest, ImportIntoARiggedModelKeepsBothSkeletons) {

@@ -1,10 +1,11 @@
 #pragma once
 // Collada documents written by tests and benchmarks: a chain of nodes that
 // each instance the one below twice (2^levels copies of one triangle from a
-// few kilobytes), and a skeleton of many bones of which one is animated.
+// few kilobytes), and a skeleton of many bones of which some are animated.
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace colladatest {
 
@@ -68,12 +69,15 @@ inline std::string MatrixChannel(const std::string& id, const std::string& targe
 }
 
 // A triangle and a skeleton: "Armature" with bones "joint0" .. "joint<n-2>"
-// below it (bones in all), of which only joint0 is animated, with frames
-// matrix keys turning it about y.
-inline std::string OneAnimatedBone(int bones, int frames) {
+// below it (bones in all), of which joint b is animated when framesOfBone
+// names it, with framesOfBone[b] matrix keys turning it about y by step
+// radians a key.
+inline std::string AnimatedBones(int bones, const std::vector<int>& framesOfBone, double step = 0.01) {
     std::string text = Header();
-    text += "<library_animations><animation id=\"turn\">\n" + MatrixChannel("turn", "joint0", frames, 0.01) +
-            "</animation></library_animations>\n";
+    text += "<library_animations><animation id=\"turn\">\n";
+    for (size_t b = 0; b < framesOfBone.size(); ++b)
+        text += MatrixChannel("turn" + std::to_string(b), "joint" + std::to_string(b), framesOfBone[b], step);
+    text += "</animation></library_animations>\n";
     text += "<library_visual_scenes><visual_scene id=\"scene\">\n<node id=\"Armature\" name=\"Armature\" type=\"NODE\">\n";
     for (int b = 0; b + 1 < bones; ++b) {
         const std::string id = "joint" + std::to_string(b);
@@ -84,5 +88,8 @@ inline std::string OneAnimatedBone(int bones, int frames) {
             "</visual_scene></library_visual_scenes>\n";
     return text + Footer();
 }
+
+// The skeleton of AnimatedBones with only joint0 animated, by frames keys.
+inline std::string OneAnimatedBone(int bones, int frames) { return AnimatedBones(bones, {frames}); }
 
 }  // namespace colladatest

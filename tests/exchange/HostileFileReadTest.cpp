@@ -5,15 +5,12 @@
 // model's companions and an SMD sequence.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 
 #include "../document/DocFixtures.h"
 #include "exchange/ExchangeFrame.h"
@@ -49,18 +46,6 @@ protected:
     void MakeSparse(const std::string& path, uint64_t size) {
         std::ofstream(path).put('\0');
         fs::resize_file(path, size);
-    }
-
-    // Runs the read on a thread of its own; when it is still blocked after a
-    // generous deadline, a writer opens the FIFO to release it and the read
-    // counts as hung.
-    bool FinishesWithoutAWriter(const std::string& fifo, const std::function<void()>& read) {
-        auto done = std::async(std::launch::async, read);
-        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
-        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0) ::close(writer);
-        done.wait();
-        return false;
     }
 
     void CopySample(const std::string& name) {
@@ -115,7 +100,7 @@ TEST_F(HostileFileReadTest, AFifoIsNeverWaitedFor) {
         fs::remove(c.hostile);
         MakeFifo(c.hostile);
         EImportResult result = EImportResult::Imported;
-        EXPECT_TRUE(FinishesWithoutAWriter(c.hostile, [&] { result = c.import(); })) << "the read waited for a writer";
+        EXPECT_TRUE(doctest::FinishesWithoutAWriter(c.hostile, [&] { result = c.import(); })) << "the read waited for a writer";
         // A library that cannot be opened is skipped: the OBJ imports without it.
         const bool library = c.hostile == TempPath("lib.mtl");
         EXPECT_EQ(result, library ? EImportResult::Imported : c.expected);
@@ -158,6 +143,22 @@ TEST_F(HostileFileReadTest, ReadUpToALimit) {
     EXPECT_EQ(ReadFileBytesUpTo(TempPath("missing"), 100, bytes), EFileRead::CouldNotOpen);
     MakeFifo(TempPath("fifo"));
     EXPECT_EQ(ReadFileBytesUpTo(TempPath("fifo"), 100, bytes), EFileRead::CouldNotOpen);
+}
+
+TEST_F(HostileFileReadTest, ReadTheHeadOfAFile) {
+    const std::string path = TempPath("ten");
+    std::ofstream(path) << "0123456789";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadFileHead(path, 4, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123");
+    ASSERT_TRUE(ReadFileHead(path, 54, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "0123456789");
+    MakeFifo(TempPath("fifo"));
+    for (const std::string& unreadable : {tempDir, TempPath("missing"), TempPath("fifo")}) {
+        bytes.assign(3, 0);
+        EXPECT_FALSE(ReadFileHead(unreadable, 54, bytes)) << unreadable;
+        EXPECT_TRUE(bytes.empty()) << unreadable;
+    }
 }
 
 }  // namespace

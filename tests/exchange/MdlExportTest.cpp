@@ -197,6 +197,19 @@ TEST_F(MdlExportTest, ChecksStopTheExportWithTheirMessages) {
     }
 }
 
+TEST_F(MdlExportTest, AFifoAsTheTextureIsRefusedWithoutWaitingForAWriter) {
+    const std::string fifo = TempPath("tex/pipe.bmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TriangleModel(Material("M", fifo));
+    bool exported = true;
+    EXPECT_TRUE(doctest::FinishesWithoutAWriter(fifo, [&] { exported = ExportStudioModel(doc, TempPath("out/monster.mdl")); }))
+        << "the texture check waited for a writer";
+    EXPECT_FALSE(exported);
+    ASSERT_EQ(host.host.messages.size(), 1u);
+    EXPECT_EQ(host.host.messages[0].text, "Material \"M\" is not a 8-bit BMP or file doesn't exist");
+    EXPECT_EQ(Files(TempPath("out")), std::vector<std::string>{"monster.mdl"});
+}
+
 TEST_F(MdlExportTest, SequenceNamesThatCannotBeFileNamesOrScriptWords) {
     for (const char* name : {"walk", "run_2", "Idle-Left", "a.b"}) EXPECT_TRUE(IsUsableSequenceName(name)) << name;
     for (const char* name : {"", "..", "a..b", "a/b", "a\\b", "a b", "a\"b", "a\tb", "a\nb", "a\x7f"})
