@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/DistinctNormalSum.h"
 #include "model/Group.h"
 #include "model/ModelRecords.h"
 #include "model/ObjectPool.h"
@@ -243,16 +244,18 @@ void CVertex::MoveAlongSelectedNormals(float distance) {
         SetPosition(GetPosition() + sum.Normalized() * distance);
         return;
     }
-    sum = CVector3();
+    // The tags mark the triangles already looked at (a triangle may be
+    // listed twice; one tagged beforehand is left out); the near check goes
+    // through a grid of the counted normals, so a fan of thousands of
+    // triangles costs its size and not its square.
+    thread_local CDistinctNormalSum distinct(kSameNormalTolerance);
+    distinct.Clear();
     for (CTriangle* triangle : triangles) {
         if (!triangle->selected || triangle->tag != 0) continue;
-        for (CTriangle* other : triangles)
-            if (other != triangle && other->selected &&
-                other->faceNormal.IsNear(triangle->faceNormal, kSameNormalTolerance))
-                other->tag = 1;
-        sum += triangle->faceNormal;
         triangle->tag = 1;
+        distinct.Add(triangle->faceNormal);
     }
+    sum = distinct.Sum();
     SetTagOfTriangles(0);
     SetPosition(GetPosition() + sum.Normalized() * distance);
 }

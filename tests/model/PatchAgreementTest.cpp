@@ -371,6 +371,56 @@ TEST(PatchAgreementTest, MovesAlongSelectedNormalsMatchTheTaggingWalk) {
     }
 }
 
+// The sum the tagging walk makes, one triangle against all the others: a
+// selected triangle counts unless one counted before has a near normal.
+static CVector3 QuadraticSelectedNormalSum(const CVertex& vertex) {
+    std::vector<const CTriangle*> counted;
+    CVector3 sum;
+    for (const CTriangle* triangle : vertex.triangles) {
+        if (!triangle->selected) continue;
+        bool seen = false;
+        for (const CTriangle* other : counted)
+            seen = seen || other == triangle || triangle->faceNormal.IsNear(other->faceNormal, 0.001f);
+        if (seen) continue;
+        sum += triangle->faceNormal;
+        counted.push_back(triangle);
+    }
+    return sum;
+}
+
+// Fans of thousands of triangles (a cone's apex) with repeated, near and
+// far normals land where the one-against-all walk puts them.
+TEST(PatchAgreementTest, LargeFansMoveAlongTheSameSumAsTheOneAgainstAllWalk) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> nudge(-0.0006f, 0.0006f);
+    for (const int fan : {17, 400, 3000}) {
+        SCOPED_TRACE(fan);
+        CModelFixture model;
+        model.AddVertex(0, 0, 0);
+        for (int i = 0; i <= fan; ++i) model.AddVertex(std::cos(0.01f * i), std::sin(0.01f * i), 1.0f);
+        CGroup* g = model.AddGroup();
+        CVector3 previous(0, 0, 1);
+        for (int i = 0; i < fan; ++i) {
+            CTriangle* t = model.AddTriangle(g, 0, i + 1, i + 2);
+            switch (i % 4) {
+                case 0: previous = CVector3(unit(random), unit(random), unit(random)).Normalized(); break;
+                case 1: previous = previous + CVector3(nudge(random), nudge(random), nudge(random)); break;
+                case 2: break;  // the same normal again
+                default: previous = CVector3(0, 0, 1) + CVector3(nudge(random), 0, 0); break;
+            }
+            t->faceNormal = previous;
+            t->selected = i % 7 != 3;
+        }
+        model.vertices[0]->triangles.Add(g->triangles[5]);  // listed twice
+        CVertex* apex = model.vertices[0];
+        const CVector3 expected = CVector3() + QuadraticSelectedNormalSum(*apex).Normalized() * 1.5f;
+        apex->MoveAlongSelectedNormals(1.5f);
+        EXPECT_EQ(apex->GetPosition(), expected);
+        for (const CTriangle* t : apex->triangles) EXPECT_EQ(t->tag, 0);
+    }
+}
+
 // Ten thousand separate selected squares in one group of forty thousand
 // triangles: each patch and its border cost their own size, not the group's.
 TEST(PatchAgreementTest, ManySmallPatchesOfALargeGroup) {
