@@ -1,9 +1,9 @@
 // Weld Vertices and Weld By Distance on 10,000 and 100,000 selected
-// vertices, half of them duplicates: a grid of quads in a checkerboard of two
-// sheets, each sheet with its own copy of every grid point. Weld Vertices
-// gets exact copies; Weld By Distance gets copies 0.001 off, welded at a
-// distance of 0.01. Each run times the whole command (undo step included) on
-// a freshly built model.
+// vertices (Weld By Distance also on 1,000,000), half of them duplicates: a
+// grid of quads in a checkerboard of two sheets, each sheet with its own
+// copy of every grid point. Weld Vertices gets exact copies; Weld By
+// Distance gets copies 0.001 off, welded at a distance of 0.01. Each run
+// times the whole command (undo step included) on a freshly built model.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,3 +112,5 @@ void BM_WeldByDistance(benchmark::State& state) {
 
 BENCHMARK(BM_WeldVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_WeldByDistance)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+// A million vertices take about a second a round: nine rounds, for the medians.
+BENCHMARK(BM_WeldByDistance)->Arg(1000000)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
