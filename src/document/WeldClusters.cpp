@@ -355,18 +355,25 @@ public:
         m_joinedHead.assign(m_keys.size(), -1);
         m_joinedNext.assign(positions.size(), -1);
 
-        // Where each cell's neighbouring rows start: the first cell at or
-        // after (x - 1, y + dy, z + dz). Shifting every key by one offset
-        // keeps their order, so one merge-like pass per offset finds them.
-        const size_t cells = m_keys.size();
-        m_rows.resize(cells * 9);
+        // The cells in rows of equal y and z, and each row's neighbouring
+        // rows (y + dy, z + dz). Shifting every row by one offset keeps
+        // their order, so one merge-like pass per offset finds them.
+        m_rowOfCell.resize(m_keys.size());
+        for (size_t c = 0; c < m_keys.size(); ++c) {
+            if (c == 0 || !SameRow(m_keys[c], m_keys[c - 1])) m_rowStart.push_back(static_cast<int>(c));
+            m_rowOfCell[c] = static_cast<int>(m_rowStart.size()) - 1;
+        }
+        const size_t rows = m_rowStart.size();
+        m_rowStart.push_back(static_cast<int>(m_keys.size()));
+        m_rowNeighbour.resize(rows * 9);
         for (int dz = -1; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy) {
                 size_t found = 0;
-                for (size_t c = 0; c < cells; ++c) {
-                    const SCell target = RowTarget(m_keys[c], dy, dz);
-                    while (found < cells && m_keys[found] < target) ++found;
-                    m_rows[c * 9 + RowNumber(dy, dz)] = static_cast<int>(found);
+                for (size_t r = 0; r < rows; ++r) {
+                    const SCell target = RowTarget(RowKey(r), dy, dz);
+                    while (found < rows && RowBefore(RowKey(found), target)) ++found;
+                    m_rowNeighbour[r * 9 + RowNumber(dy, dz)] =
+                        found < rows && SameRow(RowKey(found), target) ? static_cast<int>(found) : -1;
                 }
             }
     }
@@ -384,17 +391,26 @@ public:
         SNeighbourhood around;
         around.centre = m_geometry.CellOf(p, around.side);
         const int cell = m_cellOf[static_cast<size_t>(centre)];
-        const size_t cells = m_keys.size();
+        const int row = cell >= 0 ? m_rowOfCell[static_cast<size_t>(cell)] : -1;
+        const int64_t x = around.centre.c[0];
         for (int dz : {0, around.side[2]})
             for (int dy : {0, around.side[1]}) {
-                const int64_t y = around.centre.c[1] + dy;
-                const int64_t z = around.centre.c[2] + dz;
-                const int64_t x = around.centre.c[0];
-                size_t k = cell >= 0 ? static_cast<size_t>(m_rows[static_cast<size_t>(cell) * 9 + RowNumber(dy, dz)])
-                                     : static_cast<size_t>(std::lower_bound(m_keys.begin(), m_keys.end(),
-                                                                            RowTarget(around.centre, dy, dz)) -
-                                                           m_keys.begin());
-                for (; k < cells && m_keys[k].c[2] == z && m_keys[k].c[1] == y && m_keys[k].c[0] <= x + 1; ++k) {
+                const int other = row >= 0 ? m_rowNeighbour[static_cast<size_t>(row) * 9 + RowNumber(dy, dz)]
+                                           : FindRow(RowTarget(around.centre, dy, dz));
+                if (other < 0) continue;
+                // The row's cells from x - 1 on: in the centre's own row its
+                // cell or the one before, elsewhere a binary search.
+                const size_t begin = static_cast<size_t>(m_rowStart[static_cast<size_t>(other)]);
+                const size_t end = static_cast<size_t>(m_rowStart[static_cast<size_t>(other) + 1]);
+                size_t k = static_cast<size_t>(cell);
+                if (other != row)
+                    k = static_cast<size_t>(std::partition_point(m_keys.begin() + static_cast<ptrdiff_t>(begin),
+                                                                 m_keys.begin() + static_cast<ptrdiff_t>(end),
+                                                                 [x](const SCell& key) { return key.c[0] < x - 1; }) -
+                                            m_keys.begin());
+                else if (k > begin && m_keys[k - 1].c[0] == x - 1)
+                    --k;
+                for (; k < end && m_keys[k].c[0] <= x + 1; ++k) {
                     if (m_keys[k].c[0] != x && m_keys[k].c[0] != x + around.side[0]) continue;
                     m_around[m_aroundCount++] = static_cast<int>(k);
                     for (int s = m_start[k]; s < m_start[k + 1]; ++s) {
@@ -420,38 +436,44 @@ public:
         std::sort(out.begin(), out.end(), [](const SMember& a, const SMember& b) { return a.vertex < b.vertex; });
     }
 
-    // Moves the vertex to `to`, refiling it if that is another cell.
-    void Move(int vertex, const CVector3& to) {
-        m_positions[static_cast<size_t>(vertex)] = to;
-        const bool hasCell = !IsUnkeyed(to);
-        const SCell cell = hasCell ? m_geometry.CellOf(to) : SCell{};
-        int& filed = m_cellOf[static_cast<size_t>(vertex)];
-        if (filed >= 0) {
-            const bool same = hasCell && m_keys[static_cast<size_t>(filed)] == cell;
-            int& slot = m_slotOf[static_cast<size_t>(vertex)];
-            if (slot >= 0) {
-                if (same) {
-                    m_slotPosition[static_cast<size_t>(slot)] = to;
-                    return;
+    // Moves the centre and the members of its cluster to their mean,
+    // refiling those that this takes into another cell.
+    void MoveCluster(int centre, const std::vector<SMember>& members, const CVector3& mean) {
+        const bool hasCell = !IsUnkeyed(mean);
+        const SCell cell = hasCell ? m_geometry.CellOf(mean) : SCell{};
+        int found = -2;  // the sorted cell of the mean, looked up when first needed
+        auto move = [&](int vertex) {
+            m_positions[static_cast<size_t>(vertex)] = mean;
+            int& filed = m_cellOf[static_cast<size_t>(vertex)];
+            if (filed >= 0) {
+                const bool same = hasCell && m_keys[static_cast<size_t>(filed)] == cell;
+                int& slot = m_slotOf[static_cast<size_t>(vertex)];
+                if (slot >= 0) {
+                    if (same) {
+                        m_slotPosition[static_cast<size_t>(slot)] = mean;
+                        return;
+                    }
+                    const float nan = std::numeric_limits<float>::quiet_NaN();
+                    m_slotPosition[static_cast<size_t>(slot)] = CVector3(nan, nan, nan);
+                    slot = -1;
+                } else {
+                    if (same) return;
+                    Unjoin(vertex, filed);
                 }
-                const float nan = std::numeric_limits<float>::quiet_NaN();
-                m_slotPosition[static_cast<size_t>(slot)] = CVector3(nan, nan, nan);
-                slot = -1;
-            } else {
-                if (same) return;
-                Unjoin(vertex, filed);
+                filed = -1;
             }
-            filed = -1;
-        }
-        const int found = hasCell ? FindCell(cell) : -1;
-        if (found < 0) {
-            m_moved.Place(vertex, cell, hasCell);
-            return;
-        }
-        m_moved.Place(vertex, cell, false);
-        m_joinedNext[static_cast<size_t>(vertex)] = m_joinedHead[static_cast<size_t>(found)];
-        m_joinedHead[static_cast<size_t>(found)] = vertex;
-        filed = found;
+            if (found == -2) found = hasCell ? FindCell(cell) : -1;
+            if (found < 0) {
+                m_moved.Place(vertex, cell, hasCell);
+                return;
+            }
+            m_moved.Place(vertex, cell, false);
+            m_joinedNext[static_cast<size_t>(vertex)] = m_joinedHead[static_cast<size_t>(found)];
+            m_joinedHead[static_cast<size_t>(found)] = vertex;
+            filed = found;
+        };
+        move(centre);
+        for (const SMember& m : members) move(m.vertex);
     }
 
     // The distance between two points as the clustering measures it: squared
@@ -481,6 +503,26 @@ private:
     }
 
     static int RowNumber(int dy, int dz) { return (dz + 1) * 3 + (dy + 1); }
+    static bool SameRow(const SCell& a, const SCell& b) { return a.c[1] == b.c[1] && a.c[2] == b.c[2]; }
+    // Whether a's row comes before b's.
+    static bool RowBefore(const SCell& a, const SCell& b) { return a.c[2] != b.c[2] ? a.c[2] < b.c[2] : a.c[1] < b.c[1]; }
+    // The key of a row's first cell.
+    const SCell& RowKey(size_t row) const { return m_keys[static_cast<size_t>(m_rowStart[row])]; }
+    // The row holding key's y and z, or -1.
+    int FindRow(const SCell& key) const {
+        const size_t rows = m_rowStart.size() - 1;
+        size_t first = 0, count = rows;
+        while (count > 0) {
+            const size_t half = count / 2;
+            if (RowBefore(RowKey(first + half), key)) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        return first < rows && SameRow(RowKey(first), key) ? static_cast<int>(first) : -1;
+    }
     static SCell RowTarget(const SCell& key, int dy, int dz) {
         return SCell{{key.c[0] - 1, key.c[1] + dy, key.c[2] + dz}};
     }
@@ -495,7 +537,9 @@ private:
     int m_aroundCount = 0;
     std::vector<SCell> m_keys;          // the sorted cells
     std::vector<int> m_start;           // each cell's first place in the sorted list, then the list's end
-    std::vector<int> m_rows;            // per cell and row offset: where that row's cells from x - 1 start
+    std::vector<int> m_rowOfCell;       // the row of each cell
+    std::vector<int> m_rowStart;        // each row's first cell, then the end
+    std::vector<int> m_rowNeighbour;    // per row and offset (dy, dz): that row, -1 for none
     std::vector<int> m_vertexOfSlot;    // the sorted list: list indices
     std::vector<CVector3> m_slotPosition;  // and their positions, NaN once moved out of the cell
     CMovedGrid m_moved;
@@ -521,12 +565,9 @@ void PullClustersTogether(const CVertexArray& list, float distance) {
         CVector3 sum = index.Position(e);
         for (const SMember& m : members) sum += m.position;
         const CVector3 mean = sum / static_cast<float>(members.size() + 1);
-        index.Move(e, mean);
+        index.MoveCluster(e, members, mean);
         moved[static_cast<size_t>(e)] = 1;
-        for (const SMember& m : members) {
-            index.Move(m.vertex, mean);
-            moved[static_cast<size_t>(m.vertex)] = 1;
-        }
+        for (const SMember& m : members) moved[static_cast<size_t>(m.vertex)] = 1;
     }
     const std::vector<CVector3>& positions = index.Positions();
     for (int i = 0; i < count; ++i)
