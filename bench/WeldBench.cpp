@@ -70,18 +70,40 @@ double SortPositionsSeconds(const CZelkDoc& doc) {
     return ThreadSeconds() - start;
 }
 
+// Processor seconds of reading the model once through its objects: every
+// vertex's position and triangle count from the vertex list, and every
+// triangle's corner positions group by group.
+double TouchModelSeconds(const CZelkDoc& doc) {
+    const double start = ThreadSeconds();
+    CVector3 sum;
+    size_t uses = 0;
+    for (const CVertex* v : doc.workingState->vertices) {
+        sum += v->GetPosition();
+        uses += static_cast<size_t>(v->triangles.GetSize());
+    }
+    for (const CGroup* group : doc.workingState->groups)
+        for (const CTriangle* t : group->triangles)
+            for (const CVertex* corner : t->vertices) sum += corner->GetPosition();
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(uses);
+    return ThreadSeconds() - start;
+}
+
 // Each round also sorts the same positions: the floor the weld is measured
-// against. Both in processor time; reported are the medians over the rounds (at least nine) and the
-// median of the rounds' ratios.
+// against; and reads the model once through its objects, which is what a
+// weld's work on the model grows with. All in processor time; reported are
+// the medians over the rounds (at least nine) and the median of the rounds'
+// ratios.
 template <class Weld>
 void RunWeldRounds(benchmark::State& state, float copyOffset, Weld weldCommand) {
     const int count = static_cast<int>(state.range(0));
     int left = 0;
-    std::vector<double> welds, sorts, ratios;
+    std::vector<double> welds, sorts, touches, ratios;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, copyOffset);
         const double sort = SortPositionsSeconds(*doc);
+        touches.push_back(TouchModelSeconds(*doc));
         state.ResumeTiming();
         const double start = ThreadSeconds();
         weldCommand(*doc);
@@ -98,6 +120,7 @@ void RunWeldRounds(benchmark::State& state, float copyOffset, Weld weldCommand) 
     state.counters["weld_ms"] = Median(welds) * 1e3;
     state.counters["sort_ms"] = Median(sorts) * 1e3;
     state.counters["ratio_to_sort"] = Median(ratios);
+    state.counters["touch_ms"] = Median(touches) * 1e3;
 }
 
 void BM_WeldVertices(benchmark::State& state) {
