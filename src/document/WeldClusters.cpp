@@ -5,14 +5,14 @@
 // cluster looks at the vertices of 8 cells instead of the whole list.
 //
 // The cells live in a list sorted by cell (z, then y, then x), each cell's
-// vertices side by side, found by a radix sort of the cell keys; every cell
-// knows where its neighbouring rows start. A walk over a model whose list
-// runs through space in some order then reads these arrays front to back
-// instead of jumping through a hash table, which at a hundred thousand
-// vertices no longer fits in the cache. A vertex that a cluster moves into
-// another cell joins a chain of that cell's newcomers; only when no vertex
-// started in that cell does it go to a small hash grid, which a look-up
-// visits only while it holds any.
+// vertices side by side, found by a radix sort of the cell keys; every row
+// of cells (equal y and z) knows its neighbouring rows. A walk over a model
+// whose list runs through space in some order then reads these arrays front
+// to back instead of jumping through a hash table, which at a hundred
+// thousand vertices no longer fits in the cache. A vertex that a cluster
+// moves into another cell joins a chain of that cell's newcomers; only when
+// no vertex started in that cell does it go to a small hash grid, which a
+// look-up visits only while it holds any.
 #include "document/WeldClusters.h"
 
 #include <algorithm>
