@@ -1,9 +1,9 @@
 // Weld Vertices and Weld By Distance on 10,000 and 100,000 selected
-// vertices, half of them duplicates: a grid of quads in a checkerboard of two
-// sheets, each sheet with its own copy of every grid point. Weld Vertices
-// gets exact copies; Weld By Distance gets copies 0.001 off, welded at a
-// distance of 0.01. Each run times the whole command (undo step included) on
-// a freshly built model.
+// vertices (Weld By Distance also on 1,000,000), half of them duplicates: a
+// grid of quads in a checkerboard of two sheets, each sheet with its own
+// copy of every grid point. Weld Vertices gets exact copies; Weld By
+// Distance gets copies 0.001 off, welded at a distance of 0.01. Each run
+// times the whole command (undo step included) on a freshly built model.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -70,18 +70,40 @@ double SortPositionsSeconds(const CZelkDoc& doc) {
     return ThreadSeconds() - start;
 }
 
+// Processor seconds of reading the model once through its objects: every
+// vertex's position and triangle count from the vertex list, and every
+// triangle's corner positions group by group.
+double TouchModelSeconds(const CZelkDoc& doc) {
+    const double start = ThreadSeconds();
+    CVector3 sum;
+    size_t uses = 0;
+    for (const CVertex* v : doc.workingState->vertices) {
+        sum += v->GetPosition();
+        uses += static_cast<size_t>(v->triangles.GetSize());
+    }
+    for (const CGroup* group : doc.workingState->groups)
+        for (const CTriangle* t : group->triangles)
+            for (const CVertex* corner : t->vertices) sum += corner->GetPosition();
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(uses);
+    return ThreadSeconds() - start;
+}
+
 // Each round also sorts the same positions: the floor the weld is measured
-// against. Both in processor time; reported are the medians over the rounds (at least nine) and the
-// median of the rounds' ratios.
+// against; and reads the model once through its objects, which is what a
+// weld's work on the model grows with. All in processor time; reported are
+// the medians over the rounds (at least nine) and the median of the rounds'
+// ratios.
 template <class Weld>
 void RunWeldRounds(benchmark::State& state, float copyOffset, Weld weldCommand) {
     const int count = static_cast<int>(state.range(0));
     int left = 0;
-    std::vector<double> welds, sorts, ratios;
+    std::vector<double> welds, sorts, touches, ratios;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, copyOffset);
         const double sort = SortPositionsSeconds(*doc);
+        touches.push_back(TouchModelSeconds(*doc));
         state.ResumeTiming();
         const double start = ThreadSeconds();
         weldCommand(*doc);
@@ -98,6 +120,7 @@ void RunWeldRounds(benchmark::State& state, float copyOffset, Weld weldCommand) 
     state.counters["weld_ms"] = Median(welds) * 1e3;
     state.counters["sort_ms"] = Median(sorts) * 1e3;
     state.counters["ratio_to_sort"] = Median(ratios);
+    state.counters["touch_ms"] = Median(touches) * 1e3;
 }
 
 void BM_WeldVertices(benchmark::State& state) {
@@ -112,3 +135,5 @@ void BM_WeldByDistance(benchmark::State& state) {
 
 BENCHMARK(BM_WeldVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_WeldByDistance)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+// A million vertices take about a second a round: nine rounds, for the medians.
+BENCHMARK(BM_WeldByDistance)->Arg(1000000)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();

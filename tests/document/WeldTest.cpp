@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "MeshEditFixtures.h"
@@ -218,6 +219,29 @@ std::vector<CVector3> ReferenceWeldByDistance(std::vector<CVector3> points, floa
     return survivors;
 }
 
+// Welds loose selected vertices at points (in that list order) by distance
+// and checks the vertices left against the pairwise walk (NaN matching
+// NaN); returns the walk's result.
+std::vector<CVector3> WeldAndCompareWithThePairwiseWalk(CZelkDoc& doc, const std::vector<CVector3>& points,
+                                                        float distance) {
+    std::vector<CVertex*> vertices;
+    for (const CVector3& p : points) vertices.push_back(AddVertexAt(doc, p.x, p.y, p.z));
+    SelectOnly(doc, vertices);
+
+    doc.WeldByDistance(distance);
+
+    const std::vector<CVector3> expected = ReferenceWeldByDistance(points, distance);
+    EXPECT_LT(expected.size(), points.size());  // the cloud really does weld
+    const CVertexArray& left = doc.workingState->vertices;
+    EXPECT_EQ(static_cast<size_t>(left.GetSize()), expected.size());
+    auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (size_t i = 0; i < expected.size() && i < static_cast<size_t>(left.GetSize()); ++i) {
+        const CVector3 actual = left.GetAt(static_cast<int>(i))->GetPosition();
+        for (int axis = 0; axis < 3; ++axis) EXPECT_TRUE(same(actual[axis], expected[i][axis])) << i << " " << axis;
+    }
+    return expected;
+}
+
 TEST_F(WeldTest, WeldByDistanceMatchesThePairwiseWalkOnRandomClouds) {
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> coordinate(-3.0f, 3.0f);
@@ -235,22 +259,7 @@ TEST_F(WeldTest, WeldByDistanceMatchesThePairwiseWalkOnRandomClouds) {
             points.push_back(CVector3(std::round(centre.x), 0.0f, distance * static_cast<float>(clump % 3)));
         }
         std::shuffle(points.begin(), points.end(), random);
-        std::vector<CVertex*> vertices;
-        for (const CVector3& p : points) vertices.push_back(AddVertexAt(doc, p.x, p.y, p.z));
-        SelectOnly(doc, vertices);
-
-        doc.WeldByDistance(distance);
-
-        const std::vector<CVector3> expected = ReferenceWeldByDistance(points, distance);
-        const std::vector<CVector3> actual = Positions();
-        EXPECT_LT(expected.size(), points.size());  // the clouds really do weld
-        EXPECT_GT(expected.size(), 1u);
-        ASSERT_EQ(actual.size(), expected.size());
-        for (size_t i = 0; i < actual.size(); ++i) {
-            EXPECT_EQ(actual[i].x, expected[i].x) << i;
-            EXPECT_EQ(actual[i].y, expected[i].y) << i;
-            EXPECT_EQ(actual[i].z, expected[i].z) << i;
-        }
+        EXPECT_GT(WeldAndCompareWithThePairwiseWalk(doc, points, distance).size(), 1u);
     }
 }
 
@@ -283,6 +292,75 @@ TEST_F(WeldTest, WeldByDistanceMatchesThePairwiseWalkAtCellEdgesAndFarFromTheOri
             EXPECT_LT(expected.size(), points.size());
             EXPECT_EQ(Positions(), expected);
         }
+    }
+}
+
+TEST_F(WeldTest, WeldByDistanceMatchesThePairwiseWalkOnEveryKindOfCloud) {
+    // Clouds meant to take each way through the look-up: tight clumps whose
+    // clusters chain and move members again; pairs straddling the corners of
+    // a grid twice the distance wide, so that a mean lands where no vertex
+    // began; spreads so wide against the distance that cell numbers no longer
+    // pack into one word; infinite and NaN coordinates among ordinary ones.
+    // Each has exact duplicates and points exactly the distance apart.
+    enum EKind { kClumps, kCorners, kWide, kNonFinite };
+    struct SCloud {
+        const char* name;
+        EKind kind;
+        float distance;
+        float spread;
+    } clouds[] = {
+        {"clumps", kClumps, 0.1f, 2.0f},
+        {"clumps of large coordinates", kClumps, 0.5f, 2.0e6f},
+        {"pairs around grid corners", kCorners, 0.1f, 3.0f},
+        {"wide against the distance", kWide, 1e-4f, 50.0f},
+        {"very wide against the distance", kWide, 1e-6f, 1.0e3f},
+        {"non-finite coordinates", kNonFinite, 0.2f, 2.0f},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {inf, -inf, std::nanf("")};
+    std::mt19937 random(2024);
+    for (const SCloud& cloud : clouds) {
+        SCOPED_TRACE(cloud.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        const float d = cloud.distance;
+        std::uniform_real_distribution<float> anywhere(-cloud.spread, cloud.spread), unit(-1.0f, 1.0f);
+        std::uniform_int_distribution<int> pick(0, 2);
+        auto somewhere = [&] { return CVector3(anywhere(random), anywhere(random), anywhere(random)); };
+        std::vector<CVector3> points;
+        for (int group = 0; group < 60; ++group) {
+            const CVector3 centre = somewhere();
+            switch (cloud.kind) {
+            case kClumps:
+            case kNonFinite:
+                for (int k = 0; k < 5; ++k)
+                    points.push_back(centre + CVector3(unit(random), unit(random), unit(random)) * (0.8f * d));
+                break;
+            case kCorners: {
+                const float w = 2.02f * d;
+                const CVector3 corner(std::round(centre.x / w) * w, std::round(centre.y / w) * w, centre.z);
+                const float s = 0.3f * d * (pick(random) == 0 ? -1.0f : 1.0f);
+                points.push_back(corner + CVector3(-s, s, 0.0f));
+                points.push_back(corner + CVector3(s, -s, 0.0f));
+                points.push_back(corner + CVector3(s, s, pick(random) == 0 ? 0.0f : s));
+                break;
+            }
+            case kWide:
+                points.push_back(centre);
+                points.push_back(centre + CVector3(0.4f * d, 0.0f, 0.0f));
+                points.push_back(somewhere());
+                break;
+            }
+            points.push_back(points.back());                       // an exact duplicate
+            points.push_back(points.back() + CVector3(0.0f, d, 0.0f));  // the distance away
+            if (cloud.kind == kNonFinite) {
+                CVector3 odd = points.back();
+                odd[pick(random)] = specials[pick(random)];
+                points.push_back(odd);
+                points.push_back(odd);
+            }
+        }
+        std::shuffle(points.begin(), points.end(), random);
+        WeldAndCompareWithThePairwiseWalk(doc, points, d);
     }
 }
 
