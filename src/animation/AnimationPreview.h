@@ -60,7 +60,6 @@ private:
     // The posed positions of the vertices and the mesh's arrays at them
     // (and, shaded, their normals and texture coordinates) for one scene.
     void BuildMeshArrays(bool shaded);
-    void DrawAxes(float length);
     void DrawOrthoGrid(int width, int height);
     void DrawPerspectiveGrid();
     void DrawSkeleton();

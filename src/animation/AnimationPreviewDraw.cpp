@@ -246,7 +246,7 @@ void CAnimationPreview::DrawScene(bool thumbnail, int width, int height) {
     if (!thumbnail) {
         if (Cameras.FreeRotation) DrawPerspectiveGrid();
         else DrawOrthoGrid(width, height);
-        DrawAxes(20.0f);
+        DrawAxisLines(20.0f, 255);
         SMeshDrawOptions options;
         options.shadingMode = ShadingMode;
         options.wireOverlay = WireframeOverlay;
@@ -271,22 +271,6 @@ void CAnimationPreview::BuildMeshArrays(bool shaded) {
     m_mesh.SetPositions(group, m_posedVertices);
     // Rest-pose normals: the bone matrices do not turn them.
     if (shaded) m_mesh.SetShading(group, ShadingMode == 1, editor.MaterialTextures);
-}
-
-void CAnimationPreview::DrawAxes(float length) {
-    const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
-    glBegin(GL_LINES);
-    for (int axis = 0; axis < 3; ++axis) {
-        const uint32_t colour = Colour(keys[axis]);
-        const GLubyte grey = static_cast<GLubyte>((colour & 0xFF) / 4);
-        glColor4ub(grey, grey, grey, 255);
-        glVertex3f(0, 0, 0);
-        SetGLColor(colour);
-        CVector3 end;
-        end[axis] = length;
-        Vertex(end);
-    }
-    glEnd();
 }
 
 void CAnimationPreview::DrawOrthoGrid(int width, int height) {

@@ -162,20 +162,10 @@ void CViewRenderer::DrawPerspectiveGrid(const SViewDrawState& s) {
 }
 
 void CViewRenderer::DrawAxes(const SViewDrawState& s, float length, bool linesOnly) {
-    const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
-    glBegin(GL_LINES);
-    for (int axis = 0; axis < 3; ++axis) {
-        const uint32_t colour = Colour(keys[axis]);
-        const GLubyte grey = static_cast<GLubyte>((colour & 0xFF) / 4);
-        glColor4ub(grey, grey, grey, 255);
-        glVertex3f(0, 0, 0);
-        SetGLColor4(colour, 0);
-        CVector3 end;
-        end[axis] = length;
-        glVertex3f(end.x, end.y, end.z);
-    }
-    glEnd();
+    // The lines fade out towards their ends.
+    DrawAxisLines(length, 0);
     if (linesOnly) return;
+    const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_TEXTURE_2D);
     BindAxisLabels(s.viewportIndex);
