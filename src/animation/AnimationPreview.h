@@ -12,6 +12,7 @@
 #include "animation/Filmstrip.h"
 #include "animation/PreviewCameras.h"
 #include "animation/PreviewPosing.h"
+#include "view/MeshArrays.h"
 #include "view/OpenGLPreview.h"
 
 class CAnimationEditor;
@@ -56,11 +57,9 @@ public:
 
 private:
     void DrawScene(bool thumbnail, int width, int height);
-    // The corners' posed positions (and, shaded, their normals and texture
-    // coordinates) as vertex arrays for the passes of one scene.
+    // The posed positions of the vertices and the mesh's arrays at them
+    // (and, shaded, their normals and texture coordinates) for one scene.
     void BuildMeshArrays(bool shaded);
-    void DrawMesh(bool overlayColours, uint8_t alpha);
-    void DrawAxes(float length);
     void DrawOrthoGrid(int width, int height);
     void DrawPerspectiveGrid();
     void DrawSkeleton();
@@ -69,13 +68,9 @@ private:
     void PreparePosing();
     void DrawFilmstrip(int width, int height);
     void DrawThumbnailFrame(bool outline, uint32_t colour, uint8_t alpha);
-    void SetLight();
     void KeepMainView();
 
     std::vector<unsigned> m_textures;  // GL names made in this context
     std::vector<CVector3> m_posedVertices;  // of the scene drawn last
-    std::vector<float> m_positions;    // 3 per corner
-    std::vector<float> m_normals;      // 3 per corner: face normals (flat) or corner normals
-    std::vector<float> m_texCoords;    // 2 per corner
-    std::vector<unsigned> m_triangleTextures;  // per triangle: its material's texture
+    CMeshArrays m_mesh;                     // the posed mesh of the scene drawn last
 };

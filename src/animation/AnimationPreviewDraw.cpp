@@ -16,12 +16,12 @@
 #include "model/GLDraw.h"
 #include "model/Material.h"
 #include "model/Triangle.h"
+#include "view/MeshDraw.h"
 #include "view/ViewGridDraw.h"
 
 namespace {
 
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
-bool On(ESettingKey key) { return g_settings.IsOn(key); }
 
 void Vertex(const CVector3& p) { glVertex3f(p.x, p.y, p.z); }
 
@@ -111,7 +111,7 @@ void CAnimationPreview::Draw() {
     if (Editor == nullptr || Cameras.CurrentView == nullptr || !MakeCurrent()) return;
     int width = 1, height = 1;
     TargetSize(width, height);
-    MeshPasses = 0;
+    m_mesh.ResetDraws();
     const CViewInfo& view = *Cameras.CurrentView;
 
     const int mainY = static_cast<int>(0.2 * height);
@@ -133,7 +133,7 @@ void CAnimationPreview::Draw() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glCullFace(GL_BACK);
-    SetLight();
+    SetUpMeshLights();
     DrawScene(false, width, height);
     KeepMainView();
 
@@ -143,6 +143,7 @@ void CAnimationPreview::Draw() {
 
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, mainY, width, mainHeight);
+    MeshPasses = m_mesh.Draws();
     glFinish();
     if (SwapAfterDraw) SwapBuffers();
 }
@@ -151,21 +152,6 @@ void CAnimationPreview::KeepMainView() {
     glGetDoublev(GL_MODELVIEW_MATRIX, MainView.modelview);
     glGetDoublev(GL_PROJECTION_MATRIX, MainView.projection);
     glGetIntegerv(GL_VIEWPORT, MainView.viewport);
-}
-
-void CAnimationPreview::SetLight() {
-    float c[3];
-    Channels(Colour(COLOR_FILL), c);
-    const float ambient[4] = {0.7f * c[0], 0.7f * c[1], 0.7f * c[2], 0.7f};
-    const float diffuse[4] = {c[0], c[1], c[2], 1.0f};
-    const float specular[4] = {0.8f * c[0], 0.8f * c[1], 0.8f * c[2], 0.0f};
-    const float position[4] = {64, 64, 128, 1};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT, GL_SHININESS, 20.0f);
 }
 
 void CAnimationPreview::DrawFilmstrip(int width, int height) {
@@ -260,59 +246,14 @@ void CAnimationPreview::DrawScene(bool thumbnail, int width, int height) {
     if (!thumbnail) {
         if (Cameras.FreeRotation) DrawPerspectiveGrid();
         else DrawOrthoGrid(width, height);
-        DrawAxes(20.0f);
-
-        if (ShadingMode == 0) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
-            glEnable(GL_CULL_FACE);
-            glPointSize(3.0f);
-            for (GLenum mode : {GL_POINT, GL_LINE}) {
-                glPolygonMode(GL_FRONT_AND_BACK, mode);
-                glCullFace(GL_BACK);
-                DrawMesh(false, 255);
-                glCullFace(GL_FRONT);
-                DrawMesh(false, 100);
-            }
-            glCullFace(GL_BACK);
-            glDisable(GL_BLEND);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.0f, 1.0f);
-            glEnable(GL_LIGHTING);
-            glEnable(GL_LIGHT0);
-            glPolygonMode(GL_FRONT, GL_FILL);
-            if (ShadingMode == 1) {
-                glShadeModel(GL_FLAT);
-                DrawMesh(false, 255);
-            } else if (ShadingMode == 2) {
-                glShadeModel(GL_SMOOTH);
-                DrawMesh(false, 255);
-            } else {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glEnable(GL_TEXTURE_2D);
-                glShadeModel(GL_SMOOTH);
-                DrawMesh(false, 255);
-                glDisable(GL_TEXTURE_2D);
-                glDisable(GL_BLEND);
-            }
-            glDisable(GL_LIGHTING);
-            glDisable(GL_LIGHT0);
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        }
-    }
-    if ((WireframeOverlay && ShadingMode != 0) || thumbnail) {
-        glPointSize(3.0f);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-        glShadeModel(GL_SMOOTH);
-        DrawMesh(true, 255);
-        if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        DrawMesh(true, 255);
+        DrawAxisLines(20.0f, 255);
+        SMeshDrawOptions options;
+        options.shadingMode = ShadingMode;
+        options.wireOverlay = WireframeOverlay;
+        DrawMeshPasses(options, m_mesh);
+    } else {
+        // Every picture of the filmstrip shows the wires of all faces.
+        DrawWireOverlayPasses(m_mesh, true);
     }
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_BLEND);
@@ -324,93 +265,12 @@ void CAnimationPreview::DrawScene(bool thumbnail, int width, int height) {
 void CAnimationPreview::BuildMeshArrays(bool shaded) {
     const CAnimationEditor& editor = *Editor;
     const int vertexCount = editor.WorkingState->Vertices.GetSize();
-    std::vector<CVector3>& posed = m_posedVertices;
-    posed.resize(static_cast<size_t>(vertexCount));
-    for (int v = 0; v < vertexCount; ++v) posed[static_cast<size_t>(v)] = PosedVertexPosition(editor, v);
-
-    const auto& triangles = editor.WorkingState->Group->triangles;
-    const size_t corners = static_cast<size_t>(triangles.GetSize()) * 3;
-    m_positions.resize(corners * 3);
-    size_t k = 0;
-    for (const CTriangle* triangle : triangles)
-        for (int c = 0; c < 3; ++c, ++k) {
-            // A corner slot of -1 counts as vertex 0.
-            const int index = std::max(0, triangle->cornerIndices[c]);
-            const CVector3 p = index < vertexCount ? posed[static_cast<size_t>(index)] : CVector3();
-            m_positions[k * 3] = p.x;
-            m_positions[k * 3 + 1] = p.y;
-            m_positions[k * 3 + 2] = p.z;
-        }
-    if (!shaded) return;
-
+    m_posedVertices.resize(static_cast<size_t>(vertexCount));
+    for (int v = 0; v < vertexCount; ++v) m_posedVertices[static_cast<size_t>(v)] = PosedVertexPosition(editor, v);
+    const CGroup& group = *editor.WorkingState->Group;
+    m_mesh.SetPositions(group, m_posedVertices);
     // Rest-pose normals: the bone matrices do not turn them.
-    m_normals.resize(corners * 3);
-    m_texCoords.resize(corners * 2);
-    m_triangleTextures.resize(static_cast<size_t>(triangles.GetSize()));
-    k = 0;
-    size_t t = 0;
-    for (const CTriangle* triangle : triangles) {
-        const int m = triangle->materialIndex;
-        m_triangleTextures[t++] =
-            m >= 0 && m < static_cast<int>(editor.MaterialTextures.size()) ? editor.MaterialTextures[static_cast<size_t>(m)] : 0u;
-        for (int c = 0; c < 3; ++c, ++k) {
-            const CVector3& n = ShadingMode == 1 ? triangle->faceNormal : triangle->cornerNormals[c];
-            m_normals[k * 3] = n.x;
-            m_normals[k * 3 + 1] = n.y;
-            m_normals[k * 3 + 2] = n.z;
-            m_texCoords[k * 2] = triangle->texCoords[c].u;
-            m_texCoords[k * 2 + 1] = triangle->texCoords[c].v;
-        }
-    }
-}
-
-void CAnimationPreview::DrawMesh(bool overlayColours, uint8_t alpha) {
-    ++MeshPasses;
-    const int mode = overlayColours ? 0 : ShadingMode;
-    const GLsizei corners = static_cast<GLsizei>(m_positions.size() / 3);
-    SetGLColor4(Colour(overlayColours ? COLOR_WIREFRAME_OVERLAY : COLOR_VERTEX), alpha);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, m_positions.data());
-    if (mode >= 1) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, m_normals.data());
-    }
-    if (mode == 3) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, m_texCoords.data());
-        // One batch per run of triangles with the same texture.
-        const GLsizei triangles = corners / 3;
-        GLsizei first = 0;
-        while (first < triangles) {
-            GLsizei last = first + 1;
-            while (last < triangles && m_triangleTextures[static_cast<size_t>(last)] == m_triangleTextures[static_cast<size_t>(first)]) ++last;
-            glBindTexture(GL_TEXTURE_2D, m_triangleTextures[static_cast<size_t>(first)]);
-            glDrawArrays(GL_TRIANGLES, first * 3, (last - first) * 3);
-            first = last;
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    } else {
-        glDrawArrays(GL_TRIANGLES, 0, corners);
-    }
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-void CAnimationPreview::DrawAxes(float length) {
-    const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
-    glBegin(GL_LINES);
-    for (int axis = 0; axis < 3; ++axis) {
-        const uint32_t colour = Colour(keys[axis]);
-        const GLubyte grey = static_cast<GLubyte>((colour & 0xFF) / 4);
-        glColor4ub(grey, grey, grey, 255);
-        glVertex3f(0, 0, 0);
-        SetGLColor(colour);
-        CVector3 end;
-        end[axis] = length;
-        Vertex(end);
-    }
-    glEnd();
+    if (shaded) m_mesh.SetShading(group, ShadingMode == 1, editor.MaterialTextures);
 }
 
 void CAnimationPreview::DrawOrthoGrid(int width, int height) {

@@ -56,6 +56,20 @@ void DrawPerspectiveGridLines() {
     glPopMatrix();
 }
 
+void DrawAxisLines(float length, uint8_t endAlpha) {
+    const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
+    glBegin(GL_LINES);
+    for (int axis = 0; axis < 3; ++axis) {
+        const uint32_t colour = Colour(keys[axis]);
+        const GLubyte grey = static_cast<GLubyte>((colour & 0xFF) / 4);
+        glColor4ub(grey, grey, grey, 255);
+        glVertex3f(0, 0, 0);
+        SetGLColor4(colour, endAlpha);
+        glVertex3f(axis == 0 ? length : 0.0f, axis == 1 ? length : 0.0f, axis == 2 ? length : 0.0f);
+    }
+    glEnd();
+}
+
 void EnableSmoothLines() {
     glEnable(GL_LINE_SMOOTH);
     glEnable(GL_BLEND);

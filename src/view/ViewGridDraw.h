@@ -3,6 +3,8 @@
 // animation preview: the settings come from the profile, the lines from
 // ViewGrid.
 
+#include <cstdint>
+
 #include "view/ViewGrid.h"
 
 // The orthographic grid's settings as the profile holds them.
@@ -16,6 +18,11 @@ void DrawOrthoGridLines(const SOrthoGrid& grid);
 // Draws the perspective grid of the profile's settings on the plane y = 0,
 // centred on the origin, with smooth lines when ANTI_ALIAS_LINES is on.
 void DrawPerspectiveGridLines();
+
+// The axis lines from the origin to length along x, y and z, each from a
+// grey (every channel the axis colour's red divided by 4) at the origin to
+// COLOR_X, COLOR_Y or COLOR_Z with endAlpha at its end.
+void DrawAxisLines(float length, uint8_t endAlpha);
 
 // Line smoothing with blending and the nicest hint (the caller disables
 // GL_LINE_SMOOTH and GL_BLEND afterwards).

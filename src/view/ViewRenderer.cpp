@@ -14,6 +14,7 @@
 #include "tools/Tool.h"
 #include "view/BitmapFont.h"
 #include "view/ViewBackground.h"
+#include "view/MeshDraw.h"
 #include "view/ViewGridDraw.h"
 #include "view/ViewNavigation.h"
 #include "view/ViewRendererWire.h"
@@ -23,13 +24,6 @@ std::function<void()> g_selectedGroupBoxesDrawer;
 
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 bool On(ESettingKey key) { return g_settings.IsOn(key); }
-
-// Red, green and blue of a colour value divided by 256, as the lights take them.
-void Channels(uint32_t colour, float& r, float& g, float& b) {
-    r = static_cast<float>(colour & 0xFF) / 256.0f;
-    g = static_cast<float>((colour >> 8) & 0xFF) / 256.0f;
-    b = static_cast<float>((colour >> 16) & 0xFF) / 256.0f;
-}
 
 // Calls f on every group of the working state, in list order.
 template <class F>
@@ -67,13 +61,12 @@ void CViewRenderer::Draw(const SViewDrawState& s) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glCullFace(GL_BACK);
-    SetUpLights();
+    SetUpMeshLights();
     ApplyCamera(s);
 
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     if (s.camera->IsAxisView() && On(GRID_ORTHO)) DrawOrthoGrid(s);
     DrawModel(s);
-    DrawWireOverlay(s);
     glShadeModel(GL_SMOOTH);
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_BLEND);
@@ -110,41 +103,6 @@ void CViewRenderer::DrawHighlightFrame() {
     glVertex2f(1, 0);
     glEnd();
     glLineWidth(1.0f);
-}
-
-void CViewRenderer::SetUpLights() {
-    const GLfloat position[4] = {64.0f, 64.0f, 128.0f, 1.0f};
-    float r, g, b;
-    Channels(Colour(COLOR_FILL), r, g, b);
-    const GLfloat ambient0[4] = {0.7f * r, 0.7f * g, 0.7f * b, 0.7f};
-    const GLfloat diffuse0[4] = {r, g, b, 1.0f};
-    const GLfloat specular0[4] = {0.8f * r, 0.8f * g, 0.8f * b, 0.0f};
-    // The material's specular follows COLOR_FILL, opaque.
-    const GLfloat materialSpecular[4] = {0.8f * r, 0.8f * g, 0.8f * b, 1.0f};
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient0);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, specular0);
-
-    Channels(Colour(COLOR_FILL_SELECTED), r, g, b);
-    const GLfloat ambient1[4] = {1.8f * r, 1.8f * g, 1.8f * b, 1.0f};
-    const GLfloat diffuse1[4] = {r, g, b, 1.0f};
-    const GLfloat specular1[4] = {0.8f * r, 0.8f * g, 0.8f * b, 0.0f};
-    glLightfv(GL_LIGHT1, GL_POSITION, position);
-    glLightfv(GL_LIGHT1, GL_AMBIENT, ambient1);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse1);
-    glLightfv(GL_LIGHT1, GL_SPECULAR, specular1);
-
-    const GLfloat ambient2[4] = {0.0f, 1.8f, 0.0f, 1.0f};
-    const GLfloat diffuse2[4] = {0.0f, 0.8f, 0.0f, 1.0f};
-    const GLfloat specular2[4] = {0.0f, 0.8f, 0.0f, 0.0f};
-    glLightfv(GL_LIGHT2, GL_POSITION, position);
-    glLightfv(GL_LIGHT2, GL_AMBIENT, ambient2);
-    glLightfv(GL_LIGHT2, GL_DIFFUSE, diffuse2);
-    glLightfv(GL_LIGHT2, GL_SPECULAR, specular2);
-
-    glMaterialfv(GL_FRONT, GL_SPECULAR, materialSpecular);
-    glMaterialf(GL_FRONT, GL_SHININESS, 20.0f);
 }
 
 void CViewRenderer::ApplyCamera(const SViewDrawState& s) {
@@ -204,20 +162,10 @@ void CViewRenderer::DrawPerspectiveGrid(const SViewDrawState& s) {
 }
 
 void CViewRenderer::DrawAxes(const SViewDrawState& s, float length, bool linesOnly) {
-    const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
-    glBegin(GL_LINES);
-    for (int axis = 0; axis < 3; ++axis) {
-        const uint32_t colour = Colour(keys[axis]);
-        const GLubyte grey = static_cast<GLubyte>((colour & 0xFF) / 4);
-        glColor4ub(grey, grey, grey, 255);
-        glVertex3f(0, 0, 0);
-        SetGLColor4(colour, 0);
-        CVector3 end;
-        end[axis] = length;
-        glVertex3f(end.x, end.y, end.z);
-    }
-    glEnd();
+    // The lines fade out towards their ends.
+    DrawAxisLines(length, 0);
     if (linesOnly) return;
+    const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_TEXTURE_2D);
     BindAxisLabels(s.viewportIndex);
@@ -245,137 +193,99 @@ void CViewRenderer::DrawAxes(const SViewDrawState& s, float length, bool linesOn
     glDisable(GL_TEXTURE_2D);
 }
 
-void CViewRenderer::DrawModel(const SViewDrawState& s) {
-    glColor4ub(255, 255, 255, 32);
-    if (s.shadingMode == 0) DrawWireframeMode();
-    else DrawShadedMode(s);
-}
-
-void CViewRenderer::DrawWireframeMode() {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (On(ANTI_ALIAS_LINES)) {
-        glEnable(GL_LINE_SMOOTH);
-        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    }
-    glEnable(GL_CULL_FACE);
-    glPointSize(3.0f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-    if (WireArraysEnabled() && g_pDoc != nullptr && g_pDoc->workingState != nullptr) {
-        DrawWireframePasses();
-    } else {
-        // Every triangle of each pass in polygon mode, culling choosing the
-        // pass's faces: the picture the arrays reproduce.
-        glCullFace(GL_BACK);
-        ForAllGroups([](const CGroup& g) { g.DrawVertexColours(false, 255); });
-        glCullFace(GL_FRONT);
-        ForAllGroups([](const CGroup& g) { g.DrawVertexColours(false, 100); });
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        SetGLColor(Colour(COLOR_WIREFRAME));
-        for (const auto& [face, alpha] : {std::pair<GLenum, uint8_t>{GL_BACK, 255}, {GL_FRONT, 100}}) {
-            glCullFace(face);
-            const uint8_t a = alpha;
-            ForAllGroups([a](const CGroup& g) { g.DrawWire(1, false, a); });
-            ForAllGroups([a](const CGroup& g) { g.DrawWire(0, false, a); });
-        }
-    }
-    glCullFace(GL_BACK);
-    glDisable(GL_BLEND);
-}
-
 namespace {
 CWireframePasses& WirePasses() {
     static CWireframePasses passes;
     return passes;
 }
+
+// The document's groups where their vertices lie, in the viewport's
+// colours: selected faces and vertices marked, hidden groups left out or
+// drawn as ghosts, the overlay groups over the shaded mesh. The wireframe
+// passes go out as few array draws (CWireframePasses) unless the arrays
+// are switched off.
+class CDocumentMesh : public CMeshEmitter {
+public:
+    explicit CDocumentMesh(int viewportIndex) : m_viewportIndex(viewportIndex) {}
+
+    void BeginWireframe() override {
+        m_passes = WireArraysEnabled() && g_pDoc != nullptr && g_pDoc->workingState != nullptr;
+        if (!m_passes) return;
+        static std::vector<const CGroup*> groups;
+        groups.assign(g_pDoc->workingState->groups.begin(), g_pDoc->workingState->groups.end());
+        // With multisampling, smooth lines are not blended by their coverage:
+        // an opaque edge drawn a second time in its colour changes nothing.
+        GLint sampleBuffers = 0;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+        const bool multisampled = sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE) == GL_TRUE;
+        WirePasses().Build(groups, g_pDoc->ghostMode, multisampled);
+    }
+    void WireframePoints(bool front) override {
+        if (m_passes) {
+            WirePasses().DrawPoints(front);
+            return;
+        }
+        // Every triangle in polygon mode, culling choosing the pass's faces:
+        // the picture the arrays reproduce.
+        const uint8_t alpha = front ? 255 : 100;
+        ForAllGroups([alpha](const CGroup& g) { g.DrawVertexColours(false, alpha); });
+    }
+    void WireframeLines(bool front) override {
+        if (m_passes) {
+            WirePasses().DrawLines(front, true);
+            WirePasses().DrawLines(front, false);
+            return;
+        }
+        const uint8_t alpha = front ? 255 : 100;
+        ForAllGroups([alpha](const CGroup& g) { g.DrawWire(1, false, alpha); });
+        ForAllGroups([alpha](const CGroup& g) { g.DrawWire(0, false, alpha); });
+    }
+    void EndWireframe() override {
+        if (m_passes) WirePasses().RestoreLastColour();
+    }
+
+    void Lit(int shadingMode) override {
+        if (shadingMode == 1) {
+            ForAllGroups([](const CGroup& g) { g.DrawFlat(); });
+        } else if (shadingMode == 2) {
+            ForAllGroups([](const CGroup& g) { g.DrawSmooth(); });
+        } else {
+            const int index = m_viewportIndex;
+            ForAllGroups([index](const CGroup& g) { g.DrawTextured(index); });
+        }
+    }
+    void Backfaces() override {
+        ForAllGroups([](const CGroup& g) { g.DrawFlat(); });
+    }
+    void OverlayGroups(int shadingMode) override {
+        const int overlayMode = shadingMode == 1 ? 1 : 2;
+        ForAllGroups([overlayMode](const CGroup& g) {
+            if (g.IsOverlayGroup()) g.DrawVariantOverlay(overlayMode);
+        });
+    }
+
+    void OverlayPoints() override {
+        ForAllGroups([](const CGroup& g) { g.DrawVertexColours(true, 255); });
+    }
+    void OverlayLines() override {
+        ForAllGroups([](const CGroup& g) { g.DrawWire(2, true, 255); });
+    }
+
+private:
+    int m_viewportIndex;
+    bool m_passes = false;
+};
 }  // namespace
 
 CWireframePasses::SCounts CViewRenderer::LastWireframeCounts() { return WirePasses().Counts(); }
 
-void CViewRenderer::DrawWireframePasses() {
-    CWireframePasses& passes = WirePasses();
-    static std::vector<const CGroup*> groups;
-    groups.assign(g_pDoc->workingState->groups.begin(), g_pDoc->workingState->groups.end());
-    // With multisampling, smooth lines are not blended by their coverage:
-    // an opaque edge drawn a second time in its colour changes nothing.
-    GLint sampleBuffers = 0;
-    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-    const bool multisampled = sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE) == GL_TRUE;
-    passes.Build(groups, g_pDoc->ghostMode, multisampled);
-    glCullFace(GL_BACK);
-    passes.DrawPoints(true);
-    glCullFace(GL_FRONT);
-    passes.DrawPoints(false);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    SetGLColor(Colour(COLOR_WIREFRAME));
-    glCullFace(GL_BACK);
-    passes.DrawLines(true, true);
-    passes.DrawLines(true, false);
-    glCullFace(GL_FRONT);
-    passes.DrawLines(false, true);
-    passes.DrawLines(false, false);
-    passes.RestoreLastColour();
-}
-
-void CViewRenderer::DrawShadedMode(const SViewDrawState& s) {
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.0f, 1.0f);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glPolygonMode(GL_FRONT, GL_FILL);
-    if (s.shadingMode == 1) {
-        ForAllGroups([](const CGroup& g) { g.DrawFlat(); });
-    } else if (s.shadingMode == 2) {
-        ForAllGroups([](const CGroup& g) { g.DrawSmooth(); });
-    } else {
-        glEnable(GL_TEXTURE_2D);
-        glEnable(GL_BLEND);
-        const int index = s.viewportIndex;
-        ForAllGroups([index](const CGroup& g) { g.DrawTextured(index); });
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-    }
-    glDisable(GL_LIGHTING);
-    glDisable(GL_LIGHT0);
-
-    if (s.drawBackfaces) {
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        glCullFace(GL_FRONT);
-        glPolygonMode(GL_BACK, GL_FILL);
-        SetGLColor4(Colour(COLOR_BACKFACE), 64);
-        ForAllGroups([](const CGroup& g) { g.DrawFlat(); });
-        glCullFace(GL_BACK);
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-    }
-
-    glEnable(GL_BLEND);
-    glPolygonMode(s.shadingMode == 3 ? GL_FRONT : GL_FRONT_AND_BACK, GL_FILL);
-    const int overlayMode = s.shadingMode == 1 ? 1 : 2;
-    ForAllGroups([overlayMode](const CGroup& g) {
-        if (g.IsOverlayGroup()) g.DrawVariantOverlay(overlayMode);
-    });
-    glDisable(GL_BLEND);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-}
-
-void CViewRenderer::DrawWireOverlay(const SViewDrawState& s) {
-    if (!s.wireOverlay || s.shadingMode == 0) return;
-    if (s.drawBackfaces) glDisable(GL_CULL_FACE);
-    else glEnable(GL_CULL_FACE);
-    glPointSize(3.0f);
-    SetGLColor(Colour(COLOR_VERTEX));
-    glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-    glShadeModel(GL_SMOOTH);
-    ForAllGroups([](const CGroup& g) { g.DrawVertexColours(true, 255); });
-    if (On(ANTI_ALIAS_LINES)) EnableSmoothLines();
-    glColor3ub(255, 255, 255);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    ForAllGroups([](const CGroup& g) { g.DrawWire(2, true, 255); });
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_BLEND);
+void CViewRenderer::DrawModel(const SViewDrawState& s) {
+    SMeshDrawOptions options;
+    options.shadingMode = s.shadingMode;
+    options.wireOverlay = s.wireOverlay;
+    options.drawBackfaces = s.drawBackfaces;
+    CDocumentMesh mesh(s.viewportIndex);
+    DrawMeshPasses(options, mesh);
 }
 
 void CViewRenderer::DrawToolsAndCrosshair(const SViewDrawState& s) {

@@ -58,14 +58,10 @@ public:
 
 private:
     static void DrawHighlightFrame();
-    static void SetUpLights();
     static void ApplyCamera(const SViewDrawState& state);
     static void DrawBackgroundImage(const SViewDrawState& state);
+    // The model in the view's shading mode with the wire overlay (MeshDraw).
     static void DrawModel(const SViewDrawState& state);
-    static void DrawWireframeMode();
-    static void DrawWireframePasses();
-    static void DrawShadedMode(const SViewDrawState& state);
-    static void DrawWireOverlay(const SViewDrawState& state);
     static void DrawToolsAndCrosshair(const SViewDrawState& state);
     static void DrawCaption(const SViewDrawState& state);
     static void DrawAxisHelper(const SViewDrawState& state);

@@ -1,0 +1,202 @@
+// The animation editor's preview in the real editor program, read from the
+// screen as a person sees it: a model with two triangles that no bone moves
+// and one bound to a root bone that frame 3 of its animation turns half
+// round about z. A click on frame 3's picture in the filmstrip shows the
+// bound triangle at its posed place, on the other side of the origin; a
+// click on frame 0's picture brings it back to its rest place. The parts
+// that stay tell where model points fall on the screen.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "animation/Animation.h"
+#include "animation/Filmstrip.h"
+#include "document/ZelkDoc.h"
+#include "model/Bone.h"
+#include "model/Dpi.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "platform/RecordingHostServices.h"
+#include "../document/DocFixtures.h"
+
+#include "XTestDriver.h"
+
+namespace {
+
+constexpr int kFrames = 8;
+constexpr int kTurnedFrame = 3;
+constexpr unsigned long kVertexWhite = 0xFFFFFF;  // COLOR_VERTEX by default
+
+struct SCorner {
+    float x, y;
+};
+// Counter-clockwise seen from the front view, so the front passes draw them.
+const SCorner kBound[3] = {{6, -2}, {10, -2}, {6, 2}};
+const SCorner kTop[3] = {{-2, 6}, {2, 6}, {-2, 10}};
+const SCorner kBottom[3] = {{-2, -10}, {2, -10}, {-2, -6}};
+
+void AddTriangleAt(CZelkDoc& doc, CGroup* group, const SCorner (&corners)[3], int bone) {
+    CVertex* v[3];
+    for (int k = 0; k < 3; ++k) {
+        v[k] = doctest::AddVertexAt(doc, corners[k].x, corners[k].y, 0);
+        v[k]->boneIndex = bone;
+    }
+    doctest::AddTriangle(group, v[0], v[1], v[2]);
+}
+
+// At rest the model spans x from -2 to 10 and y from -10 to 10.
+constexpr float kRestLeft = -2, kRestRight = 10, kRestBottom = -10, kRestTop = 10;
+
+void AddHalfTurnModel(CZelkDoc& doc) {
+    auto* bone = new CBone;
+    bone->parentIndex = -1;
+    doc.AddBone(bone);
+    CGroup* group = doc.GetGroup(doc.CreateGroup("body"));
+    AddTriangleAt(doc, group, kBound, 0);
+    AddTriangleAt(doc, group, kTop, -1);
+    AddTriangleAt(doc, group, kBottom, -1);
+    doc.CalculateNormals();
+    auto* animation = new CAnimation;
+    animation->Name = "half turn";
+    animation->CreateFrames(kFrames, doc.workingState->bones, doc.workingState->vertices);
+    animation->Frames.GetAt(kTurnedFrame).Keys.GetAt(0).Rotation = CQuaternion(0, 0, 1, 0);
+    doc.AddAnimation(animation);
+}
+
+class AnimationPreviewPoseXTest : public xtest::EditorXTest {
+protected:
+    void SetUp() override {
+        xtest::EditorXTest::SetUp();
+        model = (folder / "halfturn.zlm").string();
+        CScopedRecordingHost host;
+        CZelkDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        AddHalfTurnModel(doc);
+        ASSERT_TRUE(doc.OnSaveDocument(model));
+    }
+
+    // Starts the editor on the model, presses A and finds the preview (the
+    // largest view of the animation editor's window); false when it fails.
+    bool OpenAnimationEditor() {
+        Window main = StartEditor({model}, "halfturn.zlm - Zelk 1.1.9");
+        if (main == 0) return false;
+        const xtest::SRect rect = x->Geometry(main);
+        x->MoveTo(rect.CentreX(), rect.CentreY());
+        x->Key(XK_a);
+        Window editor = x->WaitForWindow("Animation Editor");
+        if (editor == 0 || !x->WaitForFocus(editor)) return false;
+        int area = 0;
+        xtest::WaitUntil([&] {
+            for (Window child : x->MappedDescendants(editor, 100 * 100)) {
+                const xtest::SRect r = x->Geometry(child);
+                if (r.width * r.height > area) {
+                    area = r.width * r.height;
+                    preview = r;
+                }
+            }
+            return area > 0;
+        });
+        return area > 0;
+    }
+
+    // The main view's pixels (the preview above the filmstrip), 0xRRGGBB.
+    void ReadMainView() {
+        mainHeight = preview.height - static_cast<int>(0.2 * preview.height);
+        pixels.assign(static_cast<size_t>(preview.width) * static_cast<size_t>(mainHeight), 0);
+        XImage* image = XGetImage(display, DefaultRootWindow(display), preview.x, preview.y,
+                                  static_cast<unsigned>(preview.width), static_cast<unsigned>(mainHeight), AllPlanes,
+                                  ZPixmap);
+        if (image == nullptr) return;
+        for (int y = 0; y < mainHeight; ++y)
+            for (int x0 = 0; x0 < preview.width; ++x0)
+                pixels[static_cast<size_t>(y * preview.width + x0)] = XGetPixel(image, x0, y) & 0xFFFFFF;
+        XDestroyImage(image);
+    }
+
+    // Where model points fall in the main view, from the box of the rest
+    // pose's vertex points (3 pixels wide) in the vertex colour.
+    bool FindModelPlace() {
+        int left = preview.width, right = -1, top = mainHeight, bottom = -1;
+        for (int y = 0; y < mainHeight; ++y)
+            for (int x0 = 0; x0 < preview.width; ++x0)
+                if (pixels[static_cast<size_t>(y * preview.width + x0)] == kVertexWhite) {
+                    left = std::min(left, x0);
+                    right = std::max(right, x0);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (right - left < 20 || bottom - top < 20) return false;
+        // The points' centres are one pixel inside the box.
+        unitX = (right - left - 2) / (kRestRight - kRestLeft);
+        unitY = (bottom - top - 2) / (kRestTop - kRestBottom);
+        originX = left + 1 - kRestLeft * unitX;
+        originY = top + 1 + kRestTop * unitY;
+        return true;
+    }
+
+    // Pixels in the vertex colour within 4 pixels of the model point.
+    int WhiteNear(float mx, float my) const {
+        const int cx = static_cast<int>(std::lround(originX + mx * unitX));
+        const int cy = static_cast<int>(std::lround(originY - my * unitY));
+        int count = 0;
+        for (int y = cy - 4; y <= cy + 4; ++y)
+            for (int x0 = cx - 4; x0 <= cx + 4; ++x0)
+                if (x0 >= 0 && y >= 0 && x0 < preview.width && y < mainHeight &&
+                    pixels[static_cast<size_t>(y * preview.width + x0)] == kVertexWhite)
+                    ++count;
+        return count;
+    }
+
+    // Every corner of the triangle, turned half round about z when turned,
+    // is drawn; none is drawn at the other place.
+    bool ShowsBoundTriangle(bool turned) const {
+        for (const SCorner& c : kBound) {
+            const float sign = turned ? -1.0f : 1.0f;
+            if (WhiteNear(sign * c.x, sign * c.y) == 0 || WhiteNear(-sign * c.x, -sign * c.y) != 0) return false;
+        }
+        for (const SCorner& c : kTop)
+            if (WhiteNear(c.x, c.y) == 0) return false;
+        for (const SCorner& c : kBottom)
+            if (WhiteNear(c.x, c.y) == 0) return false;
+        return true;
+    }
+
+    // Clicks the filmstrip's picture of a frame.
+    void ClickFrame(int frame) {
+        xtest::CProgramDpi programDpi;
+        const int side = CFilmstrip::PictureSize(preview.height);
+        const int left = static_cast<int>(ScaleForDpi(5 + 10 * frame) + 0.2 * preview.height * frame);
+        const int bottom = ScaleForDpi(5);
+        x->ClickAt(preview.x + left + side / 2, preview.y + preview.height - bottom - side / 2);
+    }
+
+    std::string model;
+    xtest::SRect preview;
+    std::vector<unsigned long> pixels;
+    int mainHeight = 0;
+    double originX = 0, originY = 0, unitX = 1, unitY = 1;
+};
+
+TEST_F(AnimationPreviewPoseXTest, AFramesPictureShowsTheMeshWhereThatFramePosesIt) {
+    ASSERT_TRUE(OpenAnimationEditor()) << "the animation editor did not open with the keyboard";
+    // Frame 0 at rest: where the model lies on the screen, the bound
+    // triangle at its rest place.
+    EXPECT_TRUE(xtest::WaitUntil([&] {
+        ReadMainView();
+        return FindModelPlace() && ShowsBoundTriangle(false);
+    })) << "the preview does not show the model at rest";
+
+    ClickFrame(kTurnedFrame);
+    EXPECT_TRUE(xtest::WaitUntil([&] {
+        ReadMainView();
+        return ShowsBoundTriangle(true);
+    })) << "frame 3's picture does not show the triangle turned half round";
+
+    ClickFrame(0);
+    EXPECT_TRUE(xtest::WaitUntil([&] {
+        ReadMainView();
+        return ShowsBoundTriangle(false);
+    })) << "frame 0's picture does not bring the triangle back";
+}
+
+}  // namespace
