@@ -127,27 +127,7 @@ protected:
     // Starts the editor on the sheet and presses A; the animation editor's
     // window, 0 when it does not open with the keyboard.
     Window OpenAnimationEditor() {
-        main = StartEditor({model}, "sheet.zlm - Zelk 1.1.9");
-        if (main == 0) return 0;
-        const xtest::SRect rect = x->Geometry(main);
-        x->MoveTo(rect.CentreX(), rect.CentreY());
-        x->Key(XK_a);
-        Window editor = x->WaitForWindow("Animation Editor");
-        if (editor == 0 || !x->WaitForFocus(editor)) return 0;
-        // The preview is the largest view inside; it gets a window of its
-        // own once it is shown.
-        int area = 0;
-        xtest::WaitUntil([&] {
-            for (Window child : x->MappedDescendants(editor, 100 * 100)) {
-                const xtest::SRect r = x->Geometry(child);
-                if (r.width * r.height > area) {
-                    area = r.width * r.height;
-                    preview = r;
-                }
-            }
-            return area > 0;
-        });
-        return area > 0 ? editor : 0;
+        return OpenAnimationEditorOn(model, "sheet.zlm - Zelk 1.1.9", preview, &main);
     }
 
     // The screen point in the middle of a panel control.

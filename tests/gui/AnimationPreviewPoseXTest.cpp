@@ -78,25 +78,7 @@ protected:
     // Starts the editor on the model, presses A and finds the preview (the
     // largest view of the animation editor's window); false when it fails.
     bool OpenAnimationEditor() {
-        Window main = StartEditor({model}, "halfturn.zlm - Zelk 1.1.9");
-        if (main == 0) return false;
-        const xtest::SRect rect = x->Geometry(main);
-        x->MoveTo(rect.CentreX(), rect.CentreY());
-        x->Key(XK_a);
-        Window editor = x->WaitForWindow("Animation Editor");
-        if (editor == 0 || !x->WaitForFocus(editor)) return false;
-        int area = 0;
-        xtest::WaitUntil([&] {
-            for (Window child : x->MappedDescendants(editor, 100 * 100)) {
-                const xtest::SRect r = x->Geometry(child);
-                if (r.width * r.height > area) {
-                    area = r.width * r.height;
-                    preview = r;
-                }
-            }
-            return area > 0;
-        });
-        return area > 0;
+        return OpenAnimationEditorOn(model, "halfturn.zlm - Zelk 1.1.9", preview) != 0;
     }
 
     // The main view's pixels (the preview above the filmstrip), 0xRRGGBB.

@@ -337,6 +337,35 @@ protected:
         return window;
     }
 
+    // Starts the editor on a model with this title, presses A over the main
+    // window and waits for the animation editor to have the keyboard and for
+    // its preview (the largest view inside, a window of its own once shown);
+    // the editor's window and the preview's place (and the main window in
+    // mainWindow when given), 0 when either fails.
+    Window OpenAnimationEditorOn(const std::string& model, const std::string& title, SRect& preview,
+                                 Window* mainWindow = nullptr) {
+        Window main = StartEditor({model}, title);
+        if (mainWindow != nullptr) *mainWindow = main;
+        if (main == 0) return 0;
+        const SRect rect = x->Geometry(main);
+        x->MoveTo(rect.CentreX(), rect.CentreY());
+        x->Key(XK_a);
+        Window editor = x->WaitForWindow("Animation Editor");
+        if (editor == 0 || !x->WaitForFocus(editor)) return 0;
+        int area = 0;
+        WaitUntil([&] {
+            for (Window child : x->MappedDescendants(editor, 100 * 100)) {
+                const SRect r = x->Geometry(child);
+                if (r.width * r.height > area) {
+                    area = r.width * r.height;
+                    preview = r;
+                }
+            }
+            return area > 0;
+        });
+        return area > 0 ? editor : 0;
+    }
+
     // Runs a program and returns its standard output (up to limit bytes).
     static std::string Output(const std::string& command, size_t limit = 64u << 20) {
         std::string out;
