@@ -42,7 +42,8 @@ void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj) {
     CVertexArray& vertices = doc.workingState->vertices;
     for (int i = 0; i < vertices.GetSize(); ++i) {
         CVertex* vertex = vertices.GetAt(i);
-        vertex->StoreIndexInTriangles(i);
+        // The faces find their corners' numbers here.
+        vertex->listIndex = i;
         CTextLine(obj).Text("v").SpacedFixed6({vertex->x, vertex->y, vertex->z}).End();
     }
 }
@@ -62,10 +63,20 @@ void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
         });
 }
 
+// The number of a triangle's corner in the file's vertex list: its
+// vertex's position (numbered by WriteVertices); a corner whose vertex is
+// not listed keeps the number last stored in the triangle.
+int CornerVertexIndex(const std::vector<CVertex*>& listed, const CTriangle& t, int c) {
+    const CVertex* vertex = t.vertices[c];
+    const int32_t index = vertex != nullptr ? NumberedPositionIn(listed, vertex) : -1;
+    return index >= 0 ? index : t.cornerIndices[c];
+}
+
 void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
     obj.Write("\n# triangles:\n");
+    const std::vector<CVertex*>& listed = doc.workingState->vertices.Items();
     // Counters run over the whole file, not per group.
-    int corner = 0;
+    CCountingText corner;
     const CSmoothingGroup* lastSmoothingGroup = nullptr;
     int smoothingNumber = 0;
     for (CGroup* group : doc.workingState->groups) {
@@ -82,8 +93,8 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
             CTextLine face(obj);
             face.Text("f");
             for (int c = 0; c < 3; ++c) {
-                ++corner;
-                face.Text(" ").Integer(t->cornerIndices[c] + 1).Text("/").Integer(corner).Text("/").Integer(corner);
+                const SShortText& number = corner.Next();
+                face.Text(" ").Integer(CornerVertexIndex(listed, *t, c) + 1).Text("/").Text(number).Text("/").Text(number);
             }
             face.End();
         });

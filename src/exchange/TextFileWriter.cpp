@@ -234,14 +234,17 @@ char* WriteInteger(int value, char* text) {
     return text + 8 - leadingZeros;
 }
 
+char* WriteSpacedFixed6(std::initializer_list<float> values, char* text) {
+    for (const float value : values) {
+        *text++ = ' ';
+        text = InlineFloatFixed6(value, text);
+    }
+    return text;
+}
+
 CTextLine& CTextLine::SpacedFixed6(std::initializer_list<float> values) {
     Room(values.size() * (kFixed6TextSize + 1));
-    char* at = m_at;
-    for (const float value : values) {
-        *at++ = ' ';
-        at = InlineFloatFixed6(value, at);
-    }
-    m_at = at;
+    m_at = WriteSpacedFixed6(values, m_at);
     return *this;
 }
 
@@ -431,11 +434,10 @@ void CTextFileWriter::Printf(const char* format, ...) {
 void CTextFileWriter::FlushBuffer() {
     const size_t used = static_cast<size_t>(m_at - reinterpret_cast<char*>(m_block.data()));
     if (used == 0 || m_file == nullptr) return;
-    // The block goes to the file as it is, and an empty one (a written
-    // block's room) comes back to be filled.
-    m_block.resize(used);
-    m_file->Write(m_block);
-    m_block.resize(kBlockSize);
+    // The block's text goes to the file, and a written block comes back
+    // to be filled: its old bytes are overwritten, not cleared first.
+    m_file->Write(m_block, used);
+    if (m_block.size() < kBlockSize) m_block.resize(kBlockSize);
     m_at = reinterpret_cast<char*>(m_block.data());
     m_end = m_at + m_block.size();
 }

@@ -46,6 +46,49 @@ char* WriteFloatFixed6(float value, char* text);
 // The text of value as printf("%i") writes it, returning its end; text
 // holds 11 characters.
 char* WriteInteger(int value, char* text);
+// " %f" for each value in turn (floats passed to printf), returning the
+// end; text holds values.size() * (kFixed6TextSize + 1) characters.
+char* WriteSpacedFixed6(std::initializer_list<float> values, char* text);
+
+// A short text kept with its length, copied into a line in one move of
+// fixed size: a piece written over and over (the same vertex's numbers on
+// every corner that uses it) is formatted once.
+struct SShortText {
+    static constexpr size_t kCapacity = 47;
+    char text[kCapacity] = {};
+    uint8_t length = 0;
+
+    // Takes the text when it fits; false (and nothing kept) when not.
+    bool Assign(const char* from, size_t size) {
+        if (size > kCapacity) return false;
+        std::memcpy(text, from, size);
+        length = static_cast<uint8_t>(size);
+        return true;
+    }
+};
+
+// A running number (from 1) kept as its text and counted up in place:
+// writing the next number costs a digit or two instead of a conversion.
+class CCountingText {
+public:
+    CCountingText() { m_number.Assign("0", 1); }
+    const SShortText& Next() {
+        int at = m_number.length - 1;
+        while (at >= 0 && m_number.text[at] == '9') m_number.text[at--] = '0';
+        if (at >= 0) {
+            ++m_number.text[at];
+        } else {
+            // 9...9 + 1: a one and the zeros after it.
+            m_number.text[0] = '1';
+            m_number.text[m_number.length] = '0';
+            ++m_number.length;
+        }
+        return m_number;
+    }
+
+private:
+    SShortText m_number;
+};
 
 // The text with every character that ends a line in our readers (CR, LF)
 // removed: model texts written into a line cannot start another.
@@ -135,6 +178,13 @@ public:
     CTextLine& Integer(int value) {
         Room(11);
         m_at = WriteInteger(value, m_at);
+        return *this;
+    }
+    // The short text as it is: it must hold no line end.
+    CTextLine& Text(const SShortText& piece) {
+        Room(sizeof piece.text);
+        std::memcpy(m_at, piece.text, sizeof piece.text);
+        m_at += piece.length;
         return *this;
     }
     // The text as it is: it must hold no line end.
