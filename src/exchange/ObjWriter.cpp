@@ -93,8 +93,8 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
             CTextLine face(obj);
             face.Text("f");
             for (int c = 0; c < 3; ++c) {
-                const SShortText& number = corner.Next();
-                face.Text(" ").Integer(CornerVertexIndex(listed, *t, c) + 1).Text("/").Text(number).Text("/").Text(number);
+                corner.Next();
+                face.Text(" ").Integer(CornerVertexIndex(listed, *t, c) + 1).Text("/").Number(corner).Text("/").Number(corner);
             }
             face.End();
         });

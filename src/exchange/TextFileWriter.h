@@ -67,27 +67,45 @@ struct SShortText {
     }
 };
 
-// A running number (from 1) kept as its text and counted up in place:
-// writing the next number costs a digit or two instead of a conversion.
+// A running number (from 1) kept as its digits and counted up in place:
+// writing the next number costs a few operations on one word instead of a
+// conversion.
 class CCountingText {
 public:
-    CCountingText() { m_number.Assign("0", 1); }
-    const SShortText& Next() {
-        int at = m_number.length - 1;
-        while (at >= 0 && m_number.text[at] == '9') m_number.text[at--] = '0';
-        if (at >= 0) {
-            ++m_number.text[at];
-        } else {
-            // 9...9 + 1: a one and the zeros after it.
-            m_number.text[0] = '1';
-            m_number.text[m_number.length] = '0';
-            ++m_number.length;
-        }
-        return m_number;
+    // Next makes the number after last (not negative).
+    explicit CCountingText(int64_t last = 0) : m_number(last) {
+        for (int64_t rest = last % kPastEightDigits, place = 0; rest > 0; rest /= 10, place += 8)
+            m_digits += static_cast<uint64_t>(rest % 10) << place;
+    }
+    // Counts up by one.
+    void Next() {
+        ++m_number;
+        if (m_number >= kPastEightDigits) return;  // written by WriteInteger
+        // +1 carries through the nines (0xFF) and leaves them 0x00: those
+        // become zeros (0xF6) again.
+        const uint64_t digits = m_digits + 1;
+        const int wrapped = __builtin_ctzll(digits) / 8;
+        m_digits = digits + (kZeros & ((uint64_t{1} << (8 * wrapped)) - 1));
+    }
+    // Writes the number as printf("%i") writes it, returning the end; at
+    // holds 11 characters.
+    char* Write(char* at) const {
+        if (m_number >= kPastEightDigits) return WriteInteger(static_cast<int>(m_number), at);
+        const int leadingZeros = __builtin_clzll(m_digits ^ kZeros) / 8;
+        // Each byte less 0xC6 is its ASCII digit; the first digit goes first.
+        const uint64_t text = __builtin_bswap64(m_digits - 0xC6C6C6C6C6C6C6C6ull) >> (8 * leadingZeros);
+        std::memcpy(at, &text, 8);
+        return at + 8 - leadingZeros;
     }
 
 private:
-    SShortText m_number;
+    static constexpr int64_t kPastEightDigits = 100000000;
+    static constexpr uint64_t kZeros = 0xF6F6F6F6F6F6F6F6ull;
+
+    int64_t m_number = 0;
+    // The eight last digits, the last in the lowest byte, each as its value
+    // plus 0xF6 (a nine is 0xFF).
+    uint64_t m_digits = kZeros;
 };
 
 // The text with every character that ends a line in our readers (CR, LF)
@@ -178,6 +196,12 @@ public:
     CTextLine& Integer(int value) {
         Room(11);
         m_at = WriteInteger(value, m_at);
+        return *this;
+    }
+    // The counter's number ("%i").
+    CTextLine& Number(const CCountingText& counter) {
+        Room(11);
+        m_at = counter.Write(m_at);
         return *this;
     }
     // The short text as it is: it must hold no line end.
