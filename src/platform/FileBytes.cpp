@@ -338,7 +338,7 @@ void CReplacingFileWriter::Write(std::vector<uint8_t>& block, size_t size) {
     if (FailureKnown()) return;
     if (!m_writer) {
         m_writer = std::make_unique<SWriter>(m_fd);
-        if (!getenv("ZELK_NOTHREAD")) try {
+        try {
             SWriter* writer = m_writer.get();
             m_writer->thread = std::thread([writer] { writer->Run(); });
         } catch (const std::system_error&) {
