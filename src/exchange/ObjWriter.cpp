@@ -50,16 +50,18 @@ void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj) {
 
 void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
     obj.Write("\n# texture coords:\n");
+    CRecentSpacedNumbers<2> recentCoords;
     for (CGroup* group : doc.workingState->groups)
         ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
             for (const CTexCoord& coord : t.texCoords)
-                CTextLine(obj).Text("vt").SpacedFixed6({coord.u, coord.v}).Text(" 0.0").End();
+                CTextLine(obj).Text("vt").SpacedFixed6(recentCoords, {coord.u, coord.v}).Text(" 0.0").End();
         });
     obj.Write("\n# normals:\n");
+    CRecentSpacedNumbers<3> recentNormals;
     for (CGroup* group : doc.workingState->groups)
         ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
             for (const CVector3& n : t.cornerNormals)
-                CTextLine(obj).Text("vn").SpacedFixed6({n.x, n.y, n.z}).End();
+                CTextLine(obj).Text("vn").SpacedFixed6(recentNormals, {n.x, n.y, n.z}).End();
         });
 }
 

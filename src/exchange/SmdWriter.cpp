@@ -74,12 +74,13 @@ private:
 
     const std::vector<CVertex*>& m_listed;
     const int m_boneCount;
-    std::vector<SShortText> m_texts;
+    std::vector<SShortText<>> m_texts;
 };
 
 void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
     const CState& state = *doc.workingState;
     const CVertexTexts vertexTexts(state, state.bones.GetSize());
+    CRecentSpacedNumbers<5> recentCorners;  // normal and texture coordinate
     out.Write("triangles\n");
     for (const CGroup* group : state.groups) {
         const std::string texture = TextureNameOf(*group);  // holds no line end
@@ -91,7 +92,7 @@ void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
                 const CVector3& n = t->cornerNormals[c];
                 CTextLine line(out);
                 vertexTexts.Write(line, *t->vertices[c]);
-                line.SpacedFixed6({n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v}).End();
+                line.SpacedFixed6(recentCorners, {n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v}).End();
             }
         });
     }

@@ -292,11 +292,11 @@ constexpr float kSmallLimit = 99.0f;
 }
 }  // namespace
 
-char* WriteSpacedFixed6(std::initializer_list<float> values, char* text) {
+char* WriteSpacedFixed6(const float* values, size_t count, char* text) {
     // Two at a time: a line's numbers are mostly normals and texture
     // coordinates, formatted side by side.
-    const float* value = values.begin();
-    const float* const end = values.end();
+    const float* value = values;
+    const float* const end = values + count;
     for (; value < end; value += 2) {
         const bool pair = value + 1 < end;
         const float a = value[0], b = pair ? value[1] : 0.0f;

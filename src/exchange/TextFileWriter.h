@@ -46,15 +46,19 @@ char* WriteFloatFixed6(float value, char* text);
 // The text of value as printf("%i") writes it, returning its end; text
 // holds 11 characters.
 char* WriteInteger(int value, char* text);
-// " %f" for each value in turn (floats passed to printf), returning the
-// end; text holds values.size() * (kFixed6TextSize + 1) characters.
-char* WriteSpacedFixed6(std::initializer_list<float> values, char* text);
+// " %f" for each of count values in turn (floats passed to printf),
+// returning the end; text holds count * (kFixed6TextSize + 1) characters.
+char* WriteSpacedFixed6(const float* values, size_t count, char* text);
+inline char* WriteSpacedFixed6(std::initializer_list<float> values, char* text) {
+    return WriteSpacedFixed6(values.begin(), values.size(), text);
+}
 
 // A short text kept with its length, copied into a line in one move of
 // fixed size: a piece written over and over (the same vertex's numbers on
 // every corner that uses it) is formatted once.
+template <size_t Capacity = 47>
 struct SShortText {
-    static constexpr size_t kCapacity = 47;
+    static constexpr size_t kCapacity = Capacity;
     char text[kCapacity] = {};
     uint8_t length = 0;
 
@@ -65,6 +69,60 @@ struct SShortText {
         length = static_cast<uint8_t>(size);
         return true;
     }
+};
+
+// The texts of lines of numbers written lately, found by the numbers' bits:
+// the corners around a vertex mostly share their normal and texture
+// coordinate, so a line of them is mostly copied instead of formatted. Each
+// line has one place (the last line with its hash keeps it); lines of
+// small numbers only are kept. Where lines seldom repeat, looking them up
+// costs more than it saves: after a stretch of lines with few found, the
+// next lines are formatted without a look, and then it is tried again.
+template <size_t Count>
+class CRecentSpacedNumbers {
+public:
+    CRecentSpacedNumbers() : m_entries(kEntries) {}
+
+    // " %f" of each value written at at, which holds Count *
+    // (kFixed6TextSize + 1) characters; returns the end.
+    char* Write(const float (&values)[Count], char* at) {
+        if (m_unlooked > 0) {
+            --m_unlooked;
+            return WriteSpacedFixed6(values, Count, at);
+        }
+        if (++m_looked == kStretch) {
+            // Found in less than a quarter of the stretch: the lines do not repeat.
+            if (m_found * 4 < kStretch) m_unlooked = 15 * kStretch;
+            m_looked = m_found = 0;
+        }
+        uint32_t bits[Count];
+        std::memcpy(bits, values, sizeof bits);
+        uint32_t hash = 0;
+        for (const uint32_t word : bits) hash = (hash ^ word) * 0x9E3779B1u;
+        SEntry& entry = m_entries[hash >> (32 - kHashBits)];
+        if (entry.text.length != 0 && std::memcmp(entry.bits, bits, sizeof bits) == 0) {
+            ++m_found;
+            std::memcpy(at, entry.text.text, sizeof entry.text.text);
+            return at + entry.text.length;
+        }
+        char* const end = WriteSpacedFixed6(values, Count, at);
+        if (entry.text.Assign(at, static_cast<size_t>(end - at))) std::memcpy(entry.bits, bits, sizeof bits);
+        else entry.text.length = 0;
+        return end;
+    }
+
+private:
+    static constexpr int kHashBits = 15;
+    static constexpr size_t kEntries = size_t{1} << kHashBits;
+    static constexpr int kStretch = 1024;
+    struct SEntry {
+        uint32_t bits[Count] = {};
+        // " -dd.dddddd" at most for each value below 100
+        SShortText<Count * 11> text;
+    };
+    std::vector<SEntry> m_entries;
+    int m_looked = 0, m_found = 0;  // in this stretch
+    int m_unlooked = 0;             // lines still to be written without a look
 };
 
 // A running number (from 1) kept as its digits and counted up in place:
@@ -204,8 +262,16 @@ public:
         m_at = counter.Write(m_at);
         return *this;
     }
+    // " %f" for each value, copied when the same values were written lately.
+    template <size_t Count>
+    CTextLine& SpacedFixed6(CRecentSpacedNumbers<Count>& recent, const float (&values)[Count]) {
+        Room(Count * (kFixed6TextSize + 1));
+        m_at = recent.Write(values, m_at);
+        return *this;
+    }
     // The short text as it is: it must hold no line end.
-    CTextLine& Text(const SShortText& piece) {
+    template <size_t Capacity>
+    CTextLine& Text(const SShortText<Capacity>& piece) {
         Room(sizeof piece.text);
         std::memcpy(m_at, piece.text, sizeof piece.text);
         m_at += piece.length;

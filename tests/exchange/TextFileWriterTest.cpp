@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -275,6 +276,47 @@ TEST_F(TextFileWriterTest, TextLinesWriteThePrintfBytes) {
         written.begin());
     const size_t from = first < 40 ? 0 : first - 40;
     EXPECT_EQ(written.substr(from, 80), expected.substr(from, 80)) << "first difference at byte " << first;
+}
+
+// Lines copied from lines written before: runs of repeated lines, of lines
+// that never repeat (the look-ups pause and start again), and of both mixed,
+// with values that differ only in their sign bit or are not numbers.
+TEST_F(TextFileWriterTest, RecentLinesWriteThePrintfBytes) {
+    std::mt19937 random(4);
+    auto anyFloat = [&] {
+        const uint32_t bits = static_cast<uint32_t>(random());
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return random() % 2 == 0 ? value : static_cast<float>(static_cast<int>(random() % 20001) - 10000) / 997.0f;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::array<float, 3>> pool = {{0.0f, -0.0f, 0.5f}, {-0.0f, 0.0f, 0.5f}, {nan, -nan, 1.0f},
+                                              {98.99999f, -0.0000005f, 3e38f}, {0.0078125f, 1.0f, -1.0f}};
+    for (int k = 0; k < 200; ++k) pool.push_back({anyFloat(), anyFloat(), anyFloat()});
+    std::vector<std::array<float, 3>> lines;
+    for (int k = 0; k < 30000; ++k) lines.push_back(pool[random() % pool.size()]);
+    for (int k = 0; k < 30000; ++k) lines.push_back({anyFloat(), anyFloat(), anyFloat()});
+    for (int k = 0; k < 30000; ++k)
+        lines.push_back(k % 2 == 0 ? pool[random() % pool.size()] : std::array<float, 3>{anyFloat(), anyFloat(), anyFloat()});
+    for (int k = 0; k < 30000; ++k) lines.push_back(pool[random() % 5]);
+    // Many lines alike but for their last number: some share their place.
+    for (int k = 0; k < 40000; ++k)
+        lines.push_back({0.5f, 0.25f, static_cast<float>(random() % 6000) * 0.001f});
+    const std::string printfPath = PathOf("printf.txt"), linePath = PathOf("lines.txt");
+    CTextFileWriter printed, written;
+    ASSERT_TRUE(printed.Open(printfPath));
+    ASSERT_TRUE(written.Open(linePath));
+    CRecentSpacedNumbers<3> recent;
+    CRecentSpacedNumbers<2> recentPairs;
+    for (const std::array<float, 3>& v : lines) {
+        printed.Printf("vn %f %f %f\n", v[0], v[1], v[2]);
+        CTextLine(written).Text("vn").SpacedFixed6(recent, {v[0], v[1], v[2]}).End();
+        printed.Printf("vt %f %f 0.0\n", v[2], v[0]);
+        CTextLine(written).Text("vt").SpacedFixed6(recentPairs, {v[2], v[0]}).Text(" 0.0").End();
+    }
+    ASSERT_TRUE(printed.Close());
+    ASSERT_TRUE(written.Close());
+    EXPECT_TRUE(Contents(linePath) == Contents(printfPath));
 }
 
 // A running number counted up as text: every number from the start, and
