@@ -346,6 +346,7 @@ bool CTextFileWriter::Open(const std::string& path) {
     m_failed = false;
     m_file = std::make_unique<CReplacingFileWriter>(path);
     if (!m_file->IsOpen()) m_file.reset();
+    SetFlushPoint();
     return m_file != nullptr;
 }
 
@@ -356,10 +357,15 @@ char* CTextFileWriter::Grow(char* at, size_t size) {
     char* const moved = reinterpret_cast<char*>(m_block.data());
     m_at = moved + (m_at - data);
     m_end = moved + m_block.size();
+    SetFlushPoint();
     return moved + used;
 }
 
-void CTextFileWriter::Commit(char* end) {
+void CTextFileWriter::SetFlushPoint() {
+    m_flushAt = m_file != nullptr ? reinterpret_cast<char*>(m_block.data()) + kFlushSize : nullptr;
+}
+
+void CTextFileWriter::CommitBlock(char* end) {
     m_at = end;
     if (m_file == nullptr) {
         // Not open: nothing is kept, as Write keeps nothing.
@@ -514,6 +520,7 @@ void CTextFileWriter::FlushBuffer() {
     if (m_block.size() < kBlockSize) m_block.resize(kBlockSize);
     m_at = reinterpret_cast<char*>(m_block.data());
     m_end = m_at + m_block.size();
+    SetFlushPoint();
 }
 
 bool CTextFileWriter::Failed() { return m_failed || (m_file != nullptr && m_file->Failed()); }
@@ -525,5 +532,6 @@ bool CTextFileWriter::Close() {
     // removes its temporary file.
     if (m_failed || !m_file->Commit()) m_failed = true;
     m_file.reset();
+    SetFlushPoint();
     return !m_failed;
 }

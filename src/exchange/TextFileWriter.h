@@ -207,7 +207,15 @@ private:
     // so far (the buffer may move); returns where at now is.
     char* Grow(char* at, size_t size);
     // The text up to end is complete: written out once a block is full.
-    void Commit(char* end);
+    void Commit(char* end) {
+        if (reinterpret_cast<uintptr_t>(end) < reinterpret_cast<uintptr_t>(m_flushAt)) m_at = end;
+        else CommitBlock(end);
+    }
+    // Commit of the text that fills a block (or of a writer not open).
+    void CommitBlock(char* end);
+    // Where a committed text sends the block to the file: null (every
+    // commit) while not open.
+    void SetFlushPoint();
     // Appends the text to the buffer as it is.
     void AppendRaw(const char* text, size_t size);
     // Appends the text to the buffer with each "\n" as CR LF.
@@ -222,6 +230,7 @@ private:
     std::vector<uint8_t> m_block;
     char* m_at = nullptr;
     char* m_end = nullptr;
+    char* m_flushAt = nullptr;
     bool m_failed = false;
 };
 
