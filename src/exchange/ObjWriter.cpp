@@ -99,7 +99,7 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
                 face.Text(" ").Integer(CornerVertexIndex(listed, *t, c) + 1).Text("/").Number(corner).Text("/").Number(corner);
             }
             face.End();
-        });
+        }, FetchCornerVertices<CTriangle>);
     }
     obj.Write("\ng");
 }

@@ -94,7 +94,7 @@ void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
                 vertexTexts.Write(line, *t->vertices[c]);
                 line.SpacedFixed6(recentCorners, {n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v}).End();
             }
-        });
+        }, FetchCornerVertices<CTriangle>);
     }
     out.Write("end\n");
 }

@@ -317,9 +317,11 @@ private:
 // scattered over the heap, and the exporters put lines together faster than
 // memory hands the next item over otherwise. Items are taken to span at
 // most three cache lines.
-template <class List, class Visit>
-void ForEachItemFetchedAhead(const List& items, Visit&& visit) {
-    constexpr int kAhead = 8;
+// fetchNear is given the item a few places ahead (in the cache by then) to
+// ask for what it points to, such as a triangle's vertices.
+template <class List, class Visit, class FetchNear>
+void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchNear&& fetchNear) {
+    constexpr int kAhead = 8, kNear = 4;
     const int count = items.GetSize();
     for (int i = 0; i < count; ++i) {
         if (i + kAhead < count) {
@@ -328,6 +330,19 @@ void ForEachItemFetchedAhead(const List& items, Visit&& visit) {
             __builtin_prefetch(ahead + 64);
             __builtin_prefetch(ahead + 128);
         }
+        if (i + kNear < count) fetchNear(*items.GetAt(i + kNear));
         visit(*items.GetAt(i));
     }
+}
+
+template <class List, class Visit>
+void ForEachItemFetchedAhead(const List& items, Visit&& visit) {
+    ForEachItemFetchedAhead(items, visit, [](const auto&) {});
+}
+
+// Asks the cache for a triangle's corner vertices (the fetchNear of
+// ForEachItemFetchedAhead for passes that read them).
+template <class Triangle>
+void FetchCornerVertices(const Triangle& triangle) {
+    for (const auto* vertex : triangle.vertices) __builtin_prefetch(vertex);
 }
