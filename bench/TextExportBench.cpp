@@ -87,6 +87,10 @@ void RunRounds(benchmark::State& state, const std::string& path, const std::func
             double processStart = ProcessSeconds();
             const double floor = SecondsOf([&] { WriteWithFwrite(floorPath, bytes); });
             const double processFloor = ProcessSeconds() - processStart;
+            // The export too writes a new file: replacing the last round's
+            // would add the freeing of its pages, on a thread of its own
+            // that would still be running when the next floor is timed.
+            std::filesystem::remove(path);
             processStart = ProcessSeconds();
             const double seconds = SecondsOf(exportFile);
             const double processExport = ProcessSeconds() - processStart;

@@ -42,30 +42,43 @@ void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj) {
     CVertexArray& vertices = doc.workingState->vertices;
     for (int i = 0; i < vertices.GetSize(); ++i) {
         CVertex* vertex = vertices.GetAt(i);
-        vertex->StoreIndexInTriangles(i);
+        // The faces find their corners' numbers here.
+        vertex->listIndex = i;
         CTextLine(obj).Text("v").SpacedFixed6({vertex->x, vertex->y, vertex->z}).End();
     }
 }
 
 void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
     obj.Write("\n# texture coords:\n");
+    CRecentSpacedNumbers<2> recentCoords;
     for (CGroup* group : doc.workingState->groups)
         ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
             for (const CTexCoord& coord : t.texCoords)
-                CTextLine(obj).Text("vt").SpacedFixed6({coord.u, coord.v}).Text(" 0.0").End();
+                CTextLine(obj).Text("vt").SpacedFixed6(recentCoords, {coord.u, coord.v}).Text(" 0.0").End();
         });
     obj.Write("\n# normals:\n");
+    CRecentSpacedNumbers<3> recentNormals;
     for (CGroup* group : doc.workingState->groups)
         ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
             for (const CVector3& n : t.cornerNormals)
-                CTextLine(obj).Text("vn").SpacedFixed6({n.x, n.y, n.z}).End();
+                CTextLine(obj).Text("vn").SpacedFixed6(recentNormals, {n.x, n.y, n.z}).End();
         });
+}
+
+// The number of a triangle's corner in the file's vertex list: its
+// vertex's position (numbered by WriteVertices); a corner whose vertex is
+// not listed keeps the number last stored in the triangle.
+int CornerVertexIndex(const std::vector<CVertex*>& listed, const CTriangle& t, int c) {
+    const CVertex* vertex = t.vertices[c];
+    const int32_t index = vertex != nullptr ? NumberedPositionIn(listed, vertex) : -1;
+    return index >= 0 ? index : t.cornerIndices[c];
 }
 
 void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
     obj.Write("\n# triangles:\n");
+    const std::vector<CVertex*>& listed = doc.workingState->vertices.Items();
     // Counters run over the whole file, not per group.
-    int corner = 0;
+    CCountingText corner;
     const CSmoothingGroup* lastSmoothingGroup = nullptr;
     int smoothingNumber = 0;
     for (CGroup* group : doc.workingState->groups) {
@@ -82,11 +95,11 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
             CTextLine face(obj);
             face.Text("f");
             for (int c = 0; c < 3; ++c) {
-                ++corner;
-                face.Text(" ").Integer(t->cornerIndices[c] + 1).Text("/").Integer(corner).Text("/").Integer(corner);
+                corner.Next();
+                face.Text(" ").Integer(CornerVertexIndex(listed, *t, c) + 1).Text("/").Number(corner).Text("/").Number(corner);
             }
             face.End();
-        });
+        }, FetchCornerVertices<CTriangle>);
     }
     obj.Write("\ng");
 }

@@ -40,9 +40,47 @@ void WriteRestSkeleton(CTextFileWriter& out, const CObjArray<CBone>& bones) {
     out.Write("end\n");
 }
 
+// Each listed vertex's "bone x y z" (file axes) as a corner line starts
+// with it, formatted once for all the corners that use the vertex. The
+// vertices are numbered (their scratch listIndex) to find their texts.
+class CVertexTexts {
+public:
+    CVertexTexts(const CState& state, int boneCount) : m_listed(state.vertices.Items()), m_boneCount(boneCount) {
+        m_texts.resize(m_listed.size());
+        char text[11 + 3 * (kFixed6TextSize + 1)];
+        for (size_t i = 0; i < m_listed.size(); ++i) {
+            CVertex* vertex = m_listed[i];
+            vertex->listIndex = static_cast<int32_t>(i);
+            // A text too long to keep is formatted at each corner instead.
+            m_texts[i].Assign(text, static_cast<size_t>(WriteStart(*vertex, text) - text));
+        }
+    }
+
+    void Write(CTextLine& line, const CVertex& vertex) const {
+        const int32_t index = NumberedPositionIn(m_listed, &vertex);
+        if (index >= 0 && m_texts[static_cast<size_t>(index)].length > 0) {
+            line.Text(m_texts[static_cast<size_t>(index)]);
+            return;
+        }
+        char text[11 + 3 * (kFixed6TextSize + 1)];
+        line.Text(std::string_view(text, static_cast<size_t>(WriteStart(vertex, text) - text)));
+    }
+
+private:
+    char* WriteStart(const CVertex& v, char* text) const {
+        const int bone = m_boneCount > 0 ? v.BoneIndexIn(m_boneCount) : 0;
+        return WriteSpacedFixed6({v.x, -v.z, v.y}, WriteInteger(bone, text));
+    }
+
+    const std::vector<CVertex*>& m_listed;
+    const int m_boneCount;
+    std::vector<SShortText<>> m_texts;
+};
+
 void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
     const CState& state = *doc.workingState;
-    const int boneCount = state.bones.GetSize();
+    const CVertexTexts vertexTexts(state, state.bones.GetSize());
+    CRecentSpacedNumbers<5> recentCorners;  // normal and texture coordinate
     out.Write("triangles\n");
     for (const CGroup* group : state.groups) {
         const std::string texture = TextureNameOf(*group);  // holds no line end
@@ -51,15 +89,12 @@ void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
             CTextLine(out).Text(texture).End();
             // "bone x y z nx ny nz u v", the numbers as "%.6f" writes them.
             for (int c = 0; c < 3; ++c) {
-                const CVertex* v = t->vertices[c];
                 const CVector3& n = t->cornerNormals[c];
-                const int bone = boneCount > 0 ? v->BoneIndexIn(boneCount) : 0;
-                CTextLine(out)
-                    .Integer(bone)
-                    .SpacedFixed6({v->x, -v->z, v->y, n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v})
-                    .End();
+                CTextLine line(out);
+                vertexTexts.Write(line, *t->vertices[c]);
+                line.SpacedFixed6(recentCorners, {n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v}).End();
             }
-        });
+        }, FetchCornerVertices<CTriangle>);
     }
     out.Write("end\n");
 }

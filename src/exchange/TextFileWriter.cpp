@@ -2,6 +2,10 @@
 
 #include <locale.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -107,18 +111,21 @@ __attribute__((noinline)) char* WriteLongFixed6(uint64_t whole, uint32_t fractio
     return at + 6;
 }
 
-// The same for a value below 100 given as its millionths (below 10^8):
-// all eight digits come out of one word, the point goes in after the
-// whole part's one or two.
-[[gnu::always_inline]] inline char* WriteSmallFixed6(uint32_t millionths, char* at) {
-    const uint64_t digits = EightDigits(millionths);
-    const int wholeLength = millionths < 10000000 ? 1 : 2;
+// The same for a value below 100 given as the eight digits of its
+// millionths (below 10^8, the first digit in the lowest byte): the point
+// goes in after the whole part's one or two digits.
+[[gnu::always_inline]] inline char* WriteSmallDigits(uint64_t digits, char* at) {
+    const int wholeLength = (digits & 0xFF) == '0' ? 1 : 2;
     const auto wholeDigits = static_cast<uint16_t>(digits >> (8 * (2 - wholeLength)));
     const uint64_t decimals = digits >> 16;
     std::memcpy(at, &wholeDigits, 2);
     at[wholeLength] = '.';
     std::memcpy(at + wholeLength + 1, &decimals, 8);
     return at + wholeLength + 7;
+}
+
+[[gnu::always_inline]] inline char* WriteSmallFixed6(uint32_t millionths, char* at) {
+    return WriteSmallDigits(EightDigits(millionths), at);
 }
 
 [[gnu::always_inline]] inline char* WriteFixed6(uint64_t whole, uint32_t fraction, char* at) {
@@ -234,14 +241,84 @@ char* WriteInteger(int value, char* text) {
     return text + 8 - leadingZeros;
 }
 
+namespace {
+// Below this, a float's millionths round to less than 10^8 (a whole part of
+// at most two digits).
+constexpr float kSmallLimit = 99.0f;
+
+// The eight digits of the millionths of |a| and |b| (both below
+// kSmallLimit), the first digit in the lowest byte, as EightDigits writes
+// them: the two numbers side by side in one register.
+[[gnu::always_inline]] inline void SmallPairDigits(float a, float b, uint64_t& digitsA, uint64_t& digitsB) {
+#if defined(__SSE2__)
+    // |value| * 10^6 is exact in a double (a float's 24-bit mantissa times
+    // 15625 * 2^6); adding 2^52 rounds it to an integer, ties to even, as
+    // printf rounds, and leaves that integer in the low bits.
+    const __m128d magnitudes = _mm_and_pd(_mm_cvtps_pd(_mm_setr_ps(a, b, 0.0f, 0.0f)),
+                                          _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)));
+    const __m128i millionths = _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(magnitudes, _mm_set1_pd(1e6)), _mm_set1_pd(0x1p52)));
+    // The first four digits and the last four: n / 10^4 = n * 0xD1B71759 >> 45.
+    const __m128i high = _mm_srli_epi64(_mm_mul_epu32(millionths, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+    const __m128i low = _mm_sub_epi32(millionths, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+    // 16-bit lanes: high a, low a, high b, low b (each below 10^4).
+    const __m128i quarters = _mm_packs_epi32(
+        _mm_unpacklo_epi32(_mm_shuffle_epi32(high, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 0, 2, 0))),
+        _mm_setzero_si128());
+    // Pairs of digits: x / 100 = (x * 10486) >> 20 below 10^4.
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(quarters, _mm_set1_epi16(10486)), 4);
+    const __m128i pairs = _mm_unpacklo_epi16(hundreds, _mm_sub_epi16(quarters, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))));
+    // Digits: y / 10 = (y * 6554) >> 16 below 100; the tens in the low byte.
+    const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+    const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    const __m128i text = _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+    digitsA = static_cast<uint64_t>(_mm_cvtsi128_si64(text));
+    digitsB = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text)));
+#else
+    auto millionths = [](float value) {
+        return static_cast<uint32_t>((std::fabs(static_cast<double>(value)) * 1e6 + 0x1p52) - 0x1p52);
+    };
+    digitsA = EightDigits(millionths(a));
+    digitsB = EightDigits(millionths(b));
+#endif
+}
+
+// " " and the sign of value, then its digits as WriteSmallDigits writes them.
+[[gnu::always_inline]] inline char* WriteSpacedSmall(float value, uint64_t digits, char* text) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    text[0] = ' ';
+    text[1] = '-';
+    return WriteSmallDigits(digits, text + 1 + (bits >> 31));
+}
+}  // namespace
+
+char* WriteSpacedFixed6(const float* values, size_t count, char* text) {
+    // Two at a time: a line's numbers are mostly normals and texture
+    // coordinates, formatted side by side.
+    const float* value = values;
+    const float* const end = values + count;
+    for (; value < end; value += 2) {
+        const bool pair = value + 1 < end;
+        const float a = value[0], b = pair ? value[1] : 0.0f;
+        if (std::fabs(a) < kSmallLimit && std::fabs(b) < kSmallLimit) {
+            uint64_t digitsA = 0, digitsB = 0;
+            SmallPairDigits(a, b, digitsA, digitsB);
+            text = WriteSpacedSmall(a, digitsA, text);
+            if (pair) text = WriteSpacedSmall(b, digitsB, text);
+            continue;
+        }
+        *text++ = ' ';
+        text = InlineFloatFixed6(a, text);
+        if (!pair) break;
+        *text++ = ' ';
+        text = InlineFloatFixed6(b, text);
+    }
+    return text;
+}
+
 CTextLine& CTextLine::SpacedFixed6(std::initializer_list<float> values) {
     Room(values.size() * (kFixed6TextSize + 1));
-    char* at = m_at;
-    for (const float value : values) {
-        *at++ = ' ';
-        at = InlineFloatFixed6(value, at);
-    }
-    m_at = at;
+    m_at = WriteSpacedFixed6(values, m_at);
     return *this;
 }
 
@@ -269,6 +346,7 @@ bool CTextFileWriter::Open(const std::string& path) {
     m_failed = false;
     m_file = std::make_unique<CReplacingFileWriter>(path);
     if (!m_file->IsOpen()) m_file.reset();
+    SetFlushPoint();
     return m_file != nullptr;
 }
 
@@ -279,10 +357,15 @@ char* CTextFileWriter::Grow(char* at, size_t size) {
     char* const moved = reinterpret_cast<char*>(m_block.data());
     m_at = moved + (m_at - data);
     m_end = moved + m_block.size();
+    SetFlushPoint();
     return moved + used;
 }
 
-void CTextFileWriter::Commit(char* end) {
+void CTextFileWriter::SetFlushPoint() {
+    m_flushAt = m_file != nullptr ? reinterpret_cast<char*>(m_block.data()) + kFlushSize : nullptr;
+}
+
+void CTextFileWriter::CommitBlock(char* end) {
     m_at = end;
     if (m_file == nullptr) {
         // Not open: nothing is kept, as Write keeps nothing.
@@ -431,13 +514,13 @@ void CTextFileWriter::Printf(const char* format, ...) {
 void CTextFileWriter::FlushBuffer() {
     const size_t used = static_cast<size_t>(m_at - reinterpret_cast<char*>(m_block.data()));
     if (used == 0 || m_file == nullptr) return;
-    // The block goes to the file as it is, and an empty one (a written
-    // block's room) comes back to be filled.
-    m_block.resize(used);
-    m_file->Write(m_block);
-    m_block.resize(kBlockSize);
+    // The block's text goes to the file, and a written block comes back
+    // to be filled: its old bytes are overwritten, not cleared first.
+    m_file->Write(m_block, used);
+    if (m_block.size() < kBlockSize) m_block.resize(kBlockSize);
     m_at = reinterpret_cast<char*>(m_block.data());
     m_end = m_at + m_block.size();
+    SetFlushPoint();
 }
 
 bool CTextFileWriter::Failed() { return m_failed || (m_file != nullptr && m_file->Failed()); }
@@ -449,5 +532,6 @@ bool CTextFileWriter::Close() {
     // removes its temporary file.
     if (m_failed || !m_file->Commit()) m_failed = true;
     m_file.reset();
+    SetFlushPoint();
     return !m_failed;
 }

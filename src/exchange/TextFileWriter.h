@@ -46,6 +46,125 @@ char* WriteFloatFixed6(float value, char* text);
 // The text of value as printf("%i") writes it, returning its end; text
 // holds 11 characters.
 char* WriteInteger(int value, char* text);
+// " %f" for each of count values in turn (floats passed to printf),
+// returning the end; text holds count * (kFixed6TextSize + 1) characters.
+char* WriteSpacedFixed6(const float* values, size_t count, char* text);
+inline char* WriteSpacedFixed6(std::initializer_list<float> values, char* text) {
+    return WriteSpacedFixed6(values.begin(), values.size(), text);
+}
+
+// A short text kept with its length, copied into a line in one move of
+// fixed size: a piece written over and over (the same vertex's numbers on
+// every corner that uses it) is formatted once.
+template <size_t Capacity = 47>
+struct SShortText {
+    static constexpr size_t kCapacity = Capacity;
+    char text[kCapacity] = {};
+    uint8_t length = 0;
+
+    // Takes the text when it fits; false (and nothing kept) when not.
+    bool Assign(const char* from, size_t size) {
+        if (size > kCapacity) return false;
+        std::memcpy(text, from, size);
+        length = static_cast<uint8_t>(size);
+        return true;
+    }
+};
+
+// The texts of lines of numbers written lately, found by the numbers' bits:
+// the corners around a vertex mostly share their normal and texture
+// coordinate, so a line of them is mostly copied instead of formatted. Each
+// line has one place (the last line with its hash keeps it); lines of
+// small numbers only are kept. Where lines seldom repeat, looking them up
+// costs more than it saves: after a stretch of lines with few found, the
+// next lines are formatted without a look, and then it is tried again.
+template <size_t Count>
+class CRecentSpacedNumbers {
+public:
+    CRecentSpacedNumbers() : m_entries(kEntries) {}
+
+    // " %f" of each value written at at, which holds Count *
+    // (kFixed6TextSize + 1) characters; returns the end.
+    char* Write(const float (&values)[Count], char* at) {
+        if (m_unlooked > 0) {
+            --m_unlooked;
+            return WriteSpacedFixed6(values, Count, at);
+        }
+        if (++m_looked == kStretch) {
+            // Found in less than a quarter of the stretch: the lines do not repeat.
+            if (m_found * 4 < kStretch) m_unlooked = 15 * kStretch;
+            m_looked = m_found = 0;
+        }
+        uint32_t bits[Count];
+        std::memcpy(bits, values, sizeof bits);
+        uint32_t hash = 0;
+        for (const uint32_t word : bits) hash = (hash ^ word) * 0x9E3779B1u;
+        SEntry& entry = m_entries[hash >> (32 - kHashBits)];
+        if (entry.text.length != 0 && std::memcmp(entry.bits, bits, sizeof bits) == 0) {
+            ++m_found;
+            std::memcpy(at, entry.text.text, sizeof entry.text.text);
+            return at + entry.text.length;
+        }
+        char* const end = WriteSpacedFixed6(values, Count, at);
+        if (entry.text.Assign(at, static_cast<size_t>(end - at))) std::memcpy(entry.bits, bits, sizeof bits);
+        else entry.text.length = 0;
+        return end;
+    }
+
+private:
+    static constexpr int kHashBits = 15;
+    static constexpr size_t kEntries = size_t{1} << kHashBits;
+    static constexpr int kStretch = 1024;
+    struct SEntry {
+        uint32_t bits[Count] = {};
+        // " -dd.dddddd" at most for each value below 100
+        SShortText<Count * 11> text;
+    };
+    std::vector<SEntry> m_entries;
+    int m_looked = 0, m_found = 0;  // in this stretch
+    int m_unlooked = 0;             // lines still to be written without a look
+};
+
+// A running number (from 1) kept as its digits and counted up in place:
+// writing the next number costs a few operations on one word instead of a
+// conversion.
+class CCountingText {
+public:
+    // Next makes the number after last (not negative).
+    explicit CCountingText(int64_t last = 0) : m_number(last) {
+        for (int64_t rest = last % kPastEightDigits, place = 0; rest > 0; rest /= 10, place += 8)
+            m_digits += static_cast<uint64_t>(rest % 10) << place;
+    }
+    // Counts up by one.
+    void Next() {
+        ++m_number;
+        if (m_number >= kPastEightDigits) return;  // written by WriteInteger
+        // +1 carries through the nines (0xFF) and leaves them 0x00: those
+        // become zeros (0xF6) again.
+        const uint64_t digits = m_digits + 1;
+        const int wrapped = __builtin_ctzll(digits) / 8;
+        m_digits = digits + (kZeros & ((uint64_t{1} << (8 * wrapped)) - 1));
+    }
+    // Writes the number as printf("%i") writes it, returning the end; at
+    // holds 11 characters.
+    char* Write(char* at) const {
+        if (m_number >= kPastEightDigits) return WriteInteger(static_cast<int>(m_number), at);
+        const int leadingZeros = __builtin_clzll(m_digits ^ kZeros) / 8;
+        // Each byte less 0xC6 is its ASCII digit; the first digit goes first.
+        const uint64_t text = __builtin_bswap64(m_digits - 0xC6C6C6C6C6C6C6C6ull) >> (8 * leadingZeros);
+        std::memcpy(at, &text, 8);
+        return at + 8 - leadingZeros;
+    }
+
+private:
+    static constexpr int64_t kPastEightDigits = 100000000;
+    static constexpr uint64_t kZeros = 0xF6F6F6F6F6F6F6F6ull;
+
+    int64_t m_number = 0;
+    // The eight last digits, the last in the lowest byte, each as its value
+    // plus 0xF6 (a nine is 0xFF).
+    uint64_t m_digits = kZeros;
+};
 
 // The text with every character that ends a line in our readers (CR, LF)
 // removed: model texts written into a line cannot start another.
@@ -88,7 +207,15 @@ private:
     // so far (the buffer may move); returns where at now is.
     char* Grow(char* at, size_t size);
     // The text up to end is complete: written out once a block is full.
-    void Commit(char* end);
+    void Commit(char* end) {
+        if (reinterpret_cast<uintptr_t>(end) < reinterpret_cast<uintptr_t>(m_flushAt)) m_at = end;
+        else CommitBlock(end);
+    }
+    // Commit of the text that fills a block (or of a writer not open).
+    void CommitBlock(char* end);
+    // Where a committed text sends the block to the file: null (every
+    // commit) while not open.
+    void SetFlushPoint();
     // Appends the text to the buffer as it is.
     void AppendRaw(const char* text, size_t size);
     // Appends the text to the buffer with each "\n" as CR LF.
@@ -103,6 +230,7 @@ private:
     std::vector<uint8_t> m_block;
     char* m_at = nullptr;
     char* m_end = nullptr;
+    char* m_flushAt = nullptr;
     bool m_failed = false;
 };
 
@@ -137,6 +265,27 @@ public:
         m_at = WriteInteger(value, m_at);
         return *this;
     }
+    // The counter's number ("%i").
+    CTextLine& Number(const CCountingText& counter) {
+        Room(11);
+        m_at = counter.Write(m_at);
+        return *this;
+    }
+    // " %f" for each value, copied when the same values were written lately.
+    template <size_t Count>
+    CTextLine& SpacedFixed6(CRecentSpacedNumbers<Count>& recent, const float (&values)[Count]) {
+        Room(Count * (kFixed6TextSize + 1));
+        m_at = recent.Write(values, m_at);
+        return *this;
+    }
+    // The short text as it is: it must hold no line end.
+    template <size_t Capacity>
+    CTextLine& Text(const SShortText<Capacity>& piece) {
+        Room(sizeof piece.text);
+        std::memcpy(m_at, piece.text, sizeof piece.text);
+        m_at += piece.length;
+        return *this;
+    }
     // The text as it is: it must hold no line end.
     CTextLine& Text(std::string_view text) {
         Room(text.size());
@@ -168,9 +317,11 @@ private:
 // scattered over the heap, and the exporters put lines together faster than
 // memory hands the next item over otherwise. Items are taken to span at
 // most three cache lines.
-template <class List, class Visit>
-void ForEachItemFetchedAhead(const List& items, Visit&& visit) {
-    constexpr int kAhead = 8;
+// fetchNear is given the item a few places ahead (in the cache by then) to
+// ask for what it points to, such as a triangle's vertices.
+template <class List, class Visit, class FetchNear>
+void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchNear&& fetchNear) {
+    constexpr int kAhead = 8, kNear = 4;
     const int count = items.GetSize();
     for (int i = 0; i < count; ++i) {
         if (i + kAhead < count) {
@@ -179,6 +330,19 @@ void ForEachItemFetchedAhead(const List& items, Visit&& visit) {
             __builtin_prefetch(ahead + 64);
             __builtin_prefetch(ahead + 128);
         }
+        if (i + kNear < count) fetchNear(*items.GetAt(i + kNear));
         visit(*items.GetAt(i));
     }
+}
+
+template <class List, class Visit>
+void ForEachItemFetchedAhead(const List& items, Visit&& visit) {
+    ForEachItemFetchedAhead(items, visit, [](const auto&) {});
+}
+
+// Asks the cache for a triangle's corner vertices (the fetchNear of
+// ForEachItemFetchedAhead for passes that read them).
+template <class Triangle>
+void FetchCornerVertices(const Triangle& triangle) {
+    for (const auto* vertex : triangle.vertices) __builtin_prefetch(vertex);
 }

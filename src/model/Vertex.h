@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "model/ObjectPool.h"
 #include "model/PointerList.h"
@@ -17,6 +18,14 @@ class CArchive;
 class CGroup;
 class CTriangle;
 class CVertexArray;
+
+class CVertex;
+
+// The vertex's position in listed, read from its scratch listIndex after a
+// pass over listed wrote each vertex's position there; -1 when listed does
+// not hold the vertex at that number (a vertex outside the list may carry
+// any number from an earlier pass).
+inline int32_t NumberedPositionIn(const std::vector<CVertex*>& listed, const CVertex* vertex);
 
 class CVertex : public CObject {
     ZELK_DECLARE_SERIAL(CVertex)
@@ -130,3 +139,10 @@ public:
 
     void Serialize(CArchive& ar) override;
 };
+
+inline int32_t NumberedPositionIn(const std::vector<CVertex*>& listed, const CVertex* vertex) {
+    const int32_t index = vertex->listIndex;
+    return index >= 0 && static_cast<size_t>(index) < listed.size() && listed[static_cast<size_t>(index)] == vertex
+               ? index
+               : -1;
+}

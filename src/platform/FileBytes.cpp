@@ -289,8 +289,9 @@ struct CReplacingFileWriter::SWriter {
     std::mutex mutex;
     std::condition_variable handedOver;  // to the thread: a block, or closing
     std::condition_variable written;     // to the caller: a block is done
-    std::deque<std::vector<uint8_t>> waiting;
-    std::vector<std::vector<uint8_t>> spare;  // written blocks, their room kept
+    // Blocks and the count of their bytes that belong to the file.
+    std::deque<std::pair<std::vector<uint8_t>, size_t>> waiting;
+    std::vector<std::vector<uint8_t>> spare;  // written blocks, their room and bytes kept
     bool busy = false;     // the thread is writing a block
     bool closing = false;  // no more blocks will come
     std::atomic<bool> failed{false};
@@ -298,14 +299,15 @@ struct CReplacingFileWriter::SWriter {
     int64_t bytesWritten = 0;     // by the thread (or the caller, without one)
     int64_t writeBackStarted = 0;
 
-    // Writes a block at the end of the file (one thread at a time).
-    void WriteBlock(const std::vector<uint8_t>& block) {
+    // Writes the first size bytes of a block at the end of the file (one
+    // thread at a time).
+    void WriteBlock(const std::vector<uint8_t>& block, size_t size) {
         if (failed) return;
-        if (!WriteAllBytes(fd, block.data(), block.size())) {
+        if (!WriteAllBytes(fd, block.data(), size)) {
             failed = true;
             return;
         }
-        bytesWritten += static_cast<int64_t>(block.size());
+        bytesWritten += static_cast<int64_t>(size);
         if (bytesWritten - writeBackStarted >= kWriteBackStep) {
 #ifdef SYNC_FILE_RANGE_WRITE
             ::sync_file_range(fd, writeBackStarted, bytesWritten - writeBackStarted, SYNC_FILE_RANGE_WRITE);
@@ -319,12 +321,11 @@ struct CReplacingFileWriter::SWriter {
         for (;;) {
             handedOver.wait(lock, [&] { return !waiting.empty() || closing; });
             if (waiting.empty()) return;
-            std::vector<uint8_t> block = std::move(waiting.front());
+            auto [block, size] = std::move(waiting.front());
             waiting.pop_front();
             busy = true;
             lock.unlock();
-            WriteBlock(block);
-            block.clear();
+            WriteBlock(block, size);
             lock.lock();
             spare.push_back(std::move(block));
             busy = false;
@@ -363,10 +364,12 @@ bool CReplacingFileWriter::Failed() {
 }
 
 void CReplacingFileWriter::Write(std::vector<uint8_t>& block) {
-    if (FailureKnown()) {
-        block.clear();
-        return;
-    }
+    Write(block, block.size());
+    block.clear();
+}
+
+void CReplacingFileWriter::Write(std::vector<uint8_t>& block, size_t size) {
+    if (FailureKnown()) return;
     if (!m_writer) {
         m_writer = std::make_unique<SWriter>(m_fd);
         try {
@@ -378,15 +381,14 @@ void CReplacingFileWriter::Write(std::vector<uint8_t>& block) {
     }
     SWriter& writer = *m_writer;
     if (!writer.thread.joinable()) {
-        writer.WriteBlock(block);
-        block.clear();
+        writer.WriteBlock(block, size);
         return;
     }
     const size_t room = block.capacity();
     {
         std::unique_lock<std::mutex> lock(writer.mutex);
         writer.written.wait(lock, [&] { return writer.waiting.size() < SWriter::kMostWaiting; });
-        writer.waiting.push_back(std::move(block));
+        writer.waiting.emplace_back(std::move(block), size);
         block = std::vector<uint8_t>();
         if (!writer.spare.empty()) {
             block = std::move(writer.spare.back());

@@ -76,6 +76,11 @@ public:
     // block (with room for the next one). Waits only while several blocks
     // are still to be written.
     void Write(std::vector<uint8_t>& block);
+    // Hands over the first size bytes of block as the next part of the
+    // file, and gives back a block with at least the same room: empty, or
+    // a written block with its size and bytes as they were. A caller that
+    // fills blocks of one size then need not clear a block each time.
+    void Write(std::vector<uint8_t>& block, size_t size);
     // Writes what was handed over, flushes the file, renames it over the
     // target and flushes its folder; false (and the target as it was, unless
     // only the folder's flush failed) when anything failed. Once only.

@@ -120,6 +120,41 @@ TEST_F(SmdWriterTest, BonesGoldenWritesChildrenRelativeToParents) {
     EXPECT_EQ(ReadText(TempPath("bones.smd")), expected);
 }
 
+// Corners that share a vertex repeat its bone and position text; a vertex
+// whose text is long (huge coordinates) is written in full at each corner.
+TEST_F(SmdWriterTest, CornersOfSharedVerticesWriteThePrintfText) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("g"));
+    AddBone(0, 0, 0, -1);
+    AddBone(1, 1, 1, 0);
+    CVertex* corners[5] = {doctest::AddVertexAt(doc, 1.5f, -2.25f, 98.99999f),
+                           doctest::AddVertexAt(doc, -0.0f, 3e38f, -1e-7f),
+                           doctest::AddVertexAt(doc, 12345.678f, 0.0000005f, -99.5f),
+                           doctest::AddVertexAt(doc, 4294967296.0f, -7.0f, 0.0078125f),
+                           doctest::AddVertexAt(doc, 0.25f, 0.5f, 0.75f)};
+    for (int i = 0; i < 5; ++i) corners[i]->boneIndex = i % 3 - 1;
+    const int uses[4][3] = {{0, 1, 2}, {2, 1, 3}, {3, 4, 0}, {4, 0, 1}};
+    std::string expected;
+    for (int k = 0; k < 4; ++k) {
+        CTriangle* t = doctest::AddTriangle(group, corners[uses[k][0]], corners[uses[k][1]], corners[uses[k][2]]);
+        expected += "default.bmp\n";
+        for (int c = 0; c < 3; ++c) {
+            t->cornerNormals[c] = CVector3(0.1f * static_cast<float>(k), -0.5f, 1.0f / static_cast<float>(c + 3));
+            t->texCoords[c] = {static_cast<float>(c) * 0.3f, -static_cast<float>(k) * 0.7f};
+            const CVertex* p = t->vertices[c];
+            const CVector3& n = t->cornerNormals[c];
+            char line[1024];
+            std::snprintf(line, sizeof line, "%i %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", p->BoneIndexIn(2), p->x,
+                          -p->z, p->y, n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v);
+            expected += line;
+        }
+    }
+    ASSERT_TRUE(WriteSmdReference(doc, TempPath("shared.smd")));
+    const std::string text = ReadText(TempPath("shared.smd"));
+    const size_t triangles = text.find("triangles\r\n");
+    ASSERT_NE(triangles, std::string::npos);
+    EXPECT_EQ(text.substr(triangles), CrLf("triangles\n" + expected + "end\n"));
+}
+
 TEST_F(SmdWriterTest, ParentAfterItsBoneIsWrittenAsARoot) {
     AddBone(0, 1, 0, 1);  // names a later bone
     AddBone(0, 2, 0, -1);

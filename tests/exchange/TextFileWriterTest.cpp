@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -212,8 +213,13 @@ TEST_F(TextFileWriterTest, IntegersAgreeWithTheCLibrary) {
 // line longer than a block and enough lines to cross several blocks.
 TEST_F(TextFileWriterTest, TextLinesWriteThePrintfBytes) {
     std::mt19937 random(57);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> values = {0.0f, -0.0f, 0.0078125f, -0.5f, 1e-7f, 5e-7f, 0.9999995f, 99.99999f, 100.0f,
-                                 9999.999f, 16777216.0f, 3.4e38f, -3.4e38f, 1e-40f};
+                                 9999.999f, 16777216.0f, 3.4e38f, -3.4e38f, 1e-40f,
+                                 // where two numbers are formatted side by side, and around its limit
+                                 98.99999f, 99.0f, -98.999992f, 9.9999995f, 9.999999f, 10.0f, -10.0f, 0.0000005f,
+                                 0.0000015f, -0.0000025f, 2.5e-7f, 0.0234375f, -0.0390625f, 1.0000005f,
+                                 inf, -inf, nan, -nan, -0.0f, 0.5f};
     for (int k = 0; k < 60000; ++k) {
         const uint32_t bits = static_cast<uint32_t>(random());
         float value = 0;
@@ -240,6 +246,8 @@ TEST_F(TextFileWriterTest, TextLinesWriteThePrintfBytes) {
         printed.Printf("%i %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", a, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
                        v[7]);
         CTextLine(lines).Integer(a).SpacedFixed6({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}).End();
+        printed.Printf("vn %f %f %f\n", v[5], v[6], v[7]);
+        CTextLine(lines).Text("vn").SpacedFixed6({v[5], v[6], v[7]}).End();
     }
     // A line of numbers longer than a block, between ordinary lines.
     CTextLine(lines).Text("start").End();
@@ -268,6 +276,70 @@ TEST_F(TextFileWriterTest, TextLinesWriteThePrintfBytes) {
         written.begin());
     const size_t from = first < 40 ? 0 : first - 40;
     EXPECT_EQ(written.substr(from, 80), expected.substr(from, 80)) << "first difference at byte " << first;
+}
+
+// Lines copied from lines written before: runs of repeated lines, of lines
+// that never repeat (the look-ups pause and start again), and of both mixed,
+// with values that differ only in their sign bit or are not numbers.
+TEST_F(TextFileWriterTest, RecentLinesWriteThePrintfBytes) {
+    std::mt19937 random(4);
+    auto anyFloat = [&] {
+        const uint32_t bits = static_cast<uint32_t>(random());
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return random() % 2 == 0 ? value : static_cast<float>(static_cast<int>(random() % 20001) - 10000) / 997.0f;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::array<float, 3>> pool = {{0.0f, -0.0f, 0.5f}, {-0.0f, 0.0f, 0.5f}, {nan, -nan, 1.0f},
+                                              {98.99999f, -0.0000005f, 3e38f}, {0.0078125f, 1.0f, -1.0f}};
+    for (int k = 0; k < 200; ++k) pool.push_back({anyFloat(), anyFloat(), anyFloat()});
+    std::vector<std::array<float, 3>> lines;
+    for (int k = 0; k < 30000; ++k) lines.push_back(pool[random() % pool.size()]);
+    for (int k = 0; k < 30000; ++k) lines.push_back({anyFloat(), anyFloat(), anyFloat()});
+    for (int k = 0; k < 30000; ++k)
+        lines.push_back(k % 2 == 0 ? pool[random() % pool.size()] : std::array<float, 3>{anyFloat(), anyFloat(), anyFloat()});
+    for (int k = 0; k < 30000; ++k) lines.push_back(pool[random() % 5]);
+    // Many lines alike but for their last number: some share their place.
+    for (int k = 0; k < 40000; ++k)
+        lines.push_back({0.5f, 0.25f, static_cast<float>(random() % 6000) * 0.001f});
+    const std::string printfPath = PathOf("printf.txt"), linePath = PathOf("lines.txt");
+    CTextFileWriter printed, written;
+    ASSERT_TRUE(printed.Open(printfPath));
+    ASSERT_TRUE(written.Open(linePath));
+    CRecentSpacedNumbers<3> recent;
+    CRecentSpacedNumbers<2> recentPairs;
+    for (const std::array<float, 3>& v : lines) {
+        printed.Printf("vn %f %f %f\n", v[0], v[1], v[2]);
+        CTextLine(written).Text("vn").SpacedFixed6(recent, {v[0], v[1], v[2]}).End();
+        printed.Printf("vt %f %f 0.0\n", v[2], v[0]);
+        CTextLine(written).Text("vt").SpacedFixed6(recentPairs, {v[2], v[0]}).Text(" 0.0").End();
+    }
+    ASSERT_TRUE(printed.Close());
+    ASSERT_TRUE(written.Close());
+    EXPECT_TRUE(Contents(linePath) == Contents(printfPath));
+}
+
+// A running number counted up as text: every number from the start, and
+// across each change in its count of digits, up to and past eight digits.
+TEST_F(TextFileWriterTest, CountingTextWritesEveryNumberAsPrintfDoes) {
+    const std::string path = PathOf("counted.txt");
+    CTextFileWriter out;
+    ASSERT_TRUE(out.Open(path));
+    std::string expected;
+    auto count = [&](int64_t last, int steps) {
+        CCountingText counter(last);
+        for (int k = 1; k <= steps; ++k) {
+            counter.Next();
+            CTextLine(out).Number(counter).Text("/").Number(counter).End();
+            const std::string number = std::to_string(last + k);
+            expected += number + "/" + number + "\r\n";
+        }
+    };
+    count(0, 120000);
+    for (int64_t last : {999990, 9999990, 10000000, 99999990, 100000000, 123456780, 2147483600})
+        count(last, 20);
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(Contents(path), expected);
 }
 
 TEST_F(TextFileWriterTest, TextLineOnAWriterThatIsNotOpenFails) {
