@@ -58,9 +58,7 @@ void BM_Ms3dImport(benchmark::State& state) {
             CZelkDoc imported;
             imported.OnNewDocument();
             const double import = SecondsOf([&] {
-                ImportFromPath(imported, kFormat, path, [](CZelkDoc& doc, const SImportSource& source) {
-                    ReadMs3d(doc, source.bytes.data(), source.bytes.size(), source.path, source.folder);
-                });
+                ImportFromPath(imported, kFormat, path, ImportMs3d);
             });
             triangles = imported.GetTriangleCount(false);
             normals.push_back(SecondsOf([&] { imported.CalculateNormals(); }));

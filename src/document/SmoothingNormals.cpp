@@ -71,22 +71,9 @@ private:
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (size_t run = 0; run < m_around.size();) {
             const int group = m_around[run].first;
-            CVector3 sum;
-            m_added.clear();
-            for (; run < m_around.size() && m_around[run].first == group; ++run) {
-                const CVector3& face = m_around[run].second->faceNormal;
-                bool seen = false;
-                for (const CVector3& normal : m_added)
-                    if (normal.IsNear(face, 0.0001f)) {
-                        seen = true;
-                        break;
-                    }
-                if (seen) continue;
-                m_added.push_back(face);
-                sum = sum + face;
-            }
-            sum.Normalize();
-            m_normals.push_back({group, sum});
+            m_sum.Clear();
+            for (; run < m_around.size() && m_around[run].first == group; ++run) m_sum.Add(m_around[run].second->faceNormal);
+            m_normals.push_back({group, m_sum.Normalized()});
         }
     }
 
@@ -96,7 +83,7 @@ private:
     std::vector<size_t> m_start;  // per corner, its first normal; one more at the end
     std::vector<SGroupNormal> m_normals;
     std::vector<std::pair<int, const CTriangle*>> m_around;
-    std::vector<CVector3> m_added;
+    CDistinctNormalSum m_sum;
     size_t m_visits = 0;
 };
 

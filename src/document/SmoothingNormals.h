@@ -4,7 +4,30 @@
 #include <cstddef>
 #include <vector>
 
+#include "model/Vector3.h"
+
 class CSmoothingGroup;
+
+// The sum of the face normals around a vertex in one group, in the order
+// added, each normal that is near (1e-4) one already summed left out.
+class CDistinctNormalSum {
+public:
+    void Clear() {
+        m_sum = CVector3();
+        m_added.clear();
+    }
+    void Add(const CVector3& face) {
+        for (const CVector3& normal : m_added)
+            if (normal.IsNear(face, 0.0001f)) return;
+        m_added.push_back(face);
+        m_sum = m_sum + face;
+    }
+    CVector3 Normalized() const { return m_sum.Normalized(); }
+
+private:
+    CVector3 m_sum;
+    std::vector<CVector3> m_added;
+};
 
 // Gives each listed group's triangles, and their corner vertices' normals,
 // exactly what averaging the groups one after the other in list order gives:

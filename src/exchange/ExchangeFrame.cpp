@@ -42,9 +42,9 @@ void RefreshModelPanels() {
 }
 
 // The closing steps of a successful read.
-void FinishImport(CZelkDoc& doc) {
+void FinishImport(CZelkDoc& doc, bool normalsCurrent) {
     doc.UpdateIsEmpty();
-    doc.CalculateNormals();
+    if (!normalsCurrent) doc.CalculateNormals();
     doc.DeleteEmptyGroups();
     doc.RebuildSelection();
     RefreshModelPanels();
@@ -99,7 +99,7 @@ EImportResult ReadChosenFile(CZelkDoc& doc, const SExchangeFormat& format, const
         UndoFailedImport(doc, materialCount);
         return EImportResult::Failed;
     }
-    FinishImport(doc);
+    FinishImport(doc, source.normalsCurrent);
     return EImportResult::Imported;
 }
 

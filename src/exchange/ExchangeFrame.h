@@ -73,12 +73,15 @@ struct SImportSource {
     std::string path;
     std::string folder;
     std::vector<uint8_t> bytes;
+    // Set by a reader that leaves every normal of the model current, so the
+    // closing steps need not compute them again.
+    bool normalsCurrent = false;
 };
 
 // Reads source into the document's working model (and material list);
 // throws on malformed input. It may leave a half-read model behind: the
 // frame puts the backup back.
-using ImportReader = std::function<void(CZelkDoc& doc, const SImportSource& source)>;
+using ImportReader = std::function<void(CZelkDoc& doc, SImportSource& source)>;
 
 enum class EImportResult { Cancelled, CouldNotOpen, Failed, Imported };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
+#include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
 #include "exchange/BinaryData.h"
 #include "exchange/ExchangeFrame.h"
@@ -196,23 +198,146 @@ SImportSizes CountImport(const SRecordSections& records, const std::vector<CMs3d
     return sizes;
 }
 
+// The normals of the triangles and vertices an import makes, worked out
+// from the file's records before any object is made, so that each object
+// is written once, when made: positions, corners, smoothing groups and
+// normals in arrays, each vertex's triangles one run of an index array. The
+// sums are those of CZelkDoc::CalculateNormals, term for term in the same
+// order (a vertex's triangles in the order it will list them, its smoothing
+// groups in list order), so the results are the same bits. The imported
+// vertices and smoothing groups are new, so nothing outside the import
+// takes part in them.
+class CImportNormals {
+public:
+    // The triangles in the order the import makes them: group after group,
+    // those on one vertex twice left out. Every index must have been checked.
+    CImportNormals(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups,
+                   const SImportSizes& sizes) {
+        ReadPositions(records.vertices, records.vertexCount);
+        m_first.resize(m_positions.size() + 1);
+        m_first[0] = 0;
+        for (size_t i = 0; i < m_positions.size(); ++i) m_first[i + 1] = m_first[i] + sizes.vertexUses[i];
+        m_next.assign(m_first.begin(), m_first.end() - 1);
+        m_around.resize(m_first.back());
+        size_t triangleCount = 0;
+        for (size_t kept : sizes.groupSizes) triangleCount += kept;
+        m_triangles.reserve(triangleCount);
+        // Smoothing groups are listed in the order the import first uses them.
+        int8_t rankOf[32];
+        std::fill(std::begin(rankOf), std::end(rankOf), int8_t{-1});
+        int8_t ranks = 0;
+        for (const CMs3dModel::SGroup& group : groups)
+            for (uint16_t index : group.triangleIndices) {
+                const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
+                uint16_t corners[3];
+                CornersOf(r, corners);
+                if (SharesACorner(corners)) continue;
+                int8_t rank = -1;
+                if (r[68] < 32) {
+                    if (rankOf[r[68]] < 0) rankOf[r[68]] = ranks++;
+                    rank = rankOf[r[68]];
+                }
+                Add(corners, rank);
+            }
+        m_vertexNormals.resize(m_positions.size());
+        for (size_t v = 0; v < m_positions.size(); ++v) AverageAround(static_cast<uint16_t>(v));
+    }
+
+    // The normal of vertex v (unchanged when it is in no smoothing group).
+    const CVector3* VertexNormal(size_t v) const { return m_smoothed[v] ? &m_vertexNormals[v] : nullptr; }
+    // The face and corner normals of the k-th triangle made.
+    const CVector3& FaceNormal(size_t k) const { return m_triangles[k].face; }
+    const CVector3* CornerNormals(size_t k) const { return m_triangles[k].cornerNormals; }
+
+private:
+    struct STriangle {
+        uint16_t corners[3];
+        int8_t rank;  // -1 for no smoothing group
+        CVector3 face;
+        CVector3 cornerNormals[3];
+    };
+
+    void ReadPositions(const uint8_t* vertexRecords, size_t count) {
+        m_positions.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* r = vertexRecords + i * kVertexSize;
+            m_positions[i] = CVector3(LoadF32(r + 1), LoadF32(r + 5), LoadF32(r + 9));
+        }
+        m_smoothed.assign(count, false);
+    }
+
+    // The next triangle, on those corners, in the smoothing group of that
+    // rank; a triangle in none has its face normal at every corner.
+    void Add(const uint16_t* corners, int8_t rank) {
+        const auto index = static_cast<uint32_t>(m_triangles.size());
+        STriangle& t = m_triangles.emplace_back();
+        t.rank = rank;
+        for (int c = 0; c < 3; ++c) {
+            t.corners[c] = corners[c];
+            m_around[m_next[corners[c]]++] = index;
+        }
+        t.face = CTriangle::FaceNormalOf(m_positions[corners[0]], m_positions[corners[1]], m_positions[corners[2]]);
+        for (CVector3& normal : t.cornerNormals) normal = t.face;
+    }
+
+    // The vertex's normal in each smoothing group around it, group after
+    // group in rank order, into the corners it is in; the vertex keeps the
+    // last.
+    void AverageAround(uint16_t v) {
+        const uint32_t* first = m_around.data() + m_first[v];
+        const uint32_t* last = m_around.data() + m_first[v + 1];
+        uint32_t ranks = 0;
+        for (const uint32_t* k = first; k != last; ++k)
+            if (m_triangles[*k].rank >= 0) ranks |= uint32_t{1} << m_triangles[*k].rank;
+        if (ranks == 0) return;
+        CVector3 normal;
+        for (int rank = 0; ranks != 0; ++rank, ranks >>= 1) {
+            if ((ranks & 1) == 0) continue;
+            m_sum.Clear();
+            for (const uint32_t* k = first; k != last; ++k)
+                if (m_triangles[*k].rank == rank) m_sum.Add(m_triangles[*k].face);
+            normal = m_sum.Normalized();
+            for (const uint32_t* k = first; k != last; ++k) {
+                STriangle& t = m_triangles[*k];
+                if (t.rank != rank) continue;
+                for (int c = 0; c < 3; ++c)
+                    if (t.corners[c] == v) t.cornerNormals[c] = normal;
+            }
+        }
+        m_vertexNormals[v] = normal;
+        m_smoothed[v] = true;
+    }
+
+    std::vector<CVector3> m_positions;
+    std::vector<uint32_t> m_first;   // per vertex, its first entry of m_around; one more at the end
+    std::vector<uint32_t> m_next;    // per vertex, where its next triangle goes
+    std::vector<uint32_t> m_around;  // the triangles of each vertex in the order made
+    std::vector<STriangle> m_triangles;
+    std::vector<CVector3> m_vertexNormals;
+    std::vector<bool> m_smoothed;    // per vertex: in a smoothing group, its normal set
+    CDistinctNormalSum m_sum;
+};
+
 }  // namespace
 
 // The model is built straight from the file's vertex and triangle records,
 // without a decoded copy of them: each record is read where it is used.
-void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder) {
+bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder) {
     SRecordSections records;
     std::vector<CMs3dModel::SGroup> groups;
     std::vector<CMs3dModel::SMaterial> materials;
     if (!ScanMs3d(data, size, records, groups, materials)) throw CExchangeMessage("Could not open file " + path);
     const SImportSizes sizes = CountImport(records, groups);
     CState& state = *doc.workingState;
+    const bool noTrianglesBefore = doc.GetTriangleCount(false) == 0;
+    const CImportNormals normals(records, groups, sizes);
     const int base = state.vertices.GetSize();
     const int materialBase = doc.materials.GetSize();
     state.vertices.Items().reserve(state.vertices.Items().size() + records.vertexCount);
     for (int i = 0; i < records.vertexCount; ++i) {
         const uint8_t* r = records.vertices + static_cast<size_t>(i) * kVertexSize;
         auto* vertex = new CVertex(LoadF32(r + 1), LoadF32(r + 5), LoadF32(r + 9), false);
+        if (const CVector3* normal = normals.VertexNormal(static_cast<size_t>(i))) vertex->normal = *normal;
         vertex->triangles.Reserve(sizes.vertexUses[static_cast<size_t>(i)]);
         state.vertices.Add(vertex);
     }
@@ -224,6 +349,7 @@ void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         if (!record.texture.empty()) material->LoadTexture(ResolveTexturePath(folder, record.texture));
     }
     CSmoothingTable smoothing(doc, sizes.smoothingSizes);
+    size_t made = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
         const CMs3dModel::SGroup& record = groups[g];
         auto* group = new CGroup();
@@ -238,8 +364,12 @@ void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
             CornersOf(r, corners);
             // A triangle on one vertex twice is dropped before it links to any.
             if (SharesACorner(corners)) continue;
+            const CVector3* cornerNormals = normals.CornerNormals(made);
             auto* triangle = new CTriangle(state.vertices.GetAt(base + corners[0]), state.vertices.GetAt(base + corners[1]),
-                                           state.vertices.GetAt(base + corners[2]));
+                                           state.vertices.GetAt(base + corners[2]), cornerNormals[0], cornerNormals[1],
+                                           cornerNormals[2]);
+            triangle->faceNormal = normals.FaceNormal(made);
+            ++made;
             for (int c = 0; c < 3; ++c)
                 triangle->texCoords[c] = CTexCoord(LoadF32(r + 44 + 4 * c), 1.0f - LoadF32(r + 56 + 4 * c));
             if (CSmoothingGroup* smoothingGroup = smoothing.Get(r[68])) smoothingGroup->AddTriangle(triangle);
@@ -247,6 +377,11 @@ void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         }
     }
     doc.UpdateIsEmpty();
+    return noTrianglesBefore;
+}
+
+void ImportMs3d(CZelkDoc& doc, SImportSource& source) {
+    source.normalsCurrent = ReadMs3d(doc, source.bytes.data(), source.bytes.size(), source.path, source.folder);
 }
 
 std::string Ms3dRefusal(const CZelkDoc& doc) {

@@ -7,6 +7,8 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -362,3 +364,117 @@ TEST_F(Ms3dFileTest, ModelsTooLargeAreRefusedBeforeTheFileIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of a rippled grid whose triangles are listed by three groups in a
+// scrambled order, with smoothing bytes first used out of order, bytes that
+// name no smoothing group, flat runs (equal face normals around a vertex)
+// and triangles on one vertex twice.
+std::vector<uint8_t> MixedSmoothingFile() {
+    constexpr int kSide = 7;
+    CBinaryWriter out;
+    out.Bytes("MS3D000000", 10);
+    out.I32(4);
+    out.U16(kSide * kSide + 1);  // the last vertex is used by no triangle
+    for (int i = 0; i <= kSide * kSide; ++i) {
+        out.U8(0);
+        const float height = (i % 5 == 0) ? 0.0f : static_cast<float>((i * 7) % 11) * 0.13f;
+        out.F32(static_cast<float>(i % kSide)), out.F32(height), out.F32(static_cast<float>(i / kSide));
+        out.I8(-1), out.U8(0);
+    }
+    std::vector<std::array<uint16_t, 3>> corners;
+    for (int r = 0; r + 1 < kSide; ++r)
+        for (int c = 0; c + 1 < kSide; ++c) {
+            const auto at = [&](int rr, int cc) { return static_cast<uint16_t>(rr * kSide + cc); };
+            corners.push_back({at(r, c), at(r + 1, c), at(r, c + 1)});
+            corners.push_back({at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)});
+        }
+    corners.push_back({3, 3, 9});
+    corners.push_back({4, 10, 4});
+    const uint8_t smoothingBytes[] = {7, 3, 31, 40, 3, 7, 0, 255, 12, 0, 31};
+    out.U16(static_cast<uint16_t>(corners.size()));
+    for (size_t t = 0; t < corners.size(); ++t) {
+        out.U16(0);
+        for (uint16_t index : corners[t]) out.U16(index);
+        for (int i = 0; i < 9; ++i) out.F32(0);
+        for (int i = 0; i < 6; ++i) out.F32(static_cast<float>(i) * 0.1f);
+        out.U8(smoothingBytes[(t * 5 + t / 7) % std::size(smoothingBytes)]);
+        out.U8(0);
+    }
+    // Each group takes every third triangle of a scrambled order.
+    std::vector<uint16_t> order(corners.size());
+    for (size_t t = 0; t < order.size(); ++t) order[t] = static_cast<uint16_t>((t * 31 + 11) % order.size());
+    out.U16(3);
+    for (int g = 0; g < 3; ++g) {
+        std::vector<uint16_t> listed;
+        for (size_t t = static_cast<size_t>(g); t < order.size(); t += 3) listed.push_back(order[t]);
+        out.U8(0), out.FixedText("g" + std::to_string(g), 32), out.U16(static_cast<uint16_t>(listed.size()));
+        for (uint16_t index : listed) out.U16(index);
+        out.I8(-1);
+    }
+    out.U16(0);
+    return out.Data();
+}
+
+// The normals of the model as bits: the vertices' (a scratch that undo
+// steps do not keep) when asked, then the triangles' face and corner
+// normals group after group.
+std::vector<uint32_t> NormalBits(const CZelkDoc& doc, bool withVertices = true) {
+    std::vector<uint32_t> bits;
+    const auto add = [&](const CVector3& n) {
+        for (float f : {n.x, n.y, n.z}) bits.push_back(std::bit_cast<uint32_t>(f));
+    };
+    if (withVertices)
+        for (const CVertex* v : doc.workingState->vertices) add(v->normal);
+    for (const CGroup* group : doc.workingState->groups)
+        for (const CTriangle* t : group->triangles) {
+            add(t->faceNormal);
+            for (const CVector3& n : t->cornerNormals) add(n);
+        }
+    return bits;
+}
+
+}  // namespace
+
+// The import gives the normals the reader works out itself exactly the bits
+// the document's own normals pass gives a freshly read model, into an empty
+// model and beside one already open, and undo and redo keep them.
+TEST_F(Ms3dFileTest, ImportedNormalsAreThoseOfTheDocumentsNormalsPass) {
+    doctest::WriteFileBytes(TempPath("mixed.ms3d"), MixedSmoothingFile());
+    const SExchangeFormat format = {"MS3D", "*.ms3d", "ms3d", "Error reading MS3D file."};
+    for (const bool openModel : {false, true}) {
+        SCOPED_TRACE(openModel ? "beside an open model" : "into an empty model");
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (openModel) doctest::AddCube(doc, "open");
+        // The model as a reader without normals of its own leaves it, its
+        // normals then computed by the document.
+        ASSERT_EQ(ImportFromPath(doc, format, TempPath("mixed.ms3d"),
+                                 [](CZelkDoc& d, const SImportSource& source) {
+                                     ReadMs3d(d, source.bytes.data(), source.bytes.size(), source.path, source.folder);
+                                     for (CVertex* v : d.workingState->vertices) v->normal = CVector3();
+                                     for (CGroup* group : d.workingState->groups)
+                                         for (CTriangle* t : group->triangles) {
+                                             t->faceNormal = CVector3();
+                                             for (CVector3& n : t->cornerNormals) n = CVector3();
+                                         }
+                                 }),
+                  EImportResult::Imported);
+        const std::vector<uint32_t> expected = NormalBits(doc);
+        const std::vector<uint32_t> expectedOfTriangles = NormalBits(doc, false);
+        ASSERT_GT(doc.workingState->smoothingGroups.GetSize(), 3);
+
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (openModel) doctest::AddCube(doc, "open");
+        SImportSource source;
+        ASSERT_EQ(ReadImportFile(TempPath("mixed.ms3d"), source.bytes), EFileRead::Read);
+        EXPECT_EQ(ReadMs3d(doc, source.bytes.data(), source.bytes.size(), "mixed.ms3d", ""), !openModel);
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (openModel) doctest::AddCube(doc, "open");
+        ASSERT_EQ(ImportFromPath(doc, format, TempPath("mixed.ms3d"), ImportMs3d), EImportResult::Imported);
+        EXPECT_EQ(NormalBits(doc), expected);
+        doc.OnEditUndo();
+        doc.OnEditRedo();
+        EXPECT_EQ(NormalBits(doc, false), expectedOfTriangles);
+    }
+}
