@@ -201,7 +201,8 @@ SImportSizes CountImport(const SRecordSections& records, const std::vector<CMs3d
 // The normals of the triangles and vertices an import makes, worked out
 // from the file's records before any object is made, so that each object
 // is written once, when made: positions, corners, smoothing groups and
-// normals in arrays, each vertex's triangles one run of an index array. The
+// face normals in arrays, each vertex's triangles one run of an index
+// array, and per vertex its normal in each smoothing group around it. The
 // sums are those of CZelkDoc::CalculateNormals, term for term in the same
 // order (a vertex's triangles in the order it will list them, its smoothing
 // groups in list order), so the results are the same bits. The imported
@@ -213,19 +214,22 @@ public:
     // those on one vertex twice left out. Every index must have been checked.
     CImportNormals(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups,
                    const SImportSizes& sizes) {
-        ReadPositions(records.vertices, records.vertexCount);
-        m_first.resize(m_positions.size() + 1);
+        const size_t vertexCount = records.vertexCount;
+        ReadPositions(records.vertices, vertexCount);
+        m_first.resize(vertexCount + 1);
         m_first[0] = 0;
-        for (size_t i = 0; i < m_positions.size(); ++i) m_first[i + 1] = m_first[i] + sizes.vertexUses[i];
+        for (size_t i = 0; i < vertexCount; ++i) m_first[i + 1] = m_first[i] + sizes.vertexUses[i];
         m_next.assign(m_first.begin(), m_first.end() - 1);
         m_around.resize(m_first.back());
+        m_ranksAround.assign(vertexCount, 0);
         size_t triangleCount = 0;
         for (size_t kept : sizes.groupSizes) triangleCount += kept;
-        m_triangles.reserve(triangleCount);
+        m_triangles.resize(triangleCount);
         // Smoothing groups are listed in the order the import first uses them.
         int8_t rankOf[32];
         std::fill(std::begin(rankOf), std::end(rankOf), int8_t{-1});
         int8_t ranks = 0;
+        uint32_t made = 0;
         for (const CMs3dModel::SGroup& group : groups)
             for (uint16_t index : group.triangleIndices) {
                 const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
@@ -237,24 +241,45 @@ public:
                     if (rankOf[r[68]] < 0) rankOf[r[68]] = ranks++;
                     rank = rankOf[r[68]];
                 }
-                Add(corners, rank);
+                Add(made++, corners, rank);
             }
-        m_vertexNormals.resize(m_positions.size());
-        for (size_t v = 0; v < m_positions.size(); ++v) AverageAround(static_cast<uint16_t>(v));
+        m_runStart.resize(vertexCount + 1);
+        m_runStart[0] = 0;
+        m_runs.reserve(vertexCount);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            AverageAround(v);
+            m_runStart[v + 1] = static_cast<uint32_t>(m_runs.size());
+        }
     }
 
-    // The normal of vertex v (unchanged when it is in no smoothing group).
-    const CVector3* VertexNormal(size_t v) const { return m_smoothed[v] ? &m_vertexNormals[v] : nullptr; }
-    // The face and corner normals of the k-th triangle made.
+    // The normal vertex v keeps: that of the last listed smoothing group it
+    // is in; null when it is in none (its normal is left as it is).
+    const CVector3* VertexNormal(size_t v) const {
+        return m_runStart[v] == m_runStart[v + 1] ? nullptr : &m_runs[m_runStart[v + 1] - 1].normal;
+    }
+    // The face normal of the k-th triangle made.
     const CVector3& FaceNormal(size_t k) const { return m_triangles[k].face; }
-    const CVector3* CornerNormals(size_t k) const { return m_triangles[k].cornerNormals; }
+    // Its normal at corner c: that of the corner vertex in the triangle's
+    // smoothing group, its face normal when it is in none.
+    const CVector3& CornerNormal(size_t k, int c) const {
+        const STriangle& t = m_triangles[k];
+        if (t.rank < 0) return t.face;
+        const size_t v = t.corners[c];
+        size_t run = m_runStart[v];
+        while (m_runs[run].rank != t.rank) ++run;
+        return m_runs[run].normal;
+    }
 
 private:
     struct STriangle {
         uint16_t corners[3];
         int8_t rank;  // -1 for no smoothing group
         CVector3 face;
-        CVector3 cornerNormals[3];
+    };
+    // A vertex's normal in the smoothing group of that rank.
+    struct SRun {
+        int8_t rank;
+        CVector3 normal;
     };
 
     void ReadPositions(const uint8_t* vertexRecords, size_t count) {
@@ -263,58 +288,43 @@ private:
             const uint8_t* r = vertexRecords + i * kVertexSize;
             m_positions[i] = CVector3(LoadF32(r + 1), LoadF32(r + 5), LoadF32(r + 9));
         }
-        m_smoothed.assign(count, false);
     }
 
-    // The next triangle, on those corners, in the smoothing group of that
-    // rank; a triangle in none has its face normal at every corner.
-    void Add(const uint16_t* corners, int8_t rank) {
-        const auto index = static_cast<uint32_t>(m_triangles.size());
-        STriangle& t = m_triangles.emplace_back();
-        t.rank = rank;
+    // The triangle made at index, on those corners, in the smoothing group
+    // of that rank (-1 for none).
+    void Add(uint32_t index, const uint16_t* corners, int8_t rank) {
+        STriangle& t = m_triangles[index];
         for (int c = 0; c < 3; ++c) {
             t.corners[c] = corners[c];
             m_around[m_next[corners[c]]++] = index;
+            if (rank >= 0) m_ranksAround[corners[c]] |= uint32_t{1} << rank;
         }
+        t.rank = rank;
         t.face = CTriangle::FaceNormalOf(m_positions[corners[0]], m_positions[corners[1]], m_positions[corners[2]]);
-        for (CVector3& normal : t.cornerNormals) normal = t.face;
     }
 
-    // The vertex's normal in each smoothing group around it, group after
-    // group in rank order, into the corners it is in; the vertex keeps the
-    // last.
-    void AverageAround(uint16_t v) {
+    // The vertex's normal in each smoothing group around it, in rank order.
+    void AverageAround(size_t v) {
         const uint32_t* first = m_around.data() + m_first[v];
         const uint32_t* last = m_around.data() + m_first[v + 1];
-        uint32_t ranks = 0;
-        for (const uint32_t* k = first; k != last; ++k)
-            if (m_triangles[*k].rank >= 0) ranks |= uint32_t{1} << m_triangles[*k].rank;
-        if (ranks == 0) return;
-        CVector3 normal;
-        for (int rank = 0; ranks != 0; ++rank, ranks >>= 1) {
+        uint32_t ranks = m_ranksAround[v];
+        for (int8_t rank = 0; ranks != 0; ++rank, ranks >>= 1) {
             if ((ranks & 1) == 0) continue;
             m_sum.Clear();
             for (const uint32_t* k = first; k != last; ++k)
                 if (m_triangles[*k].rank == rank) m_sum.Add(m_triangles[*k].face);
-            normal = m_sum.Normalized();
-            for (const uint32_t* k = first; k != last; ++k) {
-                STriangle& t = m_triangles[*k];
-                if (t.rank != rank) continue;
-                for (int c = 0; c < 3; ++c)
-                    if (t.corners[c] == v) t.cornerNormals[c] = normal;
-            }
+            m_runs.push_back({rank, m_sum.Normalized()});
         }
-        m_vertexNormals[v] = normal;
-        m_smoothed[v] = true;
     }
 
     std::vector<CVector3> m_positions;
-    std::vector<uint32_t> m_first;   // per vertex, its first entry of m_around; one more at the end
-    std::vector<uint32_t> m_next;    // per vertex, where its next triangle goes
-    std::vector<uint32_t> m_around;  // the triangles of each vertex in the order made
+    std::vector<uint32_t> m_first;        // per vertex, its first entry of m_around; one more at the end
+    std::vector<uint32_t> m_next;         // per vertex, where its next triangle goes
+    std::vector<uint32_t> m_around;       // the triangles of each vertex in the order made
+    std::vector<uint32_t> m_ranksAround;  // per vertex, a bit for each smoothing group around it
     std::vector<STriangle> m_triangles;
-    std::vector<CVector3> m_vertexNormals;
-    std::vector<bool> m_smoothed;    // per vertex: in a smoothing group, its normal set
+    std::vector<uint32_t> m_runStart;     // per vertex, its first run; one more at the end
+    std::vector<SRun> m_runs;
     CDistinctNormalSum m_sum;
 };
 
@@ -364,10 +374,9 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
             CornersOf(r, corners);
             // A triangle on one vertex twice is dropped before it links to any.
             if (SharesACorner(corners)) continue;
-            const CVector3* cornerNormals = normals.CornerNormals(made);
             auto* triangle = new CTriangle(state.vertices.GetAt(base + corners[0]), state.vertices.GetAt(base + corners[1]),
-                                           state.vertices.GetAt(base + corners[2]), cornerNormals[0], cornerNormals[1],
-                                           cornerNormals[2]);
+                                           state.vertices.GetAt(base + corners[2]), normals.CornerNormal(made, 0),
+                                           normals.CornerNormal(made, 1), normals.CornerNormal(made, 2));
             triangle->faceNormal = normals.FaceNormal(made);
             ++made;
             for (int c = 0; c < 3; ++c)
