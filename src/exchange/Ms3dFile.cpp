@@ -359,6 +359,7 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         if (!record.texture.empty()) material->LoadTexture(ResolveTexturePath(folder, record.texture));
     }
     CSmoothingTable smoothing(doc, sizes.smoothingSizes);
+    CVertex* const* vertexList = state.vertices.Items().data();
     size_t made = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
         const CMs3dModel::SGroup& record = groups[g];
@@ -374,15 +375,21 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
             CornersOf(r, corners);
             // A triangle on one vertex twice is dropped before it links to any.
             if (SharesACorner(corners)) continue;
-            auto* triangle = new CTriangle(state.vertices.GetAt(base + corners[0]), state.vertices.GetAt(base + corners[1]),
-                                           state.vertices.GetAt(base + corners[2]), normals.CornerNormal(made, 0),
-                                           normals.CornerNormal(made, 1), normals.CornerNormal(made, 2));
-            triangle->faceNormal = normals.FaceNormal(made);
+            CVertex* const vertices[3] = {vertexList[base + corners[0]], vertexList[base + corners[1]],
+                                          vertexList[base + corners[2]]};
+            const CVector3 cornerNormals[3] = {normals.CornerNormal(made, 0), normals.CornerNormal(made, 1),
+                                               normals.CornerNormal(made, 2)};
+            CTexCoord coords[3];
+            for (int c = 0; c < 3; ++c) coords[c] = CTexCoord(LoadF32(r + 44 + 4 * c), 1.0f - LoadF32(r + 56 + 4 * c));
+            CSmoothingGroup* smoothingGroup = smoothing.Get(r[68]);
+            // Made unlinked, then added to each list it belongs in, in the
+            // order the linking constructor and AddTriangle would add it.
+            auto* triangle = new CTriangle(vertices[0], vertices[1], vertices[2], group, smoothingGroup, cornerNormals,
+                                           normals.FaceNormal(made), coords, false, true);
             ++made;
-            for (int c = 0; c < 3; ++c)
-                triangle->texCoords[c] = CTexCoord(LoadF32(r + 44 + 4 * c), 1.0f - LoadF32(r + 56 + 4 * c));
-            if (CSmoothingGroup* smoothingGroup = smoothing.Get(r[68])) smoothingGroup->AddTriangle(triangle);
-            group->AddTriangle(triangle);
+            for (CVertex* corner : vertices) corner->triangles.Add(triangle);
+            if (smoothingGroup != nullptr) smoothingGroup->triangles.Add(triangle);
+            group->triangles.Add(triangle);
         }
     }
     doc.UpdateIsEmpty();
