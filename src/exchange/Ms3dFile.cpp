@@ -6,6 +6,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "document/PackedMesh.h"
 #include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
 #include "exchange/BinaryData.h"
@@ -257,6 +258,9 @@ public:
     const CVector3* VertexNormal(size_t v) const {
         return m_runStart[v] == m_runStart[v + 1] ? nullptr : &m_runs[m_runStart[v + 1] - 1].normal;
     }
+    // The place of the k-th triangle's smoothing group among those the
+    // import makes, -1 for none.
+    int32_t SmoothingRank(size_t k) const { return m_triangles[k].rank; }
     // The face normal of the k-th triangle made.
     const CVector3& FaceNormal(size_t k) const { return m_triangles[k].face; }
     // Its normal at corner c: that of the corner vertex in the triangle's
@@ -328,11 +332,30 @@ private:
     CDistinctNormalSum m_sum;
 };
 
+// The undo record of a triangle just made, on the vertices of those file
+// indices (the model's first vertices), in the smoothing group at that
+// place of the list (-1 for none).
+SPackedTriangle PackedTriangle(const CTriangle& t, const uint16_t* corners, int32_t smoothingGroup) {
+    SPackedTriangle packed{};
+    for (int c = 0; c < 3; ++c) {
+        packed.corners[c] = corners[c];
+        packed.cornerNormals[c] = t.cornerNormals[c];
+        packed.texCoords[2 * c] = t.texCoords[c].u;
+        packed.texCoords[2 * c + 1] = t.texCoords[c].v;
+    }
+    packed.smoothingGroup = smoothingGroup;
+    packed.faceNormal = t.faceNormal;
+    packed.selected = t.selected;
+    packed.visible = t.visible;
+    return packed;
+}
+
 }  // namespace
 
 // The model is built straight from the file's vertex and triangle records,
 // without a decoded copy of them: each record is read where it is used.
-bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder) {
+bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder,
+              std::shared_ptr<SPackedMesh>* undoMesh) {
     SRecordSections records;
     std::vector<CMs3dModel::SGroup> groups;
     std::vector<CMs3dModel::SMaterial> materials;
@@ -341,6 +364,15 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
     CState& state = *doc.workingState;
     const bool noTrianglesBefore = doc.GetTriangleCount(false) == 0;
     const CImportNormals normals(records, groups, sizes);
+    // Into an empty model the import's records are the whole model's.
+    std::unique_ptr<SPackedMesh> packed;
+    if (undoMesh != nullptr && noTrianglesBefore && state.vertices.IsEmpty()) {
+        packed = std::make_unique<SPackedMesh>();
+        packed->vertices.reserve(records.vertexCount);
+        size_t triangleCount = 0;
+        for (size_t kept : sizes.groupSizes) triangleCount += kept;
+        packed->triangles.reserve(triangleCount);
+    }
     const int base = state.vertices.GetSize();
     const int materialBase = doc.materials.GetSize();
     state.vertices.Items().reserve(state.vertices.Items().size() + records.vertexCount);
@@ -350,6 +382,7 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         if (const CVector3* normal = normals.VertexNormal(static_cast<size_t>(i))) vertex->normal = *normal;
         vertex->triangles.Reserve(sizes.vertexUses[static_cast<size_t>(i)]);
         state.vertices.Add(vertex);
+        if (packed) packed->vertices.push_back({vertex->x, vertex->y, vertex->z, vertex->boneIndex, vertex->selected, vertex->visible});
     }
     for (const CMs3dModel::SMaterial& record : materials) {
         auto* material = new CMaterial();
@@ -368,6 +401,8 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         if (record.materialIndex >= 0) group->material = doc.GetMaterial(record.materialIndex + materialBase);
         group->triangles.Items().reserve(sizes.groupSizes[g]);
         state.groups.Add(group);
+        // The closing steps of the import delete the groups left empty.
+        if (packed && sizes.groupSizes[g] > 0) packed->groupSizes.push_back(static_cast<uint32_t>(sizes.groupSizes[g]));
         // Every index was checked by CountImport.
         for (uint16_t index : record.triangleIndices) {
             const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
@@ -386,6 +421,7 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
             // order the linking constructor and AddTriangle would add it.
             auto* triangle = new CTriangle(vertices[0], vertices[1], vertices[2], group, smoothingGroup, cornerNormals,
                                            normals.FaceNormal(made), coords, false, true);
+            if (packed) packed->triangles.push_back(PackedTriangle(*triangle, corners, normals.SmoothingRank(made)));
             ++made;
             for (CVertex* corner : vertices) corner->triangles.Add(triangle);
             if (smoothingGroup != nullptr) smoothingGroup->triangles.Add(triangle);
@@ -393,11 +429,13 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         }
     }
     doc.UpdateIsEmpty();
+    if (packed) *undoMesh = std::move(packed);
     return noTrianglesBefore;
 }
 
 void ImportMs3d(CZelkDoc& doc, SImportSource& source) {
-    source.normalsCurrent = ReadMs3d(doc, source.bytes.data(), source.bytes.size(), source.path, source.folder);
+    source.normalsCurrent =
+        ReadMs3d(doc, source.bytes.data(), source.bytes.size(), source.path, source.folder, &source.undoMesh);
 }
 
 std::string Ms3dRefusal(const CZelkDoc& doc) {

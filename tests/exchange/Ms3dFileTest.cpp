@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <fstream>
 
 #include "../document/DocFixtures.h"
@@ -405,10 +407,13 @@ std::vector<uint8_t> MixedSmoothingFile() {
     // Each group takes every third triangle of a scrambled order.
     std::vector<uint16_t> order(corners.size());
     for (size_t t = 0; t < order.size(); ++t) order[t] = static_cast<uint16_t>((t * 31 + 11) % order.size());
-    out.U16(3);
-    for (int g = 0; g < 3; ++g) {
+    // A fourth group lists only the two triangles on one vertex twice: it
+    // is left empty and deleted.
+    out.U16(4);
+    for (int g = 0; g < 4; ++g) {
         std::vector<uint16_t> listed;
-        for (size_t t = static_cast<size_t>(g); t < order.size(); t += 3) listed.push_back(order[t]);
+        for (size_t t = static_cast<size_t>(g); g < 3 && t < order.size(); t += 3) listed.push_back(order[t]);
+        if (g == 3) listed = {static_cast<uint16_t>(corners.size() - 2), static_cast<uint16_t>(corners.size() - 1)};
         out.U8(0), out.FixedText("g" + std::to_string(g), 32), out.U16(static_cast<uint16_t>(listed.size()));
         for (uint16_t index : listed) out.U16(index);
         out.I8(-1);
@@ -477,4 +482,83 @@ TEST_F(Ms3dFileTest, ImportedNormalsAreThoseOfTheDocumentsNormalsPass) {
         doc.OnEditRedo();
         EXPECT_EQ(NormalBits(doc, false), expectedOfTriangles);
     }
+}
+
+namespace {
+
+std::vector<uint32_t> Bits(std::initializer_list<float> values) {
+    std::vector<uint32_t> bits;
+    for (float f : values) bits.push_back(std::bit_cast<uint32_t>(f));
+    return bits;
+}
+
+// Every field of the records as numbers, so that two sets compare exactly.
+std::vector<std::vector<uint32_t>> RecordFields(const SPackedMesh& mesh) {
+    std::vector<std::vector<uint32_t>> fields;
+    for (const SPackedVertex& v : mesh.vertices) {
+        fields.push_back(Bits({v.x, v.y, v.z}));
+        fields.back().insert(fields.back().end(), {static_cast<uint32_t>(v.boneIndex), v.selected, v.visible});
+    }
+    for (const SPackedTriangle& t : mesh.triangles) {
+        std::vector<uint32_t> f = {static_cast<uint32_t>(t.corners[0]), static_cast<uint32_t>(t.corners[1]),
+                                   static_cast<uint32_t>(t.corners[2]), static_cast<uint32_t>(t.smoothingGroup),
+                                   t.selected, t.visible};
+        for (const CVector3& n : {t.cornerNormals[0], t.cornerNormals[1], t.cornerNormals[2], t.faceNormal})
+            for (uint32_t b : Bits({n.x, n.y, n.z})) f.push_back(b);
+        for (float uv : t.texCoords) f.push_back(std::bit_cast<uint32_t>(uv));
+        fields.push_back(f);
+    }
+    fields.emplace_back(mesh.groupSizes.begin(), mesh.groupSizes.end());
+    return fields;
+}
+
+}  // namespace
+
+// The records the reader packs for the import's undo step are those the
+// document packs from the imported model, with empty groups and smoothing
+// groups of the model before it, and a file group left empty, deleted; and
+// undo and redo bring back the model before and after.
+TEST_F(Ms3dFileTest, TheImportsUndoRecordsAreThoseTheDocumentPacks) {
+    doctest::WriteFileBytes(TempPath("mixed.ms3d"), MixedSmoothingFile());
+    const SExchangeFormat format = {"MS3D", "*.ms3d", "ms3d", "Error reading MS3D file."};
+    for (const bool emptyLists : {false, true}) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (emptyLists) {
+            doc.CreateGroup("empty");
+            doc.CreateSmoothingGroup("empty");
+        }
+        SImportSource probe;
+        ASSERT_EQ(ReadImportFile(TempPath("mixed.ms3d"), probe.bytes), EFileRead::Read);
+        ImportMs3d(doc, probe);
+        ASSERT_NE(probe.undoMesh, nullptr);
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (emptyLists) {
+            doc.CreateGroup("empty");
+            doc.CreateSmoothingGroup("empty");
+        }
+        doc.SaveState("Before");
+        const int before = doc.historyIndex;
+        ASSERT_EQ(ImportFromPath(doc, format, TempPath("mixed.ms3d"), ImportMs3d), EImportResult::Imported);
+        ASSERT_EQ(doc.historyIndex, before + 1);
+        const SPackedMesh* taken = doc.history.GetAt(doc.historyIndex)->packedMesh.get();
+        ASSERT_NE(taken, nullptr);
+        const std::unique_ptr<CState> packedNow(doc.CreateUndoState());
+        EXPECT_EQ(RecordFields(*taken), RecordFields(*packedNow->packedMesh));
+        EXPECT_EQ(doc.workingState->groups.GetSize(), 3);
+        const std::vector<uint32_t> after = NormalBits(doc, false);
+        doc.OnEditUndo();
+        EXPECT_EQ(doc.GetTriangleCount(false), 0);
+        EXPECT_EQ(doc.workingState->groups.GetSize(), emptyLists ? 1 : 0);
+        EXPECT_EQ(doc.workingState->smoothingGroups.GetSize(), emptyLists ? 1 : 0);
+        doc.OnEditRedo();
+        EXPECT_EQ(NormalBits(doc, false), after);
+        EXPECT_EQ(RecordFields(*std::unique_ptr<CState>(doc.CreateUndoState())->packedMesh), RecordFields(*taken));
+    }
+    // A model with a vertex already gets the records the document packs.
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.workingState->vertices.Add(new CVertex(1, 2, 3, false));
+    SImportSource source;
+    ASSERT_EQ(ReadImportFile(TempPath("mixed.ms3d"), source.bytes), EFileRead::Read);
+    ImportMs3d(doc, source);
+    EXPECT_EQ(source.undoMesh, nullptr);
 }
