@@ -332,11 +332,10 @@ private:
     CDistinctNormalSum m_sum;
 };
 
-// The undo record of a triangle just made, on the vertices of those file
-// indices (the model's first vertices), in the smoothing group at that
-// place of the list (-1 for none).
-SPackedTriangle PackedTriangle(const CTriangle& t, const uint16_t* corners, int32_t smoothingGroup) {
-    SPackedTriangle packed{};
+// Fills packed, the undo record of a triangle just made, on the vertices
+// of those file indices (the model's first vertices), in the smoothing
+// group at that place of the list (-1 for none).
+void PackTriangle(const CTriangle& t, const uint16_t* corners, int32_t smoothingGroup, SPackedTriangle& packed) {
     for (int c = 0; c < 3; ++c) {
         packed.corners[c] = corners[c];
         packed.cornerNormals[c] = t.cornerNormals[c];
@@ -347,7 +346,6 @@ SPackedTriangle PackedTriangle(const CTriangle& t, const uint16_t* corners, int3
     packed.faceNormal = t.faceNormal;
     packed.selected = t.selected;
     packed.visible = t.visible;
-    return packed;
 }
 
 }  // namespace
@@ -421,7 +419,7 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
             // order the linking constructor and AddTriangle would add it.
             auto* triangle = new CTriangle(vertices[0], vertices[1], vertices[2], group, smoothingGroup, cornerNormals,
                                            normals.FaceNormal(made), coords, false, true);
-            if (packed) packed->triangles.push_back(PackedTriangle(*triangle, corners, normals.SmoothingRank(made)));
+            if (packed) PackTriangle(*triangle, corners, normals.SmoothingRank(made), packed->triangles.emplace_back());
             ++made;
             for (CVertex* corner : vertices) corner->triangles.Add(triangle);
             if (smoothingGroup != nullptr) smoothingGroup->triangles.Add(triangle);
