@@ -165,85 +165,48 @@ bool SharesACorner(const uint16_t* corners) {
     return corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2];
 }
 
-// What the import will make, counted before anything is made: the
-// triangles each vertex, group and smoothing group will hold, so every list
-// is made at its final size instead of grown one triangle at a time. Every
-// triangle and vertex index is checked here, so a file that names one that
-// does not exist is refused before the model is touched.
+// The triangles each vertex, group and smoothing group will hold, so every
+// list is made at its final size instead of grown one triangle at a time.
 struct SImportSizes {
     std::vector<uint32_t> vertexUses;
     std::vector<size_t> groupSizes;
     size_t smoothingSizes[32] = {};
 };
 
-SImportSizes CountImport(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups) {
-    SImportSizes sizes;
-    sizes.vertexUses.assign(records.vertexCount, 0);
-    sizes.groupSizes.reserve(groups.size());
-    for (const CMs3dModel::SGroup& group : groups) {
-        size_t kept = 0;
-        for (uint16_t index : group.triangleIndices) {
-            if (index >= records.triangleCount) throw CExchangeError("MS3D group names a triangle that does not exist");
-            const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
-            uint16_t corners[3];
-            CornersOf(r, corners);
-            for (uint16_t corner : corners)
-                if (corner >= records.vertexCount) throw CExchangeError("MS3D triangle names a vertex that does not exist");
-            if (SharesACorner(corners)) continue;
-            ++kept;
-            for (uint16_t corner : corners) ++sizes.vertexUses[corner];
-            if (r[68] < 32) ++sizes.smoothingSizes[r[68]];
-        }
-        sizes.groupSizes.push_back(kept);
-    }
-    return sizes;
-}
-
-// The normals of the triangles and vertices an import makes, worked out
-// from the file's records before any object is made, so that each object
-// is written once, when made: positions, corners, smoothing groups and
-// face normals in arrays, each vertex's triangles one run of an index
-// array, and per vertex its normal in each smoothing group around it. The
-// sums are those of CZelkDoc::CalculateNormals, term for term in the same
-// order (a vertex's triangles in the order it will list them, its smoothing
-// groups in list order), so the results are the same bits. The imported
-// vertices and smoothing groups are new, so nothing outside the import
-// takes part in them.
-class CImportNormals {
+// What the import will make, worked out from the file's records in one pass
+// before anything is made: every triangle and vertex index checked, so a
+// file that names one that does not exist is refused before the model is
+// touched; the sizes of the lists; and the normals of the triangles and
+// vertices, so that each object is written once, when made. The normals are
+// worked out in arrays (positions, corners, smoothing groups and face
+// normals; each vertex's triangles one run of an index array; per vertex
+// its normal in each smoothing group around it), with the sums of
+// CZelkDoc::CalculateNormals, term for term in the same order (a vertex's
+// triangles in the order it will list them, its smoothing groups in list
+// order), so the results are the same bits. The imported vertices and
+// smoothing groups are new, so nothing outside the import takes part in them.
+class CImportPlan {
 public:
     // The triangles in the order the import makes them: group after group,
-    // those on one vertex twice left out. Every index must have been checked.
-    CImportNormals(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups,
-                   const SImportSizes& sizes) {
+    // those on one vertex twice left out. Throws CExchangeError for an index
+    // that names nothing.
+    CImportPlan(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups) {
         const size_t vertexCount = records.vertexCount;
         ReadPositions(records.vertices, vertexCount);
+        PlanTriangles(records, groups);
         m_first.resize(vertexCount + 1);
         m_first[0] = 0;
-        for (size_t i = 0; i < vertexCount; ++i) m_first[i + 1] = m_first[i] + sizes.vertexUses[i];
-        m_next.assign(m_first.begin(), m_first.end() - 1);
+        for (size_t i = 0; i < vertexCount; ++i) m_first[i + 1] = m_first[i] + m_sizes.vertexUses[i];
         m_around.resize(m_first.back());
         m_ranksAround.assign(vertexCount, 0);
-        size_t triangleCount = 0;
-        for (size_t kept : sizes.groupSizes) triangleCount += kept;
-        m_triangles.resize(triangleCount);
-        // Smoothing groups are listed in the order the import first uses them.
-        int8_t rankOf[32];
-        std::fill(std::begin(rankOf), std::end(rankOf), int8_t{-1});
-        int8_t ranks = 0;
-        uint32_t made = 0;
-        for (const CMs3dModel::SGroup& group : groups)
-            for (uint16_t index : group.triangleIndices) {
-                const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
-                uint16_t corners[3];
-                CornersOf(r, corners);
-                if (SharesACorner(corners)) continue;
-                int8_t rank = -1;
-                if (r[68] < 32) {
-                    if (rankOf[r[68]] < 0) rankOf[r[68]] = ranks++;
-                    rank = rankOf[r[68]];
-                }
-                Add(made++, corners, rank);
+        std::vector<uint32_t> next(m_first.begin(), m_first.end() - 1);
+        for (size_t k = 0; k < m_triangles.size(); ++k) {
+            const STriangle& t = m_triangles[k];
+            for (uint16_t corner : t.corners) {
+                m_around[next[corner]++] = static_cast<uint32_t>(k);
+                if (t.rank >= 0) m_ranksAround[corner] |= uint32_t{1} << t.rank;
             }
+        }
         m_runStart.resize(vertexCount + 1);
         m_runStart[0] = 0;
         m_runs.reserve(vertexCount);
@@ -252,6 +215,9 @@ public:
             m_runStart[v + 1] = static_cast<uint32_t>(m_runs.size());
         }
     }
+
+    const SImportSizes& Sizes() const { return m_sizes; }
+    size_t TriangleCount() const { return m_triangles.size(); }
 
     // The normal vertex v keeps: that of the last listed smoothing group it
     // is in; null when it is in none (its normal is left as it is).
@@ -294,17 +260,45 @@ private:
         }
     }
 
-    // The triangle made at index, on those corners, in the smoothing group
-    // of that rank (-1 for none).
-    void Add(uint32_t index, const uint16_t* corners, int8_t rank) {
-        STriangle& t = m_triangles[index];
-        for (int c = 0; c < 3; ++c) {
-            t.corners[c] = corners[c];
-            m_around[m_next[corners[c]]++] = index;
-            if (rank >= 0) m_ranksAround[corners[c]] |= uint32_t{1} << rank;
+    // The kept triangles with their smoothing ranks and face normals, and
+    // the sizes, checking every index. Smoothing groups are listed in the
+    // order the import first uses them.
+    void PlanTriangles(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups) {
+        m_sizes.vertexUses.assign(records.vertexCount, 0);
+        m_sizes.groupSizes.reserve(groups.size());
+        size_t listed = 0;
+        for (const CMs3dModel::SGroup& group : groups) listed += group.triangleIndices.size();
+        m_triangles.reserve(listed);
+        int8_t rankOf[32];
+        std::fill(std::begin(rankOf), std::end(rankOf), int8_t{-1});
+        int8_t ranks = 0;
+        for (const CMs3dModel::SGroup& group : groups) {
+            size_t kept = 0;
+            for (uint16_t index : group.triangleIndices) {
+                if (index >= records.triangleCount)
+                    throw CExchangeError("MS3D group names a triangle that does not exist");
+                const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
+                uint16_t corners[3];
+                CornersOf(r, corners);
+                for (uint16_t corner : corners)
+                    if (corner >= records.vertexCount)
+                        throw CExchangeError("MS3D triangle names a vertex that does not exist");
+                if (SharesACorner(corners)) continue;
+                ++kept;
+                for (uint16_t corner : corners) ++m_sizes.vertexUses[corner];
+                STriangle& t = m_triangles.emplace_back();
+                std::copy(corners, corners + 3, t.corners);
+                t.rank = -1;
+                if (r[68] < 32) {
+                    ++m_sizes.smoothingSizes[r[68]];
+                    if (rankOf[r[68]] < 0) rankOf[r[68]] = ranks++;
+                    t.rank = rankOf[r[68]];
+                }
+                t.face = CTriangle::FaceNormalOf(m_positions[corners[0]], m_positions[corners[1]],
+                                                 m_positions[corners[2]]);
+            }
+            m_sizes.groupSizes.push_back(kept);
         }
-        t.rank = rank;
-        t.face = CTriangle::FaceNormalOf(m_positions[corners[0]], m_positions[corners[1]], m_positions[corners[2]]);
     }
 
     // The vertex's normal in each smoothing group around it, in rank order.
@@ -323,10 +317,10 @@ private:
 
     std::vector<CVector3> m_positions;
     std::vector<uint32_t> m_first;        // per vertex, its first entry of m_around; one more at the end
-    std::vector<uint32_t> m_next;         // per vertex, where its next triangle goes
     std::vector<uint32_t> m_around;       // the triangles of each vertex in the order made
     std::vector<uint32_t> m_ranksAround;  // per vertex, a bit for each smoothing group around it
     std::vector<STriangle> m_triangles;
+    SImportSizes m_sizes;
     std::vector<uint32_t> m_runStart;     // per vertex, its first run; one more at the end
     std::vector<SRun> m_runs;
     CDistinctNormalSum m_sum;
@@ -350,26 +344,25 @@ void PackTriangle(const CTriangle& t, const uint16_t* corners, int32_t smoothing
 
 }  // namespace
 
-// The model is built straight from the file's vertex and triangle records,
-// without a decoded copy of them: each record is read where it is used.
+// The model is built from the file's vertex and triangle records and the
+// plan worked out from them, without a decoded copy of the records: each is
+// read where it is used.
 bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder,
               std::shared_ptr<SPackedMesh>* undoMesh) {
     SRecordSections records;
     std::vector<CMs3dModel::SGroup> groups;
     std::vector<CMs3dModel::SMaterial> materials;
     if (!ScanMs3d(data, size, records, groups, materials)) throw CExchangeMessage("Could not open file " + path);
-    const SImportSizes sizes = CountImport(records, groups);
+    const CImportPlan plan(records, groups);
+    const SImportSizes& sizes = plan.Sizes();
     CState& state = *doc.workingState;
     const bool noTrianglesBefore = doc.GetTriangleCount(false) == 0;
-    const CImportNormals normals(records, groups, sizes);
     // Into an empty model the import's records are the whole model's.
     std::unique_ptr<SPackedMesh> packed;
     if (undoMesh != nullptr && noTrianglesBefore && state.vertices.IsEmpty()) {
         packed = std::make_unique<SPackedMesh>();
         packed->vertices.reserve(records.vertexCount);
-        size_t triangleCount = 0;
-        for (size_t kept : sizes.groupSizes) triangleCount += kept;
-        packed->triangles.reserve(triangleCount);
+        packed->triangles.reserve(plan.TriangleCount());
     }
     const int base = state.vertices.GetSize();
     const int materialBase = doc.materials.GetSize();
@@ -377,7 +370,7 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
     for (int i = 0; i < records.vertexCount; ++i) {
         const uint8_t* r = records.vertices + static_cast<size_t>(i) * kVertexSize;
         auto* vertex = new CVertex(LoadF32(r + 1), LoadF32(r + 5), LoadF32(r + 9), false);
-        if (const CVector3* normal = normals.VertexNormal(static_cast<size_t>(i))) vertex->normal = *normal;
+        if (const CVector3* normal = plan.VertexNormal(static_cast<size_t>(i))) vertex->normal = *normal;
         vertex->triangles.Reserve(sizes.vertexUses[static_cast<size_t>(i)]);
         state.vertices.Add(vertex);
         if (packed) packed->vertices.push_back({vertex->x, vertex->y, vertex->z, vertex->boneIndex, vertex->selected, vertex->visible});
@@ -401,7 +394,7 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         state.groups.Add(group);
         // The closing steps of the import delete the groups left empty.
         if (packed && sizes.groupSizes[g] > 0) packed->groupSizes.push_back(static_cast<uint32_t>(sizes.groupSizes[g]));
-        // Every index was checked by CountImport.
+        // Every index was checked by the plan.
         for (uint16_t index : record.triangleIndices) {
             const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
             uint16_t corners[3];
@@ -410,16 +403,16 @@ bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
             if (SharesACorner(corners)) continue;
             CVertex* const vertices[3] = {vertexList[base + corners[0]], vertexList[base + corners[1]],
                                           vertexList[base + corners[2]]};
-            const CVector3 cornerNormals[3] = {normals.CornerNormal(made, 0), normals.CornerNormal(made, 1),
-                                               normals.CornerNormal(made, 2)};
+            const CVector3 cornerNormals[3] = {plan.CornerNormal(made, 0), plan.CornerNormal(made, 1),
+                                               plan.CornerNormal(made, 2)};
             CTexCoord coords[3];
             for (int c = 0; c < 3; ++c) coords[c] = CTexCoord(LoadF32(r + 44 + 4 * c), 1.0f - LoadF32(r + 56 + 4 * c));
             CSmoothingGroup* smoothingGroup = smoothing.Get(r[68]);
             // Made unlinked, then added to each list it belongs in, in the
             // order the linking constructor and AddTriangle would add it.
             auto* triangle = new CTriangle(vertices[0], vertices[1], vertices[2], group, smoothingGroup, cornerNormals,
-                                           normals.FaceNormal(made), coords, false, true);
-            if (packed) PackTriangle(*triangle, corners, normals.SmoothingRank(made), packed->triangles.emplace_back());
+                                           plan.FaceNormal(made), coords, false, true);
+            if (packed) PackTriangle(*triangle, corners, plan.SmoothingRank(made), packed->triangles.emplace_back());
             ++made;
             for (CVertex* corner : vertices) corner->triangles.Add(triangle);
             if (smoothingGroup != nullptr) smoothingGroup->triangles.Add(triangle);
