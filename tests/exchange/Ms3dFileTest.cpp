@@ -369,6 +369,8 @@ TEST_F(Ms3dFileTest, ModelsTooLargeAreRefusedBeforeTheFileIsMade) {
 
 namespace {
 
+const SExchangeFormat kMs3d = {"MS3D", "*.ms3d", "ms3d", "Error reading MS3D file."};
+
 // A file of a rippled grid whose triangles are listed by three groups in a
 // scrambled order, with smoothing bytes first used out of order, bytes that
 // name no smoothing group, flat runs (equal face normals around a vertex)
@@ -440,52 +442,6 @@ std::vector<uint32_t> NormalBits(const CZelkDoc& doc, bool withVertices = true) 
     return bits;
 }
 
-}  // namespace
-
-// The import gives the normals the reader works out itself exactly the bits
-// the document's own normals pass gives a freshly read model, into an empty
-// model and beside one already open, and undo and redo keep them.
-TEST_F(Ms3dFileTest, ImportedNormalsAreThoseOfTheDocumentsNormalsPass) {
-    doctest::WriteFileBytes(TempPath("mixed.ms3d"), MixedSmoothingFile());
-    const SExchangeFormat format = {"MS3D", "*.ms3d", "ms3d", "Error reading MS3D file."};
-    for (const bool openModel : {false, true}) {
-        SCOPED_TRACE(openModel ? "beside an open model" : "into an empty model");
-        ASSERT_TRUE(doc.OnNewDocument());
-        if (openModel) doctest::AddCube(doc, "open");
-        // The model as a reader without normals of its own leaves it, its
-        // normals then computed by the document.
-        ASSERT_EQ(ImportFromPath(doc, format, TempPath("mixed.ms3d"),
-                                 [](CZelkDoc& d, const SImportSource& source) {
-                                     ReadMs3d(d, source.bytes.data(), source.bytes.size(), source.path, source.folder);
-                                     for (CVertex* v : d.workingState->vertices) v->normal = CVector3();
-                                     for (CGroup* group : d.workingState->groups)
-                                         for (CTriangle* t : group->triangles) {
-                                             t->faceNormal = CVector3();
-                                             for (CVector3& n : t->cornerNormals) n = CVector3();
-                                         }
-                                 }),
-                  EImportResult::Imported);
-        const std::vector<uint32_t> expected = NormalBits(doc);
-        const std::vector<uint32_t> expectedOfTriangles = NormalBits(doc, false);
-        ASSERT_GT(doc.workingState->smoothingGroups.GetSize(), 3);
-
-        ASSERT_TRUE(doc.OnNewDocument());
-        if (openModel) doctest::AddCube(doc, "open");
-        SImportSource source;
-        ASSERT_EQ(ReadImportFile(TempPath("mixed.ms3d"), source.bytes), EFileRead::Read);
-        EXPECT_EQ(ReadMs3d(doc, source.bytes.data(), source.bytes.size(), "mixed.ms3d", ""), !openModel);
-        ASSERT_TRUE(doc.OnNewDocument());
-        if (openModel) doctest::AddCube(doc, "open");
-        ASSERT_EQ(ImportFromPath(doc, format, TempPath("mixed.ms3d"), ImportMs3d), EImportResult::Imported);
-        EXPECT_EQ(NormalBits(doc), expected);
-        doc.OnEditUndo();
-        doc.OnEditRedo();
-        EXPECT_EQ(NormalBits(doc, false), expectedOfTriangles);
-    }
-}
-
-namespace {
-
 std::vector<uint32_t> Bits(std::initializer_list<float> values) {
     std::vector<uint32_t> bits;
     for (float f : values) bits.push_back(std::bit_cast<uint32_t>(f));
@@ -514,13 +470,54 @@ std::vector<std::vector<uint32_t>> RecordFields(const SPackedMesh& mesh) {
 
 }  // namespace
 
+// The import gives the normals the reader works out itself exactly the bits
+// the document's own normals pass gives a freshly read model, into an empty
+// model and beside one already open, and undo and redo keep them.
+TEST_F(Ms3dFileTest, ImportedNormalsAreThoseOfTheDocumentsNormalsPass) {
+    doctest::WriteFileBytes(TempPath("mixed.ms3d"), MixedSmoothingFile());
+    for (const bool openModel : {false, true}) {
+        SCOPED_TRACE(openModel ? "beside an open model" : "into an empty model");
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (openModel) doctest::AddCube(doc, "open");
+        // The model as a reader without normals of its own leaves it, its
+        // normals then computed by the document.
+        ASSERT_EQ(ImportFromPath(doc, kMs3d, TempPath("mixed.ms3d"),
+                                 [](CZelkDoc& d, const SImportSource& source) {
+                                     ReadMs3d(d, source.bytes.data(), source.bytes.size(), source.path, source.folder);
+                                     for (CVertex* v : d.workingState->vertices) v->normal = CVector3();
+                                     for (CGroup* group : d.workingState->groups)
+                                         for (CTriangle* t : group->triangles) {
+                                             t->faceNormal = CVector3();
+                                             for (CVector3& n : t->cornerNormals) n = CVector3();
+                                         }
+                                 }),
+                  EImportResult::Imported);
+        const std::vector<uint32_t> expected = NormalBits(doc);
+        const std::vector<uint32_t> expectedOfTriangles = NormalBits(doc, false);
+        ASSERT_GT(doc.workingState->smoothingGroups.GetSize(), 3);
+
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (openModel) doctest::AddCube(doc, "open");
+        SImportSource source;
+        ASSERT_EQ(ReadImportFile(TempPath("mixed.ms3d"), source.bytes), EFileRead::Read);
+        EXPECT_EQ(ReadMs3d(doc, source.bytes.data(), source.bytes.size(), "mixed.ms3d", ""), !openModel);
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (openModel) doctest::AddCube(doc, "open");
+        ASSERT_EQ(ImportFromPath(doc, kMs3d, TempPath("mixed.ms3d"), ImportMs3d), EImportResult::Imported);
+        EXPECT_EQ(NormalBits(doc), expected);
+        doc.OnEditUndo();
+        doc.OnEditRedo();
+        EXPECT_EQ(NormalBits(doc, false), expectedOfTriangles);
+    }
+}
+
+
 // The records the reader packs for the import's undo step are those the
 // document packs from the imported model, with empty groups and smoothing
 // groups of the model before it, and a file group left empty, deleted; and
 // undo and redo bring back the model before and after.
 TEST_F(Ms3dFileTest, TheImportsUndoRecordsAreThoseTheDocumentPacks) {
     doctest::WriteFileBytes(TempPath("mixed.ms3d"), MixedSmoothingFile());
-    const SExchangeFormat format = {"MS3D", "*.ms3d", "ms3d", "Error reading MS3D file."};
     for (const bool emptyLists : {false, true}) {
         ASSERT_TRUE(doc.OnNewDocument());
         if (emptyLists) {
@@ -538,7 +535,7 @@ TEST_F(Ms3dFileTest, TheImportsUndoRecordsAreThoseTheDocumentPacks) {
         }
         doc.SaveState("Before");
         const int before = doc.historyIndex;
-        ASSERT_EQ(ImportFromPath(doc, format, TempPath("mixed.ms3d"), ImportMs3d), EImportResult::Imported);
+        ASSERT_EQ(ImportFromPath(doc, kMs3d, TempPath("mixed.ms3d"), ImportMs3d), EImportResult::Imported);
         ASSERT_EQ(doc.historyIndex, before + 1);
         const SPackedMesh* taken = doc.history.GetAt(doc.historyIndex)->packedMesh.get();
         ASSERT_NE(taken, nullptr);
