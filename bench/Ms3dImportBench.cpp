@@ -1,14 +1,15 @@
 // MS3D import of a rippled grid written by the MS3D export (10,000 and
 // 60,000 triangles), against its floor in interleaved rounds: reading the
 // file's bytes. Timed are the reader alone (the file's records into a new
-// document) and the whole import as the command runs it (reading the file,
-// the reader, the normals and the undo step). Beside the floor, the parts of
-// the import timed again on the imported model: the normals
-// (CZelkDoc::CalculateNormals), the undo step's snapshot
-// (CZelkDoc::CreateUndoState), and the copy of the model as objects
-// (CZelkDoc::CreateState), which shows what making that many vertex and
-// triangle objects costs by itself. Reported are the medians over the rounds
-// (processor time) and the median of the rounds' ratios.
+// document, with their normals) and the whole import as the command runs it
+// (reading the file, the reader, which into an empty model also packs the
+// undo step's records, and the closing steps). Beside the floor, the
+// document's own passes timed on the imported model, which the import into
+// an empty model no longer runs: the normals (CZelkDoc::CalculateNormals),
+// the undo step's snapshot (CZelkDoc::CreateUndoState), and the copy of the
+// model as objects (CZelkDoc::CreateState), which shows what making that
+// many vertex and triangle objects costs by itself. Reported are the medians
+// over the rounds (processor time) and the median of the rounds' ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -58,9 +59,7 @@ void BM_Ms3dImport(benchmark::State& state) {
             CZelkDoc imported;
             imported.OnNewDocument();
             const double import = SecondsOf([&] {
-                ImportFromPath(imported, kFormat, path, [](CZelkDoc& doc, const SImportSource& source) {
-                    ReadMs3d(doc, source.bytes.data(), source.bytes.size(), source.path, source.folder);
-                });
+                ImportFromPath(imported, kFormat, path, ImportMs3d);
             });
             triangles = imported.GetTriangleCount(false);
             normals.push_back(SecondsOf([&] { imported.CalculateNormals(); }));

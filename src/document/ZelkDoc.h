@@ -109,6 +109,10 @@ public:
     // has packed already, as CreateUndoState would pack them now.
     CState* CreateUndoState(std::unique_ptr<SPackedMesh> packedMesh);
     void SaveState(const std::string& label);
+    // The same with the working state's vertices and triangles as the
+    // caller has packed them already (what CreateUndoState would pack);
+    // packed anew when the records' counts are not those of the model.
+    void SaveState(const std::string& label, std::unique_ptr<SPackedMesh> packedMesh);
     void RestoreState(CState* entry);
     void OnEditUndo();
     void OnEditRedo();

@@ -379,7 +379,24 @@ CState* CZelkDoc::CreateUndoState(std::unique_ptr<SPackedMesh> packedMesh) {
     }
 }
 
-void CZelkDoc::SaveState(const std::string& label) {
+namespace {
+// Whether records packed by the caller hold as many vertices as the working
+// state and, group after group, as many triangles.
+bool CountsMatch(const SPackedMesh& packed, const CState& state) {
+    if (packed.vertices.size() != state.vertices.Items().size()) return false;
+    if (packed.groupSizes.size() != state.groups.Items().size()) return false;
+    size_t triangles = 0;
+    for (size_t g = 0; g < packed.groupSizes.size(); ++g) {
+        if (packed.groupSizes[g] != state.groups.Items()[g]->triangles.Items().size()) return false;
+        triangles += packed.groupSizes[g];
+    }
+    return triangles == packed.triangles.size();
+}
+}  // namespace
+
+void CZelkDoc::SaveState(const std::string& label) { SaveState(label, nullptr); }
+
+void CZelkDoc::SaveState(const std::string& label, std::unique_ptr<SPackedMesh> packedMesh) {
     // The steps that go (the redo steps, the oldest past the limit) go before
     // the new one is made, which can then reuse their memory.
     while (history.GetSize() > historyIndex + 1) history.DeleteAt(history.GetSize() - 1);
@@ -387,7 +404,8 @@ void CZelkDoc::SaveState(const std::string& label) {
         history.DeleteAt(0);
         --historyIndex;
     }
-    CState* snapshot = CreateUndoState();
+    CState* snapshot = packedMesh && CountsMatch(*packedMesh, *workingState) ? CreateUndoState(std::move(packedMesh))
+                                                                              : CreateUndoState();
     snapshot->name = label;
     history.Add(snapshot);
     ++historyIndex;

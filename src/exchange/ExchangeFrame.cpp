@@ -42,13 +42,16 @@ void RefreshModelPanels() {
 }
 
 // The closing steps of a successful read.
-void FinishImport(CZelkDoc& doc) {
+void FinishImport(CZelkDoc& doc, SImportSource& source) {
     doc.UpdateIsEmpty();
-    doc.CalculateNormals();
+    if (!source.normalsCurrent) doc.CalculateNormals();
     doc.DeleteEmptyGroups();
     doc.RebuildSelection();
     RefreshModelPanels();
-    doc.SaveState("Import");
+    // The records move into the step (their arrays change hands, no copy).
+    std::unique_ptr<SPackedMesh> undoMesh;
+    if (source.undoMesh) undoMesh = std::make_unique<SPackedMesh>(std::move(*source.undoMesh));
+    doc.SaveState("Import", std::move(undoMesh));
 }
 
 // Puts the model back as it was before the read: the working state from the
@@ -99,7 +102,7 @@ EImportResult ReadChosenFile(CZelkDoc& doc, const SExchangeFormat& format, const
         UndoFailedImport(doc, materialCount);
         return EImportResult::Failed;
     }
-    FinishImport(doc);
+    FinishImport(doc, source);
     return EImportResult::Imported;
 }
 

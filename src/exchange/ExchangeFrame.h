@@ -31,12 +31,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "document/PackedMesh.h"
 #include "platform/FileBytes.h"
 
 class CZelkDoc;
@@ -73,12 +75,18 @@ struct SImportSource {
     std::string path;
     std::string folder;
     std::vector<uint8_t> bytes;
+    // Set by a reader that leaves every normal of the model current, so the
+    // closing steps need not compute them again.
+    bool normalsCurrent = false;
+    // Set by a reader that packs the whole model as the undo step would once
+    // the empty groups are gone; the undo step then takes it as it is.
+    std::shared_ptr<SPackedMesh> undoMesh = nullptr;
 };
 
 // Reads source into the document's working model (and material list);
 // throws on malformed input. It may leave a half-read model behind: the
 // frame puts the backup back.
-using ImportReader = std::function<void(CZelkDoc& doc, const SImportSource& source)>;
+using ImportReader = std::function<void(CZelkDoc& doc, SImportSource& source)>;
 
 enum class EImportResult { Cancelled, CouldNotOpen, Failed, Imported };
 

@@ -13,9 +13,7 @@ const SExchangeFormat kMs3dFormat = {"Milkshape3D Binary files(*.ms3d)", "*.ms3d
 }  // namespace
 
 void CZelkDoc::OnImportMs3d() {
-    RunImportCommand(*this, kMs3dFormat, [](CZelkDoc& doc, const SImportSource& source) {
-        ReadMs3d(doc, source.bytes.data(), source.bytes.size(), source.path, source.folder);
-    });
+    RunImportCommand(*this, kMs3dFormat, ImportMs3d);
 }
 
 void CZelkDoc::OnExportMs3d() {

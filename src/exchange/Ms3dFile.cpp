@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
+#include "document/PackedMesh.h"
+#include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
 #include "exchange/BinaryData.h"
 #include "exchange/ExchangeFrame.h"
+#include "model/DistinctNormalSum.h"
 #include "model/Triangle.h"
 #include "platform/HostServices.h"
 
@@ -162,59 +166,215 @@ bool SharesACorner(const uint16_t* corners) {
     return corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2];
 }
 
-// What the import will make, counted before anything is made: the
-// triangles each vertex, group and smoothing group will hold, so every list
-// is made at its final size instead of grown one triangle at a time. Every
-// triangle and vertex index is checked here, so a file that names one that
-// does not exist is refused before the model is touched.
+// The triangles each vertex, group and smoothing group will hold, so every
+// list is made at its final size instead of grown one triangle at a time.
 struct SImportSizes {
     std::vector<uint32_t> vertexUses;
     std::vector<size_t> groupSizes;
     size_t smoothingSizes[32] = {};
 };
 
-SImportSizes CountImport(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups) {
-    SImportSizes sizes;
-    sizes.vertexUses.assign(records.vertexCount, 0);
-    sizes.groupSizes.reserve(groups.size());
-    for (const CMs3dModel::SGroup& group : groups) {
-        size_t kept = 0;
-        for (uint16_t index : group.triangleIndices) {
-            if (index >= records.triangleCount) throw CExchangeError("MS3D group names a triangle that does not exist");
-            const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
-            uint16_t corners[3];
-            CornersOf(r, corners);
-            for (uint16_t corner : corners)
-                if (corner >= records.vertexCount) throw CExchangeError("MS3D triangle names a vertex that does not exist");
-            if (SharesACorner(corners)) continue;
-            ++kept;
-            for (uint16_t corner : corners) ++sizes.vertexUses[corner];
-            if (r[68] < 32) ++sizes.smoothingSizes[r[68]];
+// What the import will make, worked out from the file's records in one pass
+// before anything is made: every triangle and vertex index checked, so a
+// file that names one that does not exist is refused before the model is
+// touched; the sizes of the lists; and the normals of the triangles and
+// vertices, so that each object is written once, when made. The normals are
+// worked out in arrays (positions, corners, smoothing groups and face
+// normals; each vertex's triangles one run of an index array; per vertex
+// its normal in each smoothing group around it), with the sums of
+// CZelkDoc::CalculateNormals, term for term in the same order (a vertex's
+// triangles in the order it will list them, its smoothing groups in list
+// order), so the results are the same bits. The imported vertices and
+// smoothing groups are new, so nothing outside the import takes part in them.
+class CImportPlan {
+public:
+    // The triangles in the order the import makes them: group after group,
+    // those on one vertex twice left out. Throws CExchangeError for an index
+    // that names nothing.
+    CImportPlan(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups) {
+        const size_t vertexCount = records.vertexCount;
+        ReadPositions(records.vertices, vertexCount);
+        PlanTriangles(records, groups);
+        m_first.resize(vertexCount + 1);
+        m_first[0] = 0;
+        for (size_t i = 0; i < vertexCount; ++i) m_first[i + 1] = m_first[i] + m_sizes.vertexUses[i];
+        m_around.resize(m_first.back());
+        m_ranksAround.assign(vertexCount, 0);
+        std::vector<uint32_t> next(m_first.begin(), m_first.end() - 1);
+        for (size_t k = 0; k < m_triangles.size(); ++k) {
+            const STriangle& t = m_triangles[k];
+            for (uint16_t corner : t.corners) {
+                m_around[next[corner]++] = static_cast<uint32_t>(k);
+                if (t.rank >= 0) m_ranksAround[corner] |= uint32_t{1} << t.rank;
+            }
         }
-        sizes.groupSizes.push_back(kept);
+        m_runStart.resize(vertexCount + 1);
+        m_runStart[0] = 0;
+        m_runs.reserve(vertexCount);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            AverageAround(v);
+            m_runStart[v + 1] = static_cast<uint32_t>(m_runs.size());
+        }
     }
-    return sizes;
+
+    const SImportSizes& Sizes() const { return m_sizes; }
+    size_t TriangleCount() const { return m_triangles.size(); }
+
+    // The normal vertex v keeps: that of the last listed smoothing group it
+    // is in; null when it is in none (its normal is left as it is).
+    const CVector3* VertexNormal(size_t v) const {
+        return m_runStart[v] == m_runStart[v + 1] ? nullptr : &m_runs[m_runStart[v + 1] - 1].normal;
+    }
+    // The place of the k-th triangle's smoothing group among those the
+    // import makes, -1 for none.
+    int32_t SmoothingRank(size_t k) const { return m_triangles[k].rank; }
+    // The face normal of the k-th triangle made.
+    const CVector3& FaceNormal(size_t k) const { return m_triangles[k].face; }
+    // Its normal at corner c: that of the corner vertex in the triangle's
+    // smoothing group, its face normal when it is in none.
+    const CVector3& CornerNormal(size_t k, int c) const {
+        const STriangle& t = m_triangles[k];
+        if (t.rank < 0) return t.face;
+        const size_t v = t.corners[c];
+        size_t run = m_runStart[v];
+        while (m_runs[run].rank != t.rank) ++run;
+        return m_runs[run].normal;
+    }
+
+private:
+    struct STriangle {
+        uint16_t corners[3];
+        int8_t rank;  // -1 for no smoothing group
+        CVector3 face;
+    };
+    // A vertex's normal in the smoothing group of that rank.
+    struct SRun {
+        int8_t rank;
+        CVector3 normal;
+    };
+
+    void ReadPositions(const uint8_t* vertexRecords, size_t count) {
+        m_positions.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* r = vertexRecords + i * kVertexSize;
+            m_positions[i] = CVector3(LoadF32(r + 1), LoadF32(r + 5), LoadF32(r + 9));
+        }
+    }
+
+    // The kept triangles with their smoothing ranks and face normals, and
+    // the sizes, checking every index. Smoothing groups are listed in the
+    // order the import first uses them.
+    void PlanTriangles(const SRecordSections& records, const std::vector<CMs3dModel::SGroup>& groups) {
+        m_sizes.vertexUses.assign(records.vertexCount, 0);
+        m_sizes.groupSizes.reserve(groups.size());
+        size_t listed = 0;
+        for (const CMs3dModel::SGroup& group : groups) listed += group.triangleIndices.size();
+        m_triangles.reserve(listed);
+        int8_t rankOf[32];
+        std::fill(std::begin(rankOf), std::end(rankOf), int8_t{-1});
+        int8_t ranks = 0;
+        for (const CMs3dModel::SGroup& group : groups) {
+            size_t kept = 0;
+            for (uint16_t index : group.triangleIndices) {
+                if (index >= records.triangleCount)
+                    throw CExchangeError("MS3D group names a triangle that does not exist");
+                const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
+                uint16_t corners[3];
+                CornersOf(r, corners);
+                for (uint16_t corner : corners)
+                    if (corner >= records.vertexCount)
+                        throw CExchangeError("MS3D triangle names a vertex that does not exist");
+                if (SharesACorner(corners)) continue;
+                ++kept;
+                for (uint16_t corner : corners) ++m_sizes.vertexUses[corner];
+                STriangle& t = m_triangles.emplace_back();
+                std::copy(corners, corners + 3, t.corners);
+                t.rank = -1;
+                if (r[68] < 32) {
+                    ++m_sizes.smoothingSizes[r[68]];
+                    if (rankOf[r[68]] < 0) rankOf[r[68]] = ranks++;
+                    t.rank = rankOf[r[68]];
+                }
+                t.face = CTriangle::FaceNormalOf(m_positions[corners[0]], m_positions[corners[1]],
+                                                 m_positions[corners[2]]);
+            }
+            m_sizes.groupSizes.push_back(kept);
+        }
+    }
+
+    // The vertex's normal in each smoothing group around it, in rank order.
+    void AverageAround(size_t v) {
+        const uint32_t* first = m_around.data() + m_first[v];
+        const uint32_t* last = m_around.data() + m_first[v + 1];
+        uint32_t ranks = m_ranksAround[v];
+        for (int8_t rank = 0; ranks != 0; ++rank, ranks >>= 1) {
+            if ((ranks & 1) == 0) continue;
+            m_sum.Clear();
+            for (const uint32_t* k = first; k != last; ++k)
+                if (m_triangles[*k].rank == rank) m_sum.Add(m_triangles[*k].face);
+            m_runs.push_back({rank, m_sum.Sum().Normalized()});
+        }
+    }
+
+    std::vector<CVector3> m_positions;
+    std::vector<uint32_t> m_first;        // per vertex, its first entry of m_around; one more at the end
+    std::vector<uint32_t> m_around;       // the triangles of each vertex in the order made
+    std::vector<uint32_t> m_ranksAround;  // per vertex, a bit for each smoothing group around it
+    std::vector<STriangle> m_triangles;
+    SImportSizes m_sizes;
+    std::vector<uint32_t> m_runStart;     // per vertex, its first run; one more at the end
+    std::vector<SRun> m_runs;
+    CDistinctNormalSum m_sum{0.0001f};
+};
+
+// Fills packed, the undo record of a triangle just made, on the vertices
+// of those file indices (the model's first vertices), in the smoothing
+// group at that place of the list (-1 for none).
+void PackTriangle(const CTriangle& t, const uint16_t* corners, int32_t smoothingGroup, SPackedTriangle& packed) {
+    for (int c = 0; c < 3; ++c) {
+        packed.corners[c] = corners[c];
+        packed.cornerNormals[c] = t.cornerNormals[c];
+        packed.texCoords[2 * c] = t.texCoords[c].u;
+        packed.texCoords[2 * c + 1] = t.texCoords[c].v;
+    }
+    packed.smoothingGroup = smoothingGroup;
+    packed.faceNormal = t.faceNormal;
+    packed.selected = t.selected;
+    packed.visible = t.visible;
 }
 
 }  // namespace
 
-// The model is built straight from the file's vertex and triangle records,
-// without a decoded copy of them: each record is read where it is used.
-void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder) {
+// The model is built from the file's vertex and triangle records and the
+// plan worked out from them, without a decoded copy of the records: each is
+// read where it is used.
+bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder,
+              std::shared_ptr<SPackedMesh>* undoMesh) {
     SRecordSections records;
     std::vector<CMs3dModel::SGroup> groups;
     std::vector<CMs3dModel::SMaterial> materials;
     if (!ScanMs3d(data, size, records, groups, materials)) throw CExchangeMessage("Could not open file " + path);
-    const SImportSizes sizes = CountImport(records, groups);
+    const CImportPlan plan(records, groups);
+    const SImportSizes& sizes = plan.Sizes();
     CState& state = *doc.workingState;
+    const bool noTrianglesBefore = doc.GetTriangleCount(false) == 0;
+    // Into an empty model the import's records are the whole model's.
+    std::unique_ptr<SPackedMesh> packed;
+    if (undoMesh != nullptr && noTrianglesBefore && state.vertices.IsEmpty()) {
+        packed = std::make_unique<SPackedMesh>();
+        packed->vertices.reserve(records.vertexCount);
+        packed->triangles.reserve(plan.TriangleCount());
+    }
     const int base = state.vertices.GetSize();
     const int materialBase = doc.materials.GetSize();
     state.vertices.Items().reserve(state.vertices.Items().size() + records.vertexCount);
     for (int i = 0; i < records.vertexCount; ++i) {
         const uint8_t* r = records.vertices + static_cast<size_t>(i) * kVertexSize;
         auto* vertex = new CVertex(LoadF32(r + 1), LoadF32(r + 5), LoadF32(r + 9), false);
+        if (const CVector3* normal = plan.VertexNormal(static_cast<size_t>(i))) vertex->normal = *normal;
         vertex->triangles.Reserve(sizes.vertexUses[static_cast<size_t>(i)]);
         state.vertices.Add(vertex);
+        if (packed) packed->vertices.push_back({vertex->x, vertex->y, vertex->z, vertex->boneIndex, vertex->selected, vertex->visible});
     }
     for (const CMs3dModel::SMaterial& record : materials) {
         auto* material = new CMaterial();
@@ -224,6 +384,8 @@ void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         if (!record.texture.empty()) material->LoadTexture(ResolveTexturePath(folder, record.texture));
     }
     CSmoothingTable smoothing(doc, sizes.smoothingSizes);
+    CVertex* const* vertexList = state.vertices.Items().data();
+    size_t made = 0;
     for (size_t g = 0; g < groups.size(); ++g) {
         const CMs3dModel::SGroup& record = groups[g];
         auto* group = new CGroup();
@@ -231,22 +393,41 @@ void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string
         if (record.materialIndex >= 0) group->material = doc.GetMaterial(record.materialIndex + materialBase);
         group->triangles.Items().reserve(sizes.groupSizes[g]);
         state.groups.Add(group);
-        // Every index was checked by CountImport.
+        // The closing steps of the import delete the groups left empty.
+        if (packed && sizes.groupSizes[g] > 0) packed->groupSizes.push_back(static_cast<uint32_t>(sizes.groupSizes[g]));
+        // Every index was checked by the plan.
         for (uint16_t index : record.triangleIndices) {
             const uint8_t* r = records.triangles + static_cast<size_t>(index) * kTriangleSize;
             uint16_t corners[3];
             CornersOf(r, corners);
             // A triangle on one vertex twice is dropped before it links to any.
             if (SharesACorner(corners)) continue;
-            auto* triangle = new CTriangle(state.vertices.GetAt(base + corners[0]), state.vertices.GetAt(base + corners[1]),
-                                           state.vertices.GetAt(base + corners[2]));
-            for (int c = 0; c < 3; ++c)
-                triangle->texCoords[c] = CTexCoord(LoadF32(r + 44 + 4 * c), 1.0f - LoadF32(r + 56 + 4 * c));
-            if (CSmoothingGroup* smoothingGroup = smoothing.Get(r[68])) smoothingGroup->AddTriangle(triangle);
-            group->AddTriangle(triangle);
+            CVertex* const vertices[3] = {vertexList[base + corners[0]], vertexList[base + corners[1]],
+                                          vertexList[base + corners[2]]};
+            const CVector3 cornerNormals[3] = {plan.CornerNormal(made, 0), plan.CornerNormal(made, 1),
+                                               plan.CornerNormal(made, 2)};
+            CTexCoord coords[3];
+            for (int c = 0; c < 3; ++c) coords[c] = CTexCoord(LoadF32(r + 44 + 4 * c), 1.0f - LoadF32(r + 56 + 4 * c));
+            CSmoothingGroup* smoothingGroup = smoothing.Get(r[68]);
+            // Made unlinked, then added to each list it belongs in, in the
+            // order the linking constructor and AddTriangle would add it.
+            auto* triangle = new CTriangle(vertices[0], vertices[1], vertices[2], group, smoothingGroup, cornerNormals,
+                                           plan.FaceNormal(made), coords, false, true);
+            if (packed) PackTriangle(*triangle, corners, plan.SmoothingRank(made), packed->triangles.emplace_back());
+            ++made;
+            for (CVertex* corner : vertices) corner->triangles.Add(triangle);
+            if (smoothingGroup != nullptr) smoothingGroup->triangles.Add(triangle);
+            group->triangles.Add(triangle);
         }
     }
     doc.UpdateIsEmpty();
+    if (packed) *undoMesh = std::move(packed);
+    return noTrianglesBefore;
+}
+
+void ImportMs3d(CZelkDoc& doc, SImportSource& source) {
+    source.normalsCurrent =
+        ReadMs3d(doc, source.bytes.data(), source.bytes.size(), source.path, source.folder, &source.undoMesh);
 }
 
 std::string Ms3dRefusal(const CZelkDoc& doc) {

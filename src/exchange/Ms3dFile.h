@@ -9,10 +9,13 @@
 // and every index against its list.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CZelkDoc;
+struct SImportSource;
+struct SPackedMesh;
 
 // The file's records up to and including the materials.
 class CMs3dModel {
@@ -80,8 +83,18 @@ private:
 // <path>" for another identifier or version, CExchangeError for a file that
 // ends early or names a vertex or triangle that does not exist; every record
 // and index is checked before anything is added, so these leave the model
-// as it was.
-void ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder);
+// as it was. The imported triangles and vertices get their normals as
+// CZelkDoc::CalculateNormals gives them; returns true when the model held no
+// triangle before, so that every normal of it is now current. With
+// undoMesh, a model that held no vertex and no triangle before also gets
+// the records of its undo step there: what CZelkDoc::CreateUndoState packs
+// once the import's closing steps have deleted the empty groups.
+bool ReadMs3d(CZelkDoc& doc, const uint8_t* data, size_t size, const std::string& path, const std::string& folder,
+              std::shared_ptr<SPackedMesh>* undoMesh = nullptr);
+
+// The import command's reader: ReadMs3d of the source, which it marks
+// normalsCurrent when ReadMs3d says so and gives the undo records.
+void ImportMs3d(CZelkDoc& doc, SImportSource& source);
 
 // Why a model cannot be written in the format's 16-bit counts and 8-bit
 // material indices: "Model too large for the MS3D format", or empty.

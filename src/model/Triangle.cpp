@@ -54,9 +54,10 @@ int CTriangle::CornerOf(const CVertex* vertex) const {
 
 // --- accessors and edits --------------------------------------------------------
 
-void CTriangle::ComputeFaceNormal() {
-    const CVector3 p0 = CornerPosition(0);
-    faceNormal = (p0 - CornerPosition(1)).Cross(p0 - CornerPosition(2)).Normalized();
+void CTriangle::ComputeFaceNormal() { faceNormal = FaceNormalOf(CornerPosition(0), CornerPosition(1), CornerPosition(2)); }
+
+CVector3 CTriangle::FaceNormalOf(const CVector3& p0, const CVector3& p1, const CVector3& p2) {
+    return (p0 - p1).Cross(p0 - p2).Normalized();
 }
 
 bool CTriangle::HasVertex(const CVertex* vertex) const { return CornerOf(vertex) >= 0; }

@@ -95,6 +95,8 @@ public:
     // --- accessors and edits
     // Unit normal of the counter-clockwise front; (0, 0, 0) when degenerate.
     void ComputeFaceNormal();
+    // The same for the corner positions p0, p1, p2.
+    static CVector3 FaceNormalOf(const CVector3& p0, const CVector3& p1, const CVector3& p2);
     bool HasVertex(const CVertex* vertex) const;
     bool HasVertices(const CVertex* a, const CVertex* b) const;
     // The other triangle has both ends of one of this triangle's edges (true

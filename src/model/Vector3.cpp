@@ -21,12 +21,6 @@ void CVector3::Normalize()
     *this = Normalized();
 }
 
-bool CVector3::IsNear(const CVector3& point, float tolerance) const
-{
-    const float distance = std::fabs(point.x - x) + std::fabs(point.y - y) + std::fabs(point.z - z);
-    return distance <= tolerance;
-}
-
 CVector2 CVector3::ProjectToAxisPlane(int axis) const
 {
     switch (axis)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "model/Vector2.h"
 
 // A point, direction or normal in model space. Plain value, copied freely.
@@ -50,7 +52,12 @@ public:
     bool IsZero() const { return x == 0.0f && y == 0.0f && z == 0.0f; }
 
     // Manhattan nearness: |dx| + |dy| + |dz| <= tolerance (equality counts).
-    bool IsNear(const CVector3& point, float tolerance) const;
+    // Inline: the smoothing normals compare every face normal around a
+    // vertex with those already summed.
+    bool IsNear(const CVector3& point, float tolerance) const {
+        const float distance = std::fabs(point.x - x) + std::fabs(point.y - y) + std::fabs(point.z - z);
+        return distance <= tolerance;
+    }
 
     // The point seen along an axis: 0 gives (z, y), 1 gives (x, z), 2 gives (x, y),
     // any other axis (0, 0).

@@ -7,8 +7,12 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <fstream>
 
 #include "../document/DocFixtures.h"
@@ -362,3 +366,196 @@ TEST_F(Ms3dFileTest, ModelsTooLargeAreRefusedBeforeTheFileIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+const SExchangeFormat kMs3d = {"MS3D", "*.ms3d", "ms3d", "Error reading MS3D file."};
+
+// A file of a rippled grid whose triangles are listed by three groups in a
+// scrambled order, with smoothing bytes first used out of order, bytes that
+// name no smoothing group, flat runs (equal face normals around a vertex)
+// and triangles on one vertex twice.
+std::vector<uint8_t> MixedSmoothingFile() {
+    constexpr int kSide = 7;
+    CBinaryWriter out;
+    out.Bytes("MS3D000000", 10);
+    out.I32(4);
+    out.U16(kSide * kSide + 1);  // the last vertex is used by no triangle
+    for (int i = 0; i <= kSide * kSide; ++i) {
+        out.U8(0);
+        const float height = (i % 5 == 0) ? 0.0f : static_cast<float>((i * 7) % 11) * 0.13f;
+        out.F32(static_cast<float>(i % kSide)), out.F32(height), out.F32(static_cast<float>(i / kSide));
+        out.I8(-1), out.U8(0);
+    }
+    std::vector<std::array<uint16_t, 3>> corners;
+    for (int r = 0; r + 1 < kSide; ++r)
+        for (int c = 0; c + 1 < kSide; ++c) {
+            const auto at = [&](int rr, int cc) { return static_cast<uint16_t>(rr * kSide + cc); };
+            corners.push_back({at(r, c), at(r + 1, c), at(r, c + 1)});
+            corners.push_back({at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)});
+        }
+    corners.push_back({3, 3, 9});
+    corners.push_back({4, 10, 4});
+    const uint8_t smoothingBytes[] = {7, 3, 31, 40, 3, 7, 0, 255, 12, 0, 31};
+    out.U16(static_cast<uint16_t>(corners.size()));
+    for (size_t t = 0; t < corners.size(); ++t) {
+        out.U16(0);
+        for (uint16_t index : corners[t]) out.U16(index);
+        for (int i = 0; i < 9; ++i) out.F32(0);
+        for (int i = 0; i < 6; ++i) out.F32(static_cast<float>(i) * 0.1f);
+        out.U8(smoothingBytes[(t * 5 + t / 7) % std::size(smoothingBytes)]);
+        out.U8(0);
+    }
+    // Each group takes every third triangle of a scrambled order.
+    std::vector<uint16_t> order(corners.size());
+    for (size_t t = 0; t < order.size(); ++t) order[t] = static_cast<uint16_t>((t * 31 + 11) % order.size());
+    // A fourth group lists only the two triangles on one vertex twice: it
+    // is left empty and deleted.
+    out.U16(4);
+    for (int g = 0; g < 4; ++g) {
+        std::vector<uint16_t> listed;
+        for (size_t t = static_cast<size_t>(g); g < 3 && t < order.size(); t += 3) listed.push_back(order[t]);
+        if (g == 3) listed = {static_cast<uint16_t>(corners.size() - 2), static_cast<uint16_t>(corners.size() - 1)};
+        out.U8(0), out.FixedText("g" + std::to_string(g), 32), out.U16(static_cast<uint16_t>(listed.size()));
+        for (uint16_t index : listed) out.U16(index);
+        out.I8(-1);
+    }
+    out.U16(0);
+    return out.Data();
+}
+
+// The normals of the model as bits: the vertices' (a scratch that undo
+// steps do not keep) when asked, then the triangles' face and corner
+// normals group after group.
+std::vector<uint32_t> NormalBits(const CZelkDoc& doc, bool withVertices = true) {
+    std::vector<uint32_t> bits;
+    const auto add = [&](const CVector3& n) {
+        for (float f : {n.x, n.y, n.z}) bits.push_back(std::bit_cast<uint32_t>(f));
+    };
+    if (withVertices)
+        for (const CVertex* v : doc.workingState->vertices) add(v->normal);
+    for (const CGroup* group : doc.workingState->groups)
+        for (const CTriangle* t : group->triangles) {
+            add(t->faceNormal);
+            for (const CVector3& n : t->cornerNormals) add(n);
+        }
+    return bits;
+}
+
+std::vector<uint32_t> Bits(std::initializer_list<float> values) {
+    std::vector<uint32_t> bits;
+    for (float f : values) bits.push_back(std::bit_cast<uint32_t>(f));
+    return bits;
+}
+
+// Every field of the records as numbers, so that two sets compare exactly.
+std::vector<std::vector<uint32_t>> RecordFields(const SPackedMesh& mesh) {
+    std::vector<std::vector<uint32_t>> fields;
+    for (const SPackedVertex& v : mesh.vertices) {
+        fields.push_back(Bits({v.x, v.y, v.z}));
+        fields.back().insert(fields.back().end(), {static_cast<uint32_t>(v.boneIndex), v.selected, v.visible});
+    }
+    for (const SPackedTriangle& t : mesh.triangles) {
+        std::vector<uint32_t> f = {static_cast<uint32_t>(t.corners[0]), static_cast<uint32_t>(t.corners[1]),
+                                   static_cast<uint32_t>(t.corners[2]), static_cast<uint32_t>(t.smoothingGroup),
+                                   t.selected, t.visible};
+        for (const CVector3& n : {t.cornerNormals[0], t.cornerNormals[1], t.cornerNormals[2], t.faceNormal})
+            for (uint32_t b : Bits({n.x, n.y, n.z})) f.push_back(b);
+        for (float uv : t.texCoords) f.push_back(std::bit_cast<uint32_t>(uv));
+        fields.push_back(f);
+    }
+    fields.emplace_back(mesh.groupSizes.begin(), mesh.groupSizes.end());
+    return fields;
+}
+
+}  // namespace
+
+// The import gives the normals the reader works out itself exactly the bits
+// the document's own normals pass gives a freshly read model, into an empty
+// model and beside one already open, and undo and redo keep them.
+TEST_F(Ms3dFileTest, ImportedNormalsAreThoseOfTheDocumentsNormalsPass) {
+    doctest::WriteFileBytes(TempPath("mixed.ms3d"), MixedSmoothingFile());
+    for (const bool openModel : {false, true}) {
+        SCOPED_TRACE(openModel ? "beside an open model" : "into an empty model");
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (openModel) doctest::AddCube(doc, "open");
+        // The model as a reader without normals of its own leaves it, its
+        // normals then computed by the document.
+        ASSERT_EQ(ImportFromPath(doc, kMs3d, TempPath("mixed.ms3d"),
+                                 [](CZelkDoc& d, const SImportSource& source) {
+                                     ReadMs3d(d, source.bytes.data(), source.bytes.size(), source.path, source.folder);
+                                     for (CVertex* v : d.workingState->vertices) v->normal = CVector3();
+                                     for (CGroup* group : d.workingState->groups)
+                                         for (CTriangle* t : group->triangles) {
+                                             t->faceNormal = CVector3();
+                                             for (CVector3& n : t->cornerNormals) n = CVector3();
+                                         }
+                                 }),
+                  EImportResult::Imported);
+        const std::vector<uint32_t> expected = NormalBits(doc);
+        const std::vector<uint32_t> expectedOfTriangles = NormalBits(doc, false);
+        ASSERT_GT(doc.workingState->smoothingGroups.GetSize(), 3);
+
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (openModel) doctest::AddCube(doc, "open");
+        SImportSource source;
+        ASSERT_EQ(ReadImportFile(TempPath("mixed.ms3d"), source.bytes), EFileRead::Read);
+        EXPECT_EQ(ReadMs3d(doc, source.bytes.data(), source.bytes.size(), "mixed.ms3d", ""), !openModel);
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (openModel) doctest::AddCube(doc, "open");
+        ASSERT_EQ(ImportFromPath(doc, kMs3d, TempPath("mixed.ms3d"), ImportMs3d), EImportResult::Imported);
+        EXPECT_EQ(NormalBits(doc), expected);
+        doc.OnEditUndo();
+        doc.OnEditRedo();
+        EXPECT_EQ(NormalBits(doc, false), expectedOfTriangles);
+    }
+}
+
+
+// The records the reader packs for the import's undo step are those the
+// document packs from the imported model, with empty groups and smoothing
+// groups of the model before it, and a file group left empty, deleted; and
+// undo and redo bring back the model before and after.
+TEST_F(Ms3dFileTest, TheImportsUndoRecordsAreThoseTheDocumentPacks) {
+    doctest::WriteFileBytes(TempPath("mixed.ms3d"), MixedSmoothingFile());
+    for (const bool emptyLists : {false, true}) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (emptyLists) {
+            doc.CreateGroup("empty");
+            doc.CreateSmoothingGroup("empty");
+        }
+        SImportSource probe;
+        ASSERT_EQ(ReadImportFile(TempPath("mixed.ms3d"), probe.bytes), EFileRead::Read);
+        ImportMs3d(doc, probe);
+        ASSERT_NE(probe.undoMesh, nullptr);
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (emptyLists) {
+            doc.CreateGroup("empty");
+            doc.CreateSmoothingGroup("empty");
+        }
+        doc.SaveState("Before");
+        const int before = doc.historyIndex;
+        ASSERT_EQ(ImportFromPath(doc, kMs3d, TempPath("mixed.ms3d"), ImportMs3d), EImportResult::Imported);
+        ASSERT_EQ(doc.historyIndex, before + 1);
+        const SPackedMesh* taken = doc.history.GetAt(doc.historyIndex)->packedMesh.get();
+        ASSERT_NE(taken, nullptr);
+        const std::unique_ptr<CState> packedNow(doc.CreateUndoState());
+        EXPECT_EQ(RecordFields(*taken), RecordFields(*packedNow->packedMesh));
+        EXPECT_EQ(doc.workingState->groups.GetSize(), 3);
+        const std::vector<uint32_t> after = NormalBits(doc, false);
+        doc.OnEditUndo();
+        EXPECT_EQ(doc.GetTriangleCount(false), 0);
+        EXPECT_EQ(doc.workingState->groups.GetSize(), emptyLists ? 1 : 0);
+        EXPECT_EQ(doc.workingState->smoothingGroups.GetSize(), emptyLists ? 1 : 0);
+        doc.OnEditRedo();
+        EXPECT_EQ(NormalBits(doc, false), after);
+        EXPECT_EQ(RecordFields(*std::unique_ptr<CState>(doc.CreateUndoState())->packedMesh), RecordFields(*taken));
+    }
+    // A model with a vertex already gets the records the document packs.
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.workingState->vertices.Add(new CVertex(1, 2, 3, false));
+    SImportSource source;
+    ASSERT_EQ(ReadImportFile(TempPath("mixed.ms3d"), source.bytes), EFileRead::Read);
+    ImportMs3d(doc, source);
+    EXPECT_EQ(source.undoMesh, nullptr);
+}

@@ -349,11 +349,11 @@ int Ms3d(const uint8_t* data, size_t size) {
     CZelkDoc doc;
     doc.OnNewDocument();
     const SExchangeFormat format = {"MS3D", "*.ms3d", "ms3d", "Error reading MS3D file."};
-    ImportFromPath(doc, format, path, [](CZelkDoc& d, const SImportSource& source) {
+    ImportFromPath(doc, format, path, [](CZelkDoc& d, SImportSource& source) {
         // Texture names are looked up in a folder of its own, kept empty.
         static const std::string folder = ScratchPath("ms3d-textures");
         fs::create_directories(folder);
-        ReadMs3d(d, source.bytes.data(), source.bytes.size(), source.path, folder);
+        source.normalsCurrent = ReadMs3d(d, source.bytes.data(), source.bytes.size(), source.path, folder);
     });
     if (doc.workingState != nullptr) doc.OnEditUndo();
     g_pDoc = nullptr;
