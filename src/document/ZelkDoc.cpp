@@ -295,6 +295,14 @@ void CZelkDoc::DeleteEmptyGroupsAmong(const std::vector<CGroup*>& groups,
         RemoveSmoothingGroups(emptySmoothingGroups.data(), static_cast<int>(emptySmoothingGroups.size()));
 }
 
+namespace {
+// Whether a triangle of a hidden group uses the vertex.
+bool ServesHiddenGroup(const CVertex* vertex) {
+    return std::any_of(vertex->triangles.begin(), vertex->triangles.end(),
+                       [](const CTriangle* t) { return t->group != nullptr && !t->group->visible; });
+}
+}  // namespace
+
 void CZelkDoc::DeleteSelection() {
     Host().SetStatusText("Deleting...", 0);
     CWaitCursor wait;
@@ -306,8 +314,19 @@ void CZelkDoc::DeleteSelection() {
     }
     RebuildSelection();
     workingState->vertices.SetTags(0);
-    for (CVertex* vertex : selectedVertices)
-        if (vertex->visible) vertex->tag = 1;
+    for (CVertex* vertex : selectedVertices) {
+        if (!vertex->visible) continue;
+        if (!ServesHiddenGroup(vertex)) {
+            vertex->tag = 1;
+            continue;
+        }
+        // The hidden triangles keep their corner: only the vertex's visible
+        // triangles go, with the selected ones below, and the vertex stays
+        // (hidden, once no visible group uses it).
+        vertex->selected = false;
+        for (CTriangle* triangle : vertex->triangles)
+            if (triangle->group != nullptr && triangle->group->visible) triangle->selected = true;
+    }
     selectedVertices.RemoveAll();
     DeleteTaggedVertices();
 

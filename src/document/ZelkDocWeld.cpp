@@ -101,8 +101,14 @@ void CZelkDoc::WeldCoincidentVertices(bool markedOnly) {
 }
 
 namespace {
-void RemoveDegenerateTrianglesEverywhere(CState& state) {
-    for (CGroup* group : state.groups) group->RemoveDegenerateTriangles();
+// Drops the triangles that the merge or move collapsed, in the visible
+// groups only. A hidden group's triangle collapses too when two of its
+// corners are shared with the edited visible model, but it is not the
+// user's to delete while it cannot be seen: it stays as it is, and goes by
+// a later weld once its group is shown again.
+void RemoveDegenerateTrianglesOfVisibleGroups(CState& state) {
+    for (CGroup* group : state.groups)
+        if (group->visible) group->RemoveDegenerateTriangles();
 }
 
 // Welding and dropping collapsed triangles change which groups use a
@@ -117,7 +123,7 @@ void CZelkDoc::OnEditWeld() {
     if (IsSelectionEmpty(true)) return;
     WeldCoincidentVertices(false);
     RecomputeNormalsAroundVertices(selectedVertices.Items());
-    RemoveDegenerateTrianglesEverywhere(*workingState);
+    RemoveDegenerateTrianglesOfVisibleGroups(*workingState);
     FinishVertexEdit(*this);
     Host().RedrawViews();
     SaveState("Weld Vertices");
@@ -128,7 +134,7 @@ void CZelkDoc::WeldByDistance(float distance) {
     PullClustersTogether(selectedVertices, distance);
     WeldCoincidentVertices(false);
     RecomputeNormalsAroundVertices(selectedVertices.Items());
-    RemoveDegenerateTrianglesEverywhere(*workingState);
+    RemoveDegenerateTrianglesOfVisibleGroups(*workingState);
     FinishVertexEdit(*this);
     Host().RedrawViews();
     SaveState("Weld By Distance");
@@ -141,7 +147,7 @@ void CZelkDoc::OnEditSnapTogether() {
     const CVector3 centre = sum / static_cast<float>(selectedVertices.GetSize());
     for (CVertex* vertex : selectedVertices) vertex->SetPosition(centre);
     for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
-    RemoveDegenerateTrianglesEverywhere(*workingState);
+    RemoveDegenerateTrianglesOfVisibleGroups(*workingState);
     FinishVertexEdit(*this);
     Host().RedrawViews();
     SaveState("Snap Together");

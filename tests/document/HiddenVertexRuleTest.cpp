@@ -86,7 +86,7 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
                                  "subdivide", "break edge"};
     constexpr unsigned kCommands = sizeof names / sizeof names[0];
     int hiddenSparedChecks = 0;
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 120; ++seed) {
         ASSERT_TRUE(doc.OnNewDocument());
         std::mt19937 random(seed);
         AddStrip(doc, 0.0f);
@@ -94,6 +94,7 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
             if (TriangleCount(doc) < 6) AddStrip(doc, static_cast<float>(step));
             const unsigned op = random() % kCommands;
             SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + names[op]);
+            const auto hiddenBefore = HiddenTriangles(doc);
             switch (op) {
                 case 0: SelectSomething(doc, random); break;
                 case 1: doc.OnEditDeleteSelected(); break;
@@ -128,6 +129,13 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
                 case 17: doc.OnEditBreakEdge(); break;
             }
             ASSERT_EQ(RuleBreach(doc), "");
+            // No edit of the visible model takes a triangle from a hidden
+            // group (Unhide All shows them, so it does not count).
+            if (op == 8) continue;
+            for (const auto& [group, triangles] : hiddenBefore) {
+                ASSERT_GE(doc.GetGroupIndex(group), 0) << "a hidden group was deleted";
+                for (CTriangle* t : triangles) ASSERT_GE(group->triangles.Find(t), 0) << "a hidden triangle was lost";
+            }
         }
     }
     // The sequences did reach hidden groups when everything visible went.
@@ -275,6 +283,64 @@ TEST_F(RuleCaseTest, IsolateKeepsTheBoneOfTheVerticesItCopies) {
             EXPECT_EQ(corner->boneIndex, 10 + original);
         }
     EXPECT_NE(isolated->GetTriangle(0)->vertices[1], v[1]) << "the shared vertex was not copied";
+}
+
+// The edits that collapse the shared edge 1-4: the visible triangle (0, 1, 4)
+// collapses and goes, the hidden triangle (1, 5, 4) collapses too but stays
+// with its group, also through a later Select All + Delete.
+struct SCollapseCase {
+    const char* name;
+    void (*edit)(CZelkDoc&);
+};
+
+class CollapseSharedEdgeTest : public RuleCaseTest, public ::testing::WithParamInterface<SCollapseCase> {};
+
+TEST_P(CollapseSharedEdgeTest, KeepsTheHiddenTriangles) {
+    const std::set<CTriangle*> hidden(right->triangles.begin(), right->triangles.end());
+    SelectOnly(doc, {v[1], v[4]});
+    GetParam().edit(doc);
+    EXPECT_EQ(RuleBreach(doc), "");
+    EXPECT_EQ(std::set<CTriangle*>(right->triangles.begin(), right->triangles.end()), hidden);
+    EXPECT_EQ(left->triangles.GetSize(), 1);
+
+    doc.OnEditSelectAll();
+    doc.OnEditDeleteSelected();
+    ASSERT_GE(doc.GetGroupIndex(right), 0);
+    EXPECT_EQ(std::set<CTriangle*>(right->triangles.begin(), right->triangles.end()), hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CollapseSharedEdgeTest,
+    ::testing::Values(SCollapseCase{"SnapTogether", [](CZelkDoc& doc) { doc.OnEditSnapTogether(); }},
+                      SCollapseCase{"WeldByDistance", [](CZelkDoc& doc) { doc.WeldByDistance(1.5f); }},
+                      SCollapseCase{"SnapThenWeld",
+                                    [](CZelkDoc& doc) {
+                                        doc.OnEditSnapTogether();
+                                        doc.OnEditWeld();
+                                    }}),
+    [](const ::testing::TestParamInfo<SCollapseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RuleCaseTest, DeletingASharedVertexAloneDeletesOnlyItsVisibleTriangles) {
+    const std::set<CTriangle*> hidden(right->triangles.begin(), right->triangles.end());
+    SelectOnly(doc, {v[1]});
+    doc.OnEditDeleteSelected();
+    EXPECT_EQ(RuleBreach(doc), "");
+    EXPECT_EQ(std::set<CTriangle*>(right->triangles.begin(), right->triangles.end()), hidden);
+    // (0, 1, 4) went with the vertex; (0, 4, 3) did not use it.
+    ASSERT_EQ(left->triangles.GetSize(), 1);
+    EXPECT_EQ(left->GetTriangle(0)->CornerOf(v[1]), -1);
+    // The vertex stays for the hidden side, hidden itself now.
+    EXPECT_GE(doc.workingState->vertices.Find(v[1]), 0);
+    EXPECT_FALSE(v[1]->visible);
+}
+
+TEST_F(RuleCaseTest, DeletingAnUnsharedVertexAloneStillDeletesIt) {
+    SelectOnly(doc, {v[0]});
+    doc.OnEditDeleteSelected();
+    EXPECT_EQ(doc.workingState->vertices.Find(v[0]), -1);
+    // Both triangles of "Left" used it: the emptied group goes.
+    EXPECT_EQ(doc.GetGroupIndex(left), -1);
+    EXPECT_EQ(right->triangles.GetSize(), 2);
 }
 
 }  // namespace
