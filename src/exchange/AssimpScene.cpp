@@ -145,13 +145,16 @@ public:
         for (T& item : items) each(item);
     }
 
-    std::vector<uint8_t> bytes;
+    // Writes into the buffer at, which holds the size CSceneSizer counted.
+    explicit CSceneWriter(uint8_t* at) : m_at(at) {}
 
 private:
     void Append(const void* data, size_t size) {
-        const auto* first = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), first, first + size);
+        if (size > 0) std::memcpy(m_at, data, size);
+        m_at += size;
     }
+
+    uint8_t* m_at;
 };
 
 // Counts the bytes the writer will write, so its buffer is made once.
@@ -326,13 +329,21 @@ SAssimpScene FlattenAssimpScene(const aiScene& scene) {
     return flat;
 }
 
-std::vector<uint8_t> EncodeAssimpScene(const SAssimpScene& scene) {
+size_t EncodedAssimpSceneSize(const SAssimpScene& scene) {
     CSceneSizer sizer;
     Transfer(sizer, const_cast<SAssimpScene&>(scene));
-    CSceneWriter writer;
-    writer.bytes.reserve(sizer.size);
+    return sizer.size;
+}
+
+void EncodeAssimpSceneInto(const SAssimpScene& scene, uint8_t* bytes) {
+    CSceneWriter writer(bytes);
     Transfer(writer, const_cast<SAssimpScene&>(scene));
-    return std::move(writer.bytes);
+}
+
+std::vector<uint8_t> EncodeAssimpScene(const SAssimpScene& scene) {
+    std::vector<uint8_t> bytes(EncodedAssimpSceneSize(scene));
+    EncodeAssimpSceneInto(scene, bytes.data());
+    return bytes;
 }
 
 SAssimpScene DecodeAssimpScene(const uint8_t* bytes, size_t size) {

@@ -11,6 +11,7 @@
 // Pointers the library may leave null are kept as flags, so that the import
 // fails exactly where it would on the library's own scene.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,4 +91,8 @@ SAssimpScene FlattenAssimpScene(const aiScene& scene);
 // bytes that do not hold a whole scene (a count past the end, bytes left
 // over, a parent index that does not come before its node).
 std::vector<uint8_t> EncodeAssimpScene(const SAssimpScene& scene);
+// The same in two steps, for a buffer of the caller's: the size of the
+// bytes, and writing them (EncodedAssimpSceneSize bytes at bytes).
+size_t EncodedAssimpSceneSize(const SAssimpScene& scene);
+void EncodeAssimpSceneInto(const SAssimpScene& scene, uint8_t* bytes);
 SAssimpScene DecodeAssimpScene(const uint8_t* bytes, size_t size);
