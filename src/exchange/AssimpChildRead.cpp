@@ -18,6 +18,7 @@
 #include "exchange/AssimpImport.h"
 #include "exchange/ColladaAnimationNames.h"
 #include "exchange/ExchangeFrame.h"
+#include "platform/Allocator.h"
 #include "platform/BoundedChild.h"
 
 namespace {
@@ -41,6 +42,9 @@ enum EAnswer : uint32_t {
 };
 
 constexpr int kChildWriteFailed = 6;
+
+// How much the reading thread's heap grows up front, in large pages.
+constexpr size_t kReadHeapGrowth = size_t{24} << 20;
 
 bool SendAnswer(int out, EAnswer kind, const void* payload, size_t size) {
     const SAnswerHeader header = {kHeaderMagic, kind, size};
@@ -103,11 +107,17 @@ int ReadAndSend(const std::string& path, int out, int shared) {
 // arena of its own: the editor's heap, inherited by the child, is crowded
 // with the model's small objects and what was freed among them, and the
 // library's many allocations took up to three times as long there (each
-// first write to an inherited page also costs the child a copy).
+// first write to an inherited page also costs the child a copy). The
+// thread's heap is fresh memory, faulted in at first touch: in large pages
+// that is a few faults instead of thousands.
 int ReadInChild(const std::string& path, int out, int shared) {
+    KeepFreedMemoryForReuse();
     int result = kChildWriteFailed;
     try {
-        std::thread reader([&] { result = ReadAndSend(path, out, shared); });
+        std::thread reader([&] {
+            GrowThreadHeapInLargePages(kReadHeapGrowth);
+            result = ReadAndSend(path, out, shared);
+        });
         reader.join();
     } catch (const std::system_error&) {
         result = ReadAndSend(path, out, shared);
