@@ -141,11 +141,8 @@ struct SSharedBytes {
     SSharedBytes() = default;
     SSharedBytes(const SSharedBytes&) = delete;
     SSharedBytes& operator=(const SSharedBytes&) = delete;
-    ~SSharedBytes() { Release(); }
-    void Release() {
+    ~SSharedBytes() {
         if (data != nullptr) ::munmap(data, size);
-        data = nullptr;
-        size = 0;
     }
     void* data = nullptr;
     size_t size = 0;
@@ -223,12 +220,11 @@ void ReadAssimpSceneInChild(const std::string& path, const std::function<void(co
     // and seals (no copy through the pipe); without one, through the pipe.
     const SOwnedFd shared(::memfd_create("zelk-assimp-scene", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     // The scene is decoded and used while the child ends (it has a whole
-    // address space to give back).
+    // address space to give back). Its meshes' lists are read where they
+    // lie in the answer, which is kept until the end.
     auto decodeAndUse = [&] {
         if (answer.kind != kScene && answer.kind != kSharedScene) return;
         const SAssimpScene scene = DecodeAssimpScene(answer.SceneBytes(), answer.SceneSize());
-        std::vector<uint8_t>().swap(answer.payload);
-        answer.shared.Release();
         use(scene);
     };
     const SChildOutcome outcome = RunBoundedChild(
