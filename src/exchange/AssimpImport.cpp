@@ -1,5 +1,6 @@
 #include "exchange/AssimpImport.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -106,6 +107,7 @@ private:
         converted.meshIndex = meshIndex;
         converted.base = m_doc.workingState->vertices.GetSize();
         ImportVertices(mesh, converted.map, matrix);
+        ReserveTriangleLists(mesh, converted.base, converted.map, *group);
         ImportFaces(mesh, converted.base, converted.map, matrix, *group);
         m_converted.push_back(std::move(converted));
     }
@@ -115,6 +117,11 @@ private:
     void ImportVertices(const SAssimpMesh& mesh, std::vector<int>& map, const CMatrix4& matrix) {
         if (mesh.positionsMissing) throw CExchangeError("mesh without positions");
         map.resize(mesh.vertexCount);
+        // Room for the mesh's vertices, growing by at least half so that
+        // many small meshes do not move the list each time.
+        std::vector<CVertex*>& vertices = m_doc.workingState->vertices.Items();
+        if (vertices.size() + mesh.vertexCount > vertices.capacity())
+            vertices.reserve(std::max(vertices.size() + mesh.vertexCount, vertices.capacity() * 3 / 2));
         CPositionTable<int> firstOfPosition(mesh.vertexCount);
         int added = 0;
         for (unsigned i = 0; i < mesh.vertexCount; ++i) {
@@ -130,6 +137,17 @@ private:
             m_doc.AddVertex(new CVertex(q.x, q.y, q.z, false));
             map[i] = added++;
         }
+    }
+
+    // The new vertices' triangle lists, and the group's, at the size the
+    // mesh's faces give them (a face index outside the mesh fails later).
+    void ReserveTriangleLists(const SAssimpMesh& mesh, int base, const std::vector<int>& map, CGroup& group) {
+        const std::vector<CVertex*>& vertices = m_doc.workingState->vertices.Items();
+        std::vector<uint32_t> uses(vertices.size() - static_cast<size_t>(base), 0);
+        for (const uint32_t index : mesh.triangles)
+            if (index < mesh.vertexCount) ++uses[static_cast<size_t>(map[index])];
+        for (size_t v = 0; v < uses.size(); ++v) vertices[static_cast<size_t>(base) + v]->triangles.Reserve(uses[v]);
+        group.triangles.Items().reserve(group.triangles.Items().size() + mesh.triangles.size() / 3);
     }
 
     void ImportFaces(const SAssimpMesh& mesh, int base, const std::vector<int>& map, const CMatrix4& matrix,

@@ -29,12 +29,14 @@ SAssimpMesh FlattenMesh(const aiMesh& mesh) {
     flat.positions = Copied<aiVector3D>(mesh.mVertices, mesh.mNumVertices);
     flat.normals = Copied<aiVector3D>(mesh.mNormals, mesh.mNumVertices);
     if (const aiVector3D* uvs = mesh.mTextureCoords[0]) {
-        flat.texCoords.resize(mesh.mNumVertices);
-        for (unsigned i = 0; i < mesh.mNumVertices; ++i) flat.texCoords[i] = aiVector2D(uvs[i].x, uvs[i].y);
+        std::vector<aiVector2D> texCoords(mesh.mNumVertices);
+        for (unsigned i = 0; i < mesh.mNumVertices; ++i) texCoords[i] = aiVector2D(uvs[i].x, uvs[i].y);
+        flat.texCoords = std::move(texCoords);
     }
     flat.facesMissing = mesh.mNumFaces > 0 && mesh.mFaces == nullptr;
     if (!flat.facesMissing) {
-        flat.triangles.reserve(3 * static_cast<size_t>(mesh.mNumFaces));
+        std::vector<uint32_t> triangles;
+        triangles.reserve(3 * static_cast<size_t>(mesh.mNumFaces));
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (face.mNumIndices != 3) continue;
@@ -42,8 +44,9 @@ SAssimpMesh FlattenMesh(const aiMesh& mesh) {
                 flat.faceIndicesMissing = true;
                 break;
             }
-            flat.triangles.insert(flat.triangles.end(), face.mIndices, face.mIndices + 3);
+            triangles.insert(triangles.end(), face.mIndices, face.mIndices + 3);
         }
+        flat.triangles = std::move(triangles);
     }
     if (mesh.mNumBones > 0 && mesh.mBones == nullptr) throw CExchangeError("mesh without bone list");
     for (unsigned b = 0; b < mesh.mNumBones; ++b) {
@@ -113,6 +116,9 @@ void FlattenNodes(const aiNode& root, std::vector<SAssimpNode>& nodes) {
     }
 }
 
+// The zero bytes that bring offset to a multiple of alignment.
+size_t GapBefore(size_t offset, size_t alignment) { return (alignment - offset % alignment) % alignment; }
+
 // Writes or reads the scene's values in one order, so the two sides cannot
 // disagree. The writer only reads what it is given.
 class CSceneWriter {
@@ -131,11 +137,15 @@ public:
         Value(length);
         Append(text.data(), text.size());
     }
-    template <class T>
-    void Values(std::vector<T>& values) {
-        static_assert(std::is_trivially_copyable_v<T>);
+    template <class List>
+    void Values(List& values) {
+        static_assert(std::is_trivially_copyable_v<std::remove_reference_t<decltype(*values.data())>>);
+        using T = std::remove_const_t<std::remove_reference_t<decltype(*values.data())>>;
         uint32_t count = static_cast<uint32_t>(values.size());
         Value(count);
+        const size_t gap = GapBefore(static_cast<size_t>(m_at - m_first), alignof(T));
+        std::memset(m_at, 0, gap);
+        m_at += gap;
         Append(values.data(), values.size() * sizeof(T));
     }
     template <class T, class Each>
@@ -145,13 +155,17 @@ public:
         for (T& item : items) each(item);
     }
 
-    std::vector<uint8_t> bytes;
+    // Writes into the buffer at, which holds the size CSceneSizer counted.
+    explicit CSceneWriter(uint8_t* at) : m_first(at), m_at(at) {}
 
 private:
     void Append(const void* data, size_t size) {
-        const auto* first = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), first, first + size);
+        if (size > 0) std::memcpy(m_at, data, size);
+        m_at += size;
     }
+
+    uint8_t* m_first;
+    uint8_t* m_at;
 };
 
 // Counts the bytes the writer will write, so its buffer is made once.
@@ -163,9 +177,11 @@ public:
     }
     void Flag(bool&) { size += 1; }
     void Text(std::string& text) { size += sizeof(uint32_t) + text.size(); }
-    template <class T>
-    void Values(std::vector<T>& values) {
-        size += sizeof(uint32_t) + values.size() * sizeof(T);
+    template <class List>
+    void Values(List& values) {
+        using T = std::remove_const_t<std::remove_reference_t<decltype(*values.data())>>;
+        size += sizeof(uint32_t);
+        size += GapBefore(size, alignof(T)) + values.size() * sizeof(T);
     }
     template <class T, class Each>
     void List(std::vector<T>& items, Each each) {
@@ -178,7 +194,7 @@ public:
 
 class CSceneReader {
 public:
-    CSceneReader(const uint8_t* bytes, size_t size) : m_at(bytes), m_end(bytes + size) {}
+    CSceneReader(const uint8_t* bytes, size_t size) : m_first(bytes), m_at(bytes), m_end(bytes + size) {}
 
     template <class T>
     void Value(T& value) {
@@ -196,8 +212,25 @@ public:
     }
     template <class T>
     void Values(std::vector<T>& values) {
-        values.resize(Count(sizeof(T)));
+        const size_t count = Count(sizeof(T));
+        SkipGap(alignof(T));
+        values.resize(count);
         Take(values.data(), values.size() * sizeof(T));
+    }
+    // Views the values where they lie when they are aligned in memory.
+    template <class T>
+    void Values(CSceneValues<T>& values) {
+        const size_t count = Count(sizeof(T));
+        SkipGap(alignof(T));
+        if (reinterpret_cast<uintptr_t>(m_at) % alignof(T) != 0) {
+            std::vector<T> copied(count);
+            Take(copied.data(), count * sizeof(T));
+            values = std::move(copied);
+            return;
+        }
+        if (static_cast<size_t>(m_end - m_at) < count * sizeof(T)) throw CExchangeError("scene bytes: cut short");
+        values.View(reinterpret_cast<const T*>(m_at), count);
+        m_at += count * sizeof(T);
     }
     // Every item takes at least one byte, so a count is checked against
     // what is left before anything is made for it.
@@ -210,6 +243,13 @@ public:
     bool AtEnd() const { return m_at == m_end; }
 
 private:
+    void SkipGap(size_t alignment) {
+        const size_t gap = GapBefore(static_cast<size_t>(m_at - m_first), alignment);
+        if (static_cast<size_t>(m_end - m_at) < gap) throw CExchangeError("scene bytes: cut short");
+        for (size_t i = 0; i < gap; ++i)
+            if (m_at[i] != 0) throw CExchangeError("scene bytes: gap not zero");
+        m_at += gap;
+    }
     size_t Count(size_t itemSize) {
         uint32_t count = 0;
         Value(count);
@@ -222,6 +262,7 @@ private:
         m_at += size;
     }
 
+    const uint8_t* m_first;
     const uint8_t* m_at;
     const uint8_t* m_end;
 };
@@ -326,13 +367,21 @@ SAssimpScene FlattenAssimpScene(const aiScene& scene) {
     return flat;
 }
 
-std::vector<uint8_t> EncodeAssimpScene(const SAssimpScene& scene) {
+size_t EncodedAssimpSceneSize(const SAssimpScene& scene) {
     CSceneSizer sizer;
     Transfer(sizer, const_cast<SAssimpScene&>(scene));
-    CSceneWriter writer;
-    writer.bytes.reserve(sizer.size);
+    return sizer.size;
+}
+
+void EncodeAssimpSceneInto(const SAssimpScene& scene, uint8_t* bytes) {
+    CSceneWriter writer(bytes);
     Transfer(writer, const_cast<SAssimpScene&>(scene));
-    return std::move(writer.bytes);
+}
+
+std::vector<uint8_t> EncodeAssimpScene(const SAssimpScene& scene) {
+    std::vector<uint8_t> bytes(EncodedAssimpSceneSize(scene));
+    EncodeAssimpSceneInto(scene, bytes.data());
+    return bytes;
 }
 
 SAssimpScene DecodeAssimpScene(const uint8_t* bytes, size_t size) {

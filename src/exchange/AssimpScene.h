@@ -11,6 +11,7 @@
 // Pointers the library may leave null are kept as flags, so that the import
 // fails exactly where it would on the library's own scene.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,59 @@
 #include <assimp/vector3.h>
 
 struct aiScene;
+
+// A mesh's list of values: held here (a scene flattened in this process, or
+// bytes that could not be viewed in place), or a view of the bytes the
+// scene was decoded from, which then must outlive it.
+template <class T>
+class CSceneValues {
+public:
+    CSceneValues() = default;
+    CSceneValues(std::vector<T> values) : m_own(std::move(values)), m_data(m_own.data()), m_size(m_own.size()) {}
+    CSceneValues(const CSceneValues& other) { *this = other; }
+    CSceneValues(CSceneValues&& other) noexcept { *this = std::move(other); }
+    CSceneValues& operator=(const CSceneValues& other) {
+        if (this == &other) return *this;
+        m_owned = other.m_owned;
+        m_own = other.m_own;
+        m_data = m_owned ? m_own.data() : other.m_data;
+        m_size = other.m_size;
+        return *this;
+    }
+    CSceneValues& operator=(CSceneValues&& other) noexcept {
+        if (this == &other) return *this;
+        m_owned = other.m_owned;
+        m_own = std::move(other.m_own);
+        m_data = m_owned ? m_own.data() : other.m_data;
+        m_size = other.m_size;
+        other.m_own.clear();
+        other.m_owned = true;
+        other.m_data = nullptr;
+        other.m_size = 0;
+        return *this;
+    }
+
+    // Views size values at data instead of holding any.
+    void View(const T* data, size_t size) {
+        std::vector<T>().swap(m_own);
+        m_owned = false;
+        m_data = data;
+        m_size = size;
+    }
+
+    const T* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+
+private:
+    bool m_owned = true;
+    std::vector<T> m_own;
+    const T* m_data = nullptr;
+    size_t m_size = 0;
+};
 
 struct SAssimpNode {
     std::string name;
@@ -45,10 +99,10 @@ struct SAssimpMesh {
     bool positionsMissing = false;
     bool facesMissing = false;
     bool faceIndicesMissing = false;  // a face of three indices without its index list
-    std::vector<aiVector3D> positions;
-    std::vector<aiVector3D> normals;    // empty when the mesh has none
-    std::vector<aiVector2D> texCoords;  // set 0, x and y; empty when the mesh has none
-    std::vector<uint32_t> triangles;    // three indices per face of exactly three
+    CSceneValues<aiVector3D> positions;
+    CSceneValues<aiVector3D> normals;    // empty when the mesh has none
+    CSceneValues<aiVector2D> texCoords;  // set 0, x and y; empty when the mesh has none
+    CSceneValues<uint32_t> triangles;    // three indices per face of exactly three
     std::vector<SAssimpBone> bones;
 };
 
@@ -86,8 +140,16 @@ struct SAssimpScene {
 // bone, animation or channel.
 SAssimpScene FlattenAssimpScene(const aiScene& scene);
 
-// The scene as bytes, and back. DecodeAssimpScene throws CExchangeError for
-// bytes that do not hold a whole scene (a count past the end, bytes left
-// over, a parent index that does not come before its node).
+// The scene as bytes, and back. Each list's values start at a multiple of
+// their alignment from the first byte (zero bytes fill the gap), so that a
+// decoded mesh views its lists in the bytes, without a copy, when they lie
+// aligned in memory: the bytes must then outlive the decoded scene.
+// DecodeAssimpScene throws CExchangeError for bytes that do not hold a whole
+// scene (a count past the end, a gap that is not zero, bytes left over, a
+// parent index that does not come before its node).
 std::vector<uint8_t> EncodeAssimpScene(const SAssimpScene& scene);
+// The same in two steps, for a buffer of the caller's: the size of the
+// bytes, and writing them (EncodedAssimpSceneSize bytes at bytes).
+size_t EncodedAssimpSceneSize(const SAssimpScene& scene);
+void EncodeAssimpSceneInto(const SAssimpScene& scene, uint8_t* bytes);
 SAssimpScene DecodeAssimpScene(const uint8_t* bytes, size_t size);

@@ -3,10 +3,23 @@
 #include <cstddef>  // defines __GLIBC__ on glibc
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #if defined(__GLIBC__)
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdio>
+#endif
+
+// A sanitizer brings an allocator of its own, whose memory is not the heap.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZELK_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZELK_OWN_ALLOCATOR 1
+#endif
 #endif
 
 namespace {
@@ -14,6 +27,50 @@ namespace {
 // come from the heap.
 constexpr size_t kGrowthBlock = size_t{16} << 20;
 constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(ZELK_OWN_ALLOCATOR)
+// The span of anonymous mappings, back to back, from the one that holds
+// address to the end of the first inaccessible one: a thread heap is its
+// usable part (in one or more mappings) followed by the reserve it grows
+// into.
+// False when address lies in no anonymous mapping.
+bool AnonymousSpanAt(uintptr_t address, uintptr_t& from, uintptr_t& to) {
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    static char text[64 * 1024];
+    size_t size = 0;
+    for (ssize_t got; size < sizeof(text) - 1 && (got = ::read(fd, text + size, sizeof(text) - 1 - size)) > 0;)
+        size += static_cast<size_t>(got);
+    ::close(fd);
+    text[size] = 0;
+    bool found = false;
+    for (char* line = text; line != nullptr && *line != 0;) {
+        char* next = std::strchr(line, '\n');
+        if (next != nullptr) *next++ = 0;
+        unsigned long start = 0, end = 0, offset = 0, inode = 0;
+        char permissions[8] = {}, device[16] = {};
+        int consumed = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %lx %15s %lu %n", &start, &end, permissions, &offset, device, &inode,
+                        &consumed) >= 6) {
+            const bool anonymous = inode == 0 && line[consumed] == 0;
+            if (!found && anonymous && start <= address && address < end && permissions[0] == 'r' &&
+                permissions[1] == 'w') {
+                from = start;
+                to = end;
+                found = true;
+            } else if (found && anonymous && start == to) {
+                to = end;  // more of the heap, up to the reserve it grows into
+                if (std::strncmp(permissions, "---", 3) == 0) break;
+            } else if (found) {
+                break;
+            }
+        }
+        line = next;
+    }
+    return found;
+}
+#endif
+
 }  // namespace
 
 void KeepFreedMemoryForReuse() {
@@ -51,6 +108,25 @@ bool ReserveHeapInLargePages(size_t bytes) {
     const uintptr_t start = (low + kLargePage - 1) & ~(kLargePage - 1);
     if (start >= newEnd) return false;
     return madvise(reinterpret_cast<void*>(start), newEnd - start, MADV_HUGEPAGE) == 0;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+bool GrowThreadHeapInLargePages(size_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(ZELK_OWN_ALLOCATOR)
+    // The block grows the heap in place; freed, it stays as the heap's free
+    // top (within the trim threshold), now usable without further growth.
+    void* block = std::malloc(bytes);
+    if (block == nullptr) return false;
+    uintptr_t from = 0, to = 0;
+    const bool found = AnonymousSpanAt(reinterpret_cast<uintptr_t>(block), from, to);
+    std::free(block);
+    if (!found) return false;
+    const uintptr_t start = (from + kLargePage - 1) & ~(kLargePage - 1);
+    if (start >= to) return false;
+    return madvise(reinterpret_cast<void*>(start), to - start, MADV_HUGEPAGE) == 0;
 #else
     (void)bytes;
     return false;

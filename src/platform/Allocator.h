@@ -18,3 +18,12 @@ void KeepFreedMemoryForReuse();
 // heap from being trimmed again; returns true when the advice was taken (it
 // is not on systems without large pages or with another allocator).
 bool ReserveHeapInLargePages(size_t bytes);
+
+// For a thread about to allocate a great deal in a process that ends soon
+// after (a bounded child): grows the heap this thread allocates from by
+// about `bytes` (below the mmap threshold KeepFreedMemoryForReuse sets,
+// which the caller has set) and asks the system to back it, and the rest of
+// the heap's reserved space, with large pages, so that the work's fresh
+// memory is not faulted in one small page at a time. Returns true when the
+// advice was taken; with another allocator nothing is done.
+bool GrowThreadHeapInLargePages(size_t bytes);

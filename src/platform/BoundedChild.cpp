@@ -104,7 +104,7 @@ bool ReadAllBytes(int fd, void* data, size_t size, BoundedClock::time_point dead
 
 SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<int(int out)>& work,
                               const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
-                              const std::function<void()>& whileEnding) {
+                              const std::function<void()>& whileEnding, int shared) {
     SChildOutcome outcome;
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) return outcome;
@@ -118,12 +118,21 @@ SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<in
         return outcome;
     }
     if (child == 0) {
-        // Only the pipe stays open in the child: it must not keep the editor's
-        // locks, display connection or files alive.
+        // Only the pipe (and the shared file) stay open in the child: it must
+        // not keep the editor's locks, display connection or files alive.
+        // Both are first moved above the places they take, so that neither
+        // is closed by putting the other in its place.
         ::close(channel[0]);
         int out = channel[1];
-        if (out != 3) out = ::dup2(channel[1], 3) == 3 ? 3 : channel[1];
-        if (out == 3) ::close_range(4, ~0u, 0);
+        const int high = ::fcntl(channel[1], F_DUPFD, kChildSharedFd + 1);
+        const int highShared = shared >= 0 ? ::fcntl(shared, F_DUPFD, kChildSharedFd + 1) : -1;
+        if (high >= 0 && (shared < 0 || highShared >= 0) && ::dup2(high, 3) == 3 &&
+            (shared < 0 || ::dup2(highShared, kChildSharedFd) == kChildSharedFd)) {
+            out = 3;
+            ::close_range(shared >= 0 ? kChildSharedFd + 1 : kChildSharedFd, ~0u, 0);
+        } else if (shared >= 0) {
+            ::_exit(kChildNoDescriptors);  // the work would not find its shared file
+        }
         EndPlainlyOnCrash();
         LimitChild(limits);
         ::_exit(work(out));

@@ -30,20 +30,26 @@ struct SChildOutcome {
 
 using BoundedClock = std::chrono::steady_clock;
 
+// The descriptor a child finds the shared file given to RunBoundedChild at,
+// and the exit code of a child that could not put it there.
+constexpr int kChildSharedFd = 4;
+constexpr int kChildNoDescriptors = 7;
+
 // Forks a child that runs work (out: the pipe's writing end) bounded by
 // limits and _exits with work's result; the parent calls receive (in: the
 // pipe's reading end, deadline) and stops the child when receive fails.
 // After an answer was received, whileEnding (when given) runs while the
 // child ends by itself; the child is collected after it, also when it
 // throws (the exception then goes on to the caller).
-// Inside the child: only the pipe stays open, no core file, CPU time a
+// Inside the child: only the pipe stays open (and shared, when given, as
+// kChildSharedFd: a file the child may write its answer into), no core file, CPU time a
 // little over the wall-clock limit, the address space it has plus the
 // allowance, a failed operator new exits with kChildOutOfMemory, and crash
 // signals end it plainly (no handler of a fuzzer or sanitizer reports for
 // it). A child that cannot be started counts as not received.
 SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<int(int out)>& work,
                               const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
-                              const std::function<void()>& whileEnding = {});
+                              const std::function<void()>& whileEnding = {}, int shared = -1);
 
 // Writes all bytes; false on an error.
 bool WriteAllBytes(int fd, const void* data, size_t size);

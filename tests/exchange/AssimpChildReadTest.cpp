@@ -163,14 +163,33 @@ TEST_F(AssimpChildReadTest, SceneBytesAreCheckedAsTheyAreDecoded) {
     scenetest::AddNode(scene->mRootNode, "bone");
     scenetest::AddChannel(scenetest::AddAnimation(*scene, "wave"), "bone", {{1, 2, 3}}, {aiQuaternion(1, 0, 0, 0)});
     const std::vector<uint8_t> bytes = EncodeAssimpScene(FlattenAssimpScene(*scene));
-    // Decoding gives back what was encoded.
-    EXPECT_EQ(EncodeAssimpScene(DecodeAssimpScene(bytes.data(), bytes.size())), bytes);
+    // Decoding gives back what was encoded. The mesh's lists are read where
+    // they lie; from bytes out of alignment they are copied.
+    const SAssimpScene decoded = DecodeAssimpScene(bytes.data(), bytes.size());
+    EXPECT_EQ(EncodeAssimpScene(decoded), bytes);
+    const SAssimpMesh& decodedMesh = decoded.meshes.at(0);
+    ASSERT_EQ(decodedMesh.positions.size(), 3u);
+    EXPECT_GE(reinterpret_cast<const uint8_t*>(decodedMesh.positions.data()), bytes.data());
+    EXPECT_LT(reinterpret_cast<const uint8_t*>(decodedMesh.positions.data()), bytes.data() + bytes.size());
+    std::vector<uint8_t> offset(bytes.size() + 1);
+    std::memcpy(offset.data() + 1, bytes.data(), bytes.size());
+    const SAssimpScene copied = DecodeAssimpScene(offset.data() + 1, bytes.size());
+    EXPECT_EQ(EncodeAssimpScene(copied), bytes);
+    EXPECT_EQ(copied.meshes.at(0).positions[2].y, decodedMesh.positions[2].y);
     // Every shorter prefix, and bytes left over, are refused.
     for (size_t cut = 0; cut < bytes.size(); ++cut)
         EXPECT_THROW(DecodeAssimpScene(bytes.data(), cut), CExchangeError) << cut;
     std::vector<uint8_t> longer = bytes;
     longer.push_back(0);
     EXPECT_THROW(DecodeAssimpScene(longer.data(), longer.size()), CExchangeError);
+    // The zero bytes before a list are checked too (the mesh name "m" puts
+    // a gap before its first list).
+    const size_t positionsAt =
+        static_cast<size_t>(reinterpret_cast<const uint8_t*>(decodedMesh.positions.data()) - bytes.data());
+    std::vector<uint8_t> gap = bytes;
+    ASSERT_EQ(gap[positionsAt - 1], 0);
+    gap[positionsAt - 1] = 1;
+    EXPECT_THROW(DecodeAssimpScene(gap.data(), gap.size()), CExchangeError);
     // A count far past the end is refused before anything is made for it
     // (the node count follows the flags and the axis matrix).
     std::vector<uint8_t> huge = bytes;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -62,6 +63,23 @@ TEST(Allocator, ReservedHeapIsAdvisedForLargePagesAndServesTheNextBlocks) {
     EXPECT_EQ(sbrk(0), end);  // served from the reserve, the heap did not grow
     EXPECT_NE(MappingFlags(static_cast<char*>(block) + (size_t{4} << 20)).find(" hg"), std::string::npos);
     std::free(block);
+}
+
+TEST(Allocator, AThreadHeapGrownInLargePagesServesTheThreadsNextBlocks) {
+    if (kOwnAllocator || !LargePagesOffered()) GTEST_SKIP() << "no glibc heap or no large pages here";
+    KeepFreedMemoryForReuse();
+    bool advised = false;
+    std::string flags;
+    std::thread worker([&] {
+        advised = GrowThreadHeapInLargePages(size_t{24} << 20);
+        void* block = std::malloc(size_t{8} << 20);
+        if (block == nullptr) return;
+        flags = MappingFlags(static_cast<char*>(block) + (size_t{4} << 20));
+        std::free(block);
+    });
+    worker.join();
+    EXPECT_TRUE(advised);
+    EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
 }
 
 TEST(Allocator, NothingIsReservedForZeroOrAbsurdSizes) {

@@ -1,0 +1,69 @@
+#include "platform/BoundedChild.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The descriptors open in a child (below 64), and whether the one at
+// kChildSharedFd is the file given to it, as the child reports them.
+struct SOpenInChild {
+    uint64_t open = 0;  // bit n: descriptor n is open
+    uint8_t sharedIsTheFile = 0;
+};
+
+SOpenInChild RunAndReport(int shared) {
+    struct stat given {};
+    if (shared >= 0) fstat(shared, &given);
+    SOpenInChild report;
+    const SChildOutcome outcome = RunBoundedChild(
+        {10.0, 1ull << 30},
+        [&](int out) {
+            SOpenInChild seen;
+            for (int fd = 0; fd < 64; ++fd)
+                if (fcntl(fd, F_GETFD) != -1) seen.open |= uint64_t{1} << fd;
+            struct stat at {};
+            seen.sharedIsTheFile = shared >= 0 && fstat(kChildSharedFd, &at) == 0 && at.st_ino == given.st_ino &&
+                                   at.st_dev == given.st_dev;
+            return WriteAllBytes(out, &seen, sizeof seen) ? 0 : 1;
+        },
+        [&](int in, BoundedClock::time_point deadline) { return ReadAllBytes(in, &report, sizeof report, deadline); },
+        {}, shared);
+    EXPECT_TRUE(outcome.received);
+    EXPECT_EQ(outcome.exitCode, 0);
+    return report;
+}
+
+TEST(BoundedChildTest, OnlyThePipeAndTheSharedFileStayOpenInTheChild) {
+    // Files the editor has open must not reach the child.
+    std::vector<int> editorFiles;
+    for (int i = 0; i < 4; ++i) editorFiles.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const uint64_t standard = (uint64_t{1} << 0) | (uint64_t{1} << 1) | (uint64_t{1} << 2);
+    const uint64_t openHere = [&] {
+        uint64_t open = 0;
+        for (int fd = 0; fd < 3; ++fd)
+            if (fcntl(fd, F_GETFD) != -1) open |= uint64_t{1} << fd;
+        return open;
+    }();
+    ASSERT_EQ(openHere & ~standard, 0u);
+
+    const SOpenInChild plain = RunAndReport(-1);
+    EXPECT_EQ(plain.open, openHere | (uint64_t{1} << 3));
+
+    const int shared = memfd_create("bounded-child-test", MFD_CLOEXEC);
+    ASSERT_GE(shared, 0);
+    const SOpenInChild withShared = RunAndReport(shared);
+    EXPECT_EQ(withShared.open, openHere | (uint64_t{1} << 3) | (uint64_t{1} << kChildSharedFd));
+    EXPECT_TRUE(withShared.sharedIsTheFile);
+    close(shared);
+    for (int fd : editorFiles) close(fd);
+}
+
+}  // namespace
