@@ -30,6 +30,7 @@
 #include "exchange/SmdReader.h"
 #include "model/Bone.h"
 #include "model/Triangle.h"
+#include "model/Vertex.h"
 #include "model/Node.h"
 #include "model/NodeSight.h"
 #include "model/Wall.h"
@@ -258,6 +259,41 @@ void BM_NormalsOfAConeApexOfTwentyThousandTriangles(benchmark::State& state) {
     TimeNormalsNextToFaceNormals(state, doc, mesh);
 }
 BENCHMARK(BM_NormalsOfAConeApexOfTwentyThousandTriangles)->Unit(benchmark::kMillisecond);
+
+// A vertex that a weld or a snap has made the centre of 200 or 2,000
+// triangles, each in a smoothing group of its own: the normals around it after it moved
+// (every face normal, then the normals of every corner of the smoothed
+// triangles) against computing those face normals.
+void BM_NormalsAroundAVertexInASmoothingGroupPerTriangle(benchmark::State& state) {
+    CScopedRecordingHost host;
+    CZelkDoc doc;
+    doc.OnNewDocument();
+    CGroup* mesh = doc.GetGroup(doc.CreateGroup("fan"));
+    const int kTriangles = static_cast<int>(state.range(0));
+    std::vector<CVertex*> rim;
+    for (int i = 0; i <= kTriangles; ++i) {
+        const double a = 2 * M_PI * i / (kTriangles + 1);
+        rim.push_back(new CVertex(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0, false));
+        doc.AddVertex(rim.back());
+    }
+    auto* centre = new CVertex(0, 0, 1, false);
+    doc.AddVertex(centre);
+    for (int i = 0; i < kTriangles; ++i) {
+        auto* t = new CTriangle(centre, rim[static_cast<size_t>(i)], rim[static_cast<size_t>(i + 1)]);
+        mesh->AddTriangle(t);
+        doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("s"))->AddTriangle(t);
+    }
+    doc.CalculateNormals();
+    double floor = 0.0;
+    for (auto _ : state) {
+        centre->RecomputeNormalsAround();
+        const auto start = std::chrono::steady_clock::now();
+        for (CTriangle* triangle : centre->triangles) triangle->ComputeFaceNormal();
+        floor += SecondsSince(start);
+    }
+    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_NormalsAroundAVertexInASmoothingGroupPerTriangle)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // The OBJ of 48,000 smoothing groups of two triangles, all faces around vertex
 // 1, imported whole (reading, normals, undo step); the floor is the same file

@@ -14,7 +14,3 @@ class CVertex;
 // order of the steps) it runs the vertices one by one.
 void RecomputeNormalsAroundVertices(const std::vector<CVertex*>& vertices);
 
-// CVertex::ComputeNormals without allocating: the same sums in the same
-// order, the same corner normals and the same scratch normal left behind.
-// The vertex must have at least one triangle.
-void ComputeVertexNormals(CVertex* vertex);

@@ -120,7 +120,7 @@ struct SPastedTriangles {
     std::vector<uint32_t> cornerSlots;  // three per triangle
 };
 
-// ComputeVertexNormals on every pasted vertex that carries triangles, when
+// ComputeNormals on every pasted vertex that carries triangles, when
 // every pasted triangle is smoothed; false, with nothing written, when one is
 // not. A pasted vertex's triangle list holds the pasted triangles that use
 // it, in the order made, once per corner: a vertex whose triangles all lie
@@ -145,7 +145,7 @@ bool ComputePastedNormals(const SPastedTriangles& pasted, const std::vector<CVer
     }
     for (size_t slot = 0; slot < corners.size(); ++slot) {
         if (mixed[slot] != 0) {
-            ComputeVertexNormals(corners[slot]);
+            corners[slot]->ComputeNormals();
             continue;
         }
         sums[slot].Normalize();

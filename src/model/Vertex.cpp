@@ -10,6 +10,7 @@
 #include "model/Triangle.h"
 #include "model/VertexArray.h"
 #include "platform/Archive.h"
+#include "platform/FlatPointerMap.h"
 
 // Versionable schema 2: schema-1 records have no bone index.
 ZELK_IMPLEMENT_SERIAL(CVertex, 2, true)
@@ -175,39 +176,99 @@ void CVertex::SelectSmoothingGroupsOfTriangles(bool select, bool withVertices) {
 // --- geometry and normals -------------------------------------------------------
 
 void CVertex::ComputeNormals() {
-    // One pass per distinct smoothing group of the list (no group counts as
-    // one value too): average the face normals of that group's triangles and
-    // give the average to their corner at this vertex.
-    CSmoothingGroup* current = triangles.GetAt(0)->smoothingGroup;
-    std::vector<CSmoothingGroup*> done;
-    for (;;) {
-        normal = CVector3();
-        bool more = false;
-        CSmoothingGroup* next = nullptr;
-        for (const CTriangle* triangle : triangles) {
-            if (triangle->smoothingGroup == current) {
-                normal += triangle->faceNormal;
-            } else if (!ContainsPointer(done, triangle->smoothingGroup)) {
-                next = triangle->smoothingGroup;
-                more = true;
-            }
+    // Each distinct smoothing group of the list (no group counts as one value
+    // too) gives its triangles' corners at this vertex the normalized sum of
+    // their face normals, summed in list order. One walk sorts the triangles
+    // into their groups, so a vertex in many groups costs its triangles and
+    // not triangles times groups.
+    triangles.GetAt(0);  // raises on an empty list
+    constexpr size_t kInline = 8;
+    CSmoothingGroup* inlineGroups[kInline];
+    CVector3 inlineSums[kInline];
+    int inlineLast[kInline];
+    thread_local std::vector<CSmoothingGroup*> moreGroups;
+    thread_local std::vector<CVector3> moreSums;
+    thread_local std::vector<int> moreLast;
+    thread_local std::vector<uint32_t> slotOf;
+    size_t count = 0;
+    bool many = false;
+    CFlatPointerMap<uint32_t> slots;  // group -> slot, once past the inline slots
+    const int size = triangles.GetSize();
+    slotOf.resize(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        CSmoothingGroup* group = triangles.GetAt(i)->smoothingGroup;
+        size_t slot = count;
+        if (!many) {
+            for (size_t k = 0; k < count; ++k)
+                if (inlineGroups[k] == group) {
+                    slot = k;
+                    break;
+                }
+        } else if (const uint32_t* found = slots.Find(group != nullptr ? static_cast<const void*>(group) : this)) {
+            slot = *found;
         }
-        normal.Normalize();
-        for (CTriangle* triangle : triangles)
-            if (triangle->smoothingGroup == current) triangle->SetCornerNormal(this, normal);
-        done.push_back(current);
-        if (!more) return;
-        current = next;
+        if (slot == count) {  // a group not met before
+            if (!many && count == kInline) {
+                many = true;
+                moreGroups.assign(inlineGroups, inlineGroups + kInline);
+                moreSums.assign(inlineSums, inlineSums + kInline);
+                moreLast.assign(inlineLast, inlineLast + kInline);
+                for (size_t k = 0; k < kInline; ++k)
+                    slots.Insert(inlineGroups[k] != nullptr ? static_cast<const void*>(inlineGroups[k]) : this,
+                                 static_cast<uint32_t>(k));
+            }
+            if (many) {
+                moreGroups.push_back(group);
+                moreSums.emplace_back();
+                moreLast.push_back(i);
+                slots.Insert(group != nullptr ? static_cast<const void*>(group) : this, static_cast<uint32_t>(count));
+            } else {
+                inlineGroups[count] = group;
+                inlineSums[count] = CVector3();
+            }
+            ++count;
+        }
+        CVector3& sum = many ? moreSums[slot] : inlineSums[slot];
+        sum += triangles.GetAt(i)->faceNormal;
+        (many ? moreLast[slot] : inlineLast[slot]) = i;
+        slotOf[static_cast<size_t>(i)] = static_cast<uint32_t>(slot);
     }
+    CVector3* sums = many ? moreSums.data() : inlineSums;
+    const int* last = many ? moreLast.data() : inlineLast;
+    for (size_t k = 0; k < count; ++k) sums[k].Normalize();
+    for (int i = 0; i < size; ++i) triangles.GetAt(i)->SetCornerNormal(this, sums[slotOf[static_cast<size_t>(i)]]);
+    // The scratch normal is the one of the group a pass per group would
+    // average last: the first triangle's group, then the others from the one
+    // met last in the list backwards, so the group whose last triangle comes
+    // first ends it.
+    size_t final = 0;
+    for (size_t k = 1; k < count; ++k)
+        if (final == 0 || last[k] < last[final]) final = k;
+    normal = sums[final];
 }
 
 void CVertex::RecomputeNormalsAround() {
-    for (int i = 0; i < triangles.GetSize(); ++i) {
+    // Face normals in list order; after each smoothed triangle its corners'
+    // normals. A corner's normals depend only on its triangles' face normals
+    // and groups, and each computation rewrites all of them, so only a
+    // corner's last computation in this walk is kept: the corner is computed
+    // at its last smoothed triangle of the list and skipped at the earlier
+    // ones, with the same face normals current as then.
+    const int size = triangles.GetSize();
+    CFlatPointerMap<int> lastOf;  // corner -> its last smoothed triangle
+    for (int i = 0; i < size; ++i) {
+        const CTriangle* triangle = triangles.GetAt(i);
+        if (triangle->smoothingGroup == nullptr) continue;
+        for (CVertex* corner : triangle->vertices)
+            if (corner != nullptr) lastOf.Set(corner, i);
+    }
+    for (int i = 0; i < size; ++i) {
         CTriangle* triangle = triangles.GetAt(i);
         triangle->ComputeFaceNormal();
         if (triangle->smoothingGroup != nullptr) {
             for (CVertex* corner : triangle->vertices)
-                if (corner != nullptr && !corner->triangles.IsEmpty()) corner->ComputeNormals();
+                if (corner != nullptr && !corner->triangles.IsEmpty() && *lastOf.Find(corner) == i)
+                    corner->ComputeNormals();
         } else {
             for (CVector3& cornerNormal : triangle->cornerNormals) cornerNormal = triangle->faceNormal;
         }

@@ -1,10 +1,12 @@
 // Normals around many vertices at once must equal the vertices' own
 // RecomputeNormalsAround run one after another, bit for bit.
+#include <algorithm>
 #include <cstring>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DocFixtures.h"
 #include "document/NormalsAround.h"
@@ -88,40 +90,114 @@ TEST_F(DocTest, NormalsAroundManyVerticesSameAsOneByOne) {
     }
 }
 
-// A fan of triangles around one vertex whose smoothing groups follow each
-// pattern (letters name groups, '-' is none): the vertex's own pass and the
-// allocation-free one leave the same corner normals and the same scratch
-// normal, including a vertex in more groups than are kept inline.
-TEST_F(DocTest, VertexNormalsWithoutAllocationSameAsTheVertexOwn) {
-    for (const std::string pattern : {"a", "-", "aab-ba", "-a-b", "abcdefghijkl", "lkjihgfedcbaabcdefghijkl-"}) {
-        SCOPED_TRACE(pattern);
-        std::unique_ptr<CState> copies[2];
-        CVector3 scratch[2];
-        for (int way = 0; way < 2; ++way) {
-            ASSERT_TRUE(doc.OnNewDocument());
-            CGroup* fan = doc.GetGroup(doc.CreateGroup("Fan"));
-            CVertex* centre = doctest::AddVertexAt(doc, 0, 0, 1);
-            std::map<char, CSmoothingGroup*> groups;
-            const int n = static_cast<int>(pattern.size());
-            for (int i = 0; i < n; ++i) {
-                const float a = 6.2831853f * float(i) / float(n + 1), b = 6.2831853f * float(i + 1) / float(n + 1);
-                CVertex* p = doctest::AddVertexAt(doc, std::cos(a), std::sin(a), 0.1f * float(i % 3));
-                CVertex* q = doctest::AddVertexAt(doc, std::cos(b), std::sin(b), 0.2f * float(i % 2));
-                CTriangle* t = doctest::AddTriangle(fan, centre, p, q);
-                if (pattern[i] != '-') {
-                    CSmoothingGroup*& group = groups[pattern[i]];
-                    if (group == nullptr) group = doc.CreateSmoothingGroupEx(std::string(1, pattern[i]), true);
-                    group->AddTriangle(t);
-                }
-                t->ComputeFaceNormal();
+// The normals of a vertex as a pass per smoothing group makes them: the
+// first triangle's group, then again and again the group of the last
+// triangle not yet averaged; each pass sums its group in list order.
+void PassPerGroupNormals(CVertex* vertex) {
+    const auto& triangles = vertex->triangles;
+    CSmoothingGroup* current = triangles.GetAt(0)->smoothingGroup;
+    std::vector<CSmoothingGroup*> done;
+    for (;;) {
+        vertex->normal = CVector3();
+        bool more = false;
+        CSmoothingGroup* next = nullptr;
+        for (const CTriangle* triangle : triangles) {
+            if (triangle->smoothingGroup == current) {
+                vertex->normal += triangle->faceNormal;
+            } else if (std::find(done.begin(), done.end(), triangle->smoothingGroup) == done.end()) {
+                next = triangle->smoothingGroup;
+                more = true;
             }
-            if (way == 0) centre->ComputeNormals();
-            else ComputeVertexNormals(centre);
-            copies[way].reset(doc.CreateState());
-            scratch[way] = centre->normal;
         }
-        ExpectSameNormals(*copies[0], *copies[1]);
-        EXPECT_TRUE(SameBits(scratch[0], scratch[1]));
+        vertex->normal.Normalize();
+        for (CTriangle* triangle : triangles)
+            if (triangle->smoothingGroup == current) triangle->SetCornerNormal(vertex, vertex->normal);
+        done.push_back(current);
+        if (!more) return;
+        current = next;
+    }
+}
+
+// RecomputeNormalsAround as the plain walk does it: every triangle's face
+// normal in list order and, after each smoothed one, its corners' normals.
+void PlainNormalsAround(CVertex* vertex) {
+    for (CTriangle* triangle : vertex->triangles) {
+        triangle->ComputeFaceNormal();
+        if (triangle->smoothingGroup != nullptr) {
+            for (CVertex* corner : triangle->vertices)
+                if (corner != nullptr && !corner->triangles.IsEmpty()) PassPerGroupNormals(corner);
+        } else {
+            for (CVector3& normal : triangle->cornerNormals) normal = triangle->faceNormal;
+        }
+    }
+}
+
+// A fan around one vertex whose triangles' smoothing groups follow the
+// pattern (letters name groups, '-' is none), the rim vertices shared by
+// neighbours, some rim triangles beyond the fan, every few triangles one
+// listed twice; stale normals everywhere. Returns the centre.
+CVertex* AddPatternFan(CZelkDoc& doc, const std::string& pattern) {
+    CGroup* fan = doc.GetGroup(doc.CreateGroup("Fan"));
+    CVertex* centre = doctest::AddVertexAt(doc, 0, 0, 1);
+    std::map<char, CSmoothingGroup*> groups;
+    const int n = static_cast<int>(pattern.size());
+    std::vector<CVertex*> rim;
+    for (int i = 0; i <= n; ++i) {
+        const float a = 6.2831853f * float(i) / float(n + 1);
+        rim.push_back(doctest::AddVertexAt(doc, std::cos(a), std::sin(a), 0.1f * float(i % 3)));
+    }
+    for (int i = 0; i < n; ++i) {
+        CTriangle* t = doctest::AddTriangle(fan, centre, rim[i], rim[i + 1]);
+        if (pattern[i] != '-') {
+            CSmoothingGroup*& group = groups[pattern[i]];
+            if (group == nullptr) group = doc.CreateSmoothingGroupEx(std::string(1, pattern[i]), true);
+            group->AddTriangle(t);
+        }
+        if (i % 5 == 4) centre->triangles.Add(t);  // listed twice
+        if (i % 3 == 0) {  // a triangle beyond the fan on the rim, in the same group
+            CVertex* outer = doctest::AddVertexAt(doc, 2 * std::cos(float(i)), 2 * std::sin(float(i)), 0.3f);
+            CTriangle* beyond = doctest::AddTriangle(fan, rim[i + 1], rim[i], outer);
+            if (pattern[i] != '-') groups[pattern[i]]->AddTriangle(beyond);
+        }
+    }
+    doc.CalculateNormals();
+    centre->z = 0.4f;
+    rim[0]->z += 0.25f;
+    return centre;
+}
+
+// Fans whose smoothing groups follow each pattern: the vertex's own
+// normals and the normals around it are those of the pass-per-group walk,
+// corner for corner and the scratch normal too, bit for bit; including
+// vertices in more groups than are kept inline, in hundreds of groups, and
+// groups whose last triangles come in every order.
+TEST_F(DocTest, VertexNormalsSameAsAPassPerGroup) {
+    std::string manyGroups;
+    for (int i = 0; i < 300; ++i) manyGroups += static_cast<char>('A' + (i * 37) % 60);
+    for (const std::string pattern : {std::string("a"), std::string("-"), std::string("aab-ba"), std::string("-a-b"),
+                                      std::string("abcdefghijkl"), std::string("lkjihgfedcbaabcdefghijkl-"),
+                                      std::string("abcabcabc-d-e"), std::string("--a--"), manyGroups}) {
+        SCOPED_TRACE(pattern.substr(0, 30));
+        for (const bool around : {false, true}) {
+            std::unique_ptr<CState> copies[2];
+            CVector3 scratch[2];
+            for (int way = 0; way < 2; ++way) {
+                ASSERT_TRUE(doc.OnNewDocument());
+                CVertex* centre = AddPatternFan(doc, pattern);
+                if (around) {
+                    if (way == 0) PlainNormalsAround(centre);
+                    else centre->RecomputeNormalsAround();
+                } else {
+                    for (CTriangle* t : centre->triangles) t->ComputeFaceNormal();
+                    if (way == 0) PassPerGroupNormals(centre);
+                    else centre->ComputeNormals();
+                }
+                copies[way].reset(doc.CreateState());
+                scratch[way] = centre->normal;
+            }
+            ExpectSameNormals(*copies[0], *copies[1]);
+            EXPECT_TRUE(SameBits(scratch[0], scratch[1])) << "around " << around;
+        }
     }
 }
 
