@@ -233,6 +233,27 @@ void BM_NormalsOfFortyEightThousandSmallSmoothingGroups(benchmark::State& state)
 }
 BENCHMARK(BM_NormalsOfFortyEightThousandSmallSmoothingGroups)->Unit(benchmark::kMillisecond);
 
+// A closed fan of triangles around an apex above a unit circle in a new
+// group, each triangle in the smoothing group groupOf gives it; the apex.
+template <class GroupOf>
+CVertex* AddClosedFan(CZelkDoc& doc, int triangles, GroupOf groupOf, CGroup*& mesh) {
+    mesh = doc.GetGroup(doc.CreateGroup("fan"));
+    std::vector<CVertex*> rim;
+    for (int i = 0; i < triangles; ++i) {
+        const double a = 2 * M_PI * i / triangles;
+        rim.push_back(new CVertex(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0, false));
+        doc.AddVertex(rim.back());
+    }
+    auto* apex = new CVertex(0, 0, 2, false);
+    doc.AddVertex(apex);
+    for (int i = 0; i < triangles; ++i) {
+        auto* t = new CTriangle(apex, rim[static_cast<size_t>(i)], rim[static_cast<size_t>((i + 1) % triangles)]);
+        mesh->AddTriangle(t);
+        groupOf(i)->AddTriangle(t);
+    }
+    return apex;
+}
+
 // One smoothing group of 20,000 triangles around the apex of a cone: face
 // normals that all differ, each checked for a near repeat among those
 // summed before it.
@@ -240,55 +261,31 @@ void BM_NormalsOfAConeApexOfTwentyThousandTriangles(benchmark::State& state) {
     CScopedRecordingHost host;
     CZelkDoc doc;
     doc.OnNewDocument();
-    CGroup* mesh = doc.GetGroup(doc.CreateGroup("cone"));
     CSmoothingGroup* group = doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("cone"));
-    constexpr int kTriangles = 20000;
-    std::vector<CVertex*> rim;
-    for (int i = 0; i < kTriangles; ++i) {
-        const double a = 2 * M_PI * i / kTriangles;
-        rim.push_back(new CVertex(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0, false));
-        doc.AddVertex(rim.back());
-    }
-    auto* apex = new CVertex(0, 0, 2, false);
-    doc.AddVertex(apex);
-    for (int i = 0; i < kTriangles; ++i) {
-        auto* t = new CTriangle(apex, rim[static_cast<size_t>(i)], rim[static_cast<size_t>((i + 1) % kTriangles)]);
-        mesh->AddTriangle(t);
-        group->AddTriangle(t);
-    }
+    CGroup* mesh = nullptr;
+    AddClosedFan(doc, 20000, [group](int) { return group; }, mesh);
     TimeNormalsNextToFaceNormals(state, doc, mesh);
 }
 BENCHMARK(BM_NormalsOfAConeApexOfTwentyThousandTriangles)->Unit(benchmark::kMillisecond);
 
-// A vertex that a weld or a snap has made the centre of 200 or 2,000
-// triangles, each in a smoothing group of its own: the normals around it after it moved
-// (every face normal, then the normals of every corner of the smoothed
-// triangles) against computing those face normals.
+// A vertex that a weld or a snap has made the apex of 200 or 2,000
+// triangles, each in a smoothing group of its own: the normals around it
+// after it moved (every face normal, then the normals of every corner of the
+// smoothed triangles) against computing those face normals.
 void BM_NormalsAroundAVertexInASmoothingGroupPerTriangle(benchmark::State& state) {
     CScopedRecordingHost host;
     CZelkDoc doc;
     doc.OnNewDocument();
-    CGroup* mesh = doc.GetGroup(doc.CreateGroup("fan"));
-    const int kTriangles = static_cast<int>(state.range(0));
-    std::vector<CVertex*> rim;
-    for (int i = 0; i <= kTriangles; ++i) {
-        const double a = 2 * M_PI * i / (kTriangles + 1);
-        rim.push_back(new CVertex(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0, false));
-        doc.AddVertex(rim.back());
-    }
-    auto* centre = new CVertex(0, 0, 1, false);
-    doc.AddVertex(centre);
-    for (int i = 0; i < kTriangles; ++i) {
-        auto* t = new CTriangle(centre, rim[static_cast<size_t>(i)], rim[static_cast<size_t>(i + 1)]);
-        mesh->AddTriangle(t);
-        doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("s"))->AddTriangle(t);
-    }
+    CGroup* mesh = nullptr;
+    CVertex* apex = AddClosedFan(
+        doc, static_cast<int>(state.range(0)),
+        [&doc](int) { return doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("s")); }, mesh);
     doc.CalculateNormals();
     double floor = 0.0;
     for (auto _ : state) {
-        centre->RecomputeNormalsAround();
+        apex->RecomputeNormalsAround();
         const auto start = std::chrono::steady_clock::now();
-        for (CTriangle* triangle : centre->triangles) triangle->ComputeFaceNormal();
+        for (CTriangle* triangle : apex->triangles) triangle->ComputeFaceNormal();
         floor += SecondsSince(start);
     }
     state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
