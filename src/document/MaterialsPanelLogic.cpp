@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <system_error>
+#include <vector>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -14,6 +12,7 @@
 #include "model/PathUtil.h"
 #include "model/Triangle.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/FileBytes.h"
 
 namespace {
 const char* const kPicturePatterns =
@@ -247,9 +246,10 @@ std::optional<std::string> CMaterialsPanelLogic::TextureFileToOpen() const {
     // an existing picture file is handed to the desktop.
     const std::string& path = doc->GetMaterial(m_selected)->GetTexturePath();
     if (path.empty() || !IsPictureFileName(path)) return std::nullopt;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || error) return std::nullopt;
-    if (!std::ifstream(path, std::ios::binary)) return std::nullopt;
+    // A regular file this process can read, opened without waiting on
+    // whatever else the path may name by now.
+    std::vector<uint8_t> head;
+    if (!ReadFileHead(path, 1, head)) return std::nullopt;
     return path;
 }
 

@@ -18,6 +18,7 @@
 #include "model/PathUtil.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
+#include "platform/FileBytes.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ int WritePalettedBmp(const std::string& path, const uint8_t* pixels, int width, 
         rows.insert(rows.end(), row, row + width);
         rows.insert(rows.end(), static_cast<size_t>(rowLength - width), 0);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenRegularFileForWriting(path);
     if (file == nullptr) return -1;
     auto put = [file](const std::vector<uint8_t>& bytes) {
         return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

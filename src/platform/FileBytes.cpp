@@ -71,6 +71,24 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+std::FILE* OpenRegularFileForWriting(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+    // Non-blocking and checked again once open: something put at path since
+    // the look above cannot make the open wait or be written to.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0 || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     return ReadFileBytesUpTo(path, std::numeric_limits<uint64_t>::max(), bytes) == EFileRead::Read;
 }

@@ -2,6 +2,7 @@
 // Whole-file reads and writes of the native documents.
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,11 @@ bool ReadFileBytesInto(const std::string& path, const std::function<uint8_t*(siz
 // opens it (a FIFO, a device or a folder is refused without blocking on it);
 // fewer when the file is shorter. False when it cannot be opened or read.
 bool ReadFileHead(const std::string& path, size_t count, std::vector<uint8_t>& bytes);
+
+// Creates the regular file at path, or empties the one there, and opens it
+// for writing ("wb"); null when it cannot. A FIFO, a device, a folder or a
+// socket at path is refused without being opened for writing or waited on.
+std::FILE* OpenRegularFileForWriting(const std::string& path);
 
 // The file a save to path writes: path itself, or the final target of the
 // symbolic link(s) at path (which need not exist yet). Empty when the links

@@ -36,14 +36,17 @@ inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& 
 }
 
 // Runs work on a thread of its own and says whether it ended by itself: when
-// it is still running after a generous deadline, a writer opens the FIFO at
-// fifo to release a read blocked on it, and the work counts as hung.
+// it is still running after a generous deadline, a reader and a writer open
+// the FIFO at fifo to release an open blocked on it (for reading or for a
+// small write), and the work counts as hung.
 inline bool FinishesWithoutAWriter(const std::string& fifo, const std::function<void()>& work) {
     auto done = std::async(std::launch::async, work);
     if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0) ::close(writer);
     done.wait();
+    if (reader >= 0) ::close(reader);
     return false;
 }
 

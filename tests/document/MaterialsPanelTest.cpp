@@ -260,6 +260,7 @@ TEST_F(MaterialsPanelTest, DoubleClickOpensOnlyExistingPictureFiles) {
     std::filesystem::create_directories(TempPath("folder.png"));
     doctest::WriteFileBytes(TempPath("script.sh"), {'#', '!'});
     doctest::WriteFileBytes(TempPath("Wall Picture.PNG"), {1, 2, 3});
+    ASSERT_EQ(mkfifo(TempPath("pipe.png").c_str(), 0600), 0);
     struct SCase {
         std::string path;
         bool opens;
@@ -269,6 +270,7 @@ TEST_F(MaterialsPanelTest, DoubleClickOpensOnlyExistingPictureFiles) {
         {TempPath("missing.png"), false},
         {TempPath("folder.png"), false},
         {TempPath("script.sh"), false},
+        {TempPath("pipe.png"), false},
         {TempPath("Wall Picture.PNG"), true},
     };
     for (const SCase& c : cases) {

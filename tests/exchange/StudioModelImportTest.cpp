@@ -3,11 +3,13 @@
 // of small written models, and hostile files (truncations, bad counts and
 // offsets, texture names that climb out of the folder).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <IL/il.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "../document/DocFixtures.h"
 #include "MiniStudioModel.h"
@@ -119,6 +121,22 @@ TEST(PalettedBmp, TwoByTwoGoldenAndPaddedWidthThree) {
 
     EXPECT_EQ(WritePalettedBmp(folder + "/c.bmp", nullptr, 2, 2, palette.data()), -1000);
     EXPECT_EQ(WritePalettedBmp(folder + "/missing/c.bmp", pixels, 2, 2, palette.data()), -1);
+
+    // A model's texture named like a FIFO or a folder beside it: refused
+    // without waiting for a reader, and left as it was.
+    const std::string fifo = folder + "/fifo.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int written = 0;
+    EXPECT_TRUE(doctest::FinishesWithoutAWriter(fifo, [&] { written = WritePalettedBmp(fifo, pixels, 2, 2, palette.data()); }));
+    EXPECT_EQ(written, -1);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::create_directory(folder + "/d.bmp");
+    EXPECT_EQ(WritePalettedBmp(folder + "/d.bmp", pixels, 2, 2, palette.data()), -1);
+    EXPECT_TRUE(fs::is_directory(folder + "/d.bmp"));
+    // A texture written over a longer file leaves nothing of the old one.
+    std::ofstream(folder + "/e.bmp") << std::string(5000, 'x');
+    ASSERT_EQ(WritePalettedBmp(folder + "/e.bmp", pixels, 2, 2, palette.data()), 0);
+    EXPECT_EQ(doctest::ReadFileBytes(folder + "/e.bmp"), bmp);
     fs::remove_all(folder);
 }
 
