@@ -71,6 +71,16 @@ bool AnonymousSpanAt(uintptr_t address, uintptr_t& from, uintptr_t& to) {
 }
 #endif
 
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+// Asks for large pages on [from, to) from its first large-page boundary on;
+// false when the span holds none or the advice fails.
+bool AdviseLargePagesFrom(uintptr_t from, uintptr_t to) {
+    const uintptr_t start = (from + kLargePage - 1) & ~(kLargePage - 1);
+    if (start >= to) return false;
+    return madvise(reinterpret_cast<void*>(start), to - start, MADV_HUGEPAGE) == 0;
+}
+#endif
+
 }  // namespace
 
 void KeepFreedMemoryForReuse() {
@@ -105,9 +115,7 @@ bool ReserveHeapInLargePages(size_t bytes) {
     // begin in the free end the heap already had) is advised: with another
     // allocator, or a heap that could not grow in place, nothing is.
     if (low == UINTPTR_MAX || newEnd <= heapEnd || low + kGrowthBlock < heapEnd || high > newEnd) return false;
-    const uintptr_t start = (low + kLargePage - 1) & ~(kLargePage - 1);
-    if (start >= newEnd) return false;
-    return madvise(reinterpret_cast<void*>(start), newEnd - start, MADV_HUGEPAGE) == 0;
+    return AdviseLargePagesFrom(low, newEnd);
 #else
     (void)bytes;
     return false;
@@ -124,9 +132,7 @@ bool GrowThreadHeapInLargePages(size_t bytes) {
     const bool found = AnonymousSpanAt(reinterpret_cast<uintptr_t>(block), from, to);
     std::free(block);
     if (!found) return false;
-    const uintptr_t start = (from + kLargePage - 1) & ~(kLargePage - 1);
-    if (start >= to) return false;
-    return madvise(reinterpret_cast<void*>(start), to - start, MADV_HUGEPAGE) == 0;
+    return AdviseLargePagesFrom(from, to);
 #else
     (void)bytes;
     return false;
