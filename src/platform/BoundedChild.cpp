@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 // Present only in sanitized builds: the callback a sanitizer (and libFuzzer
 // through it) runs before it ends a process, and the kind of error the
@@ -68,20 +70,6 @@ void EndPlainlyOnCrash() {
 }
 
 }  // namespace
-
-bool WriteAllBytes(int fd, const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 bool ReadAllBytes(int fd, void* data, size_t size, BoundedClock::time_point deadline) {
     auto* bytes = static_cast<uint8_t*>(data);
@@ -148,8 +136,22 @@ SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<in
         ::kill(child, SIGKILL);
     }
     auto collect = [&] {
+        // A child that answered may still run code of its own on the way out
+        // (a library's unloading): past the deadline, and at least a second
+        // from now, it is stopped rather than waited for.
+        const auto until = std::max(deadline, BoundedClock::now() + std::chrono::seconds(1));
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        for (auto pause = std::chrono::microseconds(50);;) {
+            const pid_t ended = ::waitpid(child, &status, WNOHANG);
+            if (ended == child || (ended < 0 && errno != EINTR)) break;
+            if (ended == 0 && BoundedClock::now() >= until) {
+                ::kill(child, SIGKILL);
+                while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(5000));
         }
         if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);

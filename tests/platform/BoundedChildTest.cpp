@@ -1,6 +1,7 @@
 #include "platform/BoundedChild.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,24 @@ TEST(BoundedChildTest, OnlyThePipeAndTheSharedFileStayOpenInTheChild) {
     EXPECT_TRUE(withShared.sharedIsTheFile);
     close(shared);
     for (int fd : editorFiles) close(fd);
+}
+
+// A child that answers and then does not end (code run on its way out that
+// hangs) is stopped after the deadline: the answer counts, the editor goes on.
+TEST(BoundedChildTest, AChildThatAnswersAndThenHangsIsStoppedAtTheDeadline) {
+    char answer = 0;
+    const SChildOutcome outcome = RunBoundedChild(
+        {1.0, 1ull << 30},
+        [](int out) {
+            const char sent = 'A';
+            if (!WriteAllBytes(out, &sent, 1)) return 1;
+            ::close(out);
+            for (;;) ::pause();
+        },
+        [&](int in, BoundedClock::time_point deadline) { return ReadAllBytes(in, &answer, 1, deadline); });
+    EXPECT_TRUE(outcome.received);
+    EXPECT_EQ(answer, 'A');
+    EXPECT_EQ(outcome.signal, SIGKILL);
 }
 
 }  // namespace
