@@ -19,6 +19,12 @@ CWxProfile::CWxProfile() {
     wxString path;
     if (!wxGetEnv("ZELK_CONFIG", &path) || path.empty())
         path = wxFileConfig::GetLocalFileName("Zelk", wxCONFIG_USE_LOCAL_FILE);
+    // Absolute against the current folder, for both sides: wxFileConfig
+    // would read a relative name from the home folder, while Flush writes
+    // the path as given.
+    wxFileName name(path);
+    name.MakeAbsolute();
+    path = name.GetFullPath();
     m_path = path.utf8_string();
     m_config = std::make_unique<wxFileConfig>("Zelk", wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
 }
