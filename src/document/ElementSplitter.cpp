@@ -22,14 +22,20 @@ bool HasCornerWithNormal(const CTriangle* triangle, const CVertex* vertex, const
 
 // One pass of the splitter over a group: the triangles not yet given a
 // smoothing group, and the flood that fills the current one. Both are kept
-// in the objects' scratch tags (zero at rest, as every visiting algorithm
-// leaves them): a triangle of the group not yet taken has tag 1, and so has
-// a vertex already on the current flood's work list.
+// in the objects' scratch tags: a triangle of the group not yet taken has
+// tag 1, and so has a vertex already on the current flood's work list. The
+// pass sets the tags of the group's triangles and their corners itself and
+// takes only triangles of this group, so tags another algorithm left on
+// other objects change nothing.
 class CSplitPass {
 public:
-    explicit CSplitPass(CGroup& group) {
+    explicit CSplitPass(CGroup& group) : m_group(&group) {
         m_order.assign(group.triangles.begin(), group.triangles.end());
-        for (CTriangle* triangle : m_order) triangle->tag = 1;
+        for (CTriangle* triangle : m_order) {
+            triangle->tag = 1;
+            for (CVertex* corner : triangle->vertices)
+                if (corner != nullptr) corner->tag = 0;
+        }
     }
     CSplitPass(const CSplitPass&) = delete;
     CSplitPass& operator=(const CSplitPass&) = delete;
@@ -60,7 +66,7 @@ public:
             const CPointerList<CTriangle>& around = vertex->triangles;
             for (int t = 0; t < around.GetSize(); ++t) {
                 CTriangle* triangle = around.GetAt(t);
-                if (triangle->tag == 0) continue;
+                if (triangle->tag == 0 || triangle->group != m_group) continue;
                 if (!HasCornerWithNormal(triangle, vertex, normal)) continue;
                 Take(triangle, vertex, target);
             }
@@ -86,6 +92,7 @@ private:
         m_work.clear();
     }
 
+    CGroup* m_group;
     std::vector<CTriangle*> m_order;
     size_t m_next = 0;
     std::vector<std::pair<CVertex*, CVector3>> m_work;  // at most one pair per vertex

@@ -138,6 +138,14 @@ TEST_F(DocTest, ElementSplitterSplitsAtAHardEdgeAndLeavesOtherGroupsAlone) {
                 const bool onSharedEdge = triangle->vertices[k] == v1 || triangle->vertices[k] == v2;
                 triangle->cornerNormals[k] = onSharedEdge ? c.rightNormalAtSharedEdge : CVector3(0, 0, 1);
             }
+        // Tags another algorithm left behind: on the other group's triangles
+        // (one of them meets the strip at v1 with the strip's normal) and on
+        // a vertex of the strip.
+        for (CTriangle* triangle : other->triangles) {
+            triangle->tag = 1;
+            for (CVector3& normal : triangle->cornerNormals) normal = CVector3(0, 0, 1);
+        }
+        v4->tag = 1;
         CElementSplitter splitter(strip, *doc.workingState);
         ASSERT_EQ(doc.workingState->smoothingGroups.GetSize(), c.expectedGroups);
         ExpectEachTriangleInOneSmoothingGroup(doc, strip, 0);
