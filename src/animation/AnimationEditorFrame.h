@@ -86,6 +86,9 @@ private:
     // since the last one, so ticks never crowd out input or paints.
     static constexpr int kMinimumTickMilliseconds = 10;
     static constexpr double kProcessorShare = 0.5;
+    // A tick waits for the share at most this long: work of the process that
+    // is not the playback's (another window, a thread) must not stop it.
+    static constexpr double kLongestTickWait = 0.25;
     double m_lastTickProcessor = -1.0;  // processor seconds at the last tick; -1 before the first
     std::chrono::steady_clock::time_point m_lastTickWall;
     void ScheduleTick(int milliseconds);

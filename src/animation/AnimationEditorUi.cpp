@@ -433,14 +433,15 @@ void CAnimationEditorFrame::OnPlaybackTimer() {
     if (!Playing || m_closed) return;
     // Since the last tick the process (software GL paints on several
     // threads) may have used at most kProcessorShare of one core; until it
-    // is back within that share the tick waits.
+    // is back within that share the tick waits, kLongestTickWait at most.
     const double processor = ProcessorSeconds();
     const auto now = std::chrono::steady_clock::now();
     if (m_lastTickProcessor >= 0.0) {
         const double used = processor - m_lastTickProcessor;
         const double elapsed = std::chrono::duration<double>(now - m_lastTickWall).count();
-        if (used > elapsed * kProcessorShare) {
-            ScheduleTick(static_cast<int>((used / kProcessorShare - elapsed) * 1000.0) + 1);
+        if (used > elapsed * kProcessorShare && elapsed < kLongestTickWait) {
+            const double wait = std::min(used / kProcessorShare, kLongestTickWait) - elapsed;
+            ScheduleTick(static_cast<int>(wait * 1000.0) + 1);
             return;
         }
     }
