@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/FileBytes.h"  // WriteAllBytes, for the child's answer
+
 struct SChildLimits {
     double seconds = 10.0;                    // wall-clock time of the whole run
     uint64_t addressSpaceBytes = 3ull << 30;  // memory the child may map on top of what it has
@@ -50,9 +52,6 @@ constexpr int kChildNoDescriptors = 7;
 SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<int(int out)>& work,
                               const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
                               const std::function<void()>& whileEnding = {}, int shared = -1);
-
-// Writes all bytes; false on an error.
-bool WriteAllBytes(int fd, const void* data, size_t size);
 
 // Reads exactly size bytes before the deadline; false on end of file, an
 // error or the deadline.

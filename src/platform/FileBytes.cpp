@@ -1,7 +1,5 @@
 #include "platform/FileBytes.h"
 
-#include "platform/BoundedChild.h"
-
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -70,6 +68,20 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
+
+bool WriteAllBytes(int fd, const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
 
 std::FILE* OpenRegularFileForWriting(const std::string& path) {
     struct stat info {};

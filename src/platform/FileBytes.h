@@ -35,6 +35,10 @@ bool ReadFileBytesInto(const std::string& path, const std::function<uint8_t*(siz
 // fewer when the file is shorter. False when it cannot be opened or read.
 bool ReadFileHead(const std::string& path, size_t count, std::vector<uint8_t>& bytes);
 
+// Writes all size bytes to the descriptor, again after interruptions;
+// false on an error.
+bool WriteAllBytes(int fd, const void* data, size_t size);
+
 // Creates the regular file at path, or empties the one there, and opens it
 // for writing ("wb"); null when it cannot. A FIFO, a device, a folder or a
 // socket at path is refused without being opened for writing or waited on.
