@@ -33,7 +33,7 @@
 CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
-const char* const kSection = "Settings";
+const char* const kSection = kSettingsSection;
 // The docking layout of the bars, as a wxAUI perspective.
 const char* const kBarStateSection = "BarState";
 const char* const kBarStateKey = "Perspective";

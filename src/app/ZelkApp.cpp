@@ -19,7 +19,7 @@
 #include "view/GLTextureUploader.h"
 
 namespace {
-const char* const kSection = "Settings";
+const char* const kSection = kSettingsSection;
 }
 
 float GetProfileFloat(const std::string& section, const std::string& key, float defaultValue) {

@@ -5,7 +5,7 @@
 #include "platform/Profile.h"
 
 namespace {
-constexpr const char* kSection = "Settings";
+const char* const kSection = kSettingsSection;
 constexpr const char* kKey = "WeldByDistance";
 constexpr float kDefaultDistance = 1.0f;
 }  // namespace

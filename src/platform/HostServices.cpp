@@ -17,9 +17,9 @@ CHostServices& Host() { return g_host != nullptr ? *g_host : SilentHost(); }
 void SetHost(CHostServices* host) { g_host = host; }
 
 std::string CHostServices::GetRememberedFolder(const std::string& key) {
-    return Profile().GetString("Settings", key, "");
+    return Profile().GetString(kSettingsSection, key, "");
 }
 
 void CHostServices::SetRememberedFolder(const std::string& key, const std::string& folder) {
-    Profile().WriteString("Settings", key, folder);
+    Profile().WriteString(kSettingsSection, key, folder);
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <utility>
 
+// The section the editor's own settings live in.
+inline constexpr const char* kSettingsSection = "Settings";
+
 class CProfile {
 public:
     virtual ~CProfile() = default;

@@ -16,7 +16,7 @@
 
 namespace {
 constexpr int kDialogTemplate = 152;
-const char* const kSection = "Settings";
+const char* const kSection = kSettingsSection;
 const char* const kByVertexKey = "TOOL_SELECT_BY_VERTEX";
 const char* const kIgnoreBackfacesKey = "TOOL_SELECT_IGNORE_BACKFACES";
 // Ray hits farther than this count as none.

@@ -22,7 +22,7 @@
 
 namespace {
 constexpr int kDialogTemplate = 157;
-const char* const kSection = "Settings";
+const char* const kSection = kSettingsSection;
 const char* const kTwoSidedKey = "TRI_TWO_SIDED";
 const char* const kSnapKey = "TRI_SNAP";
 const char* const kFaceToFrontKey = "TRI_FACE_TO_FRONT";

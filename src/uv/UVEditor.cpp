@@ -43,7 +43,7 @@ const char* CUVEditor::OptionKey(int option) { return kOptionKeys[option]; }
 
 CUVEditor::CUVEditor() {
     CProfile& profile = Host().Profile();
-    for (int i = 0; i < UV_OPTION_COUNT; ++i) options[i] = profile.GetInt("Settings", kOptionKeys[i], kOptionDefaults[i]);
+    for (int i = 0; i < UV_OPTION_COUNT; ++i) options[i] = profile.GetInt(kSettingsSection, kOptionKeys[i], kOptionDefaults[i]);
 }
 
 CUVEditor::~CUVEditor() {
@@ -51,7 +51,7 @@ CUVEditor::~CUVEditor() {
     workingState.reset();
     undoStates.DeleteAll();
     CProfile& profile = Host().Profile();
-    for (int i = 0; i < UV_OPTION_COUNT; ++i) profile.WriteInt("Settings", kOptionKeys[i], options[i]);
+    for (int i = 0; i < UV_OPTION_COUNT; ++i) profile.WriteInt(kSettingsSection, kOptionKeys[i], options[i]);
 }
 
 bool CUVEditor::CheckCanOpen(const CZelkDoc& doc) {

@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include "platform/ProgramPaths.h"
+#include "platform/Profile.h"
 #include "platform/wx/WxProfile.h"
 
 namespace {
@@ -195,9 +196,9 @@ std::string CWxHostServices::GetRememberedFolder(const std::string& key) {
 
 void CWxHostServices::SetRememberedFolder(const std::string& key, const std::string& folder) {
     m_rememberedFolders[key] = folder;
-    if (m_profile == nullptr || m_profile->GetString("Settings", key, "") == folder) return;
+    if (m_profile == nullptr || m_profile->GetString(kSettingsSection, key, "") == folder) return;
     // On disk at once, under the key the window state keeps it in.
-    m_profile->WriteString("Settings", key, folder);
+    m_profile->WriteString(kSettingsSection, key, folder);
     m_profile->Flush();
 }
 
