@@ -99,7 +99,7 @@ void CToolMirror::Mirror() {
     }
     // Mirrored faces would face inwards: their corners go the other way round.
     doc.ReverseVertexOrder();
-    if (!doc.selectedVertices.IsEmpty()) doc.SaveState("Mirror");
+    doc.SaveState("Mirror");
 }
 
 bool CToolMirror::OnViewLButtonUp(unsigned flags, SViewPoint) {

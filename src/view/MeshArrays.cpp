@@ -51,13 +51,14 @@ void CMeshArrays::SetShading(const CGroup& group, bool faceNormals, const std::v
 
 void CMeshArrays::WireframePoints(bool front) { DrawCorners(0, Colour(COLOR_VERTEX), front ? 255 : 100); }
 
-void CMeshArrays::WireframeLines(bool front) { DrawCorners(0, Colour(COLOR_VERTEX), front ? 255 : 100); }
+// The pass's polygon mode tells points from lines: the same corners either way.
+void CMeshArrays::WireframeLines(bool front) { WireframePoints(front); }
 
 void CMeshArrays::Lit(int shadingMode) { DrawCorners(shadingMode, Colour(COLOR_VERTEX), 255); }
 
 void CMeshArrays::OverlayPoints() { DrawCorners(0, Colour(COLOR_WIREFRAME_OVERLAY), 255); }
 
-void CMeshArrays::OverlayLines() { DrawCorners(0, Colour(COLOR_WIREFRAME_OVERLAY), 255); }
+void CMeshArrays::OverlayLines() { OverlayPoints(); }
 
 void CMeshArrays::DrawCorners(int shadingMode, uint32_t colour, uint8_t alpha) {
     ++m_draws;
