@@ -36,12 +36,15 @@
 #include "exchange/AssimpExport.h"
 #include "exchange/AssimpImport.h"
 #include "exchange/ExchangeFrame.h"
+#include "BenchTiming.h"
 
 namespace {
 
+using bench::Median;
+using bench::SecondsSince;
+
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Processor seconds of this process and of the children it has collected
 // (the library's child): on a loaded machine a steadier figure than the
@@ -75,11 +78,6 @@ STimes Measure(const Run& run) {
     const double wall = SecondsSince(start);
     const double processorAfter = ProcessorSeconds(&faultsAfter);
     return {wall, processorAfter - processor, faultsAfter - faults};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::string Folder() {
@@ -188,8 +186,8 @@ void Compare(benchmark::State& state, const std::string& path, const std::string
 void BM_Grid3ds(benchmark::State& state) { Compare(state, ExportedGrid("3ds", "3ds"), "3ds", 7); }
 BENCHMARK(BM_Grid3ds)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The library reads back none of the binary Filmbox files it writes (lost
-// null records), so the grid goes out as Filmbox text.
+// The grid goes out as Filmbox text, the form these figures have always been
+// measured on (the editor's own export writes binary, its records mended).
 void BM_GridFbx(benchmark::State& state) { Compare(state, ExportedGrid("fbx", "fbxa"), "fbx", 7); }
 BENCHMARK(BM_GridFbx)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -3,6 +3,7 @@
 // interleaved rounds share.
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <vector>
 
@@ -29,6 +30,11 @@ double SecondsOf(Work&& work) {
     const double start = ThreadSeconds();
     work();
     return ThreadSeconds() - start;
+}
+
+// Wall-clock seconds since start.
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 inline double Median(std::vector<double> values) {

@@ -19,8 +19,12 @@
 #include "tools/ToolBox.h"
 #include "tools/ToolExtrude.h"
 #include "../tests/tools/ToolDriver.h"
+#include "BenchTiming.h"
 
 namespace {
+
+using bench::Median;
+using bench::ThreadSeconds;
 
 constexpr int kStacks = 91;
 
@@ -100,20 +104,6 @@ struct SSheet {
         driver.Use(tool, TOOL_EXTRUDE);
     }
 };
-
-// Processor time of this thread in seconds: on a busy machine wall time also
-// counts the waits for a core.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Processor seconds of the press and the first move of an Extrude drag on a
 // freshly built sheet of side x side vertices (the sheet is built untimed).

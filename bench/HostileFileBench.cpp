@@ -35,8 +35,11 @@
 #include "model/NodeSight.h"
 #include "model/Wall.h"
 #include "platform/RecordingHostServices.h"
+#include "BenchTiming.h"
 
 namespace {
+
+using bench::SecondsSince;
 
 struct SLevel {
     COwnedObjArray<CNode> nodes;
@@ -133,10 +136,6 @@ void BM_OpenTwoThousandEmptyAnimations(benchmark::State& state) {
     std::filesystem::remove(without);
 }
 BENCHMARK(BM_OpenTwoThousandEmptyAnimations)->Unit(benchmark::kMillisecond);
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // An .anim of 20,000 frames without keys: every frame gets the rest key of
 // each of the model's 100 bones.

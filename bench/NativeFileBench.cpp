@@ -18,12 +18,15 @@
 
 #include "BenchModels.h"
 #include "platform/FileBytes.h"
+#include "BenchTiming.h"
 
 namespace {
 
+using bench::Median;
+using bench::SecondsSince;
+
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string ScratchPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
@@ -69,13 +72,6 @@ double SnapshotSeconds() {
     const double seconds = SecondsSince(start);
     delete copy;
     return seconds;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Wall times of the rounds: the operation and its floor.

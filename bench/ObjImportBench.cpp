@@ -19,18 +19,17 @@
 #include "document/ZelkDoc.h"
 #include "exchange/ExchangeFrame.h"
 #include "exchange/ObjReader.h"
+#include "BenchTiming.h"
 
 namespace {
+
+using bench::SecondsSince;
 
 constexpr int kQuadColumns = 1000;
 constexpr int kQuadRows = 500;  // 1000 x 500 quads = 1,000,000 triangles
 constexpr int kRowsPerGroup = 50;
 
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The generated file, written once per run.
 const std::string& GeneratedObj() {

@@ -20,11 +20,7 @@ using bench::Median;
 // included): on a busy machine wall time also counts the waits for a core.
 struct Clock {
     using time_point = double;
-    static double now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    }
+    static double now() { return bench::ThreadSeconds(); }
 };
 
 double SecondsSince(Clock::time_point start) { return Clock::now() - start; }

@@ -29,6 +29,8 @@
 
 namespace {
 
+using bench::ProcessSeconds;
+
 using bench::Median;
 using bench::SecondsOf;
 
@@ -64,13 +66,6 @@ void WriteWithFwrite(const std::string& path, const std::string& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-}
-
-// Processor time of the whole process (every thread, kernel time included).
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void RunRounds(benchmark::State& state, const std::string& path, const std::function<void()>& exportFile) {

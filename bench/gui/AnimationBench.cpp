@@ -33,21 +33,15 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "../BenchTiming.h"
+#include "GuiBenchPump.h"
 
 namespace {
 
 using bench::ProcessSeconds;
+using bench::Pump;
 
 constexpr int kGrid = 224;  // 224 x 224 quads: 100,352 triangles
 constexpr int kBones = 20;
-
-void Pump(int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxMilliSleep(5);
-    }
-}
 
 // A wavy sheet in the x-y plane, each vertex bound to the chain bone at its x.
 void BuildModel(CZelkDoc& doc) {

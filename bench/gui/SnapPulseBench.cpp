@@ -34,20 +34,14 @@
 #include "tools/ToolTriangle.h"
 #include "view/OpenGLView.h"
 #include "../BenchTiming.h"
+#include "GuiBenchPump.h"
 
 namespace {
 
 using bench::ProcessSeconds;
+using bench::Pump;
 
 constexpr int kGrid = 50;  // 50 x 50 quads: 5,000 triangles
-
-void Pump(int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxMilliSleep(5);
-    }
-}
 
 // Runs the program's event loop for the given seconds.
 void RunLoop(double seconds) {

@@ -33,21 +33,15 @@
 #include "view/ViewRenderer.h"
 #include "view/ViewRendererWire.h"
 #include "../BenchTiming.h"
+#include "GuiBenchPump.h"
 
 namespace {
 
 using bench::Median;
 using bench::ProcessSeconds;
+using bench::Pump;
 
 constexpr int kGrid = 224;  // 224 x 224 quads: 100,352 triangles
-
-void Pump(int rounds) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxMilliSleep(5);
-    }
-}
 
 // A wavy height field of kGrid x kGrid quads in one group, with texture
 // coordinates and smoothing normals.

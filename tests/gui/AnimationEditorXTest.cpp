@@ -260,16 +260,7 @@ TEST_F(AnimationEditorXTest, ImportsFileChooserBelongsToTheEditorWhichHasTheKeys
     Window editor = OpenAnimationEditor();
     ASSERT_NE(editor, 0u) << "the animation editor did not open with the keyboard";
     ClickControl(IDC_ANIMATION_IMPORT);
-    Window chooser = x->WaitForWindow("Import");
-    ASSERT_NE(chooser, 0u) << "Import opened no file chooser";
-    Window owner = 0;
-    EXPECT_TRUE(XGetTransientForHint(display, chooser, &owner));
-    EXPECT_EQ(owner, editor);
-    x->Key(XK_Escape);
-    ASSERT_TRUE(x->WaitForWindowGone("Import"));
-    EXPECT_TRUE(x->WaitForFocus(editor, 10)) << "the keyboard did not come back to the editor";
-    x->Key(XK_Escape);
-    EXPECT_TRUE(x->WaitForWindowGone("Animation Editor")) << "the editor takes no keys after its file chooser";
+    ExpectChooserOverOwnerWhichGetsTheKeysBack(editor, "Import", "Animation Editor");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The in-process main frame with the program's own tools under openbox on
 // the test display: the suite starts the window manager once and stops it
-// at its end; MaximizeFrame maximizes the frame as a person's double click
-// on the title bar does.
+// at its end; MaximizeFrame asks the window manager, through the toolkit, to
+// maximize the frame and waits until it fills the screen's width.
 #include "ShellFixture.h"
 #include "WindowManager.h"
 

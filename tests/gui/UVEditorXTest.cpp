@@ -262,18 +262,7 @@ TEST_F(UVEditorXTest, SavesFileChooserBelongsToTheEditorWhichHasTheKeysAfterward
     Window uv = OpenUVEditor();
     ASSERT_NE(uv, 0u) << "the UV editor did not open with the keyboard";
     x->Chord({XK_Control_L, XK_s});
-    Window chooser = x->WaitForWindow("Save As");
-    ASSERT_NE(chooser, 0u) << "Ctrl+S opened no file chooser";
-    // The chooser stands over the editor window: it is its transient.
-    Window owner = 0;
-    EXPECT_TRUE(XGetTransientForHint(display, chooser, &owner));
-    EXPECT_EQ(owner, uv);
-    x->Key(XK_Escape);
-    ASSERT_TRUE(x->WaitForWindowGone("Save As"));
-    EXPECT_TRUE(x->WaitForFocus(uv, 10)) << "the keyboard did not come back to the editor";
-    // Its keys work: Escape closes it.
-    x->Key(XK_Escape);
-    EXPECT_TRUE(x->WaitForWindowGone("UV Editor")) << "the editor takes no keys after its file chooser";
+    ExpectChooserOverOwnerWhichGetsTheKeysBack(uv, "Save As", "UV Editor");
 }
 
 }  // namespace

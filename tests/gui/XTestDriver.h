@@ -8,7 +8,7 @@
 //   class MyTest : public xtest::EditorXTest {};
 //   TEST_F(MyTest, ...) {
 //       Window main = StartEditor({model}, "model.zlm - Zelk 1.1.9");
-//       x.Chord({XK_Control_L, XK_a});
+//       x->Chord({XK_Control_L, XK_a});
 //       ...
 //   }
 //
@@ -364,6 +364,23 @@ protected:
             return area > 0;
         });
         return area > 0 ? editor : 0;
+    }
+
+    // The file chooser with this title, just asked for in the window owner,
+    // stands over it (is its transient); Escape closes it, owner has the
+    // keyboard again and a second Escape closes owner (titled ownerTitle).
+    void ExpectChooserOverOwnerWhichGetsTheKeysBack(Window owner, const std::string& chooserTitle,
+                                                    const std::string& ownerTitle) {
+        Window chooser = x->WaitForWindow(chooserTitle);
+        ASSERT_NE(chooser, 0u) << "no file chooser \"" << chooserTitle << "\" opened";
+        Window transientFor = 0;
+        EXPECT_TRUE(XGetTransientForHint(display, chooser, &transientFor));
+        EXPECT_EQ(transientFor, owner);
+        x->Key(XK_Escape);
+        ASSERT_TRUE(x->WaitForWindowGone(chooserTitle));
+        EXPECT_TRUE(x->WaitForFocus(owner, 10)) << "the keyboard did not come back to " << ownerTitle;
+        x->Key(XK_Escape);
+        EXPECT_TRUE(x->WaitForWindowGone(ownerTitle)) << ownerTitle << " takes no keys after its file chooser";
     }
 
     // Runs a program and returns its standard output (up to limit bytes).
