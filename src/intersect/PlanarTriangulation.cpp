@@ -53,56 +53,6 @@ int CPlanarTriangulation::TriangleOn(int a, int b) const {
     return it == m_edges.end() ? -1 : it->second;
 }
 
-bool CPlanarTriangulation::TriangulateOutline(const std::vector<int>& outline) {
-    std::vector<int> ring(outline);
-    // Repeated corners (the same point twice in a row) add nothing.
-    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
-    while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
-    if (ring.size() < 3) return false;
-    double area = 0;
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const SPlanarPoint& p = m_points[static_cast<size_t>(ring[i])];
-        const SPlanarPoint& q = m_points[static_cast<size_t>(ring[(i + 1) % ring.size()])];
-        area += p.x * q.y - q.x * p.y;
-    }
-    if (area == 0) return false;
-    if (area < 0) std::reverse(ring.begin(), ring.end());
-    for (size_t i = 0; i < ring.size(); ++i) m_fixed.insert(Undirected(ring[i], ring[(i + 1) % ring.size()]));
-
-    // Ear clipping: a strictly convex corner whose triangle holds no other
-    // corner of the ring (corners on its edges included) is cut off.
-    std::vector<std::array<int, 3>> made;
-    while (ring.size() > 3) {
-        const size_t n = ring.size();
-        size_t best = n;
-        double bestQuality = -1;
-        for (size_t i = 0; i < n; ++i) {
-            const int a = ring[(i + n - 1) % n], b = ring[i], c = ring[(i + 1) % n];
-            const double o = Orient(a, b, c);
-            const double longest = std::max({Distance(m_points[a], m_points[b]), Distance(m_points[b], m_points[c]),
-                                             Distance(m_points[c], m_points[a])});
-            if (!(o > m_tolerance * longest)) continue;
-            bool empty = true;
-            for (size_t j = 0; j < n && empty; ++j) {
-                const int p = ring[j];
-                if (p == a || p == b || p == c) continue;
-                empty = !(Orient(a, b, p) >= 0 && Orient(b, c, p) >= 0 && Orient(c, a, p) >= 0);
-            }
-            if (!empty) continue;
-            // Among the ears the one least thin: its area over its longest side squared.
-            const double quality = o / (longest * longest);
-            if (quality > bestQuality) bestQuality = quality, best = i;
-        }
-        if (best == n) return false;
-        made.push_back({ring[(best + n - 1) % n], ring[best], ring[(best + 1) % n]});
-        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(best));
-    }
-    if (!(Orient(ring[0], ring[1], ring[2]) > 0)) return false;
-    made.push_back({ring[0], ring[1], ring[2]});
-    for (const auto& t : made) AddTriangle(t[0], t[1], t[2]);
-    return true;
-}
-
 bool CPlanarTriangulation::StartFromTriangles(const std::vector<std::array<int, 3>>& triangles) {
     std::unordered_map<Key, int> uses;
     for (auto t : triangles) {

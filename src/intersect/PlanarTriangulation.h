@@ -1,9 +1,9 @@
 #pragma once
 // A constrained Delaunay triangulation of one flat patch in its projection
-// plane, in double precision. It starts from the patch's outline or from the
-// patch's own triangles, so the triangles always cover exactly the patch (no
-// sliver along an edge is lost, a concave outline keeps its notches open, a
-// hole stays open), takes the inner points
+// plane, in double precision. It starts from the patch's own triangles, so
+// the triangles always cover exactly the patch (no sliver along an edge is
+// lost, a concave outline keeps its notches open, a hole stays open), takes
+// the inner points
 // one by one (a point on an edge splits it, outline edges included), makes
 // the constraint edges edges of the result by turning the edges they cross,
 // and then turns every free edge until the triangulation is Delaunay.
@@ -24,10 +24,6 @@ struct SPlanarPoint {
 class CPlanarTriangulation {
 public:
     explicit CPlanarTriangulation(std::vector<SPlanarPoint> points);
-
-    // Triangulates the simple polygon through the points at the indices, in
-    // either winding; false (and no triangle) when it is not one.
-    bool TriangulateOutline(const std::vector<int>& outline);
 
     // Takes the triangles (point indices, either winding; those without area
     // are left out) as they are; their outline edges stay. False when two of

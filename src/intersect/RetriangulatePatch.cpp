@@ -79,20 +79,6 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
 
 }  // namespace
 
-void RetriangulatePatch(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
-                        const CEdgeList& constraints, const CVector3& normal, int axis,
-                        const CVertexArray& border) {
-    Retriangulate(group, smoothingGroup, points, constraints, normal, axis,
-                  [&](CPlanarTriangulation& triangulation, const std::unordered_map<const CVertex*, int>& indexOf) {
-                      std::vector<int> outline;
-                      for (const CVertex* v : border) {
-                          auto it = indexOf.find(v);
-                          if (it != indexOf.end()) outline.push_back(it->second);
-                      }
-                      return triangulation.TriangulateOutline(outline);
-                  });
-}
-
 bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                                  const CEdgeList& constraints, const CVector3& normal, int axis,
                                  const CObjArray<CTriangle>& patch) {

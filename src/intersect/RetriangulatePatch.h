@@ -1,10 +1,10 @@
 #pragma once
 // Constrained re-triangulation of one flat patch of the Intersect command.
-// The patch's points are projected on a coordinate plane; the patch's border
-// is triangulated, the other points are added inside it, the constraint
-// edges (the pieces of the intersection loops) are made edges, and the rest
-// is made Delaunay (CPlanarTriangulation). The new triangles cover exactly
-// the border's area and face the patch's way.
+// The patch's points are projected on a coordinate plane; the patch's own
+// triangles are the start, the other points are added inside them, the
+// constraint edges (the pieces of the intersection loops) are made edges,
+// and the rest is made Delaunay (CPlanarTriangulation). The new triangles
+// cover exactly the patch's area and face the patch's way.
 
 #include <vector>
 
@@ -16,23 +16,15 @@ class CGroup;
 class CSmoothingGroup;
 class CTriangle;
 class CVertex;
-class CVertexArray;
 
-// Fills group (and smoothing group) with new triangles on the given points
-// (at least 3), following the constraint edges, each facing the normal.
-// axis (0, 1 or 2) names the projection plane; border is the patch's outline
-// (vertices among the points) in that plane. Points outside the border, and
-// constraints with an end that is no point (nor within 0.001 of one), are
-// left out. Makes nothing when the border is not a simple polygon. Two calls
-// on equal input make the same triangles in the same order. Shows no message.
-void RetriangulatePatch(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
-                        const CEdgeList& constraints, const CVector3& normal, int axis,
-                        const CVertexArray& border);
-
-// The same, starting from the patch's own triangles instead of its border:
-// the patch may have any outline, holes included. The points must hold
-// every corner of the patch's triangles. False, making nothing, when the
-// triangles overlap along an edge.
+// Fills group (and smoothing group) with new triangles on the given points,
+// starting from the patch's own triangles (any outline, holes included; the
+// points must hold every corner of them), following the constraint edges,
+// each facing the normal. axis (0, 1 or 2) names the projection plane.
+// Constraints with an end that is no point (nor within 0.001 of one) are
+// left out. Two calls on equal input make the same triangles in the same
+// order. False, making nothing, when the triangles overlap along an edge.
+// Shows no message.
 bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                                  const CEdgeList& constraints, const CVector3& normal, int axis,
                                  const CObjArray<CTriangle>& patch);

@@ -1,5 +1,6 @@
-// Delaunay re-triangulation of a flat patch inside its border, made to follow
-// constraint edges and to face the patch's way.
+// Delaunay re-triangulation of a flat patch (its own triangles a fan of its
+// border) inside that border, made to follow constraint edges and to face
+// the patch's way.
 
 #include "intersect/RetriangulatePatch.h"
 
@@ -60,8 +61,16 @@ protected:
         border.RemoveAll();
     }
 
+    // The patch's own triangles: a fan of the border from its first corner
+    // (every test border is seen whole from there), then re-triangulated.
     void Run(const CVector3& normal = CVector3(0, 0, 1)) {
-        RetriangulatePatch(&group, &smoothing, points, constraints, normal, 2, border);
+        std::vector<std::unique_ptr<CTriangle>> fan;
+        CObjArray<CTriangle> patch;
+        for (int i = 1; i + 1 < border.GetSize(); ++i) {
+            fan.push_back(std::make_unique<CTriangle>(border[0], border[i], border[i + 1]));
+            patch.Add(fan.back().get());
+        }
+        RetriangulatePatchTriangles(&group, &smoothing, points, constraints, normal, 2, patch);
     }
 
     int IndexOf(const CVertex* v) const {
