@@ -14,6 +14,7 @@
 #include "app/Icons.h"
 #include "document/ZelkDoc.h"
 #include "model/Dpi.h"
+#include "platform/wx/PointerWarp.h"
 #include "platform/HostServices.h"
 #include "platform/wx/WxHostServices.h"
 #include "resources/CommandIds.h"
@@ -170,7 +171,7 @@ void CAnimationEditorFrame::BuildControls() {
         // An endless drag: the pointer goes back to where the drag began.
         Canvas->SetCursor(wxCursor(wxCURSOR_BLANK));
         const wxPoint at = Canvas->ScreenToClient(wxGetMousePosition());
-        Canvas->WarpPointer(at.x - dx, at.y - dy);
+        WarpPointerIn(*Canvas, at.x - dx, at.y - dy);
     };
     posing.ShowCursor = [this] { Canvas->SetCursor(wxNullCursor); };
     Canvas->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {

@@ -18,6 +18,7 @@
 #include "document/ZelkDoc.h"
 #include "model/Dpi.h"
 #include "model/PathUtil.h"
+#include "platform/wx/PointerWarp.h"
 #include "platform/HostServices.h"
 #include "platform/wx/WxHostServices.h"
 #include "tools/Tool.h"
@@ -443,11 +444,7 @@ void CUVEditorFrame::HideCursorAndMoveBack(int dx, int dy) {
     }
     if (dx == 0 && dy == 0) return;
     const wxPoint at = canvas->ScreenToClient(wxGetMousePosition());
-    canvas->WarpPointer(at.x - dx, at.y - dy);
-    // Asking where the pointer is makes the X server report the next move
-    // again (the canvases take motion hints): without it a move that comes
-    // right after the warp's own report would go unseen.
-    wxGetMousePosition();
+    WarpPointerIn(*canvas, at.x - dx, at.y - dy);
 }
 
 void CUVEditorFrame::ShowCursor() {

@@ -21,6 +21,7 @@
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
 #include "model/PathUtil.h"
+#include "platform/wx/PointerWarp.h"
 #include "platform/HostServices.h"
 #include "resources/CommandIds.h"
 #include "tools/Tool.h"
@@ -546,24 +547,9 @@ void COpenGLView::ShowCursorAgain() {
     SetCursor(wxNullCursor);
 }
 
-bool COpenGLView::CanWarpCursor() const {
-    // Wayland lets no program move the pointer; X11 (and Xvfb) does.
-#ifdef __WXGTK__
-    return wxGetDisplayInfo().type != wxDisplayWayland;
-#else
-    return true;
-#endif
-}
+bool COpenGLView::CanWarpCursor() const { return CanWarpPointer(); }
 
-bool COpenGLView::WarpCursor(int x, int y) {
-    if (!CanWarpCursor()) return false;
-    WarpPointer(x, y);
-    // Asking where the pointer is makes the X server report the next move
-    // again (the window takes motion hints): without it a move that comes
-    // right after the warp's own report would go unseen.
-    wxGetMousePosition();
-    return true;
-}
+bool COpenGLView::WarpCursor(int x, int y) { return WarpPointerIn(*this, x, y); }
 
 CTool* COpenGLView::CurrentTool() { return ::CurrentTool(); }
 
