@@ -246,25 +246,31 @@ namespace {
 
 // --- export ------------------------------------------------------------------------
 
-void BuildExportModel(const SModelLibrary& lib, CZelkDoc& doc, msModel* model) {
+// Gives the plug-in the model: materials from the document, meshes from
+// model, a copy of the working state whose groups carry their material
+// index (CZelkDoc::CreateState). The copy's vertices are split by texture
+// coordinates, which the document itself never sees.
+void BuildExportModel(const SModelLibrary& lib, const CZelkDoc& doc, CState& model, msModel* record) {
     const float white[4] = {1, 1, 1, 1};
     for (const CMaterial* source : doc.materials) {
-        msMaterial* material = lib.msModel_GetMaterialAt(model, lib.msModel_AddMaterial(model));
+        msMaterial* material = lib.msModel_GetMaterialAt(record, lib.msModel_AddMaterial(record));
         if (material == nullptr) throw std::runtime_error("no material");
         lib.msMaterial_SetName(material, source->GetName().c_str());
         lib.msMaterial_SetDiffuseTexture(material, GetPathFileName(source->GetTexturePath()).c_str());
         lib.msMaterial_SetDiffuse(material, white);
     }
     // One texture coordinate per vertex: a split vertex is appended and split in turn.
-    CVertexArray& vertices = doc.workingState->vertices;
+    CVertexArray& vertices = model.vertices;
     for (int i = 0; i < vertices.GetSize(); ++i) vertices.GetAt(i)->SplitByTexCoords(vertices);
 
-    for (const CGroup* group : doc.workingState->groups) {
-        msMesh* mesh = lib.msModel_GetMeshAt(model, lib.msModel_AddMesh(model));
+    std::unordered_map<const CSmoothingGroup*, int> smoothingIndex;
+    for (int i = 0; i < model.smoothingGroups.GetSize(); ++i) smoothingIndex.emplace(model.smoothingGroups.GetAt(i), i);
+
+    for (const CGroup* group : model.groups) {
+        msMesh* mesh = lib.msModel_GetMeshAt(record, lib.msModel_AddMesh(record));
         if (mesh == nullptr) throw std::runtime_error("no mesh");
         lib.msMesh_SetName(mesh, group->name.c_str());
-        const int material = group->material != nullptr ? doc.GetMaterialIndex(group->material) : 0;
-        lib.msMesh_SetMaterialIndex(mesh, std::max(material, 0));
+        lib.msMesh_SetMaterialIndex(mesh, std::max(group->materialIndex, 0));
         // The corner vertices in order of first use, and their texture coordinates.
         std::vector<const CVertex*> used;
         std::unordered_map<const CVertex*, int> position;
@@ -299,7 +305,8 @@ void BuildExportModel(const SModelLibrary& lib, CZelkDoc& doc, msModel* model) {
                                          static_cast<uint16_t>(3 * j + 2)};
             lib.msTriangle_SetVertexIndices(triangle, corners);
             lib.msTriangle_SetNormalIndices(triangle, normals);
-            const int smoothing = source->smoothingGroup != nullptr ? doc.GetSmoothingGroupIndex(source->smoothingGroup) : -1;
+            const auto found = smoothingIndex.find(source->smoothingGroup);
+            const int smoothing = found != smoothingIndex.end() ? found->second : -1;
             lib.msTriangle_SetSmoothingGroup(triangle, static_cast<uint8_t>(smoothing % 256));
             for (int c = 0; c < 3; ++c) {
                 const CVector3& n = source->cornerNormals[c];
@@ -318,16 +325,18 @@ void RestoreBackup(CZelkDoc& doc) {
     Host().ActivateCurrentTool();
 }
 
+// Runs an export plug-in on a copy of the working state: the document stays
+// exactly as it was (a restore from a copy would give a group without a
+// material the default one), and records no step.
 void RunExport(const SModelLibrary& lib, const std::string& path, CZelkDoc& doc) {
+    const std::unique_ptr<CState> model(doc.CreateState());
     try {
         CModelRecord record(lib);
-        BuildExportModel(lib, doc, record.Get());
+        BuildExportModel(lib, doc, *model, record.Get());
         ExecutePlugin(path, record.Get());
     } catch (...) {
-        // The plug-in reports its own failures; the model is put back below.
+        // The plug-in reports its own failures.
     }
-    RestoreBackup(doc);
-    Host().RedrawViews();
 }
 
 // --- import ------------------------------------------------------------------------

@@ -60,6 +60,13 @@ protected:
         return cube;
     }
 
+    // The list positions of the selected-vertex list's vertices, in its order.
+    std::vector<int> SelectedPositions() const {
+        std::vector<int> positions;
+        for (CVertex* vertex : doctest::SelectedList(doc)) positions.push_back(doc.GetVertexIndex(vertex));
+        return positions;
+    }
+
     std::string folder;
 };
 
@@ -247,6 +254,53 @@ TEST_F(PluginHostTest, ExportGivesEverySeamCopyOfAVertexItsBone) {
     // The model keeps its own vertices and bones.
     ASSERT_EQ(doc.workingState->vertices.GetSize(), 8);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(doc.workingState->vertices.GetAt(i)->boneIndex, i % 3);
+}
+
+TEST_F(PluginHostTest, AfterAnExportTheDocumentIsAsItWas) {
+    PlaceLibrary();
+    Place("msTestExport.so", "msExport.so");
+    // Seams to split, a group without a material, a hidden group, smoothing
+    // groups and a selection: everything the export could disturb.
+    CGroup* cube = AddSeamedCube();
+    CGroup* plain = doctest::AddSquare(doc, "No material", 5, 0);
+    plain->material = nullptr;
+    CGroup* hidden = doctest::AddSquare(doc, "Hidden", -5, 0);
+    auto* painted = new CMaterial();
+    painted->SetName("Painted");
+    doc.materials.Add(painted);
+    hidden->material = painted;
+    hidden->SetVisible(false);
+    const int smoothing = doc.CreateSmoothingGroup("round");
+    for (CTriangle* triangle : cube->triangles) doc.GetSmoothingGroup(smoothing)->AddTriangle(triangle);
+    doc.workingState->vertices.GetAt(1)->selected = true;
+    doc.workingState->vertices.GetAt(9)->selected = true;
+    doc.RebuildSelection();
+    doc.SaveState("model");
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(doc.SerializeToBytes(before));
+    const std::vector<CMaterial*> materialsBefore = {cube->material, nullptr, painted};
+    const std::vector<int> selectedBefore = SelectedPositions();
+    const int steps = doc.history.GetSize();
+    const bool modified = doc.IsModified();
+    const std::string out = TempPath("exported.txt");
+    setenv("ZELK_PLUGIN_OUT", out.c_str(), 1);
+
+    RunPluginCommand(folder, RecordOf("msExport.so"), doc);
+    unsetenv("ZELK_PLUGIN_OUT");
+
+    ASSERT_TRUE(std::filesystem::exists(out)) << "the plug-in did not run";
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(doc.SerializeToBytes(after));
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(doc.workingState->groups.GetSize(), 3);
+    std::vector<CMaterial*> materialsAfter;
+    for (CGroup* group : doc.workingState->groups) materialsAfter.push_back(group->material);
+    EXPECT_EQ(materialsAfter, materialsBefore) << "a group without a material came back with one";
+    EXPECT_FALSE(doc.workingState->groups.GetAt(2)->visible);
+    EXPECT_EQ(SelectedPositions(), selectedBefore);
+    EXPECT_EQ(doc.history.GetSize(), steps);
+    EXPECT_EQ(doc.IsModified(), modified);
+    EXPECT_TRUE(host->messages.empty());
 }
 
 // --- import --------------------------------------------------------------------------
