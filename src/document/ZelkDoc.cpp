@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "document/Settings.h"
 #include "model/Triangle.h"
@@ -56,6 +58,21 @@ void CZelkDoc::StartEmptyModel() {
 
 // --- new document and crash restore ------------------------------------------
 
+namespace {
+// Whether this editor's autosave is a regular file that could be restored.
+bool AutosaveExists() {
+    const std::string path = GetAutosavePath();
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+bool AskToRestoreAutosave() {
+    return Host().MessageBox("It seems that Zelk wasn't properly terminated last time.\n"
+                             "Do you want to restore your work from the last autosave?",
+                             "Automatic restore", EMsgIcon::Information, EMsgButtons::YesNo) == EMsgAnswer::Yes;
+}
+}  // namespace
+
 bool CZelkDoc::OnNewDocument() {
     std::string folder = Host().GetRememberedFolder("DirOpenSave");
     if (!folder.empty() && chdir(folder.c_str()) != 0) {
@@ -65,14 +82,13 @@ bool CZelkDoc::OnNewDocument() {
 
     if (g_bCrashed && g_settings.IsOn(AUTO_RESTORE)) {
         g_bCrashed = false;
-        EMsgAnswer answer = Host().MessageBox(
-            "It seems that Zelk wasn't properly terminated last time.\n"
-            "Do you want to restore your work from the last autosave?",
-            "Automatic restore", EMsgIcon::Information, EMsgButtons::YesNo);
-        if (answer == EMsgAnswer::Yes) {
+        // A run killed before its first autosave left nothing to restore:
+        // the offer would only end in "Could not open file".
+        if (AutosaveExists() && AskToRestoreAutosave()) {
             if (RestoreAutosave()) return true;
-            // A missing or unreadable autosave has been reported; the run
-            // goes on with an empty document rather than ending.
+            // An autosave that cannot be read (damaged, or gone since the
+            // look) has been reported; the run goes on with an empty
+            // document rather than ending.
         }
     }
 

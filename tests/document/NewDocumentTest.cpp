@@ -119,21 +119,42 @@ TEST_F(NewDocumentTest, AFileOpenedFirstDefersTheQuestionToTheFirstNew) {
     EXPECT_EQ(doc.GetGroup(0)->name, "Saved work");
 }
 
-TEST_F(NewDocumentTest, YesWithAMissingOrBadAutosaveReportsAndGoesOnEmpty) {
+TEST_F(NewDocumentTest, WithoutAnAutosaveNothingIsOfferedAndTheRunStartsEmpty) {
+    // Killed before the first autosave: no file, no question, now or later.
+    std::remove(AutosavePath().c_str());
+    AddSquare(doc, "Before");
+    host->messages.clear();
+    g_bCrashed = true;
+    host->scriptedAnswers.push_back(EMsgAnswer::Yes);
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_FALSE(g_bCrashed);
+    EXPECT_TRUE(doc.workingState->groups.IsEmpty());
+    EXPECT_EQ(doc.history.GetSize(), 1);
+    EXPECT_FALSE(doc.IsModified());
+    // This run's own autosave is no crash to restore from at the next New.
+    g_settings.SetInt(AUTOSAVE_INTERVAL, 0);
+    AddSquare(doc, "This run");
+    doc.SaveState("Create");
+    ASSERT_TRUE(std::ifstream(AutosavePath()).good());
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(RestoreQuestions(), 0);
+    EXPECT_TRUE(doc.workingState->groups.IsEmpty());
+}
+
+TEST_F(NewDocumentTest, YesWithABadAutosaveReportsAndGoesOnEmpty) {
     struct SCase {
         const char* what;
-        std::vector<uint8_t> bytes;  // empty: no file at all
+        std::vector<uint8_t> bytes;
         std::string message;
     } cases[] = {
-        {"missing", {}, "Could not open file " + AutosavePath()},
         {"wrong version", {2, 0, 0, 0, 0, 0}, "Wrong file version or file corrupted"},
         {"truncated", {0x01, 0xDF, 0x8E, 0x01, 0}, "Wrong file version or file corrupted"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::create_directories(tempDir + "/zelk");
-        std::remove(AutosavePath().c_str());
-        if (!c.bytes.empty()) WriteFileBytes(AutosavePath(), c.bytes);
+        WriteFileBytes(AutosavePath(), c.bytes);
         AddSquare(doc, "Before");
         host->messages.clear();
         g_bCrashed = true;

@@ -130,15 +130,15 @@ TEST_F(UnreadablePathTest, OnOpenDocumentStaysSilentForAnUnreadablePath) {
     EXPECT_TRUE(Fingerprint(doc) == before);
 }
 
-TEST_F(UnreadablePathTest, ARestoreFromAFolderInPlaceOfTheAutosaveReportsItAndStartsEmpty) {
+TEST_F(UnreadablePathTest, AFolderInPlaceOfTheAutosaveIsNothingToRestore) {
     g_settings.SetInt(AUTO_RESTORE, 1);
     std::filesystem::create_directories(AutosavePath());
     g_bCrashed = true;
     host->messages.clear();
     host->scriptedAnswers = {EMsgAnswer::Yes};
     EXPECT_TRUE(doc.OnNewDocument());
-    ASSERT_EQ(host->messages.size(), 2u);
-    EXPECT_EQ(host->messages[1].text, "Could not open file " + AutosavePath());
+    EXPECT_TRUE(host->messages.empty());
+    EXPECT_FALSE(g_bCrashed);
     EXPECT_TRUE(doc.workingState->vertices.IsEmpty());
     EXPECT_EQ(doc.history.GetSize(), 1);
 }

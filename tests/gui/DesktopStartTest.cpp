@@ -126,6 +126,7 @@ TEST_F(EditorRunWithWindowManager, AfterACrashTheQuestionStandsOverTheMainWindow
     Start();
     ASSERT_NE(WaitForWindow(kMainTitle), 0u);
     Kill();
+    WriteAutosave();
     Start();
     Window question = WaitForWindow("Automatic restore");
     ASSERT_NE(question, 0u) << "no restore offer";

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +122,22 @@ protected:
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         pid = -1;
+    }
+
+    // Writes the smallest native file at path: the version, four empty
+    // viewport records and ten empty lists.
+    static void WriteSmallestModel(const fs::path& path) {
+        std::vector<unsigned char> bytes = {0x01, 0xDF, 0x8E, 0x01};
+        for (int pane = 0; pane < 4; ++pane) bytes.insert(bytes.end(), 33, 0);
+        bytes.insert(bytes.end(), 20, 0);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // The autosave a run leaves behind once it has recorded enough steps.
+    void WriteAutosave() {
+        fs::create_directories(folder / "zelk");
+        WriteSmallestModel(folder / "zelk" / "autosave");
     }
 
     long ReadSetting(const char* key, long missing = -1) {

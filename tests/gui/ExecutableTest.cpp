@@ -1,6 +1,7 @@
 // The real editor program under the test display, each run with a profile
 // of its own: the run marks "FirstRun" and "Crashed", a restore offer after
-// the program was killed, and none when it is started with a file.
+// the program was killed with an autosave left, and none when it left no
+// autosave or is started with a file.
 #include "EditorRun.h"
 
 using namespace editor_run;
@@ -33,22 +34,34 @@ TEST_F(EditorRun, AfterBeingKilledTheNextStartOffersTheRestore) {
     ASSERT_NE(WaitForWindow(kMainTitle), 0u);
     Kill();
     EXPECT_EQ(ReadSetting("Crashed"), 1);
+    WriteAutosave();
 
     Start();
     EXPECT_NE(WaitForWindow("Automatic restore"), 0u) << "no restore offer after an abnormal end";
 }
 
+TEST_F(EditorRun, KilledBeforeItsFirstAutosaveTheNextStartOffersNothing) {
+    Start();
+    ASSERT_NE(WaitForWindow(kMainTitle), 0u);
+    Kill();
+    ASSERT_EQ(ReadSetting("Crashed"), 1);
+    ASSERT_FALSE(fs::exists(folder / "zelk" / "autosave"));
+
+    Start();
+    Window window = WaitForWindow(kMainTitle);
+    ASSERT_NE(window, 0u) << "the main window did not appear";
+    EXPECT_EQ(FindMappedWindow(display, DefaultRootWindow(display), "Automatic restore"), 0u);
+    Close(window);
+    const int status = WaitForExit();
+    ASSERT_NE(status, -1) << "the editor did not exit after its window was closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(EditorRun, StartedWithAFileItOpensItWithoutARestoreOffer) {
     WriteSettings({{"FirstRun", 2}, {"Crashed", 1}});
-    // The smallest native file: the version, four empty viewport records and ten empty lists.
-    std::vector<unsigned char> bytes = {0x01, 0xDF, 0x8E, 0x01};
-    for (int pane = 0; pane < 4; ++pane) bytes.insert(bytes.end(), 33, 0);
-    bytes.insert(bytes.end(), 20, 0);
-    std::string model = (folder / "model.zlm").string();
-    FILE* file = std::fopen(model.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    const std::string model = (folder / "model.zlm").string();
+    WriteSmallestModel(model);
+    WriteAutosave();
 
     Start({model});
     Window window = WaitForWindow("model.zlm - Zelk 1.1.9");
