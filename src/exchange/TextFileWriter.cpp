@@ -525,6 +525,13 @@ void CTextFileWriter::FlushBuffer() {
 
 bool CTextFileWriter::Failed() { return m_failed || (m_file != nullptr && m_file->Failed()); }
 
+bool CTextFileWriter::Complete() {
+    if (m_file == nullptr) return !m_failed;
+    FlushBuffer();
+    if (m_failed || !m_file->Complete()) m_failed = true;
+    return !m_failed;
+}
+
 bool CTextFileWriter::Close() {
     if (m_file == nullptr) return !m_failed;
     FlushBuffer();

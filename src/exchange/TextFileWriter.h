@@ -192,6 +192,11 @@ public:
     // printf-style formatting in the C locale, then Write.
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // Writes the rest and flushes the file to disk without putting it in
+    // the target's place yet (CReplacingFileWriter::Complete): files that
+    // belong together are all completed before any of them is closed.
+    // False when any write or the flush failed.
+    bool Complete();
     // Writes the rest, flushes and renames the file over the target; false
     // (and the target as it was) when any write, the flush or the rename
     // failed. Closing a writer that is not open returns whether it ever failed.

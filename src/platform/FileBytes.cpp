@@ -261,19 +261,24 @@ void ReleaseInBackground(int fd) {
     }
 }
 
-// Flushes the written temporary file to disk, closes it and renames it over
-// the target, then flushes the target's folder. The temporary file is
-// removed when the file could not be completed; true when all succeeded.
-bool FinishReplacement(int fd, bool written, const std::string& target, const std::string& temporary) {
+// Flushes the written temporary file to disk and closes it; true when it
+// was written and all succeeded. The file stays under its temporary name.
+bool CompleteTemporary(int fd, bool written) {
     CFileDescriptor file(fd);
     if (written && ::fsync(file.Get()) != 0) written = false;
     if (!file.Close()) written = false;
+    return written;
+}
+
+// Renames the completed temporary file over the target, then flushes the
+// target's folder; the temporary file is removed when the rename fails.
+bool PutInPlace(const std::string& target, const std::string& temporary) {
     // The file being replaced is held open across the rename: the rename
     // then leaves it to this descriptor to free the old file's cached pages
     // and blocks, which for a large model takes milliseconds that nobody
     // needs to wait for, so the descriptor is closed on a thread of its own.
-    const int replaced = written ? ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int replaced = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         if (replaced >= 0) ::close(replaced);
         ::unlink(temporary.c_str());
         return false;
@@ -284,6 +289,17 @@ bool FinishReplacement(int fd, bool written, const std::string& target, const st
     // Freed after the folder's flush, which then need not wait for it.
     if (replaced >= 0) ReleaseInBackground(replaced);
     return durable;
+}
+
+// Completes the written temporary file and puts it in the target's place;
+// the temporary file is removed when the file could not be completed. True
+// when all succeeded.
+bool FinishReplacement(int fd, bool written, const std::string& target, const std::string& temporary) {
+    if (!CompleteTemporary(fd, written)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return PutInPlace(target, temporary);
 }
 
 }  // namespace
@@ -381,6 +397,8 @@ CReplacingFileWriter::~CReplacingFileWriter() {
     if (m_fd >= 0) {
         ::close(m_fd);
         ::unlink(m_temporary.c_str());
+    } else if (m_completed) {
+        ::unlink(m_temporary.c_str());
     }
 }
 
@@ -439,11 +457,19 @@ void CReplacingFileWriter::StopWriter() {
     m_writer->thread.join();
 }
 
-bool CReplacingFileWriter::Commit() {
-    if (m_fd < 0) return false;
+bool CReplacingFileWriter::Complete() {
+    if (m_fd < 0) return m_completed;
     StopWriter();
     const bool failed = m_writer && m_writer->failed;
     const int fd = m_fd;
     m_fd = -1;
-    return FinishReplacement(fd, !failed, m_target, m_temporary);
+    m_completed = CompleteTemporary(fd, !failed);
+    if (!m_completed) ::unlink(m_temporary.c_str());
+    return m_completed;
+}
+
+bool CReplacingFileWriter::Commit() {
+    if (!Complete()) return false;
+    m_completed = false;
+    return PutInPlace(m_target, m_temporary);
 }

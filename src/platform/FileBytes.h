@@ -91,9 +91,16 @@ public:
     // a written block with its size and bytes as they were. A caller that
     // fills blocks of one size then need not clear a block each time.
     void Write(std::vector<uint8_t>& block, size_t size);
-    // Writes what was handed over, flushes the file, renames it over the
-    // target and flushes its folder; false (and the target as it was, unless
-    // only the folder's flush failed) when anything failed. Once only.
+    // Writes what was handed over and flushes the file to disk, without
+    // putting it in the target's place: files that belong together (a
+    // model and its material library) are all completed before the first
+    // of them replaces its target, so a failed write keeps every old one.
+    // False (and the temporary file removed) when anything failed; true
+    // again when called once more.
+    bool Complete();
+    // Completes the file (unless Complete did), renames it over the target
+    // and flushes its folder; false (and the target as it was, unless only
+    // the folder's flush failed) when anything failed. Once only.
     bool Commit();
 
 private:
@@ -104,5 +111,6 @@ private:
     std::string m_target;
     std::string m_temporary;
     int m_fd = -1;
+    bool m_completed = false;  // the temporary file is complete and not yet in place
     std::unique_ptr<SWriter> m_writer;
 };

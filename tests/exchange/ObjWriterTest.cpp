@@ -15,6 +15,7 @@
 
 #include "../document/DocFixtures.h"
 #include "../document/GermanLocale.h"
+#include "ForkedFileSizeLimit.h"
 #include "exchange/ObjReader.h"
 #include "exchange/ObjWriter.h"
 #include "model/Triangle.h"
@@ -329,6 +330,48 @@ TEST_F(ObjWriterTest, FailuresAreReported) {
     host->scriptedFiles.push_back(std::nullopt);
     doc.OnCommand(ID_EXPORT_OBJ);
     EXPECT_EQ(host->messages.size(), 1u);
+}
+
+TEST_F(ObjWriterTest, AFailedExportKeepsBothOldFilesAndASuccessfulOneReplacesBoth) {
+    BuildMixedModel();
+    // The new files' sizes, from an export elsewhere.
+    std::filesystem::create_directory(TempPath("sizes"));
+    ASSERT_TRUE(WriteObjFile(doc, TempPath("sizes/model.obj")));
+    const std::string newObj = ReadText(TempPath("sizes/model.obj"));
+    const std::string newMtl = ReadText(TempPath("sizes/model.mtl"));
+    ASSERT_LT(newMtl.size() + 2, newObj.size());
+
+    std::filesystem::create_directory(TempPath("out"));
+    const std::string obj = TempPath("out/model.obj"), mtl = TempPath("out/model.mtl");
+    const std::vector<uint8_t> oldObj = {'o', 'l', 'd', ' ', 'o', 'b', 'j'};
+    const std::vector<uint8_t> oldMtl = {'o', 'l', 'd', ' ', 'm', 't', 'l'};
+    const std::set<std::string> entries = {"model.obj", "model.mtl"};
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(TempPath("out"))) names.insert(entry.path().filename());
+        return names;
+    };
+    // A disk that fills up: in the library, just past it (in the OBJ), and
+    // at the OBJ's last byte.
+    const rlim_t limits[] = {16, static_cast<rlim_t>(newMtl.size() + 1), static_cast<rlim_t>(newObj.size() - 1)};
+    for (const rlim_t limit : limits) {
+        SCOPED_TRACE(limit);
+        doctest::WriteFileBytes(obj, oldObj);
+        doctest::WriteFileBytes(mtl, oldMtl);
+        const int verdict = RunWithFileSizeLimit(limit, [&] {
+            host->messages.clear();
+            if (WriteObjFile(doc, obj)) return 1;
+            return host->messages.size() == 1 && host->messages[0].text == "Could not save file" ? 0 : 2;
+        });
+        EXPECT_EQ(verdict, 0) << "1: reported success, 2: not one \"Could not save file\"";
+        EXPECT_EQ(doctest::ReadFileBytes(obj), oldObj);
+        EXPECT_EQ(doctest::ReadFileBytes(mtl), oldMtl) << "the library was replaced by a failed export";
+        EXPECT_EQ(listing(), entries);
+    }
+    ASSERT_TRUE(WriteObjFile(doc, obj));
+    EXPECT_EQ(ReadText(obj), newObj);
+    EXPECT_EQ(ReadText(mtl), newMtl);
+    EXPECT_EQ(listing(), entries);
 }
 
 TEST_F(ObjWriterTest, LineBreaksInNamesAndTexturePathsWriteNoLinesOfTheirOwn) {
