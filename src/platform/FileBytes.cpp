@@ -1,7 +1,9 @@
 #include "platform/FileBytes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <new>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <condition_variable>
 #include <mutex>
@@ -214,6 +217,108 @@ std::string ResolveSaveTarget(const std::string& path) {
 
 namespace {
 
+// --- temporary files of saves that were cut short ---------------------------------
+// A replacing write's temporary file is named ".zlm-<pid>-XXXXXX": the id of
+// the process that writes it, then mkstemp's six letters or digits. A save
+// killed midway leaves it behind; a later save into the same folder removes
+// every such file whose writer is gone.
+
+constexpr char kTemporaryPrefix[] = ".zlm-";
+constexpr size_t kTemporaryPrefixLength = sizeof kTemporaryPrefix - 1;
+constexpr int kTemporaryUniqueLength = 6;  // mkstemp's XXXXXX
+
+// The mkstemp template of this process's temporary files in folder.
+std::string TemporaryTemplate(const std::string& folder) {
+    return folder + "/" + kTemporaryPrefix + std::to_string(::getpid()) + "-" +
+           std::string(kTemporaryUniqueLength, 'X');
+}
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetterOrDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The writer's process id when name is exactly that of a temporary file;
+// 0 for any other name.
+pid_t TemporaryWriter(const char* name) {
+    if (std::strncmp(name, kTemporaryPrefix, kTemporaryPrefixLength) != 0) return 0;
+    const char* at = name + kTemporaryPrefixLength;
+    if (!IsAsciiDigit(*at) || *at == '0') return 0;
+    long long pid = 0;
+    for (int digits = 0; IsAsciiDigit(*at); ++at, ++digits) {
+        if (digits == 10) return 0;
+        pid = pid * 10 + (*at - '0');
+    }
+    if (*at++ != '-' || pid > std::numeric_limits<pid_t>::max()) return 0;
+    for (int i = 0; i < kTemporaryUniqueLength; ++i)
+        if (!IsAsciiLetterOrDigit(at[i])) return 0;
+    return at[kTemporaryUniqueLength] == '\0' ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether a process of that id runs on this system (one of another user's
+// counts too).
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Marks the open temporary file as being written: a lock of the open file
+// (not of the process), which the system drops with the writer's last
+// descriptor or its end. It tells a save still running apart where the
+// process id cannot: in another process namespace, or on another machine
+// that shares the folder. Where the file system has no such locks, the
+// process id decides alone.
+void MarkBeingWritten(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+bool IsMarkedBeingWritten(int fd) {
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// Whether the entry name of the open folder is a temporary file that no
+// save is writing any more: a regular file (links are not followed), not
+// the target (in any of its names), whose writer has ended and left no
+// mark on it.
+bool IsAbandonedTemporary(int folder, const char* name, const struct stat* target) {
+    const pid_t writer = TemporaryWriter(name);
+    if (writer <= 0 || writer == ::getpid() || ProcessRuns(writer)) return false;
+    struct stat info {};
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (target != nullptr && info.st_dev == target->st_dev && info.st_ino == target->st_ino) return false;
+    CFileDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0) return errno == EACCES;  // unreadable: the process id decides
+    struct stat opened {};
+    if (::fstat(file.Get(), &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)
+        return false;
+    return !IsMarkedBeingWritten(file.Get());
+}
+
+// Removes the temporary files in folder that saves cut short left behind,
+// and nothing else: never the target (the file at target, followed through
+// links), a link, a folder, another name, or the file of a save that is
+// still running.
+void RemoveAbandonedTemporaries(const std::string& folder, const std::string& target) {
+    CFileDescriptor handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.Get() < 0) return;
+    struct stat targetInfo {};
+    const bool targetExists = ::stat(target.c_str(), &targetInfo) == 0;
+    const int listing = ::dup(handle.Get());
+    if (listing < 0) return;
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> abandoned;
+    while (const struct dirent* entry = ::readdir(entries))
+        if (IsAbandonedTemporary(handle.Get(), entry->d_name, targetExists ? &targetInfo : nullptr))
+            abandoned.emplace_back(entry->d_name);
+    ::closedir(entries);
+    for (const std::string& name : abandoned) ::unlinkat(handle.Get(), name.c_str(), 0);
+}
+
 // Checks that the file at path may be replaced and makes the temporary file
 // that will replace it: target gets the file a save writes (through symbolic
 // links), temporary the new file's name; the descriptor, or -1.
@@ -230,9 +335,12 @@ int OpenReplacement(const std::string& path, std::string& target, std::string& t
 
     // A short unique name in the target's own folder: the rename stays on
     // one file system, and no file of the user's is ever taken over.
-    temporary = FolderOf(target) + "/.zlm-XXXXXX";
+    const std::string folder = FolderOf(target);
+    RemoveAbandonedTemporaries(folder, target);
+    temporary = TemporaryTemplate(folder);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return -1;
+    MarkBeingWritten(fd);
     const mode_t mode = exists ? (existing.st_mode & 07777) : NewFileMode();
     if (::fchmod(fd, mode) != 0) {
         ::close(fd);

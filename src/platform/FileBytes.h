@@ -55,7 +55,9 @@ std::string ResolveSaveTarget(const std::string& path);
 // are flushed to disk and renamed over the target, so a failed or
 // interrupted write never destroys the file that was there. A target the
 // user may not write (or with no write bit at all) is refused. False (and no
-// temporary file left) when anything fails.
+// temporary file left) when anything fails. The temporary files that saves
+// cut short (a killed editor) left in the target's folder are removed
+// first; those of saves still running are kept.
 bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Writes the file that replaces the one at path (as WriteFileReplacing does)
