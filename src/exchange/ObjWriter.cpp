@@ -138,11 +138,10 @@ bool WriteObjFile(CZelkDoc& doc, const std::string& objPath) {
     WriteVertices(doc, obj);
     WriteCorners(doc, obj);
     WriteFaces(doc, obj);
-    // Both files are written and on the disk before either replaces the
-    // file that was there: a write that fails at the OBJ's end (a full
-    // disk) must not leave a new library beside the old OBJ. A writer
-    // dropped without its Close leaves its target alone.
-    if (!obj.Complete() || !mtl.Complete() || !mtl.Close() || !obj.Close()) {
+    // Both files replace the ones that were there, or neither does: a write
+    // that fails at the OBJ's end (a full disk) must not leave a new library
+    // beside the old OBJ.
+    if (!CTextFileWriter::CloseTogether(mtl, obj)) {
         ReportSaveFailure();
         return false;
     }

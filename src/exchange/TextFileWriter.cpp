@@ -525,11 +525,19 @@ void CTextFileWriter::FlushBuffer() {
 
 bool CTextFileWriter::Failed() { return m_failed || (m_file != nullptr && m_file->Failed()); }
 
-bool CTextFileWriter::Complete() {
-    if (m_file == nullptr) return !m_failed;
-    FlushBuffer();
-    if (m_failed || !m_file->Complete()) m_failed = true;
-    return !m_failed;
+bool CTextFileWriter::CloseTogether(CTextFileWriter& first, CTextFileWriter& second) {
+    first.FlushBuffer();
+    second.FlushBuffer();
+    const bool written = !first.m_failed && !second.m_failed &&
+                         CReplacingFileWriter::CommitTogether({first.m_file.get(), second.m_file.get()});
+    for (CTextFileWriter* writer : {&first, &second}) {
+        // A failed text is not put in the target's place: dropping the
+        // writer removes its temporary file.
+        if (!written && writer->m_file != nullptr) writer->m_failed = true;
+        writer->m_file.reset();
+        writer->SetFlushPoint();
+    }
+    return written;
 }
 
 bool CTextFileWriter::Close() {

@@ -192,11 +192,12 @@ public:
     // printf-style formatting in the C locale, then Write.
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Writes the rest and flushes the file to disk without putting it in
-    // the target's place yet (CReplacingFileWriter::Complete): files that
-    // belong together are all completed before any of them is closed.
-    // False when any write or the flush failed.
-    bool Complete();
+    // Close for files that belong together (a model and its material
+    // library): every file is written and flushed before the first replaces
+    // its target, and either all replace their targets or none does
+    // (CReplacingFileWriter::CommitTogether). A writer that is not open is
+    // passed over unless a write to it failed.
+    static bool CloseTogether(CTextFileWriter& first, CTextFileWriter& second);
     // Writes the rest, flushes and renames the file over the target; false
     // (and the target as it was) when any write, the flush or the rename
     // failed. Closing a writer that is not open returns whether it ever failed.

@@ -581,3 +581,59 @@ bool CReplacingFileWriter::Commit() {
     m_completed = false;
     return PutInPlace(m_target, m_temporary);
 }
+
+namespace {
+
+// Keeps the file at target under a second name (a hard link in its folder,
+// named as this process's temporary files, so that a crash leaves it to the
+// clean-up) while its replacement is renamed over it. Empty when there is
+// no file or the file system makes no hard links.
+std::string KeepOldFile(const std::string& target) {
+    std::string kept = TemporaryTemplate(FolderOf(target));
+    const int fd = ::mkstemp(kept.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    // The name carries this process's id: no other writer makes it meanwhile.
+    if (::unlink(kept.c_str()) != 0 || ::link(target.c_str(), kept.c_str()) != 0) return {};
+    return kept;
+}
+
+// A target renamed into place, and how to put back what was there.
+struct SPlacedFile {
+    std::string target;
+    std::string kept;  // the old file's second name; empty when none was kept
+    bool existed;
+};
+
+void PutBack(const SPlacedFile& placed) {
+    if (!placed.kept.empty()) ::rename(placed.kept.c_str(), placed.target.c_str());
+    else if (!placed.existed) ::unlink(placed.target.c_str());
+}
+
+}  // namespace
+
+bool CReplacingFileWriter::CommitTogether(std::initializer_list<CReplacingFileWriter*> writers) {
+    for (CReplacingFileWriter* writer : writers)
+        if (writer != nullptr && !writer->Complete()) return false;
+    std::vector<SPlacedFile> placed;
+    for (CReplacingFileWriter* writer : writers) {
+        if (writer == nullptr) continue;
+        struct stat info {};
+        const bool existed = ::lstat(writer->m_target.c_str(), &info) == 0;
+        std::string kept = existed ? KeepOldFile(writer->m_target) : std::string();
+        writer->m_completed = false;
+        if (::rename(writer->m_temporary.c_str(), writer->m_target.c_str()) != 0) {
+            ::unlink(writer->m_temporary.c_str());
+            if (!kept.empty()) ::unlink(kept.c_str());
+            // The writers still completed remove their files when they go.
+            for (auto it = placed.rbegin(); it != placed.rend(); ++it) PutBack(*it);
+            return false;
+        }
+        placed.push_back({writer->m_target, std::move(kept), existed});
+    }
+    bool durable = true;
+    for (const SPlacedFile& file : placed) durable = SyncFolder(FolderOf(file.target)) && durable;
+    for (const SPlacedFile& file : placed)
+        if (!file.kept.empty()) ::unlink(file.kept.c_str());
+    return durable;
+}

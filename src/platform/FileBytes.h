@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,13 @@ public:
     // and flushes its folder; false (and the target as it was, unless only
     // the folder's flush failed) when anything failed. Once only.
     bool Commit();
+    // Commit for files that belong together (a model and its material
+    // library), all or none: every file is completed before the first one
+    // is renamed, and when one cannot be put in place, the targets renamed
+    // before it get back the files that were there (kept under a hard link
+    // meanwhile; where the file system has none, such a target keeps its
+    // new file). Null entries (a file not written) are passed over.
+    static bool CommitTogether(std::initializer_list<CReplacingFileWriter*> writers);
 
 private:
     struct SWriter;
