@@ -198,6 +198,7 @@ public:
     // (CReplacingFileWriter::CommitTogether). A writer that is not open is
     // passed over unless a write to it failed.
     static bool CloseTogether(CTextFileWriter& first, CTextFileWriter& second);
+
     // Writes the rest, flushes and renames the file over the target; false
     // (and the target as it was) when any write, the flush or the rename
     // failed. Closing a writer that is not open returns whether it ever failed.
