@@ -472,7 +472,9 @@ private:
         };
         take(seed);
         std::vector<SVisit>& stack = m_visits;
-        stack.assign(1, SVisit{seed, 0, 0, 0});
+        stack.clear();
+        if (HasFittingEdgeNeighbour(seed, motion, [&](const CVector3& normal) { return matches(normal, 0); }))
+            stack.push_back(SVisit{seed, 0, 0, 0});
         while (!stack.empty()) {
             SVisit& visit = stack.back();
             int entered = -1;
@@ -522,6 +524,23 @@ private:
             entry.selected = entry.taken = true;
             Host().ProgressStep();
         }
+    }
+
+    // Whether a triangle across an edge of the seed (the patch's only
+    // triangle so far) fits by its normal alone. When none does, the patch
+    // is the seed alone, as on a curved surface where each triangle is a
+    // patch of its own, and the walk with its meetings is not needed: the
+    // meetings only ever exclude more.
+    template <class Fits>
+    bool HasFittingEdgeNeighbour(int seed, const SMotion& motion, const Fits& fits) const {
+        for (const int32_t corner : m_triangles[static_cast<size_t>(seed)].corners) {
+            if (corner < 0) continue;
+            for (const int32_t candidate : TrianglesAt(corner))
+                if (m_triangles[static_cast<size_t>(candidate)].tag == 0 && SharesEdge(seed, candidate) &&
+                    fits(Normal(candidate, motion)))
+                    return true;
+        }
+        return false;
     }
 
     // Notes that the triangle was met at a corner of the visit with this normal.
