@@ -55,4 +55,22 @@ TEST(LargeBlockAllocatorTest, TheLastBlockGivenBackServesTheNextOfItsSize) {
     allocator.deallocate(again, kLargeBlockBytes);
 }
 
+TEST(LargeBlockAllocatorTest, TheBlocksOfAMillionTriangleStepServeTheNextStep) {
+    // The records of an undo step of a million triangles and its half a
+    // million vertices: given back (a step dropped), both serve the next step.
+    CLargeBlockAllocator<SPackedTriangle> triangles;
+    CLargeBlockAllocator<SPackedVertex> vertices;
+    constexpr size_t kTriangles = 1000000, kVertices = 500000;
+    SPackedTriangle* triangleBlock = triangles.allocate(kTriangles);
+    SPackedVertex* vertexBlock = vertices.allocate(kVertices);
+    triangles.deallocate(triangleBlock, kTriangles);
+    vertices.deallocate(vertexBlock, kVertices);
+    SPackedTriangle* nextTriangles = triangles.allocate(kTriangles);
+    SPackedVertex* nextVertices = vertices.allocate(kVertices);
+    EXPECT_EQ(nextTriangles, triangleBlock);
+    EXPECT_EQ(nextVertices, vertexBlock);
+    triangles.deallocate(nextTriangles, kTriangles);
+    vertices.deallocate(nextVertices, kVertices);
+}
+
 }  // namespace
