@@ -27,6 +27,7 @@
 
 #include "BenchModels.h"
 #include "BenchTiming.h"
+#include "RoundCounters.h"
 #include "exchange/ObjWriter.h"
 #include "exchange/SmdWriter.h"
 
@@ -99,15 +100,9 @@ void RunRounds(benchmark::State& state, const std::string& path, const std::func
     std::filesystem::remove(floorPath);
     std::filesystem::remove(path);
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
-    using bench::SCpuTimes;
-    state.counters["export_ms"] = series.Operation(&SCpuTimes::thread) * 1e3;
-    state.counters["fwrite_ms"] = series.Floor(&SCpuTimes::thread) * 1e3;
-    state.counters["ratio_to_fwrite"] = series.Ratio(&SCpuTimes::thread);
-    state.counters["process_export_ms"] = series.Operation(&SCpuTimes::process) * 1e3;
-    state.counters["process_fwrite_ms"] = series.Floor(&SCpuTimes::process) * 1e3;
-    state.counters["process_ratio"] = series.Ratio(&SCpuTimes::process);
-    state.counters["process_flushed_fwrite_ms"] = againstFlushed.Floor(&SCpuTimes::process) * 1e3;
-    state.counters["process_ratio_to_flushed"] = againstFlushed.Ratio(&SCpuTimes::process);
+    bench::ReportRounds(state, series, "export", "fwrite");
+    state.counters["process_flushed_fwrite_ms"] = againstFlushed.Floor(&bench::SCpuTimes::process) * 1e3;
+    state.counters["process_ratio_to_flushed"] = againstFlushed.Ratio(&bench::SCpuTimes::process);
 }
 
 void BM_ObjExport(benchmark::State& state) {

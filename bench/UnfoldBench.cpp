@@ -14,6 +14,7 @@
 
 #include "BenchModels.h"
 #include "BenchTiming.h"
+#include "RoundCounters.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
@@ -99,14 +100,8 @@ void RunUnwrap(benchmark::State& state, CZelkDoc& doc) {
             const bench::SCpuTimes floor = createState();
             series.Add(unwrap(), floor);
         }
-    using bench::SCpuTimes;
     state.counters["triangles"] = triangles;
-    state.counters["op_ms"] = series.Operation(&SCpuTimes::thread) * 1e3;
-    state.counters["create_state_ms"] = series.Floor(&SCpuTimes::thread) * 1e3;
-    state.counters["ratio_to_create_state"] = series.Ratio(&SCpuTimes::thread);
-    state.counters["process_op_ms"] = series.Operation(&SCpuTimes::process) * 1e3;
-    state.counters["process_create_state_ms"] = series.Floor(&SCpuTimes::process) * 1e3;
-    state.counters["process_ratio"] = series.Ratio(&SCpuTimes::process);
+    bench::ReportRounds(state, series, "op", "create_state");
 }
 
 void BM_UnwrapLoosePatches(benchmark::State& state) { RunUnwrap(state, LoosePatches(static_cast<int>(state.range(0)))); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "RoundCounters.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
@@ -113,14 +114,8 @@ void RunWeldRounds(benchmark::State& state, float copyOffset, Weld weldCommand) 
         series.Add(weld, sort);
         state.ResumeTiming();
     }
-    using bench::SCpuTimes;
     state.counters["vertices_left"] = left;
-    state.counters["weld_ms"] = series.Operation(&SCpuTimes::thread) * 1e3;
-    state.counters["sort_ms"] = series.Floor(&SCpuTimes::thread) * 1e3;
-    state.counters["ratio_to_sort"] = series.Ratio(&SCpuTimes::thread);
-    state.counters["process_weld_ms"] = series.Operation(&SCpuTimes::process) * 1e3;
-    state.counters["process_sort_ms"] = series.Floor(&SCpuTimes::process) * 1e3;
-    state.counters["process_ratio"] = series.Ratio(&SCpuTimes::process);
+    bench::ReportRounds(state, series, "weld", "sort");
     state.counters["touch_ms"] = Median(touches) * 1e3;
 }
 
