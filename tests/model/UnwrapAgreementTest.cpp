@@ -168,6 +168,31 @@ std::unique_ptr<CModelFixture> PyramidSheet(int rows, int columns) {
     return model;
 }
 
+namespace {
+
+// Appends the group's texture coordinates as text, to six decimals.
+void AppendLayout(const CGroup& group, std::string& layout) {
+    for (const CTriangle* t : group.triangles)
+        for (const CTexCoord& c : t->texCoords) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.6f %.6f\n", c.u, c.v);
+            layout += text;
+        }
+}
+
+// The layout against the golden file of that name (written first when
+// ZELK_UPDATE_GOLDENS is set).
+void ExpectGoldenLayout(const std::string& layout, const std::string& name) {
+    const std::string golden = std::string(ZELK_TEST_DATA) + "/unwrap/" + name;
+    if (std::getenv("ZELK_UPDATE_GOLDENS") != nullptr) std::ofstream(golden, std::ios::binary) << layout;
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(layout, expected.str());
+}
+
+}  // namespace
+
 // The layout of the pyramid sheet from three seeds as text (coordinates to
 // six decimals), against the golden written by the unfold as it was before
 // its lists and look-ups were reworked. (The former per-patch way above
@@ -179,19 +204,9 @@ TEST(UnwrapAgreement, EqualNeighboursUnfoldAsBefore) {
         auto model = PyramidSheet(6, 5);
         model->groups[0]->Unfold(model->vertices, seed);
         model->groups[0]->NormalizeUVs();
-        for (const CTriangle* t : model->groups[0]->triangles)
-            for (const CTexCoord& c : t->texCoords) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.6f %.6f\n", c.u, c.v);
-                layout += text;
-            }
+        AppendLayout(*model->groups[0], layout);
     }
-    const std::string golden = std::string(ZELK_TEST_DATA) + "/unwrap/pyramid_sheet_unfold.txt";
-    if (std::getenv("ZELK_UPDATE_GOLDENS") != nullptr) std::ofstream(golden, std::ios::binary) << layout;
-    std::ifstream in(golden, std::ios::binary);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(layout, expected.str());
+    ExpectGoldenLayout(layout, "pyramid_sheet_unfold.txt");
 }
 
 TEST(UnwrapAgreement, AStripOfManyPatchesUnfoldsWithoutRecursion) {
@@ -245,32 +260,19 @@ std::unique_ptr<CModelFixture> Sphere(int rings, int segments) {
     return model;
 }
 
-// The layout as text (coordinates to six decimals) against a golden written
-// by the unfold before single-triangle patches were found without their
-// walk; as above, with ZELK_UPDATE_GOLDENS set the golden is written first.
-// (The per-patch way orders the sphere's equal neighbours by its own
-// rounding.)
+// The layout against a golden written by the unfold before single-triangle
+// patches were found without their walk. (The per-patch way orders the
+// sphere's equal neighbours by its own rounding.)
 TEST(UnwrapAgreement, ASphereOfSinglePatchesUnfoldsAsBefore) {
     std::string layout;
     for (int seed : {0, 77}) {
         auto model = Sphere(12, 16);
         model->groups[0]->Unfold(model->vertices, seed);
         model->groups[0]->NormalizeUVs();
-        for (const CTriangle* t : model->groups[0]->triangles) {
-            EXPECT_TRUE(t->selected);
-            for (const CTexCoord& c : t->texCoords) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.6f %.6f\n", c.u, c.v);
-                layout += text;
-            }
-        }
+        for (const CTriangle* t : model->groups[0]->triangles) EXPECT_TRUE(t->selected);
+        AppendLayout(*model->groups[0], layout);
     }
-    const std::string golden = std::string(ZELK_TEST_DATA) + "/unwrap/sphere_unfold.txt";
-    if (std::getenv("ZELK_UPDATE_GOLDENS") != nullptr) std::ofstream(golden, std::ios::binary) << layout;
-    std::ifstream in(golden, std::ios::binary);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(layout, expected.str());
+    ExpectGoldenLayout(layout, "sphere_unfold.txt");
 }
 
 TEST(UnwrapAgreement, ASphereOfSinglePatchesFlattensAsBefore) {
