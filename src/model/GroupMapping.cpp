@@ -406,14 +406,17 @@ private:
 
     bool HasVertex(int triangle, int32_t vertex) const {
         const int32_t* corners = m_triangles[static_cast<size_t>(triangle)].corners;
-        return corners[0] == vertex || corners[1] == vertex || corners[2] == vertex;
+        return (corners[0] == vertex) | (corners[1] == vertex) | (corners[2] == vertex);
     }
     bool HasVertices(int triangle, int32_t a, int32_t b) const { return HasVertex(triangle, a) && HasVertex(triangle, b); }
-    // As CTriangle::SharesEdgeWith.
+    // As CTriangle::SharesEdgeWith: some two of own's corner slots (every
+    // pair of slots is an edge) hold vertices of other. Counted without
+    // branches: the walks ask this of every triangle around a corner.
     bool SharesEdge(int own, int other) const {
         const int32_t* corners = m_triangles[static_cast<size_t>(own)].corners;
-        return HasVertices(other, corners[0], corners[1]) || HasVertices(other, corners[1], corners[2]) ||
-               HasVertices(other, corners[2], corners[0]);
+        const int held = static_cast<int>(HasVertex(other, corners[0])) + static_cast<int>(HasVertex(other, corners[1])) +
+                         static_cast<int>(HasVertex(other, corners[2]));
+        return held >= 2;
     }
 
     // The face normal under motion, normalized as CVector3::Normalized does
@@ -472,9 +475,7 @@ private:
         };
         take(seed);
         std::vector<SVisit>& stack = m_visits;
-        stack.clear();
-        if (HasFittingEdgeNeighbour(seed, motion, [&](const CVector3& normal) { return matches(normal, 0); }))
-            stack.push_back(SVisit{seed, 0, 0, 0});
+        stack.assign(1, SVisit{seed, 0, 0, 0});
         while (!stack.empty()) {
             SVisit& visit = stack.back();
             int entered = -1;
@@ -524,23 +525,6 @@ private:
             entry.selected = entry.taken = true;
             Host().ProgressStep();
         }
-    }
-
-    // Whether a triangle across an edge of the seed (the patch's only
-    // triangle so far) fits by its normal alone. When none does, the patch
-    // is the seed alone, as on a curved surface where each triangle is a
-    // patch of its own, and the walk with its meetings is not needed: the
-    // meetings only ever exclude more.
-    template <class Fits>
-    bool HasFittingEdgeNeighbour(int seed, const SMotion& motion, const Fits& fits) const {
-        for (const int32_t corner : m_triangles[static_cast<size_t>(seed)].corners) {
-            if (corner < 0) continue;
-            for (const int32_t candidate : TrianglesAt(corner))
-                if (m_triangles[static_cast<size_t>(candidate)].tag == 0 && SharesEdge(seed, candidate) &&
-                    fits(Normal(candidate, motion)))
-                    return true;
-        }
-        return false;
     }
 
     // Notes that the triangle was met at a corner of the visit with this normal.
