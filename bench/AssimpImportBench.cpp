@@ -1,10 +1,14 @@
 // Importing through Assimp against the library's own read. The floor is a
-// bare ReadFile (flags 0x804B, a fresh importer, its release not timed) of
-// the same file in the same run; beside it the editor's read (the library in
-// its bounded child, the scene sent back as bytes) with the conversion into
-// the working model, and the whole Import command (conversion, splitting,
-// weld, normals, undo snapshot). Rounds are interleaved and the medians
-// reported, each with its ratio to the floor.
+// fresh process (zelk_assimp_read_floor) that reads the same file with
+// ReadFile and the same flags (0x804B) and exits, timed in the same run;
+// beside it a warm ReadFile in this process (a fresh importer, its release
+// not timed, the allocator keeping freed memory as the editor's does), the
+// editor's bounded read alone (the library in its child, the scene sent back
+// as bytes and decoded), that read with the conversion into the working
+// model, and the whole Import command (conversion, splitting, weld, normals,
+// undo snapshot). Rounds are interleaved and the medians reported, each with
+// its ratio to the floor: wall clock, the calling thread's processor time
+// and the processor time of the whole process with its children.
 //
 // Files: the 100,000-triangle generated grid written by the program's own
 // Assimp export as 3D Studio, Filmbox and Collada; the 115,712-triangle
@@ -13,7 +17,9 @@
 // the model), whose key bytes are reported beside the time.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -33,10 +39,14 @@
 #include "animation/Animation.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
+#include "exchange/AssimpChildRead.h"
 #include "exchange/AssimpExport.h"
 #include "exchange/AssimpImport.h"
 #include "exchange/ExchangeFrame.h"
 #include "BenchTiming.h"
+#include "platform/Allocator.h"
+
+extern char** environ;
 
 namespace {
 
@@ -62,9 +72,11 @@ double ProcessorSeconds(double* faults = nullptr) {
     return total;
 }
 
-// Wall-clock and processor seconds of one run, and its page faults.
+// Wall-clock and processor seconds of one run (the calling thread's, and
+// the process's with its children), and its page faults.
 struct STimes {
     double wall = -1;
+    double thread = -1;
     double processor = -1;
     double faults = -1;
 };
@@ -73,11 +85,13 @@ template <class Run>
 STimes Measure(const Run& run) {
     double faults = 0, faultsAfter = 0;
     const double processor = ProcessorSeconds(&faults);
+    const double thread = bench::ThreadSeconds();
     const auto start = Clock::now();
     if (!run()) return {};
     const double wall = SecondsSince(start);
+    const double threadAfter = bench::ThreadSeconds();
     const double processorAfter = ProcessorSeconds(&faultsAfter);
-    return {wall, processorAfter - processor, faultsAfter - faults};
+    return {wall, threadAfter - thread, processorAfter - processor, faultsAfter - faults};
 }
 
 std::string Folder() {
@@ -117,6 +131,41 @@ CZelkDoc& FreshDocument() {
 // The triangles the last import left in the document.
 int FreshDocumentTriangles() { return Document().GetTriangleCount(false); }
 
+// The floor: a process of its own reads the file and exits. Its processor
+// time and faults are the child's own, as wait4 reports them; the calling
+// thread only waits.
+STimes FreshProcessRead(const std::string& path) {
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "%x", kAssimpImportFlags);
+    std::string program = ZELK_ASSIMP_READ_FLOOR;
+    std::string file = path;
+    char* arguments[] = {program.data(), file.data(), flags, nullptr};
+    const double thread = bench::ThreadSeconds();
+    const auto start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) return {};
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const double wall = SecondsSince(start);
+    const double processor =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    return {wall, bench::ThreadSeconds() - thread, processor, static_cast<double>(usage.ru_minflt)};
+}
+
+// The editor's bounded read alone: the library in its child, the scene back
+// and decoded, nothing converted.
+STimes BoundedRead(const std::string& path) {
+    return Measure([&] {
+        try {
+            ReadAssimpSceneInChild(path, [](const SAssimpScene&) {});
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    });
+}
+
 STimes BareRead(const std::string& path) {
     Assimp::Importer importer;
     return Measure([&] { return importer.ReadFile(path, kAssimpImportFlags) != nullptr; });
@@ -144,18 +193,28 @@ STimes WholeCommand(const std::string& path, const std::string& extension) {
     });
 }
 
-// Interleaved rounds of the floor and the two imports; medians and ratios,
-// of the wall clock and of processor time.
+// Interleaved rounds of the floors and the reads and imports; medians and
+// ratios to the fresh process, of the wall clock and of processor time.
 void Compare(benchmark::State& state, const std::string& path, const std::string& extension, int rounds) {
     if (path.empty() || !std::filesystem::exists(path)) {
         state.SkipWithError("no file to read");
         return;
     }
-    std::vector<STimes> bare, convert, command;
+    // As the editor does at start-up: freed memory stays for reuse, so the
+    // in-process read is warm.
+    static const bool kept = [] {
+        KeepFreedMemoryForReuse();
+        return true;
+    }();
+    benchmark::DoNotOptimize(kept);
+    BareRead(path);  // warm: the page cache holds the file, the allocator its blocks
+    std::vector<STimes> fresh, bare, bounded, convert, command;
     int triangles = 0;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
+            fresh.push_back(FreshProcessRead(path));
             bare.push_back(BareRead(path));
+            bounded.push_back(BoundedRead(path));
             convert.push_back(ReadAndConvert(path, extension));
             command.push_back(WholeCommand(path, extension));
             triangles = FreshDocumentTriangles();
@@ -166,20 +225,28 @@ void Compare(benchmark::State& state, const std::string& path, const std::string
         for (const STimes& run : runs) values.push_back(run.*field);
         return Median(values);
     };
-    if (median(bare, &STimes::wall) < 0 || median(convert, &STimes::wall) < 0 || median(command, &STimes::wall) < 0) {
-        state.SkipWithError("the file did not read");
-        return;
-    }
-    for (auto [name, field] : {std::pair{"", &STimes::wall}, std::pair{"cpu_", &STimes::processor}}) {
+    for (const std::vector<STimes>* runs : {&fresh, &bare, &bounded, &convert, &command})
+        if (median(*runs, &STimes::wall) < 0) {
+            state.SkipWithError("the file did not read");
+            return;
+        }
+    const std::pair<const char*, double STimes::*> clocks[] = {
+        {"", &STimes::wall}, {"thread_", &STimes::thread}, {"cpu_", &STimes::processor}};
+    for (auto [name, field] : clocks) {
         const std::string prefix = name;
-        state.counters[prefix + "bare_read_s"] = median(bare, field);
+        const double floor = median(fresh, field);
+        state.counters[prefix + "fresh_process_s"] = floor;
+        state.counters[prefix + "warm_read_s"] = median(bare, field);
+        state.counters[prefix + "bounded_read_s"] = median(bounded, field);
         state.counters[prefix + "read_convert_s"] = median(convert, field);
         state.counters[prefix + "command_s"] = median(command, field);
-        state.counters[prefix + "read_convert_ratio"] = median(convert, field) / median(bare, field);
-        state.counters[prefix + "command_ratio"] = median(command, field) / median(bare, field);
+        state.counters[prefix + "command_to_warm_read"] = median(command, field) / median(bare, field);
+        // The floor's calling thread only waits: no ratio to it.
+        if (field != &STimes::thread) state.counters[prefix + "command_ratio"] = median(command, field) / floor;
     }
-    state.counters["bare_read_faults"] = median(bare, &STimes::faults);
-    state.counters["read_convert_faults"] = median(convert, &STimes::faults);
+    state.counters["fresh_process_faults"] = median(fresh, &STimes::faults);
+    state.counters["warm_read_faults"] = median(bare, &STimes::faults);
+    state.counters["command_faults"] = median(command, &STimes::faults);
     state.counters["triangles"] = triangles;
 }
 

@@ -7,6 +7,7 @@
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
+#include "model/SphereGrid.h"
 #include "model/Triangle.h"
 
 namespace bench {
@@ -61,6 +62,43 @@ inline CZelkDoc* BuildRippledGrid(int columns, int rows, int groupCount) {
 inline CZelkDoc& GeneratedDocument() {
     static CZelkDoc* doc = BuildRippledGrid(kColumns, kRows, kGroups);
     return *doc;
+}
+
+// A new document holding a unit sphere of segments x 2 (rings - 1)
+// triangles in one group, every triangle selected, its normals computed.
+inline CZelkDoc* BuildSelectedSphere(int rings, int segments) {
+    g_settings.SetInt(AUTO_RESTORE, 0);
+    auto* d = new CZelkDoc();
+    d->OnNewDocument();
+    CSphereGrid grid;
+    grid.Build(rings, segments, false);
+    CGroup* group = d->GetGroup(d->CreateGroup("Sphere"));
+    group->material = d->GetMaterial(0);
+    auto vertexAt = [&](const CVector3& p) {
+        auto* v = new CVertex(p.x, p.y, p.z, false);
+        d->AddVertex(v);
+        return v;
+    };
+    std::vector<std::vector<CVertex*>> ringVertices;
+    for (const std::vector<CVector3>& ring : grid.ringPoints) {
+        ringVertices.emplace_back();
+        for (const CVector3& p : ring) ringVertices.back().push_back(vertexAt(p));
+    }
+    CVertex* poleA = vertexAt(grid.poleA);
+    CVertex* poleB = vertexAt(grid.poleB);
+    auto add = [&](CVertex* a, CVertex* b, CVertex* c) { group->AddTriangle(new CTriangle(a, b, c)); };
+    const size_t n = static_cast<size_t>(segments);
+    for (size_t s = 0; s < n; ++s) add(poleA, ringVertices.front()[(s + 1) % n], ringVertices.front()[s]);
+    for (size_t r = 0; r + 1 < ringVertices.size(); ++r)
+        for (size_t s = 0; s < n; ++s) {
+            add(ringVertices[r][s], ringVertices[r][(s + 1) % n], ringVertices[r + 1][(s + 1) % n]);
+            add(ringVertices[r][s], ringVertices[r + 1][(s + 1) % n], ringVertices[r + 1][s]);
+        }
+    for (size_t s = 0; s < n; ++s) add(poleB, ringVertices.back()[s], ringVertices.back()[(s + 1) % n]);
+    d->CalculateNormals();
+    group->SelectAll(true);
+    d->RebuildSelection();
+    return d;
 }
 
 }  // namespace bench

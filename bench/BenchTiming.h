@@ -32,6 +32,22 @@ double SecondsOf(Work&& work) {
     return ThreadSeconds() - start;
 }
 
+// The processor time of one piece of work, on the calling thread and in the
+// whole process (every thread): an operation that hands work to another
+// thread shows it in the second.
+struct SCpuTimes {
+    double thread = 0.0;
+    double process = 0.0;
+};
+
+template <class Work>
+SCpuTimes CpuTimesOf(Work&& work) {
+    const double thread = ThreadSeconds();
+    const double process = ProcessSeconds();
+    work();
+    return {ThreadSeconds() - thread, ProcessSeconds() - process};
+}
+
 // Wall-clock seconds since start.
 inline double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -43,5 +59,30 @@ inline double Median(std::vector<double> values) {
     const size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+// An operation and its floor timed round by round (both warm, interleaved):
+// the medians of each clock and the medians of the rounds' ratios.
+class CRoundsAgainstFloor {
+public:
+    void Add(const SCpuTimes& operation, const SCpuTimes& floor) {
+        m_operation.push_back(operation);
+        m_floor.push_back(floor);
+    }
+    double Operation(double SCpuTimes::*clock) const { return MedianOf(m_operation, clock); }
+    double Floor(double SCpuTimes::*clock) const { return MedianOf(m_floor, clock); }
+    double Ratio(double SCpuTimes::*clock) const {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < m_operation.size(); ++i) ratios.push_back(m_operation[i].*clock / m_floor[i].*clock);
+        return Median(ratios);
+    }
+
+private:
+    static double MedianOf(const std::vector<SCpuTimes>& runs, double SCpuTimes::*clock) {
+        std::vector<double> values;
+        for (const SCpuTimes& run : runs) values.push_back(run.*clock);
+        return Median(values);
+    }
+    std::vector<SCpuTimes> m_operation, m_floor;
+};
 
 }  // namespace bench

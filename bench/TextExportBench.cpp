@@ -6,10 +6,13 @@
 // time included) and the median of the rounds' ratios; the export hands its
 // blocks to a thread of the file writer, whose write calls the fwrite pays
 // on its own thread, so the process's processor time (all threads) is
-// reported beside it.
+// reported beside it; and beside that floor the same fwrite flushed to disk
+// (fsync) before the close, as the export flushes its file before renaming
+// it over the target.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,15 +27,11 @@
 
 #include "BenchModels.h"
 #include "BenchTiming.h"
+#include "RoundCounters.h"
 #include "exchange/ObjWriter.h"
 #include "exchange/SmdWriter.h"
 
 namespace {
-
-using bench::ProcessSeconds;
-
-using bench::Median;
-using bench::SecondsOf;
 
 CZelkDoc& GridOf(int triangles) {
     static std::map<int, std::unique_ptr<CZelkDoc>> documents;
@@ -62,9 +61,16 @@ std::string BytesOf(const std::string& path) {
     return bytes.str();
 }
 
-void WriteWithFwrite(const std::string& path, const std::string& bytes) {
+// flushed: the bytes also go to the disk before the file is closed, as the
+// export's do before its rename (the write-back it starts while writing and
+// the flush at the end).
+void WriteWithFwrite(const std::string& path, const std::string& bytes, bool flushed = false) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (flushed) {
+        std::fflush(file);
+        fsync(fileno(file));
+    }
     std::fclose(file);
 }
 
@@ -73,39 +79,30 @@ void RunRounds(benchmark::State& state, const std::string& path, const std::func
     const std::string floorPath = path + ".floor";
     exportFile();  // warm: the page cache holds the file, the allocator its blocks
     const std::string bytes = BytesOf(path);
-    std::vector<double> exports, floors, ratios, processExports, processFloors, processRatios;
+    bench::CRoundsAgainstFloor series, againstFlushed;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             // A new file, as the export's: truncating the last round's would
             // add the freeing of its pages to the floor.
             std::filesystem::remove(floorPath);
-            double processStart = ProcessSeconds();
-            const double floor = SecondsOf([&] { WriteWithFwrite(floorPath, bytes); });
-            const double processFloor = ProcessSeconds() - processStart;
+            const bench::SCpuTimes flushed = bench::CpuTimesOf([&] { WriteWithFwrite(floorPath, bytes, true); });
+            std::filesystem::remove(floorPath);
+            const bench::SCpuTimes floor = bench::CpuTimesOf([&] { WriteWithFwrite(floorPath, bytes); });
             // The export too writes a new file: replacing the last round's
             // would add the freeing of its pages, on a thread of its own
             // that would still be running when the next floor is timed.
             std::filesystem::remove(path);
-            processStart = ProcessSeconds();
-            const double seconds = SecondsOf(exportFile);
-            const double processExport = ProcessSeconds() - processStart;
-            exports.push_back(seconds);
-            floors.push_back(floor);
-            ratios.push_back(seconds / floor);
-            processExports.push_back(processExport);
-            processFloors.push_back(processFloor);
-            processRatios.push_back(processExport / processFloor);
+            const bench::SCpuTimes exported = bench::CpuTimesOf(exportFile);
+            series.Add(exported, floor);
+            againstFlushed.Add(exported, flushed);
         }
     }
     std::filesystem::remove(floorPath);
     std::filesystem::remove(path);
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
-    state.counters["export_ms"] = Median(exports) * 1e3;
-    state.counters["fwrite_ms"] = Median(floors) * 1e3;
-    state.counters["ratio_to_fwrite"] = Median(ratios);
-    state.counters["process_export_ms"] = Median(processExports) * 1e3;
-    state.counters["process_fwrite_ms"] = Median(processFloors) * 1e3;
-    state.counters["process_ratio"] = Median(processRatios);
+    bench::ReportRounds(state, series, "export", "fwrite");
+    state.counters["process_flushed_fwrite_ms"] = againstFlushed.Floor(&bench::SCpuTimes::process) * 1e3;
+    state.counters["process_ratio_to_flushed"] = againstFlushed.Ratio(&bench::SCpuTimes::process);
 }
 
 void BM_ObjExport(benchmark::State& state) {

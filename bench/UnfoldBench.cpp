@@ -3,7 +3,8 @@
 // turned at random), and on a rippled grid of as many triangles (patches
 // joined at their edges): copying the selection, laying it out and
 // normalising it, as the dialog does when it opens, next to
-// CZelkDoc::CreateState of the same model timed in the same run.
+// CZelkDoc::CreateState of the same model timed in the same run; and on a
+// unit sphere of as many triangles, all selected.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -13,6 +14,7 @@
 
 #include "BenchModels.h"
 #include "BenchTiming.h"
+#include "RoundCounters.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
@@ -47,6 +49,18 @@ CZelkDoc& LoosePatches(int triangles) {
     return *doc;
 }
 
+// A unit sphere of as many triangles, all selected: each triangle its own
+// patch, joined to its neighbours at its edges.
+CZelkDoc& SelectedSphere(int triangles) {
+    static std::map<int, CZelkDoc*> documents;
+    CZelkDoc*& doc = documents[triangles];
+    if (doc == nullptr) {
+        const int segments = triangles >= 1000000 ? 1000 : 250;
+        doc = bench::BuildSelectedSphere(triangles / 2 / segments + 1, segments);
+    }
+    return *doc;
+}
+
 // A rippled grid of as many triangles, all selected.
 CZelkDoc& JoinedPatches(int triangles) {
     static std::map<int, CZelkDoc*> documents;
@@ -59,43 +73,42 @@ CZelkDoc& JoinedPatches(int triangles) {
     return *doc;
 }
 
-using bench::SecondsOf;
-
-double CreateStateSeconds(CZelkDoc& doc) {
-    constexpr int kRuns = 3;
-    double total = 0.0;
-    for (int i = 0; i < kRuns; ++i) {
-        CState* copy = nullptr;
-        total += SecondsOf([&] { copy = doc.CreateState(); });
-        delete copy;
-    }
-    return total / kRuns;
-}
-
+// Interleaved rounds of CreateState and the dialog's work, each warmed by
+// one run first: the medians of both clocks (the calling thread's and the
+// whole process's) and of the rounds' ratios.
 void RunUnwrap(benchmark::State& state, CZelkDoc& doc) {
     const bool unfold = state.range(1) != 0;
-    {
-        CUnwrapSession warm(unfold);
-        warm.Begin(doc);
-    }
-    const double floor = CreateStateSeconds(doc);
-    double total = 0.0;
-    for (auto _ : state) {
+    const int rounds = state.range(0) >= 1000000 ? 5 : 9;
+    auto createState = [&] {
+        CState* copy = nullptr;
+        const bench::SCpuTimes times = bench::CpuTimesOf([&] { copy = doc.CreateState(); });
+        delete copy;
+        return times;
+    };
+    int triangles = 0;
+    auto unwrap = [&] {
         CUnwrapSession session(unfold);
-        total += SecondsOf([&] { session.Begin(doc); });
-        state.counters["triangles"] = session.TriangleCount();
-    }
-    const double perOperation = total / double(state.iterations());
-    state.counters["op_ms"] = perOperation * 1e3;
-    state.counters["create_state_ms"] = floor * 1e3;
-    state.counters["ratio_to_create_state"] = perOperation / floor;
+        const bench::SCpuTimes times = bench::CpuTimesOf([&] { session.Begin(doc); });
+        triangles = session.TriangleCount();
+        return times;
+    };
+    createState();
+    unwrap();
+    bench::CRoundsAgainstFloor series;
+    for (auto _ : state)
+        for (int round = 0; round < rounds; ++round) {
+            const bench::SCpuTimes floor = createState();
+            series.Add(unwrap(), floor);
+        }
+    state.counters["triangles"] = triangles;
+    bench::ReportRounds(state, series, "op", "create_state");
 }
 
 void BM_UnwrapLoosePatches(benchmark::State& state) { RunUnwrap(state, LoosePatches(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_UnwrapLoosePatches)
     ->ArgsProduct({{100000, 1000000}, {1, 0}})
     ->ArgNames({"triangles", "unfold"})
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -103,7 +116,15 @@ void BM_UnwrapJoinedPatches(benchmark::State& state) { RunUnwrap(state, JoinedPa
 BENCHMARK(BM_UnwrapJoinedPatches)
     ->ArgsProduct({{100000, 1000000}, {1, 0}})
     ->ArgNames({"triangles", "unfold"})
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_UnwrapSphere(benchmark::State& state) { RunUnwrap(state, SelectedSphere(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_UnwrapSphere)
+    ->ArgsProduct({{100000, 1000000}, {1, 0}})
+    ->ArgNames({"triangles", "unfold"})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "RoundCounters.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
@@ -59,15 +60,15 @@ using bench::Median;
 using bench::ThreadSeconds;
 
 // Processor seconds of a std::sort of the document's vertex positions (x, then y, then z).
-double SortPositionsSeconds(const CZelkDoc& doc) {
+bench::SCpuTimes SortPositionsSeconds(const CZelkDoc& doc) {
     std::vector<CVector3> positions;
     for (const CVertex* v : doc.workingState->vertices) positions.push_back(v->GetPosition());
-    const double start = ThreadSeconds();
-    std::sort(positions.begin(), positions.end(), [](const CVector3& a, const CVector3& b) {
-        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+    return bench::CpuTimesOf([&] {
+        std::sort(positions.begin(), positions.end(), [](const CVector3& a, const CVector3& b) {
+            return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+        });
+        benchmark::DoNotOptimize(positions.data());
     });
-    benchmark::DoNotOptimize(positions.data());
-    return ThreadSeconds() - start;
 }
 
 // Processor seconds of reading the model once through its objects: every
@@ -98,28 +99,23 @@ template <class Weld>
 void RunWeldRounds(benchmark::State& state, float copyOffset, Weld weldCommand) {
     const int count = static_cast<int>(state.range(0));
     int left = 0;
-    std::vector<double> welds, sorts, touches, ratios;
+    bench::CRoundsAgainstFloor series;
+    std::vector<double> touches;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CZelkDoc> doc = BuildDoubledGrid(count, copyOffset);
-        const double sort = SortPositionsSeconds(*doc);
+        const bench::SCpuTimes sort = SortPositionsSeconds(*doc);
         touches.push_back(TouchModelSeconds(*doc));
         state.ResumeTiming();
-        const double start = ThreadSeconds();
-        weldCommand(*doc);
-        const double weld = ThreadSeconds() - start;
+        const bench::SCpuTimes weld = bench::CpuTimesOf([&] { weldCommand(*doc); });
         state.PauseTiming();
         left = doc->workingState->vertices.GetSize();
         doc.reset();
-        welds.push_back(weld);
-        sorts.push_back(sort);
-        ratios.push_back(weld / sort);
+        series.Add(weld, sort);
         state.ResumeTiming();
     }
     state.counters["vertices_left"] = left;
-    state.counters["weld_ms"] = Median(welds) * 1e3;
-    state.counters["sort_ms"] = Median(sorts) * 1e3;
-    state.counters["ratio_to_sort"] = Median(ratios);
+    bench::ReportRounds(state, series, "weld", "sort");
     state.counters["touch_ms"] = Median(touches) * 1e3;
 }
 

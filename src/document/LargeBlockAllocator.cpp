@@ -14,9 +14,11 @@ size_t g_bytesInUse = 0;
 // The last blocks given back, kept for the next requests of their sizes: a
 // new undo step mostly replaces one of the same model (the oldest step past
 // the limit, or the redo steps a new edit drops), and a kept block has its
-// pages already. At most kSpareCount blocks of kMaxSpareBytes in all.
+// pages already. At most kSpareCount blocks of kMaxSpareBytes in all: room
+// for the step of a model of a million triangles (about 110 MB), whose
+// fresh pages otherwise cost more than the edit itself.
 constexpr size_t kSpareCount = 4;
-constexpr size_t kMaxSpareBytes = size_t{64} << 20;
+constexpr size_t kMaxSpareBytes = size_t{256} << 20;
 struct SSpare {
     void* block;
     size_t size;

@@ -67,10 +67,13 @@ void CGroup::DeleteAllTriangles() {
     // group: one by one, deleting a large group would take quadratic time.
     std::vector<CTriangle*> doomed;
     doomed.swap(triangles.Items());
-    std::unordered_set<const CTriangle*> doomedSet(doomed.begin(), doomed.end());
     std::unordered_set<CSmoothingGroup*> smoothingGroups;
     for (CTriangle* triangle : doomed)
         if (triangle->smoothingGroup != nullptr) smoothingGroups.insert(triangle->smoothingGroup);
+    // The set of the doomed triangles only when a smoothing group needs it:
+    // a group of unsmoothed copies (the unwrap dialog's) goes without.
+    std::unordered_set<const CTriangle*> doomedSet;
+    if (!smoothingGroups.empty()) doomedSet.insert(doomed.begin(), doomed.end());
     for (CSmoothingGroup* smoothingGroup : smoothingGroups)
         std::erase_if(smoothingGroup->triangles.Items(),
                       [&](const CTriangle* t) { return doomedSet.count(t) != 0 && t->smoothingGroup == smoothingGroup; });

@@ -406,14 +406,17 @@ private:
 
     bool HasVertex(int triangle, int32_t vertex) const {
         const int32_t* corners = m_triangles[static_cast<size_t>(triangle)].corners;
-        return corners[0] == vertex || corners[1] == vertex || corners[2] == vertex;
+        return (corners[0] == vertex) | (corners[1] == vertex) | (corners[2] == vertex);
     }
     bool HasVertices(int triangle, int32_t a, int32_t b) const { return HasVertex(triangle, a) && HasVertex(triangle, b); }
-    // As CTriangle::SharesEdgeWith.
+    // As CTriangle::SharesEdgeWith: some two of own's corner slots (every
+    // pair of slots is an edge) hold vertices of other. Counted without
+    // branches: the walks ask this of every triangle around a corner.
     bool SharesEdge(int own, int other) const {
         const int32_t* corners = m_triangles[static_cast<size_t>(own)].corners;
-        return HasVertices(other, corners[0], corners[1]) || HasVertices(other, corners[1], corners[2]) ||
-               HasVertices(other, corners[2], corners[0]);
+        const int held = static_cast<int>(HasVertex(other, corners[0])) + static_cast<int>(HasVertex(other, corners[1])) +
+                         static_cast<int>(HasVertex(other, corners[2]));
+        return held >= 2;
     }
 
     // The face normal under motion, normalized as CVector3::Normalized does

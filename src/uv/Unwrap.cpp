@@ -25,6 +25,15 @@ void ForEachSelected(const CZelkDoc& doc, Visit visit) {
             if (triangle->selected) visit(triangle);
     }
 }
+
+// The number of a selected triangle's corner in the document's vertex list
+// (numbered in the vertices' scratch field); a corner outside the list keeps
+// the number last stored in the triangle.
+int32_t CornerNumber(const std::vector<CVertex*>& listed, const CTriangle& triangle, int corner) {
+    const CVertex* vertex = triangle.vertices[corner];
+    const int32_t number = vertex != nullptr ? NumberedPositionIn(listed, vertex) : -1;
+    return number >= 0 ? number : triangle.cornerIndices[corner];
+}
 }  // namespace
 
 CUnwrapSession::~CUnwrapSession() { Discard(); }
@@ -35,28 +44,39 @@ bool CUnwrapSession::CanRun(const CZelkDoc& doc) {
 
 void CUnwrapSession::Begin(const CZelkDoc& doc) {
     Discard();
-    // Only the vertices the selection uses get a copy, in document order.
-    const CVertexArray& source = doc.workingState->vertices;
-    for (int i = 0; i < source.GetSize(); ++i) source[i]->StoreIndexInTriangles(i);
-    std::vector<bool> used(source.Items().size(), false);
+    // Only the vertices the selection uses get a copy, in document order,
+    // each with room for as many triangles as will use it: one pass over
+    // the selection finds the corners, then the copies are made in place.
+    const std::vector<CVertex*>& source = doc.workingState->vertices.Items();
+    for (size_t i = 0; i < source.size(); ++i) source[i]->listIndex = static_cast<int32_t>(i);
+    std::vector<const CTriangle*> selected;
+    std::vector<int32_t> corners;
+    std::vector<int32_t> uses(source.size(), 0);
     ForEachSelected(doc, [&](CTriangle* from) {
-        for (int32_t index : from->cornerIndices) used.at(static_cast<size_t>(index)) = true;
+        selected.push_back(from);
+        for (int c = 0; c < 3; ++c) {
+            const int32_t number = CornerNumber(source, *from, c);
+            ++uses.at(static_cast<size_t>(number));
+            corners.push_back(number);
+        }
     });
-    std::vector<CVertex*> copyOf(used.size(), nullptr);
-    for (size_t i = 0; i < used.size(); ++i) {
-        if (!used[i]) continue;
-        const CVertex* from = source.Items()[i];
+    std::vector<CVertex*> copyOf(source.size(), nullptr);
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (uses[i] == 0) continue;
+        const CVertex* from = source[i];
         copyOf[i] = new CVertex(from->x, from->y, from->z, false);
+        copyOf[i]->triangles.Reserve(static_cast<size_t>(uses[i]));
         vertices.Add(copyOf[i]);
     }
     group = std::make_unique<CGroup>();
-    ForEachSelected(doc, [&](CTriangle* from) {
-        auto* triangle = new CTriangle(copyOf[static_cast<size_t>(from->cornerIndices[0])],
-                                       copyOf[static_cast<size_t>(from->cornerIndices[1])],
-                                       copyOf[static_cast<size_t>(from->cornerIndices[2])]);
-        triangle->faceNormal = from->faceNormal;
+    group->triangles.Items().reserve(selected.size());
+    for (size_t t = 0; t < selected.size(); ++t) {
+        const int32_t* own = &corners[3 * t];
+        auto* triangle = new CTriangle(copyOf[static_cast<size_t>(own[0])], copyOf[static_cast<size_t>(own[1])],
+                                       copyOf[static_cast<size_t>(own[2])]);
+        triangle->faceNormal = selected[t]->faceNormal;
         group->AddTriangle(triangle);
-    });
+    }
     seedIndex = 0;
     lastSeed = -1;
     if (unfoldMode) {

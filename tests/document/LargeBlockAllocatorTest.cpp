@@ -55,4 +55,28 @@ TEST(LargeBlockAllocatorTest, TheLastBlockGivenBackServesTheNextOfItsSize) {
     allocator.deallocate(again, kLargeBlockBytes);
 }
 
+TEST(LargeBlockAllocatorTest, TheBlocksOfAMillionTriangleStepServeTheNextStep) {
+    // The records of an undo step of a million triangles and its half a
+    // million vertices: given back (a step dropped), both serve the next step.
+    CLargeBlockAllocator<SPackedTriangle> triangles;
+    CLargeBlockAllocator<SPackedVertex> vertices;
+    constexpr size_t kTriangles = 1000000, kVertices = 500000;
+    // A kept block still holds what was written (a new mapping would read
+    // back zeros, possibly at the same address).
+    SPackedTriangle* triangleBlock = triangles.allocate(kTriangles);
+    SPackedVertex* vertexBlock = vertices.allocate(kVertices);
+    triangleBlock[kTriangles - 1].corners[0] = 7;
+    vertexBlock[kVertices - 1].boneIndex = 9;
+    triangles.deallocate(triangleBlock, kTriangles);
+    vertices.deallocate(vertexBlock, kVertices);
+    SPackedTriangle* nextTriangles = triangles.allocate(kTriangles);
+    SPackedVertex* nextVertices = vertices.allocate(kVertices);
+    ASSERT_EQ(nextTriangles, triangleBlock);
+    ASSERT_EQ(nextVertices, vertexBlock);
+    EXPECT_EQ(nextTriangles[kTriangles - 1].corners[0], 7);
+    EXPECT_EQ(nextVertices[kVertices - 1].boneIndex, 9);
+    triangles.deallocate(nextTriangles, kTriangles);
+    vertices.deallocate(nextVertices, kVertices);
+}
+
 }  // namespace

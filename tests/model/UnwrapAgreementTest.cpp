@@ -168,6 +168,31 @@ std::unique_ptr<CModelFixture> PyramidSheet(int rows, int columns) {
     return model;
 }
 
+namespace {
+
+// Appends the group's texture coordinates as text, to six decimals.
+void AppendLayout(const CGroup& group, std::string& layout) {
+    for (const CTriangle* t : group.triangles)
+        for (const CTexCoord& c : t->texCoords) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.6f %.6f\n", c.u, c.v);
+            layout += text;
+        }
+}
+
+// The layout against the golden file of that name (written first when
+// ZELK_UPDATE_GOLDENS is set).
+void ExpectGoldenLayout(const std::string& layout, const std::string& name) {
+    const std::string golden = std::string(ZELK_TEST_DATA) + "/unwrap/" + name;
+    if (std::getenv("ZELK_UPDATE_GOLDENS") != nullptr) std::ofstream(golden, std::ios::binary) << layout;
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(layout, expected.str());
+}
+
+}  // namespace
+
 // The layout of the pyramid sheet from three seeds as text (coordinates to
 // six decimals), against the golden written by the unfold as it was before
 // its lists and look-ups were reworked. (The former per-patch way above
@@ -179,19 +204,9 @@ TEST(UnwrapAgreement, EqualNeighboursUnfoldAsBefore) {
         auto model = PyramidSheet(6, 5);
         model->groups[0]->Unfold(model->vertices, seed);
         model->groups[0]->NormalizeUVs();
-        for (const CTriangle* t : model->groups[0]->triangles)
-            for (const CTexCoord& c : t->texCoords) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.6f %.6f\n", c.u, c.v);
-                layout += text;
-            }
+        AppendLayout(*model->groups[0], layout);
     }
-    const std::string golden = std::string(ZELK_TEST_DATA) + "/unwrap/pyramid_sheet_unfold.txt";
-    if (std::getenv("ZELK_UPDATE_GOLDENS") != nullptr) std::ofstream(golden, std::ios::binary) << layout;
-    std::ifstream in(golden, std::ios::binary);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(layout, expected.str());
+    ExpectGoldenLayout(layout, "pyramid_sheet_unfold.txt");
 }
 
 TEST(UnwrapAgreement, AStripOfManyPatchesUnfoldsWithoutRecursion) {
@@ -217,4 +232,56 @@ TEST(UnwrapAgreement, AStripOfManyPatchesUnfoldsWithoutRecursion) {
     const CTexCoord& a = last->texCoords[0];
     const CTexCoord& b = last->texCoords[1];
     EXPECT_NEAR(std::hypot(a.u - b.u, a.v - b.v), length, 1e-2);
+}
+
+// A closed sphere: every triangle faces its own way, so each is a patch of
+// its own, met at its corners by many it does not join, and unfolded from a
+// neighbour across an edge.
+std::unique_ptr<CModelFixture> Sphere(int rings, int segments) {
+    auto model = std::make_unique<CModelFixture>();
+    CGroup* group = model->AddGroup();
+    model->AddVertex(0.0f, 1.0f, 0.0f);
+    for (int r = 1; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const float polar = 3.14159265f * float(r) / float(rings);
+            const float around = 6.2831853f * float(s) / float(segments);
+            model->AddVertex(std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around));
+        }
+    const int south = model->vertices.GetSize();
+    model->AddVertex(0.0f, -1.0f, 0.0f);
+    auto at = [&](int r, int s) { return 1 + (r - 1) * segments + s % segments; };
+    for (int s = 0; s < segments; ++s) model->AddTriangle(group, 0, at(1, s + 1), at(1, s));
+    for (int r = 1; r + 1 < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            model->AddTriangle(group, at(r, s), at(r, s + 1), at(r + 1, s + 1));
+            model->AddTriangle(group, at(r, s), at(r + 1, s + 1), at(r + 1, s));
+        }
+    for (int s = 0; s < segments; ++s) model->AddTriangle(group, south, at(rings - 1, s), at(rings - 1, s + 1));
+    return model;
+}
+
+// The layout against a golden written by the unfold before single-triangle
+// patches were found without their walk. (The per-patch way orders the
+// sphere's equal neighbours by its own rounding.)
+TEST(UnwrapAgreement, ASphereOfSinglePatchesUnfoldsAsBefore) {
+    std::string layout;
+    for (int seed : {0, 77}) {
+        auto model = Sphere(12, 16);
+        model->groups[0]->Unfold(model->vertices, seed);
+        model->groups[0]->NormalizeUVs();
+        for (const CTriangle* t : model->groups[0]->triangles) EXPECT_TRUE(t->selected);
+        AppendLayout(*model->groups[0], layout);
+    }
+    ExpectGoldenLayout(layout, "sphere_unfold.txt");
+}
+
+TEST(UnwrapAgreement, ASphereOfSinglePatchesFlattensAsBefore) {
+    // Within 3 degrees each triangle is a patch; within 30 some join.
+    for (float angle : {0.05f, 0.5f}) {
+        auto before = Sphere(12, 16);
+        auto now = Sphere(12, 16);
+        FlattenAsBefore(*before->groups[0], before->vertices, angle);
+        now->groups[0]->Flatten(now->vertices, angle);
+        ExpectSameLayout(*before, *now, 2e-4f);
+    }
 }
