@@ -26,6 +26,22 @@ struct SOutlineBounds {
     CVector2 max;
 };
 
+// The corner of the hole's outline to cut off next: the sharpest one.
+// Cutting a corner joins its two neighbours along the outline; where the
+// mesh already joins them (a hole that is the outline of an open patch, with
+// the patch's own diagonal), that edge would be used by four triangles, so
+// the sharpest corner whose neighbours are not yet joined goes first.
+int CornerToCut(const CVertexArray& loop) {
+    const int n = loop.GetSize();
+    if (n > 3) {
+        const int fresh = loop.SharpestVertex([&loop, n](int m) {
+            return !loop.GetAt((m + n - 1) % n)->SharesTriangleWith(loop.GetAt((m + 1) % n));
+        });
+        if (fresh >= 0) return fresh;
+    }
+    return loop.SharpestVertex();
+}
+
 // Walks the selected border starting at start and fills the hole it closes.
 // Only selected vertices may be on the way; every vertex taken in gets its
 // tag set (and is listed in visited).
@@ -40,9 +56,11 @@ void FillHoleFrom(CVertex* start, CGroup* cap, std::vector<CVertex*>& visited) {
             // The walk came round: cut the sharpest corner off until two are left.
             if (loop.GetSize() >= 3) {
                 while (loop.GetSize() > 2) {
-                    const int sharpest = loop.SharpestVertex();
-                    loop.GetAt(sharpest)->MakeFillTriangle(cap);
-                    loop.RemoveAt(sharpest);
+                    const int n = loop.GetSize();
+                    const int corner = CornerToCut(loop);
+                    loop.GetAt(corner)->MakeFillTriangle(cap, loop.GetAt((corner + n - 1) % n),
+                                                         loop.GetAt((corner + 1) % n));
+                    loop.RemoveAt(corner);
                 }
             }
             return;

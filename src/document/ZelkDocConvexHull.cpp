@@ -171,6 +171,10 @@ void CZelkDoc::OnEditExtrudeEdges() {
     // Only the copies may carry a mark: the weld below runs among the marked.
     workingState->vertices.SetTags(0);
     for (const auto& [a, b] : edges) {
+        // An edge of no length (its ends snapped together) has no wall to
+        // pull out; its two copies would weld into one and leave a triangle
+        // on one vertex twice.
+        if (a->GetPosition() == b->GetPosition()) continue;
         auto* a2 = new CVertex(a->x, a->y, a->z, true);
         auto* b2 = new CVertex(b->x, b->y, b->z, true);
         a2->tag = 1;

@@ -152,13 +152,12 @@ void CZelkDoc::RemoveSmoothingFromSelection() {
 }
 
 void CZelkDoc::AutoSmooth(float maxAngle) {
-    if (IsSelectionEmpty(false)) return;
-    // With only vertices selected the new smoothing group comes out empty and
-    // is dropped again; the last group in the list would then be one the user
-    // did not select, so nothing is split.
-    const bool anyTriangleSelected = GetSelectedTriangleCount() > 0;
+    // Selected vertices alone give no triangle to smooth: nothing changes and
+    // nothing is recorded (the clean-up of empty groups that smoothing does
+    // would otherwise change the model without a step).
+    if (IsSelectionEmpty(false) || GetSelectedTriangleCount() == 0) return;
     AssignSelectionToNewSmoothingGroup();
-    if (workingState->smoothingGroups.IsEmpty() || !anyTriangleSelected) return;
+    if (workingState->smoothingGroups.IsEmpty()) return;
     CWaitCursor wait;
     Host().SetStatusText("Auto Smooth...", 0);
     CSmoothingGroup* last = workingState->smoothingGroups.GetAt(workingState->smoothingGroups.GetSize() - 1);

@@ -101,14 +101,18 @@ void CZelkDoc::WeldCoincidentVertices(bool markedOnly) {
 }
 
 namespace {
-// Drops the triangles that the merge or move collapsed, in the visible
-// groups only. A hidden group's triangle collapses too when two of its
-// corners are shared with the edited visible model, but it is not the
-// user's to delete while it cannot be seen: it stays as it is, and goes by
-// a later weld once its group is shown again.
-void RemoveDegenerateTrianglesOfVisibleGroups(CState& state) {
-    for (CGroup* group : state.groups)
+// Drops the triangles that the merge or move collapsed. In a visible group
+// that is every triangle with two corners at one position. A hidden group is
+// not the user's to trim while it cannot be seen: it keeps every triangle of
+// three distinct vertices, even one squeezed flat (it opens again when its
+// corners move apart), and loses only those a weld put one vertex twice in,
+// which cover nothing and no longer make a triangle. A hidden group that
+// this empties stays, empty and hidden, as an emptied visible group does.
+void RemoveCollapsedTriangles(CState& state) {
+    for (CGroup* group : state.groups) {
         if (group->visible) group->RemoveDegenerateTriangles();
+        else group->RemoveTrianglesWithRepeatedVertex();
+    }
 }
 
 // Welding and dropping collapsed triangles change which groups use a
@@ -123,7 +127,7 @@ void CZelkDoc::OnEditWeld() {
     if (IsSelectionEmpty(true)) return;
     WeldCoincidentVertices(false);
     RecomputeNormalsAroundVertices(selectedVertices.Items());
-    RemoveDegenerateTrianglesOfVisibleGroups(*workingState);
+    RemoveCollapsedTriangles(*workingState);
     FinishVertexEdit(*this);
     Host().RedrawViews();
     SaveState("Weld Vertices");
@@ -134,7 +138,7 @@ void CZelkDoc::WeldByDistance(float distance) {
     PullClustersTogether(selectedVertices, distance);
     WeldCoincidentVertices(false);
     RecomputeNormalsAroundVertices(selectedVertices.Items());
-    RemoveDegenerateTrianglesOfVisibleGroups(*workingState);
+    RemoveCollapsedTriangles(*workingState);
     FinishVertexEdit(*this);
     Host().RedrawViews();
     SaveState("Weld By Distance");
@@ -147,7 +151,7 @@ void CZelkDoc::OnEditSnapTogether() {
     const CVector3 centre = sum / static_cast<float>(selectedVertices.GetSize());
     for (CVertex* vertex : selectedVertices) vertex->SetPosition(centre);
     for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
-    RemoveDegenerateTrianglesOfVisibleGroups(*workingState);
+    RemoveCollapsedTriangles(*workingState);
     FinishVertexEdit(*this);
     Host().RedrawViews();
     SaveState("Snap Together");

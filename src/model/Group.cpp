@@ -88,17 +88,23 @@ void CGroup::ComputeFaceNormals() {
     for (CTriangle* triangle : triangles) triangle->ComputeFaceNormal();
 }
 
-void CGroup::RemoveDegenerateTriangles() {
+void CGroup::RemoveDegenerateTriangles() { DeleteTrianglesWhere(HasCoincidentCorners); }
+
+void CGroup::RemoveTrianglesWithRepeatedVertex() {
+    DeleteTrianglesWhere([](const CTriangle* triangle) { return triangle->HasRepeatedVertex(); });
+}
+
+void CGroup::DeleteTrianglesWhere(bool (*doomed)(const CTriangle*)) {
     // Deleting a triangle moves no corner, so one pass finds exactly the
     // triangles that deleting the first one again and again would. The list
     // is compacted once; the triangles no longer look for themselves in it.
-    std::vector<CTriangle*> degenerate;
+    std::vector<CTriangle*> found;
     std::erase_if(triangles.Items(), [&](CTriangle* triangle) {
-        if (!HasCoincidentCorners(triangle)) return false;
-        degenerate.push_back(triangle);
+        if (!doomed(triangle)) return false;
+        found.push_back(triangle);
         return true;
     });
-    for (CTriangle* triangle : degenerate) {
+    for (CTriangle* triangle : found) {
         triangle->group = nullptr;
         delete triangle;
     }

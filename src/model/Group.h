@@ -61,6 +61,9 @@ public:
     void ComputeFaceNormals();
     // Deletes every triangle two of whose corners lie at exactly the same position.
     void RemoveDegenerateTriangles();
+    // Deletes every triangle that holds one vertex at two corners; triangles
+    // of distinct vertices stay, wherever those lie.
+    void RemoveTrianglesWithRepeatedVertex();
     void FlipAllTriangles();
     void AddTrianglesToSmoothingGroup(CSmoothingGroup* smoothingGroup);
 
@@ -124,4 +127,6 @@ public:
 
 private:
     CVector3 GetBounds(bool onlyTagged, bool maximum) const;
+    // Deletes the triangles the test picks, keeping the others in order.
+    void DeleteTrianglesWhere(bool (*doomed)(const CTriangle*));
 };

@@ -66,6 +66,10 @@ bool CTriangle::HasVertices(const CVertex* a, const CVertex* b) const {
     return HasVertex(a) && HasVertex(b);
 }
 
+bool CTriangle::HasRepeatedVertex() const {
+    return vertices[0] == vertices[1] || vertices[1] == vertices[2] || vertices[2] == vertices[0];
+}
+
 bool CTriangle::SharesEdgeWith(const CTriangle* other) const {
     return other->HasVertices(vertices[0], vertices[1]) || other->HasVertices(vertices[1], vertices[2]) ||
            other->HasVertices(vertices[2], vertices[0]);

@@ -99,6 +99,8 @@ public:
     static CVector3 FaceNormalOf(const CVector3& p0, const CVector3& p1, const CVector3& p2);
     bool HasVertex(const CVertex* vertex) const;
     bool HasVertices(const CVertex* a, const CVertex* b) const;
+    // One vertex stands at two corners (a weld collapsed an edge onto it).
+    bool HasRepeatedVertex() const;
     // The other triangle has both ends of one of this triangle's edges (true
     // for the triangle itself).
     bool SharesEdgeWith(const CTriangle* other) const;

@@ -343,35 +343,22 @@ bool CVertex::SplitByTexCoords(CVertexArray& vertices) {
     return true;
 }
 
-void CVertex::MakeFillTriangle(CGroup* group) {
-    if (group == nullptr) return;
-    // The first two visible border neighbours in list and corner order; B's
-    // triangle decides the winding. A hidden neighbour belongs to a hidden
-    // group only: the fill joins a visible group and must not use it.
-    CVertex* found[2] = {nullptr, nullptr};
-    int count = 0;
-    CTriangle* foundIn = nullptr;
-    for (CTriangle* triangle : triangles) {
-        for (CVertex* corner : triangle->vertices) {
-            if (corner == nullptr || !corner->visible || !IsBorderEdgeTo(corner)) continue;
-            found[count++] = corner;
-            if (count == 2) {
-                foundIn = triangle;
-                break;
-            }
-        }
-        if (count == 2) break;
-    }
-    if (count < 2) return;
-
-    CVertex* a = found[0];
-    CVertex* b = found[1];
-    // Wind the new triangle opposite to foundIn along their shared border edge.
-    const int own = foundIn->CornerOf(this);
-    const int other = foundIn->CornerOf(b);
-    const bool bBeforeThis = own >= 0 && other == (own + 2) % 3;
-    auto* fill = bBeforeThis ? new CTriangle(this, b, a) : new CTriangle(this, a, b);
+CTriangle* CVertex::MakeFillTriangle(CGroup* group, CVertex* before, CVertex* after) {
+    if (group == nullptr || before == nullptr || after == nullptr || before == after || before == this ||
+        after == this)
+        return nullptr;
+    // The neighbour whose edge to this vertex is open, and the one triangle on that edge.
+    auto isOpen = [this](const CVertex* other) { return SharesTriangleWith(other) && IsBorderEdgeTo(other); };
+    CVertex* neighbour = isOpen(after) ? after : isOpen(before) ? before : nullptr;
+    if (neighbour == nullptr) return nullptr;
+    const CTriangle* edgeTriangle = OtherTriangleSharing(neighbour, nullptr);
+    // Along the shared edge the fill runs the other way round.
+    const int own = edgeTriangle->CornerOf(this);
+    const bool neighbourBeforeThis = edgeTriangle->CornerOf(neighbour) == (own + 2) % 3;
+    const bool runsToAfter = neighbourBeforeThis == (neighbour == after);
+    auto* fill = runsToAfter ? new CTriangle(this, after, before) : new CTriangle(this, before, after);
     group->AddTriangle(fill);
+    return fill;
 }
 
 void CVertex::Serialize(CArchive& ar) {

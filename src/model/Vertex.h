@@ -127,9 +127,13 @@ public:
     // Moves the triangles that map this vertex differently from the first
     // triangle onto one new vertex appended to the array; true when it split.
     bool SplitByTexCoords(CVertexArray& vertices);
-    // Adds to the group one triangle closing the border corner at this vertex
-    // with its first two visible border neighbours.
-    void MakeFillTriangle(CGroup* group);
+    // Adds to the group one triangle closing the corner of a hole's outline
+    // at this vertex, whose neighbours along the outline are before and
+    // after. It runs opposite to the triangle on the open edge to after (or,
+    // when that edge is not open, to before), so it continues the surface's
+    // winding; with neither edge open there is nothing to close and it adds
+    // nothing. Returns the new triangle or null.
+    CTriangle* MakeFillTriangle(CGroup* group, CVertex* before, CVertex* after);
 
     // --- drawing (VertexDraw.cpp, GUI build)
     // Inside the caller's glBegin/glEnd: a visible vertex in COLOR_VERTEX_SELECTED

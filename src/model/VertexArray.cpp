@@ -102,20 +102,21 @@ int CVertexArray::PolygonWinding(int axis) const {
     return sum > 0.0f ? 1 : -1;
 }
 
-int CVertexArray::SharpestVertex() const {
+int CVertexArray::SharpestVertex(const std::function<bool(int)>& accepted) const {
     const int n = GetSize();
-    int sharpest = 0;
+    int sharpest = -1;
     float smallest = 0.0f;
     for (int m = 0; m < n; ++m) {
+        if (accepted && !accepted(m)) continue;
         const CVector3 before = GetAt((m + n - 1) % n)->GetPosition();
         const CVector3 after = GetAt((m + 1) % n)->GetPosition();
         const float angle = CornerAngle(before, GetAt(m)->GetPosition(), after);
-        if (m == 0 || angle < smallest) {
+        if (sharpest < 0 || angle < smallest) {
             sharpest = m;
             smallest = angle;
         }
     }
-    return sharpest;
+    return accepted ? sharpest : std::max(sharpest, 0);
 }
 
 bool CVertexArray::PointInPolygon(float x, float y, int axis) const {

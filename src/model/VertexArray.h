@@ -6,6 +6,7 @@
 // first) or with the first point repeated at the end.
 
 #include <cstdint>
+#include <functional>
 
 #include "model/Vector2.h"
 #include "model/Vector3.h"
@@ -37,8 +38,9 @@ public:
     // Winding of a closed outline stored with its first point repeated at the end.
     int PolygonWinding(int axis) const;
     // Index of the sharpest corner of a plain ring of at least 3 points;
-    // the earlier of equally sharp corners.
-    int SharpestVertex() const;
+    // the earlier of equally sharp corners. With a filter, only the corners
+    // whose index it accepts count, and -1 means it accepted none.
+    int SharpestVertex(const std::function<bool(int)>& accepted = nullptr) const;
     // Ray-parity test of a plain ring in the axis plane.
     bool PointInPolygon(float x, float y, int axis) const;
 };

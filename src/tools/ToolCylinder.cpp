@@ -15,8 +15,6 @@
 
 namespace {
 constexpr int kDialogTemplate = 161;
-constexpr int kSpinMax = 32767;
-constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
 CTexCoord CircleTex(int n, int i, float scale) {
     CTexCoord t;
@@ -45,10 +43,10 @@ CToolCylinder::CToolCylinder() : CToolStagedShape(kDialogTemplate, "Cylinder") {
         {ID_CAP_FAN, EControlKind::Radio, "Fan"},
         {ID_CAP_NONE, EControlKind::Radio, "None"},
     });
-    AddCountEdit(ID_STACKS, Stacks, 1, 1, kSpinMax);
-    AddCountEdit(ID_SIDES, Sides, 3, 3, kSpinMax);
-    AddCountEdit(ID_FILLET, FilletSegments, 0, 0, kSpinMax);
-    AddCountEdit(ID_CAP_SEGMENTS, CapSegments, 1, 1, kSpinMax);
+    AddCountEdit(ID_STACKS, Stacks, 1, 1, kCountSpinMax);
+    AddCountEdit(ID_SIDES, Sides, 3, 3, kCountSpinMax);
+    AddCountEdit(ID_FILLET, FilletSegments, 0, 0, kCountSpinMax);
+    AddCountEdit(ID_CAP_SEGMENTS, CapSegments, 1, 1, kCountSpinMax);
     dialog.BindRadio(ID_METHOD_CENTER, CreationMethod);
     dialog.BindRadio(ID_CAP_STAR, CapType);
     for (int id : {ID_METHOD_CENTER, ID_METHOD_EDGE, ID_METHOD_VERTICAL, ID_METHOD_HORIZONTAL, ID_METHOD_DIAGONAL,
@@ -91,16 +89,10 @@ int CToolCylinder::GetPreviewTriangleCount() const { return ClampCount(TriangleC
 bool CToolCylinder::OnViewLButtonDown(unsigned flags, SViewPoint point) {
     CViewServices* view = AxisView(flags);
     if (view == nullptr) return false;
-    ShowSnapCrosshair = false;
-    if (BusyState != 0) return true;
-    ClampCounts();
-    Dialog().WriteControls();
+    if (!PrepareNewShape(point)) return true;
     m_drag = SDragOptions{Stacks, Sides, FilletSegments, CapSegments, CreationMethod, CapType};
     const int64_t rows = m_drag.Rows(), n = m_drag.sides;
-    if (!CheckShapeSize(rows * n + 2, 2 * n * rows)) {
-        ShowSnapCrosshair = true;
-        return true;
-    }
+    if (!ShapeSizeAllowed(rows * n + 2, 2 * n * rows)) return true;
     PressMouseX = LastMouseX = point.x;
     PressMouseY = LastMouseY = point.y;
     view->CaptureMouse();
@@ -115,13 +107,7 @@ bool CToolCylinder::OnViewLButtonDown(unsigned flags, SViewPoint point) {
     Orientation.m[13] = BaseCenter.y;
     Orientation.m[14] = BaseCenter.z;
 
-    m_cos.resize(static_cast<size_t>(n));
-    m_sin.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const float angle = static_cast<float>(i) * 360.0f / static_cast<float>(n) * kDegToRad;
-        m_cos[i] = std::cos(angle);
-        m_sin[i] = std::sin(angle);
-    }
+    m_circle = EvenAngles(static_cast<int>(n));
 
     BeginShape();
     Rows.assign(static_cast<size_t>(rows), std::vector<CVertex*>(static_cast<size_t>(n)));
@@ -334,7 +320,7 @@ void CToolCylinder::PlaceVertices(const CViewServices& view) {
         const CVector3 base = frame.origin + frame.ez * (z + shift);
         const CVector3 ua = frame.ex * rr, ub = frame.ey * rr;
         std::vector<CVertex*>& row = Rows[m];
-        for (int i = 0; i < n; ++i) row[i]->SetPosition(base + ua * m_cos[i] + ub * m_sin[i]);
+        for (int i = 0; i < n; ++i) row[i]->SetPosition(base + ua * m_circle.cos[i] + ub * m_circle.sin[i]);
     }
     if (CapCenters[0] != nullptr) {
         CapCenters[0]->SetPosition(frame.origin + frame.ez * shift);
@@ -391,7 +377,7 @@ void CToolCylinder::Finish() {
     CViewServices* view = ActiveView();
     if (view == nullptr || view->GetOrthoCursor() == BaseCenter || !ShapeAlive() || LeavesNoArea({Radius, Height})) {
         // Released on the centre, or flat: nothing is made.
-        Cancel();
+        DiscardDrag();
         return;
     }
     g_pDoc->lastSmoothingGroup = m_sideGroup;
@@ -402,22 +388,10 @@ void CToolCylinder::Finish() {
     CurrentGroup->RemoveDegenerateTriangles();
     CurrentGroup->ComputeFaceNormals();
     g_pDoc->CalculateSmoothingGroupNormals(m_drag.fillet > 0 ? 1 : 2);
-    CurrentGroup->underConstruction = false;
-    ++ShapeCounter;
-    ForgetShape();
-    g_pDoc->SaveState("Create Cylinder");
-    ShowSnapCrosshair = true;
-    EndDrag();
+    CommitShape("Create Cylinder");
 }
 
-void CToolCylinder::Cancel() {
-    if (BusyState == 0) return;
-    ShowSnapCrosshair = true;
-    DiscardShape();
-    EndDrag();
-}
-
-void CToolCylinder::EndDrag() {
+void CToolCylinder::ResetDrag() {
     BusyState = 0;
     Radius = Height = FilletRadius = 0.0f;
     FilletClamp = CLAMP_NONE;

@@ -46,7 +46,6 @@ public:
     bool OnViewLButtonDown(unsigned flags, SViewPoint point) override;
     bool OnViewLButtonUp(unsigned flags, SViewPoint point) override;
     void DrawOverlay(CViewServices& view) override;
-    void Cancel() override;
     int GetPreviewVertexCount() const override;
     int GetPreviewTriangleCount() const override;
 
@@ -92,13 +91,13 @@ private:
     SFrame PlacementFrame(const CViewServices& view) const;
     void PlaceVertices(const CViewServices& view);
     void Finish();
-    void EndDrag();
+    void ResetDrag() override;
     // The rows of the side walls (C - 1 to rows - C).
     std::vector<std::vector<CVertex*>> WallRows() const;
     std::string StatusText() const;
 
     SDragOptions m_drag;
-    std::vector<float> m_cos, m_sin;  // per column
+    SCircle m_circle;  // per column
     CSmoothingGroup* m_sideGroup = nullptr;
     CSmoothingGroup* m_capsGroup = nullptr;
 };

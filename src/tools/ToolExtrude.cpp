@@ -373,9 +373,18 @@ void CToolExtrude::DragStep(float d) {
     UpdateSegments();
 }
 
+bool CToolExtrude::TypedAmountLeavesNoArea() const {
+    if (IsLinearExtrude()) return CVector3(OffsetX, OffsetY, OffsetZ) == CVector3();
+    return LeavesNoArea({Distance});
+}
+
 void CToolExtrude::ApplyTyped() {
     Dialog().ReadControls();
     if (g_pDoc == nullptr || g_pDoc->IsSelectionEmpty(false)) return;
+    // An amount of 0 would leave walls of no area back to back with the
+    // patch, duplicate vertices and an empty step: as with the shapes, it
+    // makes nothing and records nothing.
+    if (TypedAmountLeavesNoArea()) return;
     // Other commands may have changed the selection since the last gesture.
     RebuildPatches();
     if (Mode == MODE_EXTRUDE || Mode == MODE_INSET) BuildExtrusion();

@@ -94,6 +94,9 @@ private:
     void UpdateControlStates();
     const char* Label() const;
     bool IsLinearExtrude() const { return Mode == MODE_EXTRUDE && Direction == DIRECTION_LINEAR; }
+    // Whether the typed amount moves nothing: a distance of 0, or with
+    // Linear an offset of (0, 0, 0).
+    bool TypedAmountLeavesNoArea() const;
     // Patches of the selected triangles, each with its border edges.
     void RebuildPatches();
     void ClearPatches();

@@ -1,11 +1,53 @@
 #include "tools/ToolStagedShape.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
+#include "document/ZelkDoc.h"
 #include "model/Geometry.h"
+#include "model/Group.h"
 #include "tools/EulerRotation.h"
 #include "tools/ViewServices.h"
+
+// --- the shape's life -------------------------------------------------------------------------
+
+bool CToolStagedShape::PrepareNewShape(SViewPoint pixel) {
+    ButtonDownX = pixel.x;
+    ButtonDownY = pixel.y;
+    ShowSnapCrosshair = false;
+    if (BusyState != 0) return false;
+    ClampCounts();
+    Dialog().WriteControls();
+    return true;
+}
+
+bool CToolStagedShape::ShapeSizeAllowed(int64_t vertices, int64_t triangles) {
+    if (CheckShapeSize(vertices, triangles)) return true;
+    ShowSnapCrosshair = true;
+    return false;
+}
+
+void CToolStagedShape::Cancel() {
+    if (BusyState != 0) DiscardDrag();
+}
+
+void CToolStagedShape::DiscardDrag() {
+    ShowSnapCrosshair = true;
+    DiscardShape();
+    ResetDrag();
+}
+
+void CToolStagedShape::CommitShape(const char* label) {
+    CurrentGroup->underConstruction = false;
+    ++ShapeCounter;
+    ForgetShape();
+    g_pDoc->SaveState(label);
+    ShowSnapCrosshair = true;
+    ResetDrag();
+}
+
+// --- stages ---------------------------------------------------------------------------------------
 
 void CToolStagedShape::BeginStages(CViewServices& view, SViewPoint pixel) {
     view.CaptureMouse();
@@ -48,6 +90,25 @@ void CToolStagedShape::EndStages() {
     }
     SetStatusText("");
     RedrawViews();
+}
+
+CToolStagedShape::SCircle CToolStagedShape::EvenAngles(int n) {
+    SCircle circle;
+    circle.cos.resize(static_cast<size_t>(n));
+    circle.sin.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const float angle = static_cast<float>(i) * 360.0f / static_cast<float>(n) * kDegToRad;
+        circle.cos[static_cast<size_t>(i)] = std::cos(angle);
+        circle.sin[static_cast<size_t>(i)] = std::sin(angle);
+    }
+    return circle;
+}
+
+std::string CToolStagedShape::TwoRadiiStatus(float inner, float outer, const char* name, float length) {
+    char text[128];
+    std::snprintf(text, sizeof text, "In Radius: %3.3f Out Radius: %3.3f %s: %3.3f", std::fabs(inner), std::fabs(outer),
+                  name, std::fabs(length));
+    return text;
 }
 
 void CToolStagedShape::EditTwoRadii(float& inner, float& outer, bool& dragOuter) {

@@ -8,12 +8,37 @@
 // began and every move counts its own movement. Also the editing of an
 // inner and an outer radius by one moving value.
 
+#include <string>
+#include <vector>
+
 #include "model/Matrix4.h"
 #include "tools/ToolPrimitive.h"
 
 class CToolStagedShape : public CToolPrimitive {
+public:
+    // A shape under way is removed without a trace and the drag reset.
+    void Cancel() override;
+
 protected:
     using CToolPrimitive::CToolPrimitive;
+
+    // --- the shape's life --------------------------------------------------------------
+    // A press that may start a shape: the press pixel in ButtonDownX/Y and
+    // the crosshair off. False while a shape is under way (a later stage's
+    // click); otherwise the counts are brought into their limits and shown.
+    bool PrepareNewShape(SViewPoint pixel);
+    // Whether a shape of these counts may be built; a refused one (the
+    // message of CheckShapeSize) brings the crosshair back.
+    bool ShapeSizeAllowed(int64_t vertices, int64_t triangles);
+    // The shape under way removed without a trace (nothing is recorded),
+    // the crosshair back, the drag reset.
+    void DiscardDrag();
+    // The shape under way becomes the model's: no longer under
+    // construction, the next shape gets the next name, the step is
+    // recorded under label, the crosshair is back and the drag reset.
+    void CommitShape(const char* label);
+    // Every member of the drag back to idle and the stages ended (EndStages).
+    virtual void ResetDrag() = 0;
 
     // Stage 1 from a press in an axis view: capture, the press point, the
     // press pixel as the reference pixel.
@@ -47,6 +72,19 @@ protected:
     // The rotation part of m applied to v, and its inverse.
     static CVector3 Rotate(const CMatrix4& m, const CVector3& v);
     static CVector3 RotateBack(const CMatrix4& m, const CVector3& v);
+
+    // --- shared sizes and texts ------------------------------------------------------------
+    // The upper end of the count edits' spin arrows.
+    static constexpr int kCountSpinMax = 32767;
+    static constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+    // Cosine and sine of n angles evenly round the circle from 0 degrees,
+    // the columns of a round shape's rings.
+    struct SCircle {
+        std::vector<float> cos, sin;
+    };
+    static SCircle EvenAngles(int n);
+    // "In Radius: %3.3f Out Radius: %3.3f <name>: %3.3f" of the absolute values.
+    static std::string TwoRadiiStatus(float inner, float outer, const char* name, float length);
 
     // After a change of one radius: the moving value keeps moving as the
     // outer radius when it passes the other (the two swap and dragOuter

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <unordered_set>
 
 #include "document/ZelkDoc.h"
@@ -15,8 +14,6 @@
 
 namespace {
 constexpr int kDialogTemplate = 163;
-constexpr int kSpinMax = 32767;
-constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 }  // namespace
 
 CToolTorus::CToolTorus() : CToolStagedShape(kDialogTemplate, "Torus") {
@@ -29,8 +26,8 @@ CToolTorus::CToolTorus() : CToolStagedShape(kDialogTemplate, "Torus") {
         {ID_METHOD_EDGE, EControlKind::Radio, "Edge"},
         {ID_METHOD_SIDE, EControlKind::Radio, "Side"},
     });
-    AddCountEdit(ID_SIDES, Sides, 3, 3, kSpinMax);
-    AddCountEdit(ID_SEGMENTS, Segments, 3, 3, kSpinMax);
+    AddCountEdit(ID_SIDES, Sides, 3, 3, kCountSpinMax);
+    AddCountEdit(ID_SEGMENTS, Segments, 3, 3, kCountSpinMax);
     dialog.BindRadio(ID_METHOD_CENTER, CreationMethod);
     for (int id : {ID_METHOD_CENTER, ID_METHOD_EDGE, ID_METHOD_SIDE})
         dialog.On(id, CONTROL_CLICKED, [this] { ReadOptions(); });
@@ -42,10 +39,7 @@ int CToolTorus::GetPreviewVertexCount() const { return ClampCount(int64_t{Segmen
 int CToolTorus::GetPreviewTriangleCount() const { return ClampCount(2 * int64_t{Segments} * Sides); }
 
 std::string CToolTorus::StatusText() const {
-    char text[128];
-    std::snprintf(text, sizeof text, "In Radius: %3.3f Out Radius: %3.3f Width: %3.3f", std::fabs(SnappedInnerRadius),
-                  std::fabs(SnappedOuterRadius), std::fabs(Width));
-    return text;
+    return TwoRadiiStatus(SnappedInnerRadius, SnappedOuterRadius, "Width", Width);
 }
 
 // --- press ---------------------------------------------------------------------------------
@@ -53,17 +47,9 @@ std::string CToolTorus::StatusText() const {
 bool CToolTorus::OnViewLButtonDown(unsigned flags, SViewPoint point) {
     CViewServices* view = AxisView(flags);
     if (view == nullptr) return false;
-    ButtonDownX = point.x;
-    ButtonDownY = point.y;
-    ShowSnapCrosshair = false;
-    if (BusyState != 0) return true;
-    ClampCounts();
-    Dialog().WriteControls();
+    if (!PrepareNewShape(point)) return true;
     const int64_t rings = int64_t{Segments} + 1;
-    if (!CheckShapeSize(rings * Sides, 2 * int64_t{Segments} * Sides)) {
-        ShowSnapCrosshair = true;
-        return true;
-    }
+    if (!ShapeSizeAllowed(rings * Sides, 2 * int64_t{Segments} * Sides)) return true;
     m_sides = Sides;
     m_segments = Segments;
     m_method = CreationMethod;
@@ -133,15 +119,11 @@ void CToolTorus::PlaceVertices(const CViewServices& view) {
                    ez = view.ToViewPlane(CVector3(0, 0, 1));
     const bool sideAlongA = m_method == SIDE && std::fabs(SideExtent.x) > std::fabs(SideExtent.y);
     const bool sideAlongB = m_method == SIDE && !sideAlongA;
-    std::vector<float> cf(static_cast<size_t>(m_sides)), sf(static_cast<size_t>(m_sides));
-    for (int s = 0; s < m_sides; ++s) {
-        const float f = static_cast<float>(s) * 360.0f / static_cast<float>(m_sides) * kDegToRad;
-        cf[s] = std::cos(f);
-        sf[s] = std::sin(f);
-    }
+    const SCircle round = EvenAngles(m_sides), along = EvenAngles(m_segments);
+    const std::vector<float>& cf = round.cos;
+    const std::vector<float>& sf = round.sin;
     for (int k = 0; k < m_segments; ++k) {
-        const float t = static_cast<float>(k) * 360.0f / static_cast<float>(m_segments) * kDegToRad;
-        const float ct = std::cos(t), st = std::sin(t);
+        const float ct = along.cos[k], st = along.sin[k];
         std::vector<CVertex*>& ring = Grid[k];
         for (int s = 0; s < m_sides; ++s) {
             float x, y, z;
@@ -184,9 +166,7 @@ void CToolTorus::Commit(const CViewServices* view) {
     BusyState = 0;
     const bool atPress = view == nullptr || view->GetCursorPoint() == PressPoint;
     if (atPress || LeavesNoArea({SnappedOuterRadius, Width}) || !ShapeAlive()) {
-        ShowSnapCrosshair = true;
-        DiscardShape();
-        Reset();
+        DiscardDrag();
         return;
     }
     CurrentGroup->RemoveDegenerateTriangles();
@@ -197,7 +177,6 @@ void CToolTorus::Commit(const CViewServices* view) {
     if (m_method == SIDE && std::fabs(SideExtent.x) <= std::fabs(SideExtent.y)) o = -o;
     if (o < 0) CurrentGroup->FlipAllTriangles();
     CurrentGroup->ComputeFaceNormals();
-    CurrentGroup->underConstruction = false;
     CurrentGroup->SetVisible(true);
     g_pDoc->SelectNone();
     CurrentGroup->SelectAll(true);
@@ -217,21 +196,10 @@ void CToolTorus::Commit(const CViewServices* view) {
     for (const CVertex* vertex : seam) delete vertex;
     g_pDoc->RebuildSelection();
     g_pDoc->CalculateSmoothingGroupNormals(1);
-    ++ShapeCounter;
-    ForgetShape();
-    g_pDoc->SaveState("Create Torus");
-    ShowSnapCrosshair = true;
-    Reset();
+    CommitShape("Create Torus");
 }
 
-void CToolTorus::Cancel() {
-    if (BusyState == 0) return;
-    ShowSnapCrosshair = true;
-    DiscardShape();
-    Reset();
-}
-
-void CToolTorus::Reset() {
+void CToolTorus::ResetDrag() {
     InnerRadius = OuterRadius = SnappedInnerRadius = SnappedOuterRadius = Width = 0.0f;
     SideExtent = CVector2();
     Center = CVector3();

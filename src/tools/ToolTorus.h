@@ -29,7 +29,6 @@ public:
     bool OnViewLButtonDown(unsigned flags, SViewPoint point) override;
     bool OnViewLButtonUp(unsigned flags, SViewPoint point) override;
     void DrawOverlay(CViewServices& view) override;
-    void Cancel() override;
     int GetPreviewVertexCount() const override;
     int GetPreviewTriangleCount() const override;
 
@@ -49,8 +48,7 @@ public:
 private:
     void PlaceVertices(const CViewServices& view);
     void Commit(const CViewServices* view);
-    // Every member of the drag back to idle; the capture released.
-    void Reset();
+    void ResetDrag() override;
     std::string StatusText() const;
 
     int m_sides = 0, m_segments = 0, m_method = CENTER;  // as at the press

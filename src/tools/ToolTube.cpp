@@ -1,7 +1,6 @@
 #include "tools/ToolTube.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
@@ -14,8 +13,6 @@
 
 namespace {
 constexpr int kDialogTemplate = 162;
-constexpr int kSpinMax = 32767;
-constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
 }  // namespace
 
@@ -33,10 +30,10 @@ CToolTube::CToolTube() : CToolStagedShape(kDialogTemplate, "Tube") {
         {ID_METHOD_HORIZONTAL, EControlKind::Radio, "Horizontal"},
         {ID_METHOD_DIAGONAL, EControlKind::Radio, "Diagonal"},
     });
-    AddCountEdit(ID_IN_STACKS, InStacks, 1, 1, kSpinMax);
-    AddCountEdit(ID_IN_SIDES, InSides, 3, 3, kSpinMax);
-    AddCountEdit(ID_OUT_STACKS, OutStacks, 1, 1, kSpinMax);
-    AddCountEdit(ID_OUT_SIDES, OutSides, 3, 3, kSpinMax);
+    AddCountEdit(ID_IN_STACKS, InStacks, 1, 1, kCountSpinMax);
+    AddCountEdit(ID_IN_SIDES, InSides, 3, 3, kCountSpinMax);
+    AddCountEdit(ID_OUT_STACKS, OutStacks, 1, 1, kCountSpinMax);
+    AddCountEdit(ID_OUT_SIDES, OutSides, 3, 3, kCountSpinMax);
     dialog.BindRadio(ID_METHOD_CENTER, CreationMethod);
     for (int id : {ID_METHOD_CENTER, ID_METHOD_EDGE, ID_METHOD_VERTICAL, ID_METHOD_HORIZONTAL, ID_METHOD_DIAGONAL})
         dialog.On(id, CONTROL_CLICKED, [this] { ReadOptions(); });
@@ -52,10 +49,7 @@ int CToolTube::GetPreviewTriangleCount() const {
 }
 
 std::string CToolTube::StatusText() const {
-    char text[128];
-    std::snprintf(text, sizeof text, "In Radius: %3.3f Out Radius: %3.3f Height: %3.3f", std::fabs(SnappedInnerRadius),
-                  std::fabs(SnappedOuterRadius), std::fabs(SnappedHeight));
-    return text;
+    return TwoRadiiStatus(SnappedInnerRadius, SnappedOuterRadius, "Height", SnappedHeight);
 }
 
 // --- press: both walls and both caps, hidden --------------------------------------------------
@@ -63,17 +57,9 @@ std::string CToolTube::StatusText() const {
 bool CToolTube::OnViewLButtonDown(unsigned flags, SViewPoint point) {
     CViewServices* view = AxisView(flags);
     if (view == nullptr) return false;
-    ButtonDownX = point.x;
-    ButtonDownY = point.y;
-    ShowSnapCrosshair = false;
-    if (BusyState != 0) return true;
-    ClampCounts();
-    Dialog().WriteControls();
+    if (!PrepareNewShape(point)) return true;
     const int64_t vertices = (int64_t{OutStacks} + 1) * OutSides + (int64_t{InStacks} + 1) * InSides;
-    if (!CheckShapeSize(vertices, 2 * vertices)) {
-        ShowSnapCrosshair = true;
-        return true;
-    }
+    if (!ShapeSizeAllowed(vertices, 2 * vertices)) return true;
     m_method = CreationMethod;
     m_inStacks = InStacks;
     m_inSides = InSides;
@@ -212,9 +198,9 @@ void CToolTube::PlaceVertices(const CViewServices& view) {
     auto place = [&](std::vector<std::vector<CVertex*>>& grid, float radius) {
         const int stacks = static_cast<int>(grid.size()) - 1, sides = static_cast<int>(grid[0].size());
         const float r = std::fabs(radius);
+        const SCircle circle = EvenAngles(sides);
         for (int s = 0; s < sides; ++s) {
-            const float a = static_cast<float>(s) * 360.0f / static_cast<float>(sides) * kDegToRad;
-            const CVector3 across = ux * (r * std::cos(a)) + uy * (r * std::sin(a));
+            const CVector3 across = ux * (r * circle.cos[s]) + uy * (r * circle.sin[s]);
             for (int k = 0; k <= stacks; ++k)
                 grid[k][s]->SetPosition(origin + across + uz * (static_cast<float>(k) * length / static_cast<float>(stacks)));
         }
@@ -269,9 +255,7 @@ void CToolTube::Commit(const CViewServices* view) {
     const float thickness = std::fabs(SnappedOuterRadius) - std::fabs(SnappedInnerRadius);
     if (view == nullptr || view->GetOrthoCursor() == PressPoint || !ShapeAlive() ||
         LeavesNoArea({SnappedOuterRadius, SnappedHeight, thickness})) {
-        ShowSnapCrosshair = true;
-        DiscardShape();
-        Reset();
+        DiscardDrag();
         return;
     }
     const bool diagonal = m_method == DIAGONAL;
@@ -285,24 +269,12 @@ void CToolTube::Commit(const CViewServices* view) {
     CurrentGroup->RemoveDegenerateTriangles();
     CurrentGroup->ComputeFaceNormals();
     g_pDoc->CalculateSmoothingGroupNormals(2);
-    CurrentGroup->underConstruction = false;
     CurrentGroup->SetVisible(true);
     SelectShapeAlone();
-    ++ShapeCounter;
-    ShowSnapCrosshair = true;
-    ForgetShape();
-    g_pDoc->SaveState("Create Tube");
-    Reset();
+    CommitShape("Create Tube");
 }
 
-void CToolTube::Cancel() {
-    if (BusyState == 0) return;
-    ShowSnapCrosshair = true;
-    DiscardShape();
-    Reset();
-}
-
-void CToolTube::Reset() {
+void CToolTube::ResetDrag() {
     InnerRadius = OuterRadius = Height = 0.0f;
     SnappedInnerRadius = SnappedOuterRadius = SnappedHeight = 0.0f;
     Orientation = 1;

@@ -35,7 +35,6 @@ public:
     bool OnViewLButtonDown(unsigned flags, SViewPoint point) override;
     bool OnViewLButtonUp(unsigned flags, SViewPoint point) override;
     void DrawOverlay(CViewServices& view) override;
-    void Cancel() override;
     int GetPreviewVertexCount() const override;
     int GetPreviewTriangleCount() const override;
 
@@ -68,7 +67,7 @@ private:
     // The rotation of Transform (or its inverse) applied to every vertex.
     void TurnVertices(bool back);
     void Commit(const CViewServices* view);
-    void Reset();
+    void ResetDrag() override;
     std::string StatusText() const;
 
     int m_method = CENTER;

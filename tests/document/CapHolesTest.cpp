@@ -1,5 +1,8 @@
 // Cap Holes and the ear cutting of TriangulatePolygon.
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "MeshEditFixtures.h"
 #include "resources/CommandIds.h"
@@ -118,6 +121,103 @@ TEST_F(CapHolesTest, NothingSelectedStillMakesTheEmptyCapAndRecordsIt) {
     EXPECT_EQ(doc.lastSmoothingGroup->name, "Cap");
     EXPECT_EQ(LastLabel(doc), "Cap Holes");
 }
+
+// Each model below, capped with the listed vertices selected, is closed:
+// every edge is used by exactly two triangles, which run it opposite ways
+// (so the cap faces like the surface round it), and an outline of n
+// corners gets n - 2 triangles.
+struct SCapCase {
+    const char* name;
+    // Builds the model and returns the vertices to select.
+    std::vector<CVertex*> (*build)(CZelkDoc& doc);
+    int capTriangles;
+};
+
+// An open square of two triangles, split along the diagonal 0-2 or 1-3.
+std::vector<CVertex*> OpenSquare(CZelkDoc& doc, bool otherDiagonal) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("Square"));
+    std::vector<CVertex*> v;
+    for (const auto& [x, y] : std::vector<std::pair<float, float>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+        v.push_back(AddVertexAt(doc, x, y, 0));
+    if (otherDiagonal) {
+        AddTriangle(group, v[0], v[1], v[3]);
+        AddTriangle(group, v[1], v[2], v[3]);
+    } else {
+        AddTriangle(group, v[0], v[1], v[2]);
+        AddTriangle(group, v[0], v[2], v[3]);
+    }
+    return v;
+}
+
+// A cube with its +z face, or also its -z face, taken away.
+std::vector<CVertex*> OpenCube(CZelkDoc& doc, bool openBottom) {
+    CGroup* box = AddCube(doc, "Box");
+    box->DeleteTriangle(box->GetTriangle(3));
+    box->DeleteTriangle(box->GetTriangle(2));
+    if (openBottom) {
+        box->DeleteTriangle(box->GetTriangle(1));
+        box->DeleteTriangle(box->GetTriangle(0));
+    }
+    std::vector<CVertex*> selected;
+    for (CVertex* v : doc.workingState->vertices)
+        if (openBottom || v->z == 1.0f) selected.push_back(v);
+    return selected;
+}
+
+// A fan of six triangles round an unselected centre; its rim is selected.
+std::vector<CVertex*> HexagonFan(CZelkDoc& doc) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("Fan"));
+    CVertex* centre = AddVertexAt(doc, 0, 0, 0);
+    std::vector<CVertex*> rim;
+    for (int k = 0; k < 6; ++k) {
+        const float angle = static_cast<float>(k) * 3.14159265f / 3.0f;
+        rim.push_back(AddVertexAt(doc, std::cos(angle), std::sin(angle), 0));
+    }
+    for (int k = 0; k < 6; ++k) AddTriangle(group, centre, rim[k], rim[(k + 1) % 6]);
+    return rim;
+}
+
+std::vector<CVertex*> SingleTriangle(CZelkDoc& doc) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("T"));
+    std::vector<CVertex*> v = {AddVertexAt(doc, 0, 0, 0), AddVertexAt(doc, 2, 0, 0), AddVertexAt(doc, 0, 1, 0)};
+    AddTriangle(group, v[0], v[1], v[2]);
+    return v;
+}
+
+class CapClosesTest : public CapHolesTest, public ::testing::WithParamInterface<SCapCase> {};
+
+TEST_P(CapClosesTest, EveryEdgeIsUsedTwiceAndRunOppositeWays) {
+    SelectOnly(doc, GetParam().build(doc));
+    doc.CalculateNormals();
+
+    doc.OnEditCapHoles();
+
+    CGroup* cap = LastGroup(doc);
+    ASSERT_EQ(cap->name, "Cap");
+    EXPECT_EQ(cap->triangles.GetSize(), GetParam().capTriangles);
+    // Directed edge -> how often a triangle runs it.
+    std::map<std::pair<const CVertex*, const CVertex*>, int> runs;
+    for (const CGroup* group : doc.workingState->groups)
+        for (const CTriangle* t : group->triangles)
+            for (int c = 0; c < 3; ++c) ++runs[{t->vertices[c], t->vertices[(c + 1) % 3]}];
+    for (const auto& [edge, count] : runs) {
+        EXPECT_EQ(count, 1) << "an edge run twice the same way";
+        const auto back = runs.find({edge.second, edge.first});
+        EXPECT_TRUE(back != runs.end() && back->second == 1) << "an edge not used by exactly two triangles";
+    }
+    EXPECT_EQ(TriangleOnOneVertexTwice(doc), "");
+    EXPECT_EQ(LastLabel(doc), "Cap Holes");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, CapClosesTest,
+    ::testing::Values(SCapCase{"OpenSquare", [](CZelkDoc& doc) { return OpenSquare(doc, false); }, 2},
+                      SCapCase{"OpenSquareOtherDiagonal", [](CZelkDoc& doc) { return OpenSquare(doc, true); }, 2},
+                      SCapCase{"BoxWithoutTop", [](CZelkDoc& doc) { return OpenCube(doc, false); }, 2},
+                      SCapCase{"SquareTube", [](CZelkDoc& doc) { return OpenCube(doc, true); }, 4},
+                      SCapCase{"HexagonFan", HexagonFan, 4},
+                      SCapCase{"SingleTriangle", SingleTriangle, 1}),
+    [](const ::testing::TestParamInfo<SCapCase>& info) { return std::string(info.param.name); });
 
 // --- TriangulatePolygon ------------------------------------------------------------------------
 

@@ -193,6 +193,28 @@ TEST_F(ConvexHullTest, ExtrudingATrianglesEdgesMakesOneConnectedStrip) {
     }
 }
 
+TEST_F(ConvexHullTest, AnEdgeOfNoLengthGetsNoWall) {
+    // One triangle (a, b, c) whose a and b were snapped onto one position.
+    CGroup* group = doc.GetGroup(doc.CreateGroup("T"));
+    CVertex* a = AddVertexAt(doc, 0, 0, 0);
+    CVertex* b = AddVertexAt(doc, 0, 0, 0);
+    CVertex* c = AddVertexAt(doc, 0, 1, 0);
+    AddTriangle(group, a, b, c);
+    doc.SelectAll();
+
+    doc.OnEditExtrudeEdges();
+
+    EXPECT_EQ(TriangleOnOneVertexTwice(doc), "");
+    // Walls along b-c and c-a only; the copies of a and b coincide and weld.
+    CGroup* strip = LastGroup(doc);
+    ASSERT_EQ(strip->name, "Extrude Edges");
+    EXPECT_EQ(strip->triangles.GetSize(), 4);
+    EXPECT_EQ(doc.workingState->vertices.GetSize(), 5);
+    EXPECT_EQ(doc.selectedVertices.GetSize(), 2);
+    for (CTriangle* t : strip->triangles) EXPECT_FALSE(t->HasVertices(a, b)) << "a wall along the edge a-b";
+    EXPECT_EQ(LastLabel(doc), "Extrude Edges");
+}
+
 TEST_F(ConvexHullTest, ExtrudingWithoutAnEdgeStillRecordsTheEmptyStrip) {
     AddSquare(doc, "S");
     SelectOnly(doc, {VertexAt(doc, 1), VertexAt(doc, 3)});  // opposite corners: no common triangle

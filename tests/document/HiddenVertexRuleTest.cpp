@@ -2,6 +2,7 @@
 // visible group uses it (a loose vertex keeps its flag). Every command that
 // changes which groups use a vertex must leave the rule standing, or hidden
 // triangles become reachable through a vertex left visible.
+#include <array>
 #include <map>
 #include <random>
 #include <set>
@@ -73,6 +74,23 @@ std::map<CGroup*, std::set<CTriangle*>> HiddenTriangles(const CZelkDoc& doc) {
     return hidden;
 }
 
+// The corners of each of those triangles, to tell afterwards what became of
+// a triangle that went.
+std::map<CTriangle*, std::array<CVertex*, 3>> CornersOf(const std::map<CGroup*, std::set<CTriangle*>>& triangles) {
+    std::map<CTriangle*, std::array<CVertex*, 3>> corners;
+    for (const auto& [group, set] : triangles)
+        for (CTriangle* t : set) corners[t] = {t->vertices[0], t->vertices[1], t->vertices[2]};
+    return corners;
+}
+
+// Whether one of the vertices is no longer in the model (the pointers are
+// only compared, never followed).
+bool LostACorner(const CZelkDoc& doc, const std::array<CVertex*, 3>& corners) {
+    for (CVertex* corner : corners)
+        if (doc.workingState->vertices.Find(corner) < 0) return true;
+    return false;
+}
+
 int TriangleCount(const CZelkDoc& doc) { return doc.GetTriangleCount(false); }
 
 using RuleTest = DocTest;
@@ -86,6 +104,7 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
                                  "subdivide", "break edge"};
     constexpr unsigned kCommands = sizeof names / sizeof names[0];
     int hiddenSparedChecks = 0;
+    int hiddenCollapsed = 0;
     for (unsigned seed = 1; seed <= 120; ++seed) {
         ASSERT_TRUE(doc.OnNewDocument());
         std::mt19937 random(seed);
@@ -95,6 +114,7 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
             const unsigned op = random() % kCommands;
             SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + ": " + names[op]);
             const auto hiddenBefore = HiddenTriangles(doc);
+            const auto cornersBefore = CornersOf(hiddenBefore);
             switch (op) {
                 case 0: SelectSomething(doc, random); break;
                 case 1: doc.OnEditDeleteSelected(); break;
@@ -129,17 +149,27 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
                 case 17: doc.OnEditBreakEdge(); break;
             }
             ASSERT_EQ(RuleBreach(doc), "");
+            ASSERT_EQ(TriangleOnOneVertexTwice(doc), "");
             // No edit of the visible model takes a triangle from a hidden
-            // group (Unhide All shows them, so it does not count).
+            // group (Unhide All shows them, so it does not count), but for
+            // one that a weld collapsed onto one vertex: one of its corners
+            // was welded away.
             if (op == 8) continue;
+            const bool welds = op == 5 || op == 6;
             for (const auto& [group, triangles] : hiddenBefore) {
                 ASSERT_GE(doc.GetGroupIndex(group), 0) << "a hidden group was deleted";
-                for (CTriangle* t : triangles) ASSERT_GE(group->triangles.Find(t), 0) << "a hidden triangle was lost";
+                for (CTriangle* t : triangles) {
+                    if (group->triangles.Find(t) >= 0) continue;
+                    ASSERT_TRUE(welds && LostACorner(doc, cornersBefore.at(t))) << "a hidden triangle was lost";
+                    ++hiddenCollapsed;
+                }
             }
         }
     }
-    // The sequences did reach hidden groups when everything visible went.
+    // The sequences did reach hidden groups when everything visible went,
+    // and welds that collapsed hidden triangles.
     EXPECT_GT(hiddenSparedChecks, 20);
+    EXPECT_GT(hiddenCollapsed, 0);
 }
 
 // Cap Holes in a visible frame around a hole whose corner i0 is also a
@@ -286,20 +316,27 @@ TEST_F(RuleCaseTest, IsolateKeepsTheBoneOfTheVerticesItCopies) {
 }
 
 // The edits that collapse the shared edge 1-4: the visible triangle (0, 1, 4)
-// collapses and goes, the hidden triangle (1, 5, 4) collapses too but stays
-// with its group, also through a later Select All + Delete.
+// collapses and goes. The hidden triangle (1, 5, 4) collapses too: after a
+// snap its corners are still three vertices and it stays with its group
+// (vertex 1 is then used by the hidden group only, so a later weld of the
+// selection leaves it alone); after a weld it holds vertex 1 twice and goes,
+// but the hidden (1, 2, 5) stays, also through a later Select All + Delete.
 struct SCollapseCase {
     const char* name;
     void (*edit)(CZelkDoc&);
+    bool welds;
 };
 
 class CollapseSharedEdgeTest : public RuleCaseTest, public ::testing::WithParamInterface<SCollapseCase> {};
 
-TEST_P(CollapseSharedEdgeTest, KeepsTheHiddenTriangles) {
-    const std::set<CTriangle*> hidden(right->triangles.begin(), right->triangles.end());
+TEST_P(CollapseSharedEdgeTest, KeepsTheSoundHiddenTriangles) {
+    std::set<CTriangle*> hidden(right->triangles.begin(), right->triangles.end());
+    CTriangle* sharing = right->GetTriangle(1);  // (1, 5, 4)
+    if (GetParam().welds) hidden.erase(sharing);
     SelectOnly(doc, {v[1], v[4]});
     GetParam().edit(doc);
     EXPECT_EQ(RuleBreach(doc), "");
+    EXPECT_EQ(TriangleOnOneVertexTwice(doc), "");
     EXPECT_EQ(std::set<CTriangle*>(right->triangles.begin(), right->triangles.end()), hidden);
     EXPECT_EQ(left->triangles.GetSize(), 1);
 
@@ -307,18 +344,36 @@ TEST_P(CollapseSharedEdgeTest, KeepsTheHiddenTriangles) {
     doc.OnEditDeleteSelected();
     ASSERT_GE(doc.GetGroupIndex(right), 0);
     EXPECT_EQ(std::set<CTriangle*>(right->triangles.begin(), right->triangles.end()), hidden);
+
+    // Shown again, the group has no broken triangle either.
+    doc.OnViewUnhideAll();
+    EXPECT_EQ(TriangleOnOneVertexTwice(doc), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, CollapseSharedEdgeTest,
-    ::testing::Values(SCollapseCase{"SnapTogether", [](CZelkDoc& doc) { doc.OnEditSnapTogether(); }},
-                      SCollapseCase{"WeldByDistance", [](CZelkDoc& doc) { doc.WeldByDistance(1.5f); }},
+    ::testing::Values(SCollapseCase{"SnapTogether", [](CZelkDoc& doc) { doc.OnEditSnapTogether(); }, false},
+                      SCollapseCase{"WeldByDistance", [](CZelkDoc& doc) { doc.WeldByDistance(1.5f); }, true},
                       SCollapseCase{"SnapThenWeld",
                                     [](CZelkDoc& doc) {
                                         doc.OnEditSnapTogether();
                                         doc.OnEditWeld();
-                                    }}),
+                                    },
+                                    false}),
     [](const ::testing::TestParamInfo<SCollapseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RuleCaseTest, AHiddenGroupThatAWeldEmptiesStaysEmptyAndHidden) {
+    right->DeleteTriangle(right->GetTriangle(0));  // "Right" keeps only (1, 5, 4)
+    doc.UpdateVertexVisibility();
+    SelectOnly(doc, {v[1], v[4]});
+    doc.WeldByDistance(1.5f);
+    EXPECT_EQ(TriangleOnOneVertexTwice(doc), "");
+    ASSERT_GE(doc.GetGroupIndex(right), 0);
+    EXPECT_TRUE(right->triangles.IsEmpty());
+    EXPECT_FALSE(right->visible);
+    EXPECT_EQ(RuleBreach(doc), "");
+    EXPECT_EQ(LastLabel(doc), "Weld By Distance");
+}
 
 TEST_F(RuleCaseTest, DeletingASharedVertexAloneDeletesOnlyItsVisibleTriangles) {
     const std::set<CTriangle*> hidden(right->triangles.begin(), right->triangles.end());

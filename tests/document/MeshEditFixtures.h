@@ -35,4 +35,15 @@ inline CVector3 FacingOf(const CTriangle* t) {
     return (t->CornerPosition(1) - p0).Cross(t->CornerPosition(2) - p0).Normalized();
 }
 
+// The first triangle of any group, hidden or not, that holds one vertex at
+// two corners, as text; "" when none does.
+inline std::string TriangleOnOneVertexTwice(const CZelkDoc& doc) {
+    for (const CGroup* group : doc.workingState->groups)
+        for (int i = 0; i < group->triangles.GetSize(); ++i)
+            if (group->GetTriangle(i)->HasRepeatedVertex())
+                return "triangle " + std::to_string(i) + " of group " + group->name +
+                       (group->visible ? "" : " (hidden)");
+    return "";
+}
+
 }  // namespace meshtest

@@ -200,6 +200,25 @@ TEST_F(DocTest, AutoSmoothWithOnlyVerticesSelectedLeavesOtherGroupsAlone) {
     EXPECT_EQ(doc.history.GetAt(doc.historyIndex)->name, "Create");
 }
 
+TEST_F(DocTest, AutoSmoothWithOnlyVerticesSelectedChangesNothing) {
+    // An empty group and an empty smoothing group: a clean-up would delete them.
+    CGroup* cube = AddCube(doc, "Cube");
+    doc.CreateGroup("Empty");
+    doc.CreateSmoothingGroupEx("Empty", true);
+    doc.SaveState("Create");
+    const int groups = doc.workingState->groups.GetSize();
+    cube->GetTriangle(0)->vertices[0]->selected = true;
+    doc.RebuildSelection();
+
+    doc.AutoSmooth(45.0f);
+
+    EXPECT_EQ(doc.workingState->groups.GetSize(), groups);
+    ASSERT_EQ(doc.workingState->smoothingGroups.GetSize(), 1);
+    EXPECT_EQ(doc.workingState->smoothingGroups.GetAt(0)->name, "Empty");
+    EXPECT_EQ(doc.history.GetAt(doc.historyIndex)->name, "Create");
+    EXPECT_EQ(doc.historyIndex, doc.history.GetSize() - 1);
+}
+
 TEST_F(DocTest, AutoSmoothWithNothingSelectedDoesNothing) {
     AddCube(doc, "Cube");
     doc.SaveState("Create");

@@ -105,19 +105,18 @@ TEST_F(RepeatedCornerTest, CornerNormalsAndUVScalingReachBothCorners) {
     EXPECT_FLOAT_EQ(t->texCoords[2].v, 0.8f);
 }
 
-// Extrude Edges on an edge whose ends coincide welds the two copies into
-// one vertex and leaves a (v, v, w) strip triangle: each step's file bytes
-// come back exactly after Undo and Redo.
-TEST_F(RepeatedCornerTest, ExtrudingACollapsedEdgeUndoesAndRedoesToTheSameBytes) {
+// Extrude Edges along a triangle that holds one vertex twice (as a file may
+// bring it): the strip runs along its one real edge, and each step's file
+// bytes come back exactly after Undo and Redo.
+TEST_F(RepeatedCornerTest, ExtrudingAlongACollapsedTriangleUndoesAndRedoesToTheSameBytes) {
     CZelkDoc& d = doc;
     ASSERT_TRUE(d.OnNewDocument());
     CGroup* group = d.GetGroup(d.CreateGroup("Sliver"));
     group->material = d.GetMaterial(0);
     AddVertexAt(d, -4, -4, -4);  // vertex 0, away from everything
     CVertex* a = AddVertexAt(d, 1, 2, 0);
-    CVertex* b = AddVertexAt(d, 1, 2, 0);  // the collapsed edge a-b
     CVertex* c = AddVertexAt(d, 3, 0, 0);
-    AddTriangle(group, a, b, c);
+    AddTriangle(group, a, a, c);
     d.CalculateNormals();
     d.SaveState("Sliver");
     auto bytesNow = [&](const std::string& name) {
@@ -126,12 +125,12 @@ TEST_F(RepeatedCornerTest, ExtrudingACollapsedEdgeUndoesAndRedoesToTheSameBytes)
     };
     const std::vector<uint8_t> before = bytesNow("before.zlm");
 
-    SelectOnly(d, {a, b});
+    SelectOnly(d, {a, c});
     ASSERT_TRUE(d.OnCommand(ID_EDIT_EXTRUDE_EDGES));
     CGroup* strip = LastGroup(d);
     ASSERT_EQ(strip->triangles.GetSize(), 2);
-    const CTriangle* collapsed = strip->GetTriangle(0);
-    ASSERT_EQ(collapsed->vertices[0], collapsed->vertices[1]) << "the copies were not welded";
+    for (const CTriangle* t : strip->triangles) EXPECT_FALSE(t->HasRepeatedVertex());
+    ASSERT_TRUE(group->GetTriangle(0)->HasRepeatedVertex());
     const std::vector<uint8_t> after = bytesNow("after.zlm");
     ASSERT_NE(after, before);
 

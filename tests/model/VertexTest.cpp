@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "ClassRecordHelpers.h"
@@ -223,23 +225,38 @@ TEST(VertexTest, MakeFillTriangleClosesBorderCornerWithOppositeWinding) {
     model.AddTriangle(g, 0, 2, 3);
     CGroup* target = model.AddGroup("Cap");
 
-    model.vertices[0]->MakeFillTriangle(target);
-    ASSERT_EQ(target->triangles.GetSize(), 1);
-    CTriangle* fill = target->GetTriangle(0);
-    // c (B) comes directly before v in (v, b, c): the fill runs v, c, a.
-    EXPECT_EQ(fill->vertices[0], model.vertices[0]);
-    EXPECT_EQ(fill->vertices[1], model.vertices[3]);
-    EXPECT_EQ(fill->vertices[2], model.vertices[1]);
-    ExpectLinksConsistent(model);
+    // Whichever way round the outline is walked, the fill runs v, c, a: c
+    // comes directly before v in (v, b, c), and a directly after v in (v, a, b).
+    CVertex* a = model.vertices[1];
+    CVertex* c = model.vertices[3];
+    for (const auto& [before, after] : {std::pair{a, c}, std::pair{c, a}}) {
+        CTriangle* fill = model.vertices[0]->MakeFillTriangle(target, before, after);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->vertices[0], model.vertices[0]);
+        EXPECT_EQ(fill->vertices[1], c);
+        EXPECT_EQ(fill->vertices[2], a);
+        ExpectLinksConsistent(model);
+        target->DeleteTriangle(fill);  // the corner is open again for the other way round
+    }
 }
 
-TEST(VertexTest, MakeFillTriangleNeedsTwoBorderNeighbours) {
+TEST(VertexTest, MakeFillTriangleNeedsAnOpenEdgeToANeighbour) {
     CModelFixture model;
     BuildCube(model);
     CGroup* target = model.AddGroup("Cap");
-    model.vertices[0]->MakeFillTriangle(target);  // closed surface: no border at all
+    // Closed surface: every edge has two triangles, no corner to close.
+    CVertex* v = model.vertices[0];
+    std::vector<CVertex*> neighbours;
+    for (CTriangle* t : v->triangles)
+        for (CVertex* corner : t->vertices)
+            if (corner != v && std::find(neighbours.begin(), neighbours.end(), corner) == neighbours.end())
+                neighbours.push_back(corner);
+    ASSERT_GE(neighbours.size(), 2u);
+    EXPECT_EQ(v->MakeFillTriangle(target, neighbours[0], neighbours[1]), nullptr);
+    // No triangle at all, or a neighbour named twice.
     CVertex* lonely = model.AddVertex(9, 9, 9);
-    lonely->MakeFillTriangle(target);
+    EXPECT_EQ(lonely->MakeFillTriangle(target, neighbours[0], neighbours[1]), nullptr);
+    EXPECT_EQ(v->MakeFillTriangle(target, neighbours[0], neighbours[0]), nullptr);
     EXPECT_TRUE(target->triangles.IsEmpty());
 }
 

@@ -238,6 +238,52 @@ TEST_F(ExtrudeToolTest, ClickWithoutMotionRecordsTheModesLabelAndChangesNothing)
     }
 }
 
+TEST_F(ExtrudeToolTest, TypedAmountOfZeroMakesNothingAndRecordsNothing) {
+    struct SCase {
+        const char* name;
+        int mode;
+        int direction;
+        int button;
+    };
+    const SCase cases[] = {
+        {"Extrude by normals", CToolExtrude::ID_EXTRUDE, CToolExtrude::ID_BY_NORMALS, CToolExtrude::ID_APPLY},
+        {"Extrude linear", CToolExtrude::ID_EXTRUDE, CToolExtrude::ID_LINEAR, CToolExtrude::ID_APPLY_OFFSET},
+        {"Inset", CToolExtrude::ID_INSET, CToolExtrude::ID_BY_NORMALS, CToolExtrude::ID_APPLY},
+        {"Bevel", CToolExtrude::ID_BEVEL, CToolExtrude::ID_BY_NORMALS, CToolExtrude::ID_APPLY},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.doc.OnNewDocument();
+        MakeGrid(3, {{1, 1}, {1, 2}});  // an open patch
+        CToolDialog& d = tool.Dialog();
+        d.Click(CToolExtrude::ID_EXTRUDE);
+        d.Click(c.direction);
+        d.Click(c.mode);
+        for (int id : {CToolExtrude::ID_DISTANCE, CToolExtrude::ID_OFFSET_X, CToolExtrude::ID_OFFSET_Y,
+                       CToolExtrude::ID_OFFSET_Z})
+            d.SetEditText(id, "0");
+        const std::vector<CVector3> before = Positions();
+        const int triangles = Triangles();
+        const int smoothingGroups = driver.doc.workingState->smoothingGroups.GetSize();
+
+        d.Click(c.button);
+
+        EXPECT_EQ(Positions(), before) << "vertices were added or moved";
+        EXPECT_EQ(Triangles(), triangles);
+        EXPECT_EQ(driver.doc.workingState->smoothingGroups.GetSize(), smoothingGroups);
+        EXPECT_EQ(driver.UndoSteps(), 0);
+
+        // Any other amount extrudes and records its step.
+        d.SetEditText(c.button == CToolExtrude::ID_APPLY_OFFSET ? CToolExtrude::ID_OFFSET_Z : CToolExtrude::ID_DISTANCE,
+                      "0.25");
+        d.Click(c.button);
+        EXPECT_EQ(driver.UndoSteps(), 1);
+        EXPECT_NE(Positions(), before);
+    }
+    tool.Dialog().Click(CToolExtrude::ID_EXTRUDE);
+    tool.Dialog().Click(CToolExtrude::ID_BY_NORMALS);
+}
+
 TEST_F(ExtrudeToolTest, NothingSelectedRecordsNothing) {
     MakeGrid(2, {});
     driver.Drag(CVector3(0, 0, 0), CVector3(1, 0, 0), 2);
