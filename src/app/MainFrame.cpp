@@ -560,7 +560,7 @@ void CMainFrame::RefreshRecentFilesMenu() {
     // The list sits between the Export submenu's separator and Exit, with a separator of its own.
     size_t position = file->GetMenuItemCount() - 1;
     for (size_t i = 0; i < m_recentFiles.size(); ++i) {
-        wxString label = wxString::Format("&%zu %s", i + 1, wxString::FromUTF8(m_recentFiles[i]));
+        wxString label = wxString::Format("&%zu %s", i + 1, DisplayText(m_recentFiles[i]));
         file->Insert(position + i, CommandToWxId(ID_FILE_MRU_FILE1 + static_cast<int>(i)), label);
     }
     m_recentSeparator = file->InsertSeparator(position + m_recentFiles.size());
