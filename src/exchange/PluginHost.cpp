@@ -205,8 +205,10 @@ EProbeFailure JudgeProbe(const SChildRun& run, msPluginInfo& probed) {
     if (!run.started) return EProbeFailure::NotExamined;
     if (run.outcome.timedOut) return EProbeFailure::TimedOut;
     if (!run.outcome.received) return EProbeFailure::BadAnswer;
-    // An answer counts only from a child that ended normally.
-    if (run.outcome.signal != 0) return EProbeFailure::Crashed;
+    // A child that ended before it answered crashed, however it ended (a
+    // sanitizer, say, ends it with an exit code); an answer counts only
+    // from a child that ended normally.
+    if (run.outcome.signal != 0 || run.answer.size() < sizeof(SProbeAnswer)) return EProbeFailure::Crashed;
     if (run.outcome.exitCode != 0) return EProbeFailure::BadAnswer;
     return ParseProbeAnswer(run.answer, probed);
 }
