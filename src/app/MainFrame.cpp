@@ -2,6 +2,7 @@
 #include "app/MainFrame.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <wx/aui/framemanager.h>
 #include <wx/aui/floatpane.h>
@@ -14,6 +15,7 @@
 #include "app/CommandMap.h"
 #include "app/GroupsPanel.h"
 #include "app/MainMenu.h"
+#include "app/SavedBarLayout.h"
 #include "app/MaterialsPanel.h"
 #include "app/SmoothingGroupsPanel.h"
 #include "app/SplitterWndEx.h"
@@ -310,13 +312,22 @@ void CMainFrame::CreatePanels() {
 
 void CMainFrame::LayOutBars(bool firstRun) {
     CProfile& profile = Host().Profile();
-    std::string perspective = profile.GetString(kBarStateSection, kBarStateKey, "");
-    bool loaded = !firstRun && !perspective.empty() && m_aui.LoadPerspective(wxString::FromUTF8(perspective), false);
-    // A layout that hides the viewports, the toolbar or the tools panel (an
-    // empty one names no pane at all) would leave nothing to work with.
-    if (loaded && !(m_aui.GetPane("Viewports").IsShown() && m_aui.GetPane("Main").IsShown() &&
-                    m_aui.GetPane("Tools").IsShown()))
-        loaded = false;
+    const std::string perspective = profile.GetString(kBarStateSection, kBarStateKey, "");
+    bool loaded = false;
+    if (!firstRun && !perspective.empty()) {
+        std::string fault = FindBarLayoutFault(perspective, m_aui);
+        loaded = fault.empty() && m_aui.LoadPerspective(wxString::FromUTF8(perspective), false);
+        // A layout that hides the viewports, the toolbar or the tools panel (an
+        // empty one names no pane at all) would leave nothing to work with.
+        if (loaded && !(m_aui.GetPane("Viewports").IsShown() && m_aui.GetPane("Main").IsShown() &&
+                        m_aui.GetPane("Tools").IsShown())) {
+            loaded = false;
+            fault = "it hides the viewports, the toolbar or the tools panel";
+        }
+        if (!loaded)
+            std::fprintf(stderr, "zelk: the saved panel layout is dropped for the default layout: %s\n",
+                         fault.empty() ? "it was not understood" : fault.c_str());
+    }
     if (!loaded) {
         m_aui.GetPane("Viewports").Show();
         m_aui.GetPane("Main").Top().Dock().Show();
@@ -549,7 +560,7 @@ void CMainFrame::RefreshRecentFilesMenu() {
     // The list sits between the Export submenu's separator and Exit, with a separator of its own.
     size_t position = file->GetMenuItemCount() - 1;
     for (size_t i = 0; i < m_recentFiles.size(); ++i) {
-        wxString label = wxString::Format("&%zu %s", i + 1, wxString::FromUTF8(m_recentFiles[i]));
+        wxString label = wxString::Format("&%zu %s", i + 1, DisplayText(m_recentFiles[i]));
         file->Insert(position + i, CommandToWxId(ID_FILE_MRU_FILE1 + static_cast<int>(i)), label);
     }
     m_recentSeparator = file->InsertSeparator(position + m_recentFiles.size());

@@ -1,6 +1,9 @@
 // The main frame's commands: routing by command number, tool switching,
 // panel toggles, snapping, the view-wide commands and the application's
 // File commands.
+#include <filesystem>
+#include <system_error>
+
 #include <wx/menu.h>
 #include <wx/textentry.h>
 
@@ -26,6 +29,7 @@
 #include "exchange/PluginHost.h"
 #include "platform/HostServices.h"
 #include "platform/ProgramPaths.h"
+#include "platform/wx/WxHostServices.h"
 #include "resources/CommandIds.h"
 #include "tools/Tool.h"
 #include "view/OpenGLView.h"
@@ -142,7 +146,8 @@ bool CMainFrame::RunFrameCommand(int command) {
         size_t index = static_cast<size_t>(command - ID_FILE_MRU_FILE1);
         if (index < m_recentFiles.size()) {
             std::string path = m_recentFiles[index];
-            if (!OpenDocumentFile(path) && !wxFileExists(wxString::FromUTF8(path))) {
+            std::error_code error;
+            if (!OpenDocumentFile(path) && !std::filesystem::exists(path, error)) {
                 // A file that is gone leaves the list.
                 m_recentFiles.erase(m_recentFiles.begin() + static_cast<long>(index));
                 RefreshRecentFilesMenu();
@@ -458,6 +463,6 @@ bool CMainFrame::OpenDocumentFile(const std::string& path) {
 
 void CMainFrame::UpdateTitle() {
     wxString title = "Zelk 1.1.9";
-    if (g_pDoc != nullptr) title = wxString::FromUTF8(g_pDoc->GetTitle()) + " - " + title;
+    if (g_pDoc != nullptr) title = DisplayText(g_pDoc->GetTitle()) + " - " + title;
     if (GetTitle() != title) SetTitle(title);
 }

@@ -1,10 +1,13 @@
 #include "app/ZelkApp.h"
 
+#include <algorithm>
 #include <clocale>
+#include <vector>
 
 #include <wx/cmdline.h>
 #include <wx/dcscreen.h>
 #include <wx/display.h>
+#include <wx/strconv.h>
 
 #include "app/MainFrame.h"
 #include "document/Settings.h"
@@ -20,6 +23,32 @@
 
 namespace {
 const char* const kSection = kSettingsSection;
+
+// The arguments wx could not decode, as given, and the stand-ins wx got for them.
+struct SKeptArgument {
+    std::string bytes;
+    std::string standIn;
+};
+std::vector<SKeptArgument> g_keptArguments;
+
+// The bytes of a parameter wx parsed: the argument it stands in for, or its text.
+std::string ArgumentBytes(const wxString& parameter) {
+    const std::string text = parameter.utf8_string();
+    for (const SKeptArgument& kept : g_keptArguments)
+        if (kept.standIn == text) return kept.bytes;
+    return text;
+}
+}  // namespace
+
+void CZelkApp::KeepUndecodableArguments(int argc, char** argv) {
+    g_keptArguments.reserve(static_cast<size_t>(std::max(argc, 0)));
+    for (int i = 1; i < argc; ++i) {
+        // The test wx makes of each argument when it starts (an option keeps its fate).
+        if (argv[i][0] == '-' || wxConvLocal.cMB2WX(argv[i])) continue;
+        // A control character first: no one types this as a file name.
+        g_keptArguments.push_back({argv[i], "\x1b[zelk argument " + std::to_string(i) + "]"});
+        argv[i] = g_keptArguments.back().standIn.data();
+    }
 }
 
 float GetProfileFloat(const std::string& section, const std::string& key, float defaultValue) {
@@ -57,7 +86,7 @@ void CZelkApp::OnInitCmdLine(wxCmdLineParser& parser) {
 }
 
 bool CZelkApp::OnCmdLineParsed(wxCmdLineParser& parser) {
-    if (parser.GetParamCount() > 0) m_fileToOpen = parser.GetParam(0).utf8_string();
+    if (parser.GetParamCount() > 0) m_fileToOpen = ArgumentBytes(parser.GetParam(0));
     return wxApp::OnCmdLineParsed(parser);
 }
 

@@ -22,6 +22,13 @@ public:
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
+    // Readies the program's arguments for wx, before wxEntry. wx leaves out
+    // every argument it cannot decode in the locale's encoding, but a file
+    // name on Linux is any bytes: such an argument (one that is no option)
+    // is handed to wx as a stand-in that the file parameter turns back into
+    // the bytes given.
+    static void KeepUndecodableArguments(int argc, char** argv);
+
 private:
     // The end of every run that got as far as the profile, also a failed start-up.
     void ExitInstance();

@@ -139,8 +139,10 @@ bool IsPluginName(const std::string& name) {
 
 // Longest title kept from a plug-in (a menu item's text).
 constexpr size_t kMaxTitleBytes = 256;
-// The time one plug-in may take to answer at discovery.
+// The time discovery may take: every plug-in is examined within it.
 double g_probeSeconds = 5.0;
+// Plug-ins examined at once: each in a child that may map kProbeAddressSpaceBytes.
+constexpr size_t kParallelProbes = 8;
 
 // What the child that examines a plug-in sends: a header, then the title.
 struct SProbeAnswer {
@@ -149,6 +151,7 @@ struct SProbeAnswer {
     uint32_t titleBytes;
 };
 constexpr uint32_t kProbeMagic = 0x5A504C47;
+constexpr size_t kMaxProbeAnswerBytes = sizeof(SProbeAnswer) + kMaxTitleBytes;
 // Memory a plug-in may map while it is created and asked its type.
 constexpr uint64_t kProbeAddressSpaceBytes = 1ull << 30;
 
@@ -179,47 +182,50 @@ int ProbeInChild(const std::string& path, int out) {
 }
 
 // Why a plug-in was left out at discovery, for standard error.
-enum class EProbeFailure { None, Crashed, TimedOut, BadAnswer };
+enum class EProbeFailure { None, NotExamined, Crashed, TimedOut, BadAnswer };
 
-// Reads and checks the child's answer; the record gets the type and title.
-EProbeFailure ReceiveProbe(int fd, std::chrono::steady_clock::time_point deadline, msPluginInfo& record) {
+// Checks the child's answer, which must be exactly a header and its title;
+// the record gets the type and title.
+EProbeFailure ParseProbeAnswer(const std::string& bytes, msPluginInfo& record) {
     SProbeAnswer answer{};
-    if (!ReadAllBytes(fd, &answer, sizeof answer, deadline))
-        return std::chrono::steady_clock::now() >= deadline ? EProbeFailure::TimedOut : EProbeFailure::Crashed;
-    if (answer.magic != kProbeMagic || answer.titleBytes > kMaxTitleBytes) return EProbeFailure::BadAnswer;
-    std::string title(answer.titleBytes, '\0');
-    if (!ReadAllBytes(fd, title.data(), title.size(), deadline)) return EProbeFailure::BadAnswer;
+    if (bytes.size() < sizeof answer) return EProbeFailure::BadAnswer;
+    std::memcpy(&answer, bytes.data(), sizeof answer);
+    if (answer.magic != kProbeMagic || answer.titleBytes > kMaxTitleBytes ||
+        bytes.size() != sizeof answer + answer.titleBytes)
+        return EProbeFailure::BadAnswer;
+    std::string title = bytes.substr(sizeof answer);
     if (title.find('\0') != std::string::npos) return EProbeFailure::BadAnswer;
-    // Nothing may follow the answer.
-    char extra = 0;
-    if (ReadAllBytes(fd, &extra, 1, deadline)) return EProbeFailure::BadAnswer;
     record.type = answer.type;
     record.title = std::move(title);
     return EProbeFailure::None;
 }
 
-// Examines the plug-in file in a child process with a time limit, so that
-// a plug-in that crashes or hangs when it is created cannot take the editor
-// down: it is left out, with a line on standard error. The record of a
-// usable plug-in, or false.
-bool ExaminePlugin(const std::string& folder, const std::string& name, msPluginInfo& record) {
+// What came of examining a plug-in in its child.
+EProbeFailure JudgeProbe(const SChildRun& run, msPluginInfo& probed) {
+    if (!run.started) return EProbeFailure::NotExamined;
+    if (run.outcome.timedOut) return EProbeFailure::TimedOut;
+    if (!run.outcome.received) return EProbeFailure::BadAnswer;
+    // A child that ended before it answered crashed, however it ended (a
+    // sanitizer, say, ends it with an exit code); an answer counts only
+    // from a child that ended normally.
+    if (run.outcome.signal != 0 || run.answer.size() < sizeof(SProbeAnswer)) return EProbeFailure::Crashed;
+    if (run.outcome.exitCode != 0) return EProbeFailure::BadAnswer;
+    return ParseProbeAnswer(run.answer, probed);
+}
+
+// The record of a usable plug-in from its examination, or false; a plug-in
+// that crashed, hung or answered nonsense is left out with a line on
+// standard error.
+bool RecordFromProbe(const std::string& folder, const std::string& name, const SChildRun& run,
+                     msPluginInfo& record) {
     const std::string path = JoinPath(folder, name);
     msPluginInfo probed;
-    bool asked = false;
-    EProbeFailure failure = EProbeFailure::None;
-    const SChildOutcome outcome = RunBoundedChild(
-        {g_probeSeconds, kProbeAddressSpaceBytes}, [&path](int out) { return ProbeInChild(path, out); },
-        [&](int in, BoundedClock::time_point deadline) {
-            asked = true;
-            failure = ReceiveProbe(in, deadline, probed);
-            return failure == EProbeFailure::None;
-        });
-    if (!asked) return false;  // no child could be started
-    // An answer counts only from a child that ended normally.
-    if (failure == EProbeFailure::None && outcome.exitCode != 0)
-        failure = outcome.signal != 0 ? EProbeFailure::Crashed : EProbeFailure::BadAnswer;
-    switch (failure) {
+    switch (JudgeProbe(run, probed)) {
         case EProbeFailure::None: break;
+        case EProbeFailure::NotExamined:
+            std::fprintf(stderr, "zelk: plug-in %s left out: there was no time left to examine it within %g s\n",
+                         path.c_str(), g_probeSeconds);
+            return false;
         case EProbeFailure::Crashed:
             std::fprintf(stderr, "zelk: plug-in %s left out: it crashed when examined\n", path.c_str());
             return false;
@@ -471,9 +477,18 @@ SPluginDiscovery DiscoverPlugins(const std::string& folder) {
         if (IsPluginName(name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    // Each plug-in in a child of its own, so that one that crashes or hangs
+    // when it is created cannot take the editor down; side by side, so that
+    // the plug-ins that never answer hold start-up for one deadline in all.
+    std::vector<SChildRun> runs(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string path = JoinPath(folder, names[i]);
+        runs[i].work = [path](int out) { return ProbeInChild(path, out); };
+    }
+    RunBoundedChildren({g_probeSeconds, kProbeAddressSpaceBytes}, runs, kMaxProbeAnswerBytes, kParallelProbes);
+    for (size_t i = 0; i < names.size(); ++i) {
         msPluginInfo record;
-        if (!ExaminePlugin(folder, name, record)) continue;
+        if (!RecordFromProbe(folder, names[i], runs[i], record)) continue;
         record.command = ID_PLUGIN_FIRST + static_cast<int>(result.plugins.size());
         result.plugins.push_back(record);
     }

@@ -25,12 +25,13 @@ struct SPluginDiscovery {
 // export CreatePlugIn, give an object, and report type 1 (import) or 2
 // (export). Nothing when the companion library is missing. Silent, but for
 // the plug-ins that crash, hang or answer nonsense when examined: each is
-// examined in a child process with a time limit, so the editor survives
-// them, and left out with a line on standard error. A title keeps at most
-// 256 bytes.
+// examined in a child process, so the editor survives them, and left out
+// with a line on standard error. The children run side by side (a few at a
+// time) within one time limit for the whole discovery, and end with the
+// editor. A title keeps at most 256 bytes.
 SPluginDiscovery DiscoverPlugins(const std::string& folder);
 
-// The time limit of examining one plug-in at discovery (5 s; tests shorten it).
+// The time limit of the whole discovery (5 s; tests change it).
 void SetPluginDiscoverySeconds(double seconds);
 
 // Runs the record's plug-in of folder on the document:

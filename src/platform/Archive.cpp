@@ -87,6 +87,13 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
+std::string ValidUtf8(const std::string& text) {
+    std::string valid;
+    valid.reserve(text.size());
+    for (uint32_t cp : Utf8ToCodePoints(text)) AppendUtf8(valid, cp);
+    return valid;
+}
+
 // --- run-time classes ---------------------------------------------------------
 
 const CRuntimeClass* CRuntimeClass::FromName(std::string_view name) {

@@ -36,6 +36,10 @@ class CArchive;
 // Appends the code point as UTF-8 (one to four bytes).
 void AppendUtf8(std::string& out, uint32_t cp);
 
+// The text with each malformed UTF-8 sequence replaced by U+FFFD: a file
+// name (any bytes on Linux) made fit to show.
+std::string ValidUtf8(const std::string& text);
+
 // A record of N bytes, built field by field in the archive's own buffer and
 // then stored whole: the same bytes as storing each field in turn, for a
 // fraction of the work. The fields must fill it exactly; nothing else may be

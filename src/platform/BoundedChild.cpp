@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 // Present only in sanitized builds: the callback a sanitizer (and libFuzzer
 // through it) runs before it ends a process, and the kind of error the
@@ -69,6 +71,106 @@ void EndPlainlyOnCrash() {
     std::set_new_handler([] { ::_exit(kChildOutOfMemory); });
 }
 
+
+// A child that was started and the reading end of its pipe.
+struct SStartedChild {
+    pid_t pid = -1;
+    int in = -1;
+};
+
+// The child's side of a start: it ends with the editor, keeps only the pipe
+// (as descriptor 3) and the shared file, and runs work within the limits.
+[[noreturn]] void RunInChild(const SChildLimits& limits, const std::function<int(int out)>& work, int out,
+                             int shared, pid_t editor) {
+    // Killed when the editor ends, however it ends: a child that waits for
+    // nothing must not outlive it. Its own process group lets the editor
+    // stop whatever it starts along with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != editor) ::_exit(1);  // the editor is gone already
+    ::setpgid(0, 0);
+    // Only the pipe (and the shared file) stay open in the child: it must
+    // not keep the editor's locks, display connection or files alive.
+    // Both are first moved above the places they take, so that neither
+    // is closed by putting the other in its place.
+    const int high = ::fcntl(out, F_DUPFD, kChildSharedFd + 1);
+    const int highShared = shared >= 0 ? ::fcntl(shared, F_DUPFD, kChildSharedFd + 1) : -1;
+    if (high >= 0 && (shared < 0 || highShared >= 0) && ::dup2(high, 3) == 3 &&
+        (shared < 0 || ::dup2(highShared, kChildSharedFd) == kChildSharedFd)) {
+        out = 3;
+        ::close_range(shared >= 0 ? kChildSharedFd + 1 : kChildSharedFd, ~0u, 0);
+    } else if (shared >= 0) {
+        ::_exit(kChildNoDescriptors);  // the work would not find its shared file
+    }
+    EndPlainlyOnCrash();
+    LimitChild(limits);
+    ::_exit(work(out));
+}
+
+// Forks a child that runs work; pid -1 when none could be started.
+SStartedChild StartChild(const SChildLimits& limits, const std::function<int(int out)>& work, int shared) {
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) return {};
+    // A large answer then crosses in a few blocks, not in many turns of
+    // the two processes (the size is only a wish: the system may refuse).
+    ::fcntl(channel[0], F_SETPIPE_SZ, 1 << 20);
+    const pid_t editor = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        RunInChild(limits, work, channel[1], shared, editor);
+    }
+    ::close(channel[1]);
+    if (child < 0) {
+        ::close(channel[0]);
+        return {};
+    }
+    // Also here: the group exists whichever of the two runs first.
+    ::setpgid(child, child);
+    return {child, channel[0]};
+}
+
+// Stops the child and anything it started.
+void StopChild(pid_t child) {
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);
+}
+
+void RecordEnd(int status, SChildOutcome& outcome) {
+    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+}
+
+// Waits for the child to end by itself until `until`, then stops it; the
+// outcome gets how it ended.
+void CollectChild(pid_t child, BoundedClock::time_point until, SChildOutcome& outcome) {
+    int status = 0;
+    for (auto pause = std::chrono::microseconds(50);;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR)) break;
+        if (ended == 0 && BoundedClock::now() >= until) {
+            StopChild(child);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+    RecordEnd(status, outcome);
+}
+
+// A child that answered may still run code of its own on the way out (a
+// library's unloading): past the deadline, and at least a second from now,
+// it is stopped rather than waited for.
+BoundedClock::time_point EndingGrace(BoundedClock::time_point deadline) {
+    return std::max(deadline, BoundedClock::now() + std::chrono::seconds(1));
+}
+
+BoundedClock::time_point DeadlineIn(double seconds) {
+    return BoundedClock::now() +
+           std::chrono::duration_cast<BoundedClock::duration>(std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
 bool ReadAllBytes(int fd, void* data, size_t size, BoundedClock::time_point deadline) {
@@ -94,76 +196,116 @@ SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<in
                               const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
                               const std::function<void()>& whileEnding, int shared) {
     SChildOutcome outcome;
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) return outcome;
-    // A large answer then crosses in a few blocks, not in many turns of
-    // the two processes (the size is only a wish: the system may refuse).
-    ::fcntl(channel[0], F_SETPIPE_SZ, 1 << 20);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(channel[0]);
-        ::close(channel[1]);
-        return outcome;
-    }
-    if (child == 0) {
-        // Only the pipe (and the shared file) stay open in the child: it must
-        // not keep the editor's locks, display connection or files alive.
-        // Both are first moved above the places they take, so that neither
-        // is closed by putting the other in its place.
-        ::close(channel[0]);
-        int out = channel[1];
-        const int high = ::fcntl(channel[1], F_DUPFD, kChildSharedFd + 1);
-        const int highShared = shared >= 0 ? ::fcntl(shared, F_DUPFD, kChildSharedFd + 1) : -1;
-        if (high >= 0 && (shared < 0 || highShared >= 0) && ::dup2(high, 3) == 3 &&
-            (shared < 0 || ::dup2(highShared, kChildSharedFd) == kChildSharedFd)) {
-            out = 3;
-            ::close_range(shared >= 0 ? kChildSharedFd + 1 : kChildSharedFd, ~0u, 0);
-        } else if (shared >= 0) {
-            ::_exit(kChildNoDescriptors);  // the work would not find its shared file
-        }
-        EndPlainlyOnCrash();
-        LimitChild(limits);
-        ::_exit(work(out));
-    }
-    ::close(channel[1]);
-    const auto deadline = BoundedClock::now() + std::chrono::duration_cast<BoundedClock::duration>(
-                                                    std::chrono::duration<double>(limits.seconds));
-    outcome.received = receive(channel[0], deadline);
-    ::close(channel[0]);
+    const SStartedChild child = StartChild(limits, work, shared);
+    if (child.pid < 0) return outcome;
+    const auto deadline = DeadlineIn(limits.seconds);
+    outcome.received = receive(child.in, deadline);
+    ::close(child.in);
     // A child that sent everything is ending by itself; any other is stopped.
     if (!outcome.received) {
         outcome.timedOut = BoundedClock::now() >= deadline;
-        ::kill(child, SIGKILL);
+        StopChild(child.pid);
     }
-    auto collect = [&] {
-        // A child that answered may still run code of its own on the way out
-        // (a library's unloading): past the deadline, and at least a second
-        // from now, it is stopped rather than waited for.
-        const auto until = std::max(deadline, BoundedClock::now() + std::chrono::seconds(1));
-        int status = 0;
-        for (auto pause = std::chrono::microseconds(50);;) {
-            const pid_t ended = ::waitpid(child, &status, WNOHANG);
-            if (ended == child || (ended < 0 && errno != EINTR)) break;
-            if (ended == 0 && BoundedClock::now() >= until) {
-                ::kill(child, SIGKILL);
-                while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-                }
-                break;
-            }
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::microseconds(5000));
-        }
-        if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-    };
     if (outcome.received && whileEnding) {
         try {
             whileEnding();
         } catch (...) {
-            collect();
+            CollectChild(child.pid, EndingGrace(deadline), outcome);
             throw;
         }
     }
-    collect();
+    CollectChild(child.pid, EndingGrace(deadline), outcome);
     return outcome;
+}
+
+namespace {
+
+// A child of RunBoundedChildren while it runs.
+struct SRunningChild {
+    size_t run;  // its index in the runs
+    pid_t pid;
+    int in;  // -1 once the child closed its end or was stopped
+};
+
+// Takes what the child has written into its answer; the end is closed at the
+// end of the answer, and the child stopped when it writes more than allowed.
+void ReadAnswer(SRunningChild& child, SChildRun& run, size_t maxAnswerBytes) {
+    char buffer[4096];
+    const size_t room = maxAnswerBytes + 1 - run.answer.size();
+    const ssize_t got = ::read(child.in, buffer, std::min(room, sizeof buffer));
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (got > 0) run.answer.append(buffer, static_cast<size_t>(got));
+    const bool tooLong = run.answer.size() > maxAnswerBytes;
+    if (got > 0 && !tooLong) return;
+    run.outcome.received = got == 0;
+    if (got < 0 || tooLong) StopChild(child.pid);
+    ::close(child.in);
+    child.in = -1;
+}
+
+// Waits until a running child can be read, or a little while when one has
+// closed its end and is ending; false once the deadline has passed.
+bool WaitForAnswers(std::vector<SRunningChild>& running, std::vector<SChildRun>& runs, size_t maxAnswerBytes,
+                    BoundedClock::time_point deadline) {
+    const auto remaining = deadline - BoundedClock::now();
+    if (remaining <= BoundedClock::duration::zero()) return false;
+    std::vector<pollfd> ready;
+    bool ending = false;
+    for (const SRunningChild& child : running) {
+        if (child.in >= 0) ready.push_back({child.in, POLLIN, 0});
+        ending = ending || child.in < 0;
+    }
+    long long wait = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
+    wait = std::min<long long>(wait, ending ? 5 : 60000);
+    if (::poll(ready.data(), ready.size(), static_cast<int>(wait)) <= 0) return true;
+    size_t k = 0;
+    for (SRunningChild& child : running) {
+        if (child.in < 0) continue;
+        if (ready[k++].revents != 0) ReadAnswer(child, runs[child.run], maxAnswerBytes);
+    }
+    return true;
+}
+
+// Collects the children that have closed their end and ended, freeing their places.
+void CollectEnded(std::vector<SRunningChild>& running, std::vector<SChildRun>& runs) {
+    for (size_t i = 0; i < running.size();) {
+        int status = 0;
+        if (running[i].in < 0 && ::waitpid(running[i].pid, &status, WNOHANG) == running[i].pid) {
+            RecordEnd(status, runs[running[i].run].outcome);
+            running.erase(running.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+void RunBoundedChildren(const SChildLimits& limits, std::vector<SChildRun>& runs, size_t maxAnswerBytes,
+                        size_t parallel) {
+    const auto deadline = DeadlineIn(limits.seconds);
+    std::vector<SRunningChild> running;
+    size_t next = 0;
+    for (;;) {
+        while (running.size() < std::max<size_t>(parallel, 1) && next < runs.size() &&
+               BoundedClock::now() < deadline) {
+            SChildRun& run = runs[next];
+            const SStartedChild child = StartChild(limits, run.work, -1);
+            run.started = child.pid >= 0;
+            if (run.started) running.push_back({next, child.pid, child.in});
+            ++next;
+        }
+        if (running.empty() || !WaitForAnswers(running, runs, maxAnswerBytes, deadline)) break;
+        CollectEnded(running, runs);
+    }
+    // The deadline: a child still writing is stopped; one that is ending gets its grace.
+    for (SRunningChild& child : running) {
+        if (child.in < 0) continue;
+        runs[child.run].outcome.timedOut = true;
+        StopChild(child.pid);
+        ::close(child.in);
+        child.in = -1;
+    }
+    const auto grace = EndingGrace(deadline);
+    for (const SRunningChild& child : running) CollectChild(child.pid, grace, runs[child.run].outcome);
 }

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/FileBytes.h"  // WriteAllBytes, for the child's answer
 
@@ -48,10 +50,30 @@ constexpr int kChildNoDescriptors = 7;
 // little over the wall-clock limit, the address space it has plus the
 // allowance, a failed operator new exits with kChildOutOfMemory, and crash
 // signals end it plainly (no handler of a fuzzer or sanitizer reports for
-// it). A child that cannot be started counts as not received.
+// it). A child that cannot be started counts as not received. The child is
+// killed when the thread that started it ends (the editor with it), and
+// runs in a process group of its own that is stopped with it.
 SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<int(int out)>& work,
                               const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
                               const std::function<void()>& whileEnding = {}, int shared = -1);
+
+// One piece of work of RunBoundedChildren, and what came of it.
+struct SChildRun {
+    std::function<int(int out)> work;
+    bool started = false;   // a child was started for it before the deadline
+    std::string answer;     // what the child wrote, up to one byte past the limit
+    SChildOutcome outcome;  // received: the child closed its end, within the limit, before the deadline
+};
+
+// Runs each work in a bounded child as RunBoundedChild does, side by side, at
+// most `parallel` children at once, all within one deadline: limits.seconds
+// from the call. A child's answer is every byte it writes until it closes its
+// end; one that writes more than maxAnswerBytes is stopped at once, one still
+// writing at the deadline is stopped then (timedOut), and one that closed its
+// end gets the grace RunBoundedChild gives. Work still waiting for a place at
+// the deadline is not started. Every child is collected before the return.
+void RunBoundedChildren(const SChildLimits& limits, std::vector<SChildRun>& runs, size_t maxAnswerBytes,
+                        size_t parallel);
 
 // Reads exactly size bytes before the deadline; false on end of file, an
 // error or the deadline.

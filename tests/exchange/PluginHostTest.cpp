@@ -4,6 +4,11 @@
 // plug-ins that fail.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -152,6 +157,130 @@ TEST_F(PluginHostTest, PlugInsThatCrashOrHangWhenExaminedAreLeftOutAndTheRestFou
     EXPECT_EQ(errors.find("msB.so"), std::string::npos);
     RunPluginCommand(folder, found.plugins[0], doc);
     EXPECT_NE(doc.FindGroupByName("first"), nullptr);
+}
+
+// The marks the silent test plug-ins leave in a folder of their own (their
+// process ids), for the plug-ins run with the variables set here.
+class MarkedPluginsTest : public PluginHostTest {
+protected:
+    void SetUp() override {
+        PluginHostTest::SetUp();
+        marks = TempPath("marks");
+        std::filesystem::create_directories(marks);
+        setenv("ZELK_PLUGIN_MARKS", marks.c_str(), 1);
+        PlaceLibrary();
+    }
+    void TearDown() override {
+        unsetenv("ZELK_PLUGIN_MARKS");
+        unsetenv("ZELK_PLUGIN_MARKED");
+        SetPluginDiscoverySeconds(5.0);
+        PluginHostTest::TearDown();
+    }
+
+    // The process ids of the marks left so far.
+    std::vector<pid_t> MarkedProcesses() const {
+        std::vector<pid_t> marked;
+        for (const auto& entry : std::filesystem::directory_iterator(marks))
+            if (entry.path().extension().empty()) marked.push_back(std::stoi(entry.path().filename().string()));
+        return marked;
+    }
+
+    // Whether the process of a mark still holds its lock.
+    bool MarkIsHeld(pid_t process) const {
+        const int fd = open((marks + "/" + std::to_string(process)).c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+        close(fd);
+        return held;
+    }
+
+    std::string marks;
+};
+
+// Three plug-ins that never answer and one that answers only while the three
+// are alive beside it: found only when they are all examined at once, within
+// one deadline instead of one after another.
+TEST_F(MarkedPluginsTest, SilentPlugInsAreExaminedSideBySide) {
+    setenv("ZELK_PLUGIN_MARKED", "3", 1);
+    for (const char* name : {"msA.so", "msB.so", "msC.so"}) Place("msTestHanging.so", name);
+    Place("msTestSideBySide.so", "msD.so");
+    testing::internal::CaptureStderr();
+    const SPluginDiscovery found = DiscoverPlugins(folder);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(found.plugins.size(), 1u) << errors;
+    EXPECT_EQ(found.plugins[0].dllName, "msD.so");
+    EXPECT_EQ(found.plugins[0].title, "Side By Side Import...");
+    for (const char* name : {"msA.so", "msB.so", "msC.so"})
+        EXPECT_NE(errors.find("plug-in " + folder + "/" + name + " left out: it did not answer within 5 s\n"),
+                  std::string::npos)
+            << errors;
+    // Every child has ended by the time discovery returns.
+    const std::vector<pid_t> marked = MarkedProcesses();
+    EXPECT_EQ(marked.size(), 3u);
+    for (pid_t process : marked) EXPECT_FALSE(MarkIsHeld(process)) << process;
+}
+
+// Only a few plug-ins are examined at once: with more that never answer,
+// the last are left out unexamined when the deadline comes, with a line each.
+TEST_F(MarkedPluginsTest, PlugInsBeyondTheChildrenRunningAtOnceWaitWithinTheSameDeadline) {
+    SetPluginDiscoverySeconds(1.0);
+    const std::string names = "ABCDEFGHIJ";
+    for (char name : names) Place("msTestHanging.so", std::string("ms") + name + ".so");
+    testing::internal::CaptureStderr();
+    const SPluginDiscovery found = DiscoverPlugins(folder);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(found.plugins.empty());
+    // The first ones in name order were examined, the rest not.
+    size_t examined = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string path = "plug-in " + folder + "/ms" + names[i] + ".so left out: ";
+        const bool timedOut = errors.find(path + "it did not answer within 1 s\n") != std::string::npos;
+        const bool waited =
+            errors.find(path + "there was no time left to examine it within 1 s\n") != std::string::npos;
+        EXPECT_NE(timedOut, waited) << path << errors;
+        if (timedOut) {
+            EXPECT_EQ(examined, i) << path << errors;
+            ++examined;
+        }
+    }
+    EXPECT_GE(examined, 1u);
+    EXPECT_LT(examined, names.size());
+}
+
+// An editor killed while a plug-in is being examined takes the child that
+// examines it along: the child, handed to this process (a subreaper) when
+// the editor is gone, ends without anyone stopping it.
+TEST_F(MarkedPluginsTest, AChildExaminingAPlugInEndsWithTheEditor) {
+    Place("msTestHanging.so", "msA.so");
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t editor = fork();
+    ASSERT_GE(editor, 0);
+    if (editor == 0) {
+        SetPluginDiscoverySeconds(600.0);
+        DiscoverPlugins(folder);
+        _exit(0);
+    }
+    std::vector<pid_t> marked;
+    for (int tries = 0; tries < 6000 && marked.empty(); ++tries) {
+        marked = MarkedProcesses();
+        if (marked.empty()) usleep(10000);
+    }
+    kill(editor, SIGKILL);
+    waitpid(editor, nullptr, 0);
+    ASSERT_EQ(marked.size(), 1u) << "the plug-in was not examined";
+    int status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; tries < 3000 && ended == 0; ++tries) {
+        ended = waitpid(marked[0], &status, WNOHANG);
+        if (ended == 0) usleep(10000);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    if (ended == 0) {
+        kill(marked[0], SIGKILL);
+        waitpid(marked[0], nullptr, 0);
+    }
+    ASSERT_EQ(ended, marked[0]) << "the child outlived the editor";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 TEST_F(PluginHostTest, FilesThatAreNoLibrariesAndTheCurrentFolderAreIgnored) {

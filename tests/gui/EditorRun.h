@@ -24,13 +24,35 @@ namespace editor_run {
 
 namespace fs = std::filesystem;
 
-// Depth-first search for a mapped window whose WM_NAME is title (or, unless
+// The window's title: _NET_WM_NAME (UTF-8, which holds any title), else
+// WM_NAME (which the toolkit may write in Latin-1, with "?" for the
+// characters Latin-1 lacks); false without either.
+inline bool WindowTitle(Display* display, Window window, std::string& title) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False, utf8, &type,
+                           &format, &count, &after, &data) == Success && data != nullptr) {
+        const bool text = type == utf8 && format == 8;
+        if (text) title.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+        if (text) return true;
+    }
+    char* name = nullptr;
+    if (!XFetchName(display, window, &name) || name == nullptr) return false;
+    title = name;
+    XFree(name);
+    return true;
+}
+
+// Depth-first search for a mapped window whose title is title (or, unless
 // exact, contains it).
 inline Window FindMappedWindow(Display* display, Window window, const std::string& title, bool exact = true) {
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name != nullptr) {
-        bool match = exact ? title == name : std::strstr(name, title.c_str()) != nullptr;
-        XFree(name);
+    std::string name;
+    if (WindowTitle(display, window, name)) {
+        bool match = exact ? title == name : name.find(title) != std::string::npos;
         XWindowAttributes attributes;
         if (match && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
             return window;

@@ -78,6 +78,101 @@ TEST_F(MainFrameFirstRun, ABarLayoutThatHidesTheWorkingPanesGivesWayToTheFirstRu
     }
 }
 
+// The layout the frame writes at its close, with one piece replaced.
+std::string Replaced(std::string layout, const std::string& piece, const std::string& by) {
+    const size_t at = layout.find(piece);
+    EXPECT_NE(at, std::string::npos) << piece << " not in " << layout;
+    if (at != std::string::npos) layout.replace(at, piece.size(), by);
+    return layout;
+}
+
+// The pane record of the layout that starts with name=..., up to its end.
+std::string PaneRecord(const std::string& layout, const std::string& name) {
+    const size_t at = layout.find("name=" + name + ";");
+    return at == std::string::npos ? "" : layout.substr(at, layout.find('|', at) - at);
+}
+
+TEST_F(MainFrameFirstRun, DamagedBarLayoutsGiveWayToTheFirstRunLayoutWithALineOnStandardError) {
+    ASSERT_TRUE(CloseFrame());
+    const std::string sound = Profile().GetString("BarState", "Perspective", "");
+    const std::string groups = PaneRecord(sound, "Groups"), tools = PaneRecord(sound, "Tools");
+    ASSERT_FALSE(groups.empty());
+    ASSERT_FALSE(tools.empty());
+    const std::string toolsState = tools.substr(tools.find("state="), tools.find(";dir=") - tools.find("state="));
+    const struct {
+        const char* what;
+        std::string layout;
+        const char* why;
+    } cases[] = {
+        {"another version", Replaced(sound, "layout2|", "layout3|"), "its version is not layout2"},
+        {"an unknown field", Replaced(sound, "prop=", "prox="), "unknown field prox"},
+        {"a field without value", Replaced(sound, ";prop=100000", ";prop"), "a pane field has no value"},
+        {"a number with a letter", Replaced(sound, "layer=0", "layer=0x"), "field layer is out of range"},
+        {"a layer the manager would loop to", Replaced(sound, "layer=10", "layer=100"), "field layer is out of range"},
+        {"a row the manager would loop to", Replaced(sound, "row=0", "row=4000000000"), "field row is out of range"},
+        {"a floating panel larger than any screen", Replaced(sound, groups, Replaced(groups, "floatw=", "floatw=99999")),
+         "field floatw is out of range"},
+        {"a dock size out of range", Replaced(sound, "dock_size(2,0,0)=", "dock_size(2,0,0)=-"),
+         "a dock size is out of range"},
+        {"a malformed dock size", Replaced(sound, "dock_size(2,0,0)", "dock_size[2,0,0]"), "a dock size is malformed"},
+        {"the toolbar without its toolbar options", Replaced(sound, "state=2106108", "state=2099148"),
+         "the options of pane Main differ"},
+        {"the viewports floating", Replaced(sound, "state=768;", "state=769;"), "the options of pane Viewports differ"},
+        {"the tools docked at the top", Replaced(sound, toolsState + ";dir=2", toolsState + ";dir=1"),
+         "pane Tools is docked where it cannot be"},
+        {"an unknown pane", Replaced(sound, "name=Groups;", "name=Colours;"), "no pane is named Colours"},
+        {"a pane twice", sound + groups + "|", "pane Groups appears twice"},
+        {"an empty record", Replaced(sound, "|dock_size", "||dock_size"), "a record is empty"},
+        {"a control character", Replaced(sound, "caption=Main", "caption=Ma\tin"), "it holds a control character"},
+        {"no pane at all", "layout2|",
+         "it hides the viewports, the toolbar or the tools panel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile().WriteInt("Settings", "FirstRun", 2);
+        Profile().WriteString("BarState", "Perspective", c.layout);
+        StopProgram();
+        testing::internal::CaptureStderr();
+        StartProgram(false);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(std::string("zelk: the saved panel layout is dropped for the default layout: ") + c.why +
+                              "\n"),
+                  std::string::npos)
+            << errors;
+        wxAuiManager* aui = wxAuiManager::GetManager(frame->GetMainToolBar());
+        ASSERT_NE(aui, nullptr);
+        for (const char* name : {"Viewports", "Main", "Tools"}) EXPECT_TRUE(aui->GetPane(name).IsShown()) << name;
+        EXPECT_TRUE(aui->GetPane("Main").IsDocked());
+        EXPECT_TRUE(aui->GetPane("Tools").IsDocked());
+        EXPECT_EQ(aui->GetPane("Tools").dock_direction, wxAUI_DOCK_RIGHT);
+        EXPECT_FALSE(aui->GetPane("Viewports").IsFloating());
+        ASSERT_TRUE(CloseFrame());
+    }
+}
+
+// A layout the user arranged (a panel docked, the tools floating) comes
+// back as it was, with nothing said.
+TEST_F(MainFrameFirstRun, ALayoutTheFrameWroteComesBackAsItWas) {
+    wxAuiManager* aui = wxAuiManager::GetManager(frame->GetMainToolBar());
+    ASSERT_NE(aui, nullptr);
+    aui->GetPane("Groups").Show().Dock().Left();
+    aui->GetPane("Tools").Float().FloatingPosition(300, 200);
+    aui->Update();
+    Pump();
+    ASSERT_TRUE(CloseFrame());
+    StopProgram();
+    testing::internal::CaptureStderr();
+    StartProgram(false);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("panel layout"), std::string::npos) << errors;
+    aui = wxAuiManager::GetManager(frame->GetMainToolBar());
+    ASSERT_NE(aui, nullptr);
+    EXPECT_TRUE(aui->GetPane("Groups").IsShown());
+    EXPECT_TRUE(aui->GetPane("Groups").IsDocked());
+    EXPECT_EQ(aui->GetPane("Groups").dock_direction, wxAUI_DOCK_LEFT);
+    EXPECT_TRUE(aui->GetPane("Tools").IsFloating());
+}
+
 TEST_F(MainFrameFirstRun, CancelledSavePromptKeepsTheFrameButWritesTheState) {
     doc->SaveState("Move");  // the document is now modified
     host->answers.push_back(EMsgAnswer::Cancel);

@@ -223,6 +223,21 @@ TEST(ArchiveTest, WideReaderDecodesPairsAndReplacesLoneSurrogates) {
     }
 }
 
+TEST(ArchiveTest, ValidUtf8KeepsTextAndReplacesEachMalformedSequence) {
+    const struct {
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"plain.zlm", "plain.zlm"},
+        {"caf\xC3\xA9 \xF0\x9F\x99\x82", "caf\xC3\xA9 \xF0\x9F\x99\x82"},  // valid text stays as it is
+        {"caf\xE9.zlm", "caf\xEF\xBF\xBD.zlm"},                           // a Latin-1 byte
+        {"\xC3", "\xEF\xBF\xBD"},                                         // a sequence cut short
+        {"\xC0\xAF", "\xEF\xBF\xBD"},                                     // an overlong form
+        {"\xED\xA0\x80", "\xEF\xBF\xBD"},                                 // a surrogate
+    };
+    for (const auto& c : cases) EXPECT_EQ(ValidUtf8(c.bytes), c.shown) << c.bytes;
+}
+
 TEST(ArchiveTest, NarrowStringInLongFormsIsRead) {
     // A u32 length below 0xFFFE is not what the writer makes, but it is a
     // valid prefix.

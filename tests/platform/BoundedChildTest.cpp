@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,6 +86,55 @@ TEST(BoundedChildTest, AChildThatAnswersAndThenHangsIsStoppedAtTheDeadline) {
     EXPECT_TRUE(outcome.received);
     EXPECT_EQ(answer, 'A');
     EXPECT_EQ(outcome.signal, SIGKILL);
+}
+
+// Children side by side: one that never answers keeps its place until the
+// deadline while the others pass through the second place, each judged on
+// its own.
+TEST(BoundedChildTest, ChildrenSideBySideAreEachJudgedWithinOneDeadline) {
+    auto writes = [](std::string text, int code) {
+        return [text, code](int out) { return WriteAllBytes(out, text.data(), text.size()) ? code : 99; };
+    };
+    struct SCase {
+        const char* what;
+        std::function<int(int)> work;
+        bool received;
+        bool timedOut;
+        std::string answer;
+        int exitCode;
+        int signal;
+    };
+    const SCase cases[] = {
+        {"never answers", [](int) -> int { for (;;) ::pause(); }, false, true, "", -1, SIGKILL},
+        {"answers", writes("answer", 0), true, false, "answer", 0, 0},
+        {"answers too much and waits",
+         [](int out) -> int {
+             WriteAllBytes(out, std::string(100, 'x').data(), 100);
+             for (;;) ::pause();
+         },
+         false, false, std::string(9, 'x'), -1, SIGKILL},
+        {"fails", writes("", 3), true, false, "", 3, 0},
+        {"crashes after a part",
+         [](int out) {
+             WriteAllBytes(out, "p", 1);
+             std::abort();
+             return 0;
+         },
+         true, false, "p", -1, SIGABRT},
+        {"answers again", writes("again", 0), true, false, "again", 0, 0},
+    };
+    std::vector<SChildRun> runs(std::size(cases));
+    for (size_t i = 0; i < runs.size(); ++i) runs[i].work = cases[i].work;
+    RunBoundedChildren({2.0, 1ull << 30}, runs, 8, 2);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_TRUE(runs[i].started);
+        EXPECT_EQ(runs[i].outcome.received, cases[i].received);
+        EXPECT_EQ(runs[i].outcome.timedOut, cases[i].timedOut);
+        EXPECT_EQ(runs[i].answer, cases[i].answer);
+        EXPECT_EQ(runs[i].outcome.exitCode, cases[i].exitCode);
+        EXPECT_EQ(runs[i].outcome.signal, cases[i].signal);
+    }
 }
 
 }  // namespace

@@ -5,13 +5,22 @@
 //   3 a plug-in of type 3; 4 no CreatePlugIn; 5 CreatePlugIn gives null;
 //   6 an import that throws; 7 an import whose triangle names vertex 4 of a
 //     4-vertex mesh; 8 CreatePlugIn dereferences null (a crash at
-//     discovery); 9 CreatePlugIn never returns (a hang at discovery).
+//     discovery); 9 CreatePlugIn never returns (a hang at discovery), and
+//     first leaves a mark when ZELK_PLUGIN_MARKS names a folder: a file named
+//     by its process id, locked for as long as the process lives;
+//   10 an import only while ZELK_PLUGIN_MARKED marks of living processes
+//     are in ZELK_PLUGIN_MARKS: it waits for them to appear, and gives no
+//     object as soon as it finds one whose process has ended.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "exchange/MsPlugIn.h"
 
@@ -102,6 +111,52 @@ void Export(msModel* model) {
     std::fclose(out);
 }
 
+// Kind 9's mark: locked under a temporary name first, so that a mark that
+// can be seen is always locked while its process lives.
+[[maybe_unused]] void LeaveMark() {
+    const char* folder = std::getenv("ZELK_PLUGIN_MARKS");
+    if (folder == nullptr) return;
+    const std::string mark = std::string(folder) + "/" + std::to_string(getpid());
+    const int fd = open((mark + ".new").c_str(), O_CREAT | O_RDWR, 0644);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) return;
+    rename((mark + ".new").c_str(), mark.c_str());
+}
+
+// Kind 10: the number of marks of living processes in the folder, or -1 when
+// one of them belongs to a process that has ended (its lock is free).
+int LivingMarks(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    int living = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.' || name.find('.') != std::string::npos) continue;
+        const int fd = open((folder + "/" + name).c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        const bool unlocked = flock(fd, LOCK_SH | LOCK_NB) == 0;
+        close(fd);
+        if (unlocked) {
+            living = -1;
+            break;
+        }
+        ++living;
+    }
+    closedir(dir);
+    return living;
+}
+
+[[maybe_unused]] bool MarkedProcessesLiveSideBySide() {
+    const char* folder = std::getenv("ZELK_PLUGIN_MARKS");
+    const char* wanted = std::getenv("ZELK_PLUGIN_MARKED");
+    if (folder == nullptr || wanted == nullptr) return false;
+    for (;;) {
+        const int living = LivingMarks(folder);
+        if (living < 0) return false;
+        if (living >= std::atoi(wanted)) return true;
+        usleep(10000);
+    }
+}
+
 class CTestPlugIn : public CMsPlugIn {
 public:
     int GetType() override {
@@ -115,6 +170,7 @@ public:
             case 2: return "Test Export...";
             case 6: return "Throwing Import...";
             case 7: return "Bad Index Import...";
+            case 10: return "Side By Side Import...";
             default: return "Other";
         }
     }
@@ -139,8 +195,11 @@ extern "C" __attribute__((visibility("default"))) CMsPlugIn* CreatePlugIn() {
         volatile int* nothing = nullptr;
         return reinterpret_cast<CMsPlugIn*>(static_cast<intptr_t>(*nothing));
     }
-    if (ZELK_PLUGIN_KIND == 9)
+    if (ZELK_PLUGIN_KIND == 9) {
+        LeaveMark();
         for (;;) pause();
+    }
+    if (ZELK_PLUGIN_KIND == 10 && !MarkedProcessesLiveSideBySide()) return nullptr;
     return new CTestPlugIn();
 }
 #endif

@@ -16,6 +16,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "platform/Archive.h"
 #include "platform/ProgramPaths.h"
 #include "platform/Profile.h"
 #include "platform/wx/WxProfile.h"
@@ -73,10 +74,12 @@ CDialogOwner::~CDialogOwner() {
     if (m_host != nullptr && !m_host->m_owners.empty()) m_host->m_owners.pop_back();
 }
 
+wxString DisplayText(const std::string& text) { return wxString::FromUTF8(ValidUtf8(text)); }
+
 EMsgAnswer CWxHostServices::MessageBox(const std::string& text, const std::string& caption,
                                        EMsgIcon icon, EMsgButtons buttons) {
-    wxString title = caption.empty() ? wxString("Zelk") : wxString::FromUTF8(caption);
-    int result = wxMessageBox(wxString::FromUTF8(text), title, StyleOf(icon, buttons), DialogOwner());
+    wxString title = caption.empty() ? wxString("Zelk") : DisplayText(caption);
+    int result = wxMessageBox(DisplayText(text), title, StyleOf(icon, buttons), DialogOwner());
     ReturnFocus(DialogOwner());
     switch (result) {
         case wxYES: return EMsgAnswer::Yes;

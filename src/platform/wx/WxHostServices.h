@@ -5,11 +5,17 @@
 #include <vector>
 #include <memory>
 
+#include <wx/string.h>
+
 #include "platform/HostServices.h"
 
 class wxFrame;
 class wxWindow;
 class CWxProfile;
+
+// A text of the program (UTF-8) for the window system; bytes that are no
+// UTF-8, as in a file name, show as U+FFFD rather than emptying the text.
+wxString DisplayText(const std::string& text);
 
 // Hooks the main frame offers to the host (status bar, progress, views,
 // panels, tools); unset hooks do nothing.

@@ -1,0 +1,158 @@
+#include "app/SavedBarLayout.h"
+
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <wx/aui/framemanager.h>
+
+namespace {
+
+// Layers and rows are counted from 0; the manager loops over every number up to the largest.
+constexpr long long kMaxDockIndex = 99;
+// Sizes and positions in pixels (far beyond any screen, within what a window may have).
+constexpr long long kMaxPixels = 16384;
+// A pane's share of its dock (the manager's default share is 100000).
+constexpr long long kMaxProportion = 10000000;
+
+struct SRange {
+    long long low;
+    long long high;
+};
+
+// The numeric fields of a pane record and the values each may hold.
+const std::map<std::string, SRange>& NumericFields() {
+    static const std::map<std::string, SRange> fields = {
+        {"state", {0, UINT32_MAX}},           {"dir", {wxAUI_DOCK_NONE, wxAUI_DOCK_CENTER}},
+        {"layer", {0, kMaxDockIndex}},        {"row", {0, kMaxDockIndex}},
+        {"pos", {0, kMaxPixels}},             {"prop", {0, kMaxProportion}},
+        {"bestw", {-1, kMaxPixels}},          {"besth", {-1, kMaxPixels}},
+        {"minw", {-1, kMaxPixels}},           {"minh", {-1, kMaxPixels}},
+        {"maxw", {-1, kMaxPixels}},           {"maxh", {-1, kMaxPixels}},
+        {"floatx", {-kMaxPixels, kMaxPixels}}, {"floaty", {-kMaxPixels, kMaxPixels}},
+        {"floatw", {-1, kMaxPixels}},         {"floath", {-1, kMaxPixels}},
+    };
+    return fields;
+}
+
+// A whole number in decimal, nothing around it, within range.
+std::optional<long long> ParseNumber(const std::string& text, SRange range) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < range.low || value > range.high)
+        return std::nullopt;
+    return value;
+}
+
+// Splits text at each separator not escaped by a backslash (the manager
+// writes "\|" and "\;" inside names and captions); escapes are kept.
+std::vector<std::string> SplitUnescaped(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '|' || text[i + 1] == ';')) {
+            parts.back() += text.substr(i, 2);
+            ++i;
+        } else if (text[i] == separator) {
+            parts.emplace_back();
+        } else {
+            parts.back() += text[i];
+        }
+    }
+    return parts;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '|' || text[i + 1] == ';')) ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// "dock_size(dir,layer,row)=size".
+std::string FindDockSizeFault(const std::string& part) {
+    const size_t open = part.find('('), close = part.find(")=");
+    if (part.compare(0, 10, "dock_size(") != 0 || open != 9 || close == std::string::npos)
+        return "a dock size is malformed";
+    const std::vector<std::string> place = SplitUnescaped(part.substr(open + 1, close - open - 1), ',');
+    if (place.size() != 3 || !ParseNumber(place[0], {wxAUI_DOCK_TOP, wxAUI_DOCK_CENTER}) ||
+        !ParseNumber(place[1], {0, kMaxDockIndex}) || !ParseNumber(place[2], {0, kMaxDockIndex}) ||
+        !ParseNumber(part.substr(close + 2), {0, kMaxPixels}))
+        return "a dock size is out of range";
+    return "";
+}
+
+// Whether a docked pane may sit at direction.
+bool MayDockAt(const wxAuiPaneInfo& pane, long long direction) {
+    switch (direction) {
+        case wxAUI_DOCK_TOP: return pane.IsTopDockable();
+        case wxAUI_DOCK_BOTTOM: return pane.IsBottomDockable();
+        case wxAUI_DOCK_LEFT: return pane.IsLeftDockable();
+        case wxAUI_DOCK_RIGHT: return pane.IsRightDockable();
+        case wxAUI_DOCK_CENTER: return pane.dock_direction == wxAUI_DOCK_CENTER;
+        default: return false;
+    }
+}
+
+// Whether the saved state and direction fit the pane as the frame made it.
+std::string FindPlacementFault(const wxAuiPaneInfo& pane, unsigned state, long long direction) {
+    unsigned mayChange = wxAuiPaneInfo::optionHidden | wxAuiPaneInfo::optionGripperTop;
+    if (pane.IsFloatable() && pane.IsDockable()) mayChange |= wxAuiPaneInfo::optionFloating;
+    const std::string name = pane.name.utf8_string();
+    if ((state & ~mayChange) != (pane.state & ~mayChange)) return "the options of pane " + name + " differ";
+    const bool floating = (state & wxAuiPaneInfo::optionFloating) != 0;
+    if (!floating && !MayDockAt(pane, direction)) return "pane " + name + " is docked where it cannot be";
+    if (floating && direction == wxAUI_DOCK_CENTER) return "pane " + name + " would dock in the centre";
+    return "";
+}
+
+std::string FindPaneFault(const std::string& part, wxAuiManager& manager, std::set<std::string>& named) {
+    std::map<std::string, std::string> texts;
+    for (const std::string& field : SplitUnescaped(part, ';')) {
+        const size_t equals = field.find('=');
+        if (equals == std::string::npos) return "a pane field has no value";
+        const std::string key = field.substr(0, equals);
+        if (key != "name" && key != "caption" && NumericFields().count(key) == 0) return "unknown field " + key;
+        if (!texts.emplace(key, field.substr(equals + 1)).second) return "field " + key + " appears twice";
+    }
+    // A field left out keeps the value of a new pane record.
+    std::map<std::string, long long> numbers = {{"state", 0}, {"dir", wxAUI_DOCK_LEFT}};
+    for (const auto& [key, range] : NumericFields()) {
+        if (texts.count(key) == 0) continue;
+        const std::optional<long long> number = ParseNumber(texts[key], range);
+        if (!number) return "field " + key + " is out of range";
+        numbers[key] = *number;
+    }
+    if (texts.count("name") == 0) return "a pane has no name";
+    const std::string name = Unescape(texts["name"]);
+    wxAuiPaneInfo& pane = manager.GetPane(wxString::FromUTF8(name));
+    if (!pane.IsOk()) return "no pane is named " + name;
+    if (!named.insert(name).second) return "pane " + name + " appears twice";
+    return FindPlacementFault(pane, static_cast<unsigned>(numbers["state"]), numbers["dir"]);
+}
+
+}  // namespace
+
+std::string FindBarLayoutFault(const std::string& perspective, wxAuiManager& manager) {
+    for (unsigned char c : perspective)
+        if (c < 0x20 || c == 0x7F) return "it holds a control character";
+    if (!perspective.empty() && wxString::FromUTF8(perspective).empty()) return "it is not UTF-8";
+    std::vector<std::string> parts = SplitUnescaped(perspective, '|');
+    if (parts.front() != "layout2") return "its version is not layout2";
+    // The manager writes a separator after every record.
+    if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+    std::set<std::string> named;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty()) return "a record is empty";
+        const std::string fault = part.compare(0, 9, "dock_size") == 0 ? FindDockSizeFault(part)
+                                                                        : FindPaneFault(part, manager, named);
+        if (!fault.empty()) return fault;
+    }
+    return "";
+}

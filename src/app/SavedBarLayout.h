@@ -1,0 +1,25 @@
+#pragma once
+// Checking the docking layout of the bars read from the profile before the
+// layout manager is given it. The manager trusts the text it reads: a layer
+// or row number in the millions makes every layout pass loop over each
+// number up to it, so start-up never ends; an unknown field, or options that
+// do not fit the pane's window, stop it with an assertion; and the options
+// the frame gave each pane (the sides it may dock at, its close button,
+// being a toolbar) would be replaced by whatever the text says.
+
+#include <string>
+
+class wxAuiManager;
+
+// Why the saved layout cannot be used with the panes of manager, or an empty
+// text when it can. A usable layout has the form the manager writes: the
+// version "layout2", then pane records of known fields ("name", "caption",
+// "state", "dir", "layer", "row", "pos", "prop", the best, minimum and
+// maximum sizes, the floating position and size) and dock sizes
+// "dock_size(dir,layer,row)=size", separated by "|". Each pane record names
+// a pane of manager once; its numbers are whole numbers in the ranges a
+// window can have (layers and rows below 100); its state keeps the pane's
+// fixed options and changes only whether it is hidden and, for a pane that
+// may both float and dock, whether it floats; a docked pane sits on a side
+// it may dock at, or in the centre when it is the centre pane.
+std::string FindBarLayoutFault(const std::string& perspective, wxAuiManager& manager);
