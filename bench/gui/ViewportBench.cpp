@@ -158,9 +158,9 @@ int main(int argc, char** argv) {
             return;
         }
         state.shadingMode = measure == 4 ? 0 : measure;
-        SetWireArraysEnabled(measure != 4);
+        SetMeshArraysEnabled(measure != 4);
         CViewRenderer::Draw(state);
-        SetWireArraysEnabled(true);
+        SetMeshArraysEnabled(true);
     };
     // The wireframe's arrays alone: the processor time of one frame's build.
     {
@@ -246,6 +246,16 @@ int main(int argc, char** argv) {
             }
             std::printf("\n");
         }
+    }
+
+    {
+        // What one frame of the measured wireframe view sends.
+        MeasureFrames(*canvas, 1, [&] { drawMeasure(0); });
+        const CWireframePasses::SCounts counts = CViewRenderer::LastWireframeCounts();
+        std::printf("measured wireframe frame: points %d + %d, lines %d %d %d %d, triangles left to GL %d, draw calls "
+                    "%d\n",
+                    counts.points[0], counts.points[1], counts.lines[0], counts.lines[1], counts.lines[2],
+                    counts.lines[3], counts.glTriangles, counts.drawCalls);
     }
 
     // The wireframe picture from the arrays against the emitters' on this

@@ -209,7 +209,7 @@ public:
     explicit CDocumentMesh(int viewportIndex) : m_viewportIndex(viewportIndex) {}
 
     void BeginWireframe() override {
-        m_passes = WireArraysEnabled() && g_pDoc != nullptr && g_pDoc->workingState != nullptr;
+        m_passes = MeshArraysEnabled() && g_pDoc != nullptr && g_pDoc->workingState != nullptr;
         if (!m_passes) return;
         static std::vector<const CGroup*> groups;
         groups.assign(g_pDoc->workingState->groups.begin(), g_pDoc->workingState->groups.end());

@@ -385,6 +385,7 @@ TEST_F(ViewRenderTest, WireArraysGiveTheSamePixelsAsTheEmitters) {
     box->GetTriangle(1)->SetSelected(true, true);
     box->GetTriangle(6)->selected = true;
     box->GetTriangle(9)->visible = false;
+    box->GetTriangle(2)->visible = false;  // on the face toward the Front view
     CGroup* square = doctest::AddSquare(doc, "Square", 30, 10);
     square->GetTriangle(0)->vertices[2]->visible = false;
     CGroup* hidden = doctest::AddSquare(doc, "Hidden", -40, -20);
@@ -395,9 +396,9 @@ TEST_F(ViewRenderTest, WireArraysGiveTheSamePixelsAsTheEmitters) {
         SViewDrawState state;
         state.shadingMode = shading;
         state.wireOverlay = overlay;
-        SetWireArraysEnabled(false);
+        SetMeshArraysEnabled(false);
         const SPixels emitted = canvas->Render(state);
-        SetWireArraysEnabled(true);
+        SetMeshArraysEnabled(true);
         const SPixels arrays = canvas->Render(state);
         return std::make_pair(emitted.rgb, arrays.rgb);
     };
@@ -473,9 +474,9 @@ TEST_F(ViewRenderTest, WireframePassesKeepTheEmittersPixelsInCrowdedAndClippedVi
                 else canvas->camera.distance = view.distance;
                 canvas->camera.panX = view.panX;
                 SViewDrawState state;
-                SetWireArraysEnabled(false);
+                SetMeshArraysEnabled(false);
                 const SPixels emitted = canvas->Render(state);
-                SetWireArraysEnabled(true);
+                SetMeshArraysEnabled(true);
                 const SPixels arrays = canvas->Render(state);
                 EXPECT_TRUE(emitted.rgb == arrays.rgb) << view.name << ", ghost " << ghost << ", smooth " << smooth;
                 const CWireframePasses::SCounts counts = CViewRenderer::LastWireframeCounts();
@@ -607,11 +608,11 @@ TEST_F(ViewRenderTest, WireframePassesFollowModelEditsBetweenFrames) {
         return std::vector<const CGroup*>(doc.workingState->groups.begin(), doc.workingState->groups.end());
     };
     auto renderBoth = [&] {
-        SetWireArraysEnabled(true);
+        SetMeshArraysEnabled(true);
         const SPixels arrays = canvas->Render(SViewDrawState());
-        SetWireArraysEnabled(false);
+        SetMeshArraysEnabled(false);
         const SPixels emitted = canvas->Render(SViewDrawState());
-        SetWireArraysEnabled(true);
+        SetMeshArraysEnabled(true);
         return std::make_pair(arrays.rgb, emitted.rgb);
     };
     canvas->camera.SetViewMode(VIEW_3D_ROTATE);
@@ -669,9 +670,9 @@ TEST_F(ViewRenderTest, WireframePassesAreKeptPerViewUntilTheModelOrTheViewChange
         SFrame result;
         result.rgb = canvas->Render(state).rgb;
         result.rebuilt = CViewRenderer::LastWireframeRebuilt();
-        SetWireArraysEnabled(false);
+        SetMeshArraysEnabled(false);
         result.asEmitted = canvas->Render(state).rgb == result.rgb;
-        SetWireArraysEnabled(true);
+        SetMeshArraysEnabled(true);
         return result;
     };
     const SFrame first = frame(0);
