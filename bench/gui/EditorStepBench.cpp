@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     std::printf(" samples: %d, renderer: %s, rounds: %d\n", CViewGLContext::ChosenSamples(),
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), rounds);
 
-    std::vector<SCost> floors, redraws, selectAll, moveStep, undo;
+    std::vector<SCost> floors, redraws, selectAll, moveStep, undo, selectAllCommand, undoCommand;
     bool ok = true;
     auto check = [&ok](bool done, const char* what) {
         if (!done) std::fprintf(stderr, "%s: the views did not repaint\n", what);
@@ -263,7 +263,17 @@ int main(int argc, char** argv) {
         expect(probe->x == x, "Undo");
         input.MouseMove(grip);
         Settle();
+        // The commands alone, without their paints (waited for after).
+        SCost allCommand, undoAlone;
+        frame->RunCommand(ID_EDIT_SELECT_NONE);
+        Settle();
+        Measure([&] { frame->RunCommand(ID_EDIT_SELECT_ALL); }, [] { return true; }, allCommand);
+        Settle();
+        Measure([&] { frame->RunCommand(ID_EDIT_UNDO); }, [] { return true; }, undoAlone);
+        Settle();
         if (r < 0) continue;
+        selectAllCommand.push_back(allCommand);
+        undoCommand.push_back(undoAlone);
         floors.push_back(floor);
         redraws.push_back(redraw);
         selectAll.push_back(all);
@@ -279,6 +289,9 @@ int main(int argc, char** argv) {
         Report("Select All (Ctrl+A)", selectAll, floors);
         Report("move drag step", moveStep, floors);
         Report("Undo (Ctrl+Z)", undo, floors);
+        std::printf("the commands alone, before their paints (with the undo step each records or restores):\n");
+        Report("Select All command", selectAllCommand, floors);
+        Report("Undo command", undoCommand, floors);
     }
 
     bench.Release();

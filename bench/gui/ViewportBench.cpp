@@ -162,32 +162,39 @@ int main(int argc, char** argv) {
         CViewRenderer::Draw(state);
         SetMeshArraysEnabled(true);
     };
-    // The wireframe's arrays alone: the processor time of one frame's build.
+    // The wireframe's arrays alone: the processor time of one frame's
+    // Build with nothing changed (the passes of the frame before kept),
+    // after a vertex's selection changed (the passes built with the vertex
+    // numbering and edge links kept), and after a change of the triangles
+    // (all built anew).
     {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixd(camera.ProjectionMatrix(size.x, size.y).data());
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(camera.ModelViewMatrix().data());
         const std::vector<const CGroup*> groups(doc.workingState->groups.begin(), doc.workingState->groups.end());
+        const bool multisampled = CViewGLContext::ChosenSamples() > 0;
         CWireframePasses passes;
-        passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
-        // Frames that keep the vertex numbering and edge links of the frame
-        // before, and frames after a change of the model's triangles.
-        std::vector<double> build, rebuild;
-        for (int r = 0; r < std::max(rounds, 5); ++r) {
-            double start = ProcessSeconds();
-            for (int i = 0; i < 10; ++i) passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
-            build.push_back((ProcessSeconds() - start) * 100.0);
-            start = ProcessSeconds();
+        passes.Build(groups, false, multisampled);
+        CVertex* flipped = doc.workingState->vertices.GetAt(0);
+        auto perFrameMs = [&](const std::function<void()>& before) {
+            const double start = ThreadSeconds();
             for (int i = 0; i < 10; ++i) {
-                passes.ForgetTopology();
-                passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
+                before();
+                passes.Build(groups, false, multisampled);
             }
-            rebuild.push_back((ProcessSeconds() - start) * 100.0);
+            return (ThreadSeconds() - start) * 100.0;
+        };
+        std::vector<double> kept, selection, triangles;
+        for (int r = 0; r < std::max(rounds, 5); ++r) {
+            kept.push_back(perFrameMs([] {}));
+            selection.push_back(perFrameMs([&] { flipped->selected = !flipped->selected; }));
+            triangles.push_back(perFrameMs([&] { passes.ForgetTopology(); }));
         }
-        std::printf("wireframe arrays built in %.2f ms per frame, %.2f ms after a change of the triangles (median "
-                    "processor time)\n",
-                    Median(build), Median(rebuild));
+        flipped->selected = false;
+        std::printf("wireframe arrays per frame (median thread time): %.2f ms with nothing changed, %.2f ms after a "
+                    "selection change, %.2f ms after a change of the triangles\n",
+                    Median(kept), Median(selection), Median(triangles));
     }
 
     // ZELK_BENCH_ONLY=<name> draws only that measure (for a profiler).
