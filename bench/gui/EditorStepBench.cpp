@@ -11,7 +11,6 @@
 // display (Xvfb works):
 //   xvfb-run -a -s '-screen 0 1280x1024x24' zelk_editor_step_bench [rounds]
 #include <GL/gl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,8 +20,6 @@
 #include <functional>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/init.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -31,18 +28,18 @@
 #include "document/State.h"
 #include "document/ZelkDoc.h"
 #include "model/Vertex.h"
-#include "platform/Profile.h"
-#include "platform/wx/WxHostServices.h"
 #include "resources/CommandIds.h"
 #include "view/MeshDraw.h"
 #include "view/OpenGLView.h"
 #include "view/ViewGLContext.h"
 #include "../BenchTiming.h"
+#include "BenchEditor.h"
 #include "PlainScene.h"
 
 namespace {
 
 using bench::Median;
+using bench::Pump;
 using bench::ProcessSeconds;
 using bench::ThreadSeconds;
 
@@ -70,15 +67,6 @@ bool Measure(const std::function<void()>& start, const std::function<bool()>& do
     cost.processMs = (ProcessSeconds() - process) * 1000.0;
     cost.threadMs = (ThreadSeconds() - thread) * 1000.0;
     return true;
-}
-
-// Lets the program settle: pending events and paints handled.
-void Settle(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        wxMilliSleep(5);
-    }
 }
 
 class CEditorBench {
@@ -179,32 +167,15 @@ void Report(const char* name, const std::vector<SCost>& costs, const std::vector
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    char profile[] = "/tmp/zelk-step-bench-XXXXXX";
-    const int fd = mkstemp(profile);
-    if (fd >= 0) close(fd);
-    setenv("ZELK_CONFIG", profile, 1);
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) return 2;
-    wxTheApp->CallOnInit();
-
-    CWxHostServices host;
-    SetHost(&host);
-    host.Profile().WriteInt("Settings", "FirstRun", 1);
-    g_settings = CSettings();
-    CZelkDoc doc;
-    auto* frame = new CMainFrame();
-    host.SetFrame(frame, &frame->Hooks());
-    doc.OnNewDocument();
-    frame->SetSize(0, 0, 1280, 1024);
-    frame->Show();
-    for (int i = 0; i < 400 && !frame->GetViewport(1, 1)->IsShownOnScreen(); ++i) Settle(1);
-    Settle();
+    bench::CBenchEditor editor(argv);
+    if (!editor.Started()) return 2;
+    CMainFrame* frame = &editor.Frame();
+    CZelkDoc& doc = editor.Doc();
 
     bench::BuildWavyGrid(doc, kGrid);
     doc.SaveState("Model");
     frame->RunCommand(ID_VIEW_FIT_ALL);
-    Settle();
+    Pump(20);
     CEditorBench bench(*frame);
     bench.BuildFloor(doc);
 
@@ -215,9 +186,9 @@ int main(int argc, char** argv) {
     const wxPoint grip = front.ClientToScreen(wxPoint(frontSize.x / 2 + 120, frontSize.y / 2 + 90));
     wxUIActionSimulator input;
     input.MouseMove(grip);
-    Settle();
+    Pump(20);
     frame->RunCommand(ID_TOOL_MOVE);
-    Settle();
+    Pump(20);
 
     std::printf("triangles: %d, views:", doc.GetTriangleCount(false));
     for (int i = 0; i < kViews; ++i) {
@@ -252,25 +223,25 @@ int main(int argc, char** argv) {
         const float x = probe->x;
         // Press, one measured step of the drag, release: one undo step.
         input.MouseDown();
-        Settle();
+        Pump(20);
         dx = dx == 6 ? -6 : 6;
         check(bench.Step([&] { input.MouseMove(grip + wxPoint(dx, 0)); }, step), "move step");
         expect(probe->x != x, "the move");
         input.MouseUp();
-        Settle();
+        Pump(20);
         check(bench.Step([&] { input.Char('z', wxMOD_CONTROL); }, back), "undo");
         probe = doc.workingState->vertices.GetAt(0);
         expect(probe->x == x, "Undo");
         input.MouseMove(grip);
-        Settle();
+        Pump(20);
         // The commands alone, without their paints (waited for after).
         SCost allCommand, undoAlone;
         frame->RunCommand(ID_EDIT_SELECT_NONE);
-        Settle();
+        Pump(20);
         Measure([&] { frame->RunCommand(ID_EDIT_SELECT_ALL); }, [] { return true; }, allCommand);
-        Settle();
+        Pump(20);
         Measure([&] { frame->RunCommand(ID_EDIT_UNDO); }, [] { return true; }, undoAlone);
-        Settle();
+        Pump(20);
         if (r < 0) continue;
         selectAllCommand.push_back(allCommand);
         undoCommand.push_back(undoAlone);
@@ -295,10 +266,5 @@ int main(int argc, char** argv) {
     }
 
     bench.Release();
-    frame->Destroy();
-    Settle(5);
-    SetHost(nullptr);
-    wxEntryCleanup();
-    unlink(profile);
     return ok ? 0 : 1;
 }
