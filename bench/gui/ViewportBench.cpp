@@ -120,14 +120,19 @@ int main(int argc, char** argv) {
     state.height = size.y;
     state.font = &context.Font();
 
-    // The same triangles as one vertex array, lit like the smooth mode.
-    const std::vector<float> plain = bench::PlainTriangles(doc);
-    auto drawPlain = [&] {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The bench camera's matrices.
+    auto loadCamera = [&] {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixd(camera.ProjectionMatrix(size.x, size.y).data());
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(camera.ModelViewMatrix().data());
+    };
+
+    // The same triangles as one vertex array, lit like the smooth mode.
+    const std::vector<float> plain = bench::PlainTriangles(doc);
+    auto drawPlain = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        loadCamera();
         bench::DrawPlainTriangles(plain);
     };
 
@@ -136,10 +141,7 @@ int main(int argc, char** argv) {
     plainWire.Build(doc, camera.ProjectionMatrix(size.x, size.y), camera.ModelViewMatrix());
     auto drawPlainWire = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(camera.ProjectionMatrix(size.x, size.y).data());
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(camera.ModelViewMatrix().data());
+        loadCamera();
         plainWire.Draw();
     };
 
@@ -168,10 +170,7 @@ int main(int argc, char** argv) {
     // numbering and edge links kept), and after a change of the triangles
     // (all built anew).
     {
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(camera.ProjectionMatrix(size.x, size.y).data());
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(camera.ModelViewMatrix().data());
+        loadCamera();
         const std::vector<const CGroup*> groups(doc.workingState->groups.begin(), doc.workingState->groups.end());
         const bool multisampled = CViewGLContext::ChosenSamples() > 0;
         CWireframePasses passes;
