@@ -34,6 +34,7 @@
 #include "tools/ToolTriangle.h"
 #include "view/OpenGLView.h"
 #include "../BenchTiming.h"
+#include "BenchEditor.h"
 #include "GuiBenchPump.h"
 
 namespace {
@@ -112,28 +113,11 @@ CVertex* BuildModel(CZelkDoc& doc, COpenGLView& front, wxPoint corner) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 5.0;
-    char profile[] = "/tmp/zelk-snap-bench-XXXXXX";
-    const int fd = mkstemp(profile);
-    if (fd >= 0) close(fd);
-    setenv("ZELK_CONFIG", profile, 1);
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) return 2;
-    wxTheApp->CallOnInit();
-
-    CWxHostServices host;
-    SetHost(&host);
-    host.Profile().WriteInt("Settings", "FirstRun", 1);
-    g_settings = CSettings();
-    CZelkDoc doc;
-    auto* frame = new CMainFrame();
-    host.SetFrame(frame, &frame->Hooks());
-    doc.OnNewDocument();
-    frame->SetSize(0, 0, 1280, 1024);
-    frame->Show();
+    bench::CBenchEditor editor(argv);
+    if (!editor.Started()) return 2;
+    CMainFrame* frame = &editor.Frame();
+    CZelkDoc& doc = editor.Doc();
     COpenGLView* front = frame->GetViewport(0, 0);
-    for (int i = 0; i < 400 && !frame->GetViewport(1, 1)->IsShownOnScreen(); ++i) Pump(1);
-    Pump(20);
 
     const wxSize size = front->GetClientSize();
     const wxPoint corner(size.x / 2 - 60, size.y / 2 + 50);
@@ -169,10 +153,5 @@ int main(int argc, char** argv) {
     std::printf("pulsing   %6.3f processor s/s, %6.1f frames/s\n", pulsing.processor, pulsing.frames);
 
     frame->OnToolSelect(ID_TOOL_TRIANGLE);
-    frame->Destroy();
-    Pump(5);
-    SetHost(nullptr);
-    wxEntryCleanup();
-    unlink(profile);
     return 0;
 }

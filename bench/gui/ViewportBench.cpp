@@ -1,7 +1,9 @@
-// Frames per second of one viewport canvas drawing a generated model of
-// about 100,000 triangles in each shading mode, side by side in the same run
-// with the same triangles drawn as one plain vertex array (positions and
-// normals, lit) on the same canvas. Run under a display (Xvfb works):
+// Frames per second and processor time (every thread, and the calling
+// thread) of one viewport canvas drawing a generated model of about 100,000
+// triangles in each shading mode, side by side in the same run with two
+// floors drawn on the same canvas: the same triangles as one plain vertex
+// array (positions and normals, lit), and the wireframe's points and lines
+// as plain vertex arrays (PlainScene.h). Run under a display (Xvfb works):
 //   xvfb-run -a -s '-screen 0 1280x1024x24' zelk_viewport_bench [frames] [rounds]
 #include <GL/gl.h>
 
@@ -11,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "document/State.h"
 #include "document/ZelkDoc.h"
 #include "model/GLDraw.h"
+#include "model/Group.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "view/GLTextureUploader.h"
@@ -34,74 +36,41 @@
 #include "view/ViewRendererWire.h"
 #include "../BenchTiming.h"
 #include "GuiBenchPump.h"
+#include "PlainScene.h"
 
 namespace {
 
 using bench::Median;
 using bench::ProcessSeconds;
+using bench::ThreadSeconds;
 using bench::Pump;
 
 constexpr int kGrid = 224;  // 224 x 224 quads: 100,352 triangles
 
-// A wavy height field of kGrid x kGrid quads in one group, with texture
-// coordinates and smoothing normals.
-void BuildModel(CZelkDoc& doc) {
-    CGroup* group = doc.GetGroup(doc.CreateGroup("Bench"));
-    std::vector<CVertex*> vertices;
-    vertices.reserve(static_cast<size_t>((kGrid + 1) * (kGrid + 1)));
-    for (int j = 0; j <= kGrid; ++j)
-        for (int i = 0; i <= kGrid; ++i) {
-            const float x = static_cast<float>(i) - kGrid / 2.0f, z = static_cast<float>(j) - kGrid / 2.0f;
-            auto* v = new CVertex(x * 0.5f, 3.0f * std::sin(x * 0.2f) * std::cos(z * 0.2f), z * 0.5f, false);
-            doc.AddVertex(v);
-            vertices.push_back(v);
-        }
-    auto at = [&](int i, int j) { return vertices[static_cast<size_t>(j * (kGrid + 1) + i)]; };
-    for (int j = 0; j < kGrid; ++j)
-        for (int i = 0; i < kGrid; ++i) {
-            auto* a = new CTriangle(at(i, j), at(i, j + 1), at(i + 1, j + 1));
-            auto* b = new CTriangle(at(i, j), at(i + 1, j + 1), at(i + 1, j));
-            for (CTriangle* t : {a, b}) {
-                for (int k = 0; k < 3; ++k) {
-                    t->texCoords[k].u = t->vertices[k]->x * 0.05f;
-                    t->texCoords[k].v = t->vertices[k]->z * 0.05f;
-                }
-                group->AddTriangle(t);
-            }
-        }
-    doc.CalculateNormals();
-}
+struct SFrameCost {
+    double fps = 0;
+    double processMs = 0;  // processor time of every thread (the GL renderer's too) per frame
+    double threadMs = 0;   // processor time of the calling thread per frame
+};
 
-// The model's triangles as interleaved positions and normals.
-std::vector<float> PlainArray(const CZelkDoc& doc) {
-    std::vector<float> data;
-    for (const CGroup* group : doc.workingState->groups)
-        for (const CTriangle* t : group->triangles)
-            for (int k = 0; k < 3; ++k) {
-                const CVertex* v = t->vertices[k];
-                data.insert(data.end(), {v->x, v->y, v->z, t->cornerNormals[k].x, t->cornerNormals[k].y,
-                                         t->cornerNormals[k].z});
-            }
-    return data;
-}
-
-// Frames per second, and the processor time of all the program's threads
-// (the GL renderer's included) per frame in cpuMs.
+// Frames per second and processor time per frame, after one warm frame.
 template <class DrawFrame>
-double MeasureFps(wxGLCanvas& canvas, int frames, DrawFrame draw, double* cpuMs = nullptr) {
+SFrameCost MeasureFrames(wxGLCanvas& canvas, int frames, DrawFrame draw) {
     draw();
     canvas.SwapBuffers();
     glFinish();
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ProcessSeconds();
+    const double processStart = ProcessSeconds(), threadStart = ThreadSeconds();
     for (int i = 0; i < frames; ++i) {
         draw();
         canvas.SwapBuffers();
     }
     glFinish();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (cpuMs != nullptr) *cpuMs = (ProcessSeconds() - cpuStart) * 1000.0 / frames;
-    return frames / seconds;
+    SFrameCost cost;
+    cost.fps = frames / bench::SecondsSince(start);
+    cost.processMs = (ProcessSeconds() - processStart) * 1000.0 / frames;
+    cost.threadMs = (ThreadSeconds() - threadStart) * 1000.0 / frames;
+    return cost;
 }
 
 // The back buffer after one frame, before the swap.
@@ -129,7 +98,7 @@ int main(int argc, char** argv) {
 
     CZelkDoc doc;
     doc.OnNewDocument();
-    BuildModel(doc);
+    bench::BuildWavyGrid(doc, kGrid);
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Viewport benchmark");
     auto* canvas = new wxGLCanvas(frame, CViewGLContext::CanvasAttributes());
@@ -151,107 +120,148 @@ int main(int argc, char** argv) {
     state.height = size.y;
     state.font = &context.Font();
 
-    // The same triangles as one vertex array, lit like the smooth mode.
-    const std::vector<float> plain = PlainArray(doc);
-    const GLsizei count = static_cast<GLsizei>(plain.size() / 6);
-    auto drawPlain = [&] {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The bench camera's matrices.
+    auto loadCamera = [&] {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixd(camera.ProjectionMatrix(size.x, size.y).data());
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(camera.ModelViewMatrix().data());
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), plain.data());
-        glNormalPointer(GL_FLOAT, 6 * sizeof(float), plain.data() + 3);
-        glDrawArrays(GL_TRIANGLES, 0, count);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisable(GL_LIGHTING);
+    };
+
+    // The same triangles as one vertex array, lit like the smooth mode.
+    const std::vector<float> plain = bench::PlainTriangles(doc);
+    auto drawPlain = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        loadCamera();
+        bench::DrawPlainTriangles(plain);
+    };
+
+    // The wireframe's points and lines as plain arrays for this camera.
+    bench::SPlainWire plainWire;
+    plainWire.Build(doc, camera.ProjectionMatrix(size.x, size.y), camera.ModelViewMatrix());
+    auto drawPlainWire = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        loadCamera();
+        plainWire.Draw();
     };
 
     // Measures 0..3 are the shading modes, 4 the wireframe with its passes
-    // emitted vertex by vertex (the reference picture), 5 the plain array.
-    const char* const names[6] = {"wireframe", "flat", "smooth", "textured", "wire-emit", "plain"};
+    // emitted vertex by vertex (the reference picture), 5 the plain array of
+    // triangles, 6 the plain arrays of the wireframe's points and lines.
+    constexpr int kMeasures = 7, kPlain = 5, kPlainWire = 6;
+    const char* const names[kMeasures] = {"wireframe", "flat", "smooth", "textured", "wire-emit", "plain", "plain-wire"};
     auto drawMeasure = [&](int measure) {
-        if (measure == 5) {
+        if (measure == kPlain) {
             drawPlain();
             return;
         }
-        state.shadingMode = measure == 4 ? 0 : measure;
-        SetWireArraysEnabled(measure != 4);
-        CViewRenderer::Draw(state);
-        SetWireArraysEnabled(true);
-    };
-    // The wireframe's arrays alone: the processor time of one frame's build.
-    {
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(camera.ProjectionMatrix(size.x, size.y).data());
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(camera.ModelViewMatrix().data());
-        const std::vector<const CGroup*> groups(doc.workingState->groups.begin(), doc.workingState->groups.end());
-        CWireframePasses passes;
-        passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
-        // Frames that keep the vertex numbering and edge links of the frame
-        // before, and frames after a change of the model's triangles.
-        std::vector<double> build, rebuild;
-        for (int r = 0; r < std::max(rounds, 5); ++r) {
-            double start = ProcessSeconds();
-            for (int i = 0; i < 10; ++i) passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
-            build.push_back((ProcessSeconds() - start) * 100.0);
-            start = ProcessSeconds();
-            for (int i = 0; i < 10; ++i) {
-                passes.ForgetTopology();
-                passes.Build(groups, false, CViewGLContext::ChosenSamples() > 0);
-            }
-            rebuild.push_back((ProcessSeconds() - start) * 100.0);
+        if (measure == kPlainWire) {
+            drawPlainWire();
+            return;
         }
-        std::printf("wireframe arrays built in %.2f ms per frame, %.2f ms after a change of the triangles (median "
-                    "processor time)\n",
-                    Median(build), Median(rebuild));
+        state.shadingMode = measure == 4 ? 0 : measure;
+        SetMeshArraysEnabled(measure != 4);
+        CViewRenderer::Draw(state);
+        SetMeshArraysEnabled(true);
+    };
+    // The wireframe's arrays alone: the processor time of one frame's
+    // Build with nothing changed (the passes of the frame before kept),
+    // after a vertex's selection changed (the passes built with the vertex
+    // numbering and edge links kept), and after a change of the triangles
+    // (all built anew).
+    {
+        loadCamera();
+        const std::vector<const CGroup*> groups(doc.workingState->groups.begin(), doc.workingState->groups.end());
+        const bool multisampled = CViewGLContext::ChosenSamples() > 0;
+        CWireframePasses passes;
+        passes.Build(groups, false, multisampled);
+        CVertex* flipped = doc.workingState->vertices.GetAt(0);
+        auto perFrameMs = [&](const std::function<void()>& before) {
+            const double start = ThreadSeconds();
+            for (int i = 0; i < 10; ++i) {
+                before();
+                passes.Build(groups, false, multisampled);
+            }
+            return (ThreadSeconds() - start) * 100.0;
+        };
+        std::vector<double> kept, selection, triangles;
+        for (int r = 0; r < std::max(rounds, 5); ++r) {
+            kept.push_back(perFrameMs([] {}));
+            selection.push_back(perFrameMs([&] { flipped->selected = !flipped->selected; }));
+            triangles.push_back(perFrameMs([&] { passes.ForgetTopology(); }));
+        }
+        flipped->selected = false;
+        std::printf("wireframe arrays per frame (median thread time): %.2f ms with nothing changed, %.2f ms after a "
+                    "selection change, %.2f ms after a change of the triangles\n",
+                    Median(kept), Median(selection), Median(triangles));
     }
 
     // ZELK_BENCH_ONLY=<name> draws only that measure (for a profiler).
     int only = -1;
     if (const char* name = std::getenv("ZELK_BENCH_ONLY"))
-        for (int m = 0; m < 6; ++m)
+        for (int m = 0; m < kMeasures; ++m)
             if (std::strcmp(name, names[m]) == 0) only = m;
 
     std::printf("triangles: %d, frames per measure: %d, rounds: %d, samples: %d, renderer: %s\n",
                 doc.GetTriangleCount(false), frames, rounds, CViewGLContext::ChosenSamples(),
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     if (only >= 0) {
-        for (int r = 0; r < rounds; ++r)
-            std::printf("%-10s %8.2f fps\n", names[only], MeasureFps(*canvas, frames, [&] { drawMeasure(only); }));
-    } else {
-        // Interleaved rounds: each round measures every mode and the plain
-        // array once, in a rotated order, so a change in the machine's load
-        // falls on all of them alike; ratios are taken within a round.
-        std::vector<double> fps[6], ratio[6], cpu[6], cpuRatio[6];
         for (int r = 0; r < rounds; ++r) {
-            double round[6], roundCpu[6];
-            for (int k = 0; k < 6; ++k) {
-                const int m = (k + r) % 6;
-                round[m] = MeasureFps(*canvas, frames, [&] { drawMeasure(m); }, &roundCpu[m]);
-            }
-            for (int m = 0; m < 6; ++m) {
-                fps[m].push_back(round[m]);
-                ratio[m].push_back(round[m] / round[5]);
-                cpu[m].push_back(roundCpu[m]);
-                cpuRatio[m].push_back(roundCpu[5] / roundCpu[m]);
-            }
+            const SFrameCost cost = MeasureFrames(*canvas, frames, [&] { drawMeasure(only); });
+            std::printf("%-10s %8.2f fps  %6.1f ms process  %6.1f ms thread\n", names[only], cost.fps, cost.processMs,
+                        cost.threadMs);
         }
-        std::printf("medians of %d interleaved rounds:\n", rounds);
-        // Beside the frame rate, the processor time per frame of all threads:
-        // on a loaded machine the frame rate follows the work done.
-        for (int m = 0; m < 5; ++m)
-            std::printf("%-10s %8.2f fps  (%.2f x the plain vertex array; rounds %.2f .. %.2f)  %6.1f ms cpu (%.2f)\n",
-                        names[m], Median(fps[m]), Median(ratio[m]), *std::min_element(ratio[m].begin(), ratio[m].end()),
-                        *std::max_element(ratio[m].begin(), ratio[m].end()), Median(cpu[m]), Median(cpuRatio[m]));
-        std::printf("%-10s %8.2f fps  %50.1f ms cpu\n", names[5], Median(fps[5]), Median(cpu[5]));
+    } else {
+        // Interleaved rounds: each round measures every mode and both plain
+        // floors once, in a rotated order, so a change in the machine's load
+        // falls on all of them alike; ratios are taken within a round.
+        std::vector<SFrameCost> costs[kMeasures];
+        for (int r = 0; r < rounds; ++r)
+            for (int k = 0; k < kMeasures; ++k) {
+                const int m = (k + r) % kMeasures;
+                costs[m].push_back(MeasureFrames(*canvas, frames, [&] { drawMeasure(m); }));
+            }
+        // Per measure, the median of a figure and of its ratio to a floor in the same round.
+        auto median = [&](int m, double SFrameCost::*field) {
+            std::vector<double> values;
+            for (const SFrameCost& cost : costs[m]) values.push_back(cost.*field);
+            return Median(values);
+        };
+        auto ratio = [&](int m, int floor, double SFrameCost::*field) {
+            std::vector<double> values;
+            for (int r = 0; r < rounds; ++r) {
+                const double a = costs[m][static_cast<size_t>(r)].*field, b = costs[floor][static_cast<size_t>(r)].*field;
+                values.push_back(field == &SFrameCost::fps ? a / b : b / a);
+            }
+            return Median(values);
+        };
+        std::printf("medians of %d interleaved rounds; speed as a share of a floor's (frame rate, process time, "
+                    "thread time), floors the plain arrays of triangles and of the wireframe's points and lines:\n",
+                    rounds);
+        for (int m = 0; m < kMeasures; ++m) {
+            std::printf("%-10s %6.2f fps %7.1f ms process %7.1f ms thread", names[m], median(m, &SFrameCost::fps),
+                        median(m, &SFrameCost::processMs), median(m, &SFrameCost::threadMs));
+            if (m != kPlain && m != kPlainWire) {
+                const int floor = m == 0 || m == 4 ? kPlainWire : kPlain;
+                std::printf("   %.2f / %.2f / %.2f x %s", ratio(m, floor, &SFrameCost::fps),
+                            ratio(m, floor, &SFrameCost::processMs), ratio(m, floor, &SFrameCost::threadMs),
+                            names[floor]);
+                if (floor == kPlainWire)
+                    std::printf(",  %.2f / %.2f / %.2f x plain", ratio(m, kPlain, &SFrameCost::fps),
+                                ratio(m, kPlain, &SFrameCost::processMs), ratio(m, kPlain, &SFrameCost::threadMs));
+            }
+            std::printf("\n");
+        }
+    }
+
+    {
+        // What one frame of the measured wireframe view sends.
+        MeasureFrames(*canvas, 1, [&] { drawMeasure(0); });
+        const CWireframePasses::SCounts counts = CViewRenderer::LastWireframeCounts();
+        std::printf("measured wireframe frame: points %d + %d, lines %d %d %d %d, triangles left to GL %d, draw calls "
+                    "%d\n",
+                    counts.points[0], counts.points[1], counts.lines[0], counts.lines[1], counts.lines[2],
+                    counts.lines[3], counts.glTriangles, counts.drawCalls);
     }
 
     // The wireframe picture from the arrays against the emitters' on this

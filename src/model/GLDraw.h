@@ -17,10 +17,10 @@ void SetGLColor(uint32_t colour);
 void SetGLColor4(uint32_t colour, uint8_t alpha);
 // glTranslatef(v.x, v.y, v.z).
 void GLTranslate(const CVector3& v);
-// The groups' wire and vertex passes are sent as arrays (the default) or
-// vertex by vertex; the pictures are the same (GroupDraw.cpp).
-void SetWireArraysEnabled(bool enabled);
-bool WireArraysEnabled();
+// The groups' wire, vertex and lit passes are sent as arrays (the default)
+// or vertex by vertex; the pictures are the same (GroupDraw.cpp).
+void SetMeshArraysEnabled(bool enabled);
+bool MeshArraysEnabled();
 
 // Circles have 64 segments, point i at i x 5.625 degrees, from +x
 // counter-clockwise in the x-y plane of the current matrix.

@@ -20,14 +20,15 @@ namespace {
 bool GhostMode() { return g_pDoc != nullptr && g_pDoc->ghostMode; }
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 
-// --- wire passes from arrays ---------------------------------------------------
-// The wireframe's point and line passes send the same corners, in the same
-// order and colours, as the vertex-by-vertex emitters, but as one array per
-// group and pass: on a large model the per-vertex calls and settings lookups
-// cost more than the drawing. Anything but the plain case (ghost mode, a
-// group under construction, a hidden corner of a visible triangle, which
-// shifts the vertex-by-vertex batch) keeps the emitters.
-bool g_wireArrays = true;
+// --- passes from arrays ---------------------------------------------------------
+// The wireframe's point and line passes and the lit batches send the same
+// corners, in the same order, colours, normals and texture coordinates, as
+// the vertex-by-vertex emitters, but as one array per group and pass: on a
+// large model the per-vertex calls and settings lookups cost more than the
+// drawing. Anything but the plain case (ghost mode, a group under
+// construction, a hidden corner of a visible triangle, which shifts the
+// vertex-by-vertex batch) keeps the emitters.
+bool g_meshArrays = true;
 
 // One draw call's corners; kept from frame to frame so its room is reused.
 struct SCornerArrays {
@@ -114,6 +115,64 @@ void Batch(const CGroup& group, bool selected, Emit emit) {
     glEnd();
 }
 
+// What the lit emitters send with each corner: the face normal
+// (CTriangle::DrawFlat), the corner normal (DrawSmooth), or the corner
+// normal and texture coordinates (DrawTextured).
+enum class ELitCorners { Flat, Smooth, Textured };
+
+struct SLitArrays {
+    std::vector<float> positions;  // x, y, z per corner
+    std::vector<float> normals;    // x, y, z per corner
+    std::vector<float> texCoords;  // u, v per corner (textured only)
+    void Clear() {
+        positions.clear();
+        normals.clear();
+        texCoords.clear();
+    }
+    GLsizei Count() const { return static_cast<GLsizei>(positions.size() / 3); }
+};
+
+SLitArrays& LitArrays() {
+    static SLitArrays arrays;
+    return arrays;
+}
+
+// The batch of one selection state from arrays: the visible triangles'
+// corners as the emitters send them, in one draw. The current normal and
+// texture coordinates are left at the last corner's, as after the emitters.
+void LitBatchArrays(const CGroup& group, bool selected, ELitCorners kind) {
+    SLitArrays& arrays = LitArrays();
+    arrays.Clear();
+    const bool textured = kind == ELitCorners::Textured;
+    for (const CTriangle* triangle : group.triangles) {
+        if (!triangle->visible || triangle->selected != selected) continue;
+        for (int k = 0; k < 3; ++k) {
+            const CVertex& corner = *triangle->vertices[k];
+            const CVector3& normal = kind == ELitCorners::Flat ? triangle->faceNormal : triangle->cornerNormals[k];
+            arrays.positions.insert(arrays.positions.end(), {corner.x, corner.y, corner.z});
+            arrays.normals.insert(arrays.normals.end(), {normal.x, normal.y, normal.z});
+            if (textured) arrays.texCoords.insert(arrays.texCoords.end(), {triangle->texCoords[k].u, triangle->texCoords[k].v});
+        }
+    }
+    if (arrays.Count() == 0) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
+    if (textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, arrays.texCoords.data());
+    }
+    glDrawArrays(GL_TRIANGLES, 0, arrays.Count());
+    if (textured) {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoord2fv(arrays.texCoords.data() + arrays.texCoords.size() - 2);
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glNormal3fv(arrays.normals.data() + arrays.normals.size() - 3);
+}
+
 // A group the tools are still dragging out: plain lines in COLOR_NEW. The
 // state it changes is restored, so groups drawn after it keep their look.
 void DrawUnderConstruction(const CGroup& group) {
@@ -143,18 +202,25 @@ void DrawGhost(const CGroup& group) {
     glPopAttrib();
 }
 
-// The visible group's two lit batches. withAlpha: the back-face colours
-// are left current with alpha 64 (flat) or opaque (smooth, textured).
+// The visible group's two lit batches (an overlay group's are empty: its
+// own pass draws it). withAlpha: the back-face colours are left current
+// with alpha 64 (flat) or opaque (smooth, textured).
 template <class Emit>
-void DrawLitBatches(const CGroup& group, bool withAlpha, Emit emit) {
+void DrawLitBatches(const CGroup& group, bool withAlpha, ELitCorners kind, Emit emit) {
     const bool overlay = group.IsOverlayGroup();
-    auto maybeEmit = [&](const CTriangle& t) { if (!overlay) emit(t); };
-    Batch(group, false, maybeEmit);
+    auto batch = [&](bool selected) {
+        if (g_meshArrays) {
+            if (!overlay) LitBatchArrays(group, selected, kind);
+            return;
+        }
+        Batch(group, selected, [&](const CTriangle& t) { if (!overlay) emit(t); });
+    };
+    batch(false);
     glDisable(GL_LIGHT0);
     glEnable(GL_LIGHT1);
     if (withAlpha) SetGLColor4(Colour(COLOR_BACKFACE_SELECTED), 64);
     else SetGLColor(Colour(COLOR_BACKFACE_SELECTED));
-    Batch(group, true, maybeEmit);
+    batch(true);
     glDisable(GL_LIGHT1);
     glEnable(GL_LIGHT0);
     if (withAlpha) SetGLColor4(Colour(COLOR_BACKFACE), 64);
@@ -189,20 +255,20 @@ void SetTextureFilter() {
 }
 }  // namespace
 
-void SetWireArraysEnabled(bool enabled) { g_wireArrays = enabled; }
-bool WireArraysEnabled() { return g_wireArrays; }
+void SetMeshArraysEnabled(bool enabled) { g_meshArrays = enabled; }
+bool MeshArraysEnabled() { return g_meshArrays; }
 
 void CGroup::DrawFlat() const {
     if (!visible && !GhostMode()) return;
     glShadeModel(GL_FLAT);
     if (DrawSpecialStates(*this)) return;
-    DrawLitBatches(*this, true, [](const CTriangle& t) { t.DrawFlat(); });
+    DrawLitBatches(*this, true, ELitCorners::Flat, [](const CTriangle& t) { t.DrawFlat(); });
 }
 
 void CGroup::DrawSmooth() const {
     if (DrawSpecialStates(*this)) return;
     glShadeModel(GL_SMOOTH);
-    DrawLitBatches(*this, false, [](const CTriangle& t) { t.DrawSmooth(); });
+    DrawLitBatches(*this, false, ELitCorners::Smooth, [](const CTriangle& t) { t.DrawSmooth(); });
 }
 
 void CGroup::DrawTextured(int viewportIndex) const {
@@ -214,12 +280,12 @@ void CGroup::DrawTextured(int viewportIndex) const {
     if (const CMaterial* material = TextureMaterial(*this)) material->BindTexture(viewportIndex);
     SetTextureFilter();
     glShadeModel(GL_SMOOTH);
-    DrawLitBatches(*this, false, [](const CTriangle& t) { t.DrawTextured(); });
+    DrawLitBatches(*this, false, ELitCorners::Textured, [](const CTriangle& t) { t.DrawTextured(); });
 }
 
 void CGroup::DrawVertexColours(bool highlight, uint8_t alpha) const {
     if (!visible) return;
-    if (g_wireArrays && DrawVertexColourArrays(*this, highlight, alpha)) return;
+    if (g_meshArrays && DrawVertexColourArrays(*this, highlight, alpha)) return;
     glBegin(GL_TRIANGLES);
     for (const CTriangle* triangle : triangles) triangle->DrawVertexColours(highlight, alpha);
     glEnd();
@@ -232,7 +298,7 @@ void CGroup::DrawWire(int filter, bool overlay, uint8_t alpha) const {
         return;
     }
     const uint8_t a = visible ? alpha : static_cast<uint8_t>(std::floor(alpha * 0.5));
-    if (g_wireArrays && visible && !GhostMode() && (filter == 0 || filter == 1)) {
+    if (g_meshArrays && visible && !GhostMode() && (filter == 0 || filter == 1)) {
         DrawWireArrays(*this, filter == 1, overlay, a);
         return;
     }

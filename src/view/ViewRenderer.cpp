@@ -209,7 +209,7 @@ public:
     explicit CDocumentMesh(int viewportIndex) : m_viewportIndex(viewportIndex) {}
 
     void BeginWireframe() override {
-        m_passes = WireArraysEnabled() && g_pDoc != nullptr && g_pDoc->workingState != nullptr;
+        m_passes = MeshArraysEnabled() && g_pDoc != nullptr && g_pDoc->workingState != nullptr;
         if (!m_passes) return;
         static std::vector<const CGroup*> groups;
         groups.assign(g_pDoc->workingState->groups.begin(), g_pDoc->workingState->groups.end());
@@ -218,7 +218,7 @@ public:
         GLint sampleBuffers = 0;
         glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
         const bool multisampled = sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE) == GL_TRUE;
-        WirePasses().Build(groups, g_pDoc->ghostMode, multisampled);
+        WirePasses().Build(groups, g_pDoc->ghostMode, multisampled, m_viewportIndex);
     }
     void WireframePoints(bool front) override {
         if (m_passes) {
@@ -278,6 +278,8 @@ private:
 }  // namespace
 
 CWireframePasses::SCounts CViewRenderer::LastWireframeCounts() { return WirePasses().Counts(); }
+
+bool CViewRenderer::LastWireframeRebuilt() { return WirePasses().RebuiltPasses(); }
 
 void CViewRenderer::DrawModel(const SViewDrawState& s) {
     SMeshDrawOptions options;

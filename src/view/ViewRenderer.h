@@ -55,6 +55,9 @@ public:
 
     // What the last wireframe frame sent from arrays (work counts).
     static CWireframePasses::SCounts LastWireframeCounts();
+    // Whether the last wireframe frame built its passes (false: the view's
+    // passes of an earlier frame were drawn again).
+    static bool LastWireframeRebuilt();
 
 private:
     static void DrawHighlightFrame();

@@ -115,14 +115,17 @@ uint32_t CWireframePasses::IndexOf(const CVertex* vertex) {
     return index;
 }
 
-void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool multisampled) {
-    m_ghostMode = ghostMode;
-    m_multisampled = multisampled;
+CWireframePasses::CWireframePasses() : m_views(1) {}
+
+CWireframePasses::SFrameKey CWireframePasses::ReadFrameKey(bool multisampled) const {
+    SFrameKey key;
+    key.multisampled = multisampled;
     // The opaque line passes draw every fragment in one colour at alpha
     // 255; unless smooth lines blend by coverage, the order of their draws
     // changes no pixel.
-    m_opaqueLinesOrderFree = multisampled || glIsEnabled(GL_LINE_SMOOTH) == GL_FALSE;
-    m_counts = SCounts();
+    key.opaqueLinesOrderFree = multisampled || glIsEnabled(GL_LINE_SMOOTH) == GL_FALSE;
+    key.wireColours[0] = Colour(WireKey(true));
+    key.wireColours[1] = Colour(WireKey(false));
     GLdouble modelView[16], projection[16];
     GLint viewport[4];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
@@ -132,10 +135,69 @@ void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghos
         for (int row = 0; row < 4; ++row) {
             double sum = 0.0;
             for (int k = 0; k < 4; ++k) sum += projection[k * 4 + row] * modelView[column * 4 + k];
-            m_matrix[column * 4 + row] = sum;
+            key.matrix[column * 4 + row] = sum;
         }
-    for (int i = 0; i < 4; ++i) m_viewport[i] = viewport[i];
+    for (int i = 0; i < 4; ++i) key.viewport[i] = viewport[i];
+    return key;
+}
 
+void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool multisampled, int view) {
+    const SFrameKey key = ReadFrameKey(multisampled);
+    if (ReadModel(groups, ghostMode)) ++m_generation;
+    m_view = static_cast<size_t>(std::max(view, 0));
+    if (m_views.size() <= m_view) m_views.resize(m_view + 1);
+    SViewPasses& passes = m_views[m_view];
+    // The view's passes of an earlier frame hold while neither the model nor
+    // the view changed. A group drawn by its emitters (hidden in ghost mode,
+    // under construction) is read live, and so is the colour it leaves
+    // current: such frames build anew.
+    m_rebuilt = !passes.built || passes.generation != m_generation || !(passes.key == key) || m_groupsByEmitters;
+    if (!m_rebuilt) return;
+    passes.key = key;
+    passes.generation = m_generation;
+    passes.built = true;
+    passes.counts = SCounts();
+    passes.counts.vertices = static_cast<int>(m_vertices.size());
+    std::copy(std::begin(key.matrix), std::end(key.matrix), m_matrix);
+    std::copy(std::begin(key.viewport), std::end(key.viewport), m_viewport);
+
+    ClassifyVertices();
+    ClassifyTriangles();
+    BuildPointPasses(passes);
+
+    // The colour the line passes leave current, as the groups' own drawing
+    // sets it: a group sets its selection state's colour when it has a
+    // triangle of that state (a hidden group in ghost mode at half alpha);
+    // a group under construction restores the colour it found.
+    SetColour(passes.lastColour, Colour(COLOR_WIREFRAME), 255);
+    int pass = 0;
+    for (bool front : {true, false})
+        for (bool selected : {true, false}) {
+            const uint8_t alpha = front ? 255 : 100;
+            BuildLinePass(passes, pass, front, selected, multisampled && front);
+            if (front && key.opaqueLinesOrderFree) passes.lines[pass].Gather(m_gatherScratch);
+            for (const SGroupInfo& info : m_groups) {
+                if (info.linesSkipped || info.group->underConstruction) continue;
+                bool has = false;
+                if (info.linesByEmitters) {
+                    for (const CTriangle* triangle : info.group->triangles) has = has || triangle->selected == selected;
+                } else {
+                    for (uint32_t t = info.firstTriangle; t < info.firstTriangle + info.triangleCount && !has; ++t)
+                        has = ((m_triangleFlags[t] & kTriangleSelected) != 0) == selected;
+                }
+                if (has) SetColour(passes.lastColour, Colour(WireKey(selected)), info.linesByEmitters ? GhostAlpha(alpha) : alpha);
+            }
+            SetColour(passes.lines[pass].colour, Colour(WireKey(selected)), alpha);
+            ++pass;
+        }
+    for (const SPass* p : {&passes.points[0], &passes.points[1], &passes.lines[0], &passes.lines[1], &passes.lines[2],
+                           &passes.lines[3]})
+        for (const SSegment& segment : p->segments) passes.counts.drawCalls += segment.kind != ESegment::Group;
+}
+
+bool CWireframePasses::ReadModel(const std::vector<const CGroup*>& groups, bool ghostMode) {
+    m_previousFlags.swap(m_triangleFlags);
+    m_previousGroups.swap(m_groups);
     // The triangles that any pass may draw, with their corners' indices:
     // the numbering of the frame before while every triangle has the same
     // corners, else anew.
@@ -156,39 +218,55 @@ void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghos
         m_topologyValid = true;
         m_linksValid = false;
     }
-    m_counts.vertices = static_cast<int>(m_vertices.size());
+    m_groupsByEmitters = false;
+    bool sameGroups = m_groups.size() == m_previousGroups.size();
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        const SGroupInfo& now = m_groups[i];
+        m_groupsByEmitters = m_groupsByEmitters || now.linesByEmitters;
+        if (!sameGroups) continue;
+        const SGroupInfo& before = m_previousGroups[i];
+        sameGroups = now.group == before.group && now.firstTriangle == before.firstTriangle &&
+                     now.triangleCount == before.triangleCount && now.linesByEmitters == before.linesByEmitters &&
+                     now.linesSkipped == before.linesSkipped && now.pointsSkipped == before.pointsSkipped;
+    }
+    const bool vertices = ReadVertices();
+    return !m_reused || !sameGroups || m_triangleFlags != m_previousFlags || vertices;
+}
 
-    ClassifyVertices();
-    ClassifyTriangles();
-    BuildPointPasses();
-
-    // The colour the line passes leave current, as the groups' own drawing
-    // sets it: a group sets its selection state's colour when it has a
-    // triangle of that state (a hidden group in ghost mode at half alpha);
-    // a group under construction restores the colour it found.
-    SetColour(m_lastColour, Colour(COLOR_WIREFRAME), 255);
-    int pass = 0;
-    for (bool front : {true, false})
-        for (bool selected : {true, false}) {
-            const uint8_t alpha = front ? 255 : 100;
-            BuildLinePass(pass, front, selected, multisampled && front);
-            if (front && m_opaqueLinesOrderFree) m_lines[pass].Gather(m_gatherScratch);
-            for (const SGroupInfo& info : m_groups) {
-                if (info.linesSkipped || info.group->underConstruction) continue;
-                bool has = false;
-                if (info.linesByEmitters) {
-                    for (const CTriangle* triangle : info.group->triangles) has = has || triangle->selected == selected;
-                } else {
-                    for (uint32_t t = info.firstTriangle; t < info.firstTriangle + info.triangleCount && !has; ++t)
-                        has = ((m_triangleFlags[t] & kTriangleSelected) != 0) == selected;
-                }
-                if (has) SetColour(m_lastColour, Colour(WireKey(selected)), info.linesByEmitters ? GhostAlpha(alpha) : alpha);
-            }
-            SetColour(m_lines[pass].colour, Colour(WireKey(selected)), alpha);
-            ++pass;
+bool CWireframePasses::ReadVertices() {
+    const size_t n = m_vertices.size();
+    bool changed = m_vertexVisible.size() != n;
+    m_positions.resize(n * 3);
+    m_colours[0].resize(n * 4);
+    m_colours[1].resize(n * 4);
+    m_vertexVisible.resize(n);
+    const uint32_t selectedColour = Colour(COLOR_VERTEX_SELECTED);
+    const uint32_t plainColour = Colour(COLOR_VERTEX);
+    for (size_t i = 0; i < n; ++i) {
+        const CVertex& v = *m_vertices[i];
+        float* position = &m_positions[i * 3];
+        // A position that is not a number never equals itself: read anew each frame.
+        if (position[0] != v.x || position[1] != v.y || position[2] != v.z) {
+            position[0] = v.x;
+            position[1] = v.y;
+            position[2] = v.z;
+            changed = true;
         }
-    for (const SPass* p : {&m_points[0], &m_points[1], &m_lines[0], &m_lines[1], &m_lines[2], &m_lines[3]})
-        for (const SSegment& segment : p->segments) m_counts.drawCalls += segment.kind != ESegment::Group;
+        uint8_t rgba[4];
+        SetColour(rgba, v.selected ? selectedColour : plainColour, 255);
+        if (std::memcmp(rgba, &m_colours[0][i * 4], 4) != 0) {
+            std::memcpy(&m_colours[0][i * 4], rgba, 4);
+            rgba[3] = 100;
+            std::memcpy(&m_colours[1][i * 4], rgba, 4);
+            changed = true;
+        }
+        const uint8_t visible = v.visible ? 1 : 0;
+        if (m_vertexVisible[i] != visible) {
+            m_vertexVisible[i] = visible;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool CWireframePasses::ReadTriangles(const std::vector<const CGroup*>& groups, bool ghostMode, bool compare) {
@@ -268,27 +346,14 @@ void CWireframePasses::LinkEdges() {
 
 void CWireframePasses::ClassifyVertices() {
     const size_t n = m_vertices.size();
-    m_positions.resize(n * 3);
-    m_colours[0].resize(n * 4);
-    m_colours[1].resize(n * 4);
     m_ndc.resize(n * 2);
     m_error.resize(n);
     m_vertexFlags.resize(n);
-    const uint32_t selectedColour = Colour(COLOR_VERTEX_SELECTED);
-    const uint32_t plainColour = Colour(COLOR_VERTEX);
     const double* m = m_matrix;
     const double width = m_viewport[2], height = m_viewport[3];
     for (size_t i = 0; i < n; ++i) {
-        const CVertex& v = *m_vertices[i];
-        float* position = &m_positions[i * 3];
-        position[0] = v.x;
-        position[1] = v.y;
-        position[2] = v.z;
-        const uint32_t colour = v.selected ? selectedColour : plainColour;
-        SetColour(&m_colours[0][i * 4], colour, 255);
-        SetColour(&m_colours[1][i * 4], colour, 100);
-
-        const double x = v.x, y = v.y, z = v.z;
+        const float* position = &m_positions[i * 3];
+        const double x = position[0], y = position[1], z = position[2];
         const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
         const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
         const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
@@ -297,7 +362,7 @@ void CWireframePasses::ClassifyVertices() {
             return std::fabs(m[row] * x) + std::fabs(m[4 + row] * y) + std::fabs(m[8 + row] * z) + std::fabs(m[12 + row]);
         };
         const double mx = magnitude(0), my = magnitude(1), mz = magnitude(2), mw = magnitude(3);
-        uint8_t flags = v.visible ? kVisible : 0;
+        uint8_t flags = m_vertexVisible[i] != 0 ? kVisible : 0;
         // NaN compares false throughout, which leaves such a vertex to GL.
         if (cw > kRounding * mw && std::fabs(cz) + kRounding * (mz + mw) < cw * (1.0 - 1e-4)) {
             flags |= kDepthClear;
@@ -357,10 +422,10 @@ void CWireframePasses::ClassifyTriangles() {
     }
 }
 
-void CWireframePasses::BuildPointPasses() {
+void CWireframePasses::BuildPointPasses(SViewPasses& passes) {
     m_pointMarks.assign(m_vertices.size(), 0);
     for (int p = 0; p < 2; ++p) {
-        SPass& pass = m_points[p];
+        SPass& pass = passes.points[p];
         pass.Clear();
         const uint8_t wanted = p == 0 ? kFront : kBack;
         // A vertex drawn in the first pass is not drawn again in the second:
@@ -393,13 +458,13 @@ void CWireframePasses::BuildPointPasses() {
                 // test. With all three drawn before, nothing is left to draw.
                 if (cls == kEdgeOn && (m_pointMarks[c[0]] & seen) != 0 && (m_pointMarks[c[1]] & seen) != 0 &&
                     (m_pointMarks[c[2]] & seen) != 0) {
-                    ++m_counts.edgeOnSkipped;
+                    ++passes.counts.edgeOnSkipped;
                     continue;
                 }
                 if (cls == kByGL || cls == kEdgeOn) {
                     pass.Add(ESegment::Triangles, c, 3);
                     for (int k = 0; k < 3 && oneColour; ++k) noteColour(c[k]);
-                    ++m_counts.glTriangles;
+                    ++passes.counts.glTriangles;
                 } else if (cls == wanted) {
                     for (int k = 0; k < 3; ++k) {
                         const uint32_t v = m_corners[t * 3 + k];
@@ -408,7 +473,7 @@ void CWireframePasses::BuildPointPasses() {
                         if ((m_vertexFlags[v] & kInside) == 0) continue;
                         pass.Add(ESegment::Points, &v, 1);
                         if (oneColour) noteColour(v);
-                        ++m_counts.points[p];
+                        ++passes.counts.points[p];
                     }
                 }
             }
@@ -428,8 +493,8 @@ bool CWireframePasses::EdgeDrawnBefore(uint32_t slot, uint8_t wanted, uint8_t se
     return false;
 }
 
-void CWireframePasses::BuildLinePass(int p, bool front, bool selected, bool dedupe) {
-    SPass& pass = m_lines[p];
+void CWireframePasses::BuildLinePass(SViewPasses& passes, int p, bool front, bool selected, bool dedupe) {
+    SPass& pass = passes.lines[p];
     pass.Clear();
     if (dedupe && !m_linksValid) LinkEdges();
     const uint8_t wanted = front ? kFront : kBack;
@@ -446,14 +511,14 @@ void CWireframePasses::BuildLinePass(int p, bool front, bool selected, bool dedu
             const uint32_t* c = &m_corners[t * 3];
             if (cls == kByGL) {
                 pass.Add(ESegment::Triangles, c, 3);
-                ++m_counts.glTriangles;
+                ++passes.counts.glTriangles;
             } else if (cls == wanted) {
                 // Polygon mode draws corner 2 to 0, then 0 to 1, then 1 to 2.
                 const uint32_t edges[3][2] = {{c[2], c[0]}, {c[0], c[1]}, {c[1], c[2]}};
                 for (uint32_t k = 0; k < 3; ++k) {
                     if (dedupe && EdgeDrawnBefore(t * 3 + k, wanted, selectedFlag)) continue;
                     pass.Add(ESegment::Lines, edges[k], 2);
-                    ++m_counts.lines[p];
+                    ++passes.counts.lines[p];
                 }
             }
         }
@@ -468,7 +533,7 @@ void CWireframePasses::DrawPass(const SPass& pass, int filter, uint8_t alpha, bo
     // blending it had.
     bool unblended = false;
     if (alpha == 255 && glIsEnabled(GL_BLEND) == GL_TRUE)
-        unblended = m_multisampled || glIsEnabled(points ? GL_POINT_SMOOTH : GL_LINE_SMOOTH) == GL_FALSE;
+        unblended = m_views[m_view].key.multisampled || glIsEnabled(points ? GL_POINT_SMOOTH : GL_LINE_SMOOTH) == GL_FALSE;
     if (unblended) glDisable(GL_BLEND);
     auto bindArrays = [&] {
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -507,13 +572,14 @@ void CWireframePasses::DrawPass(const SPass& pass, int filter, uint8_t alpha, bo
 }
 
 void CWireframePasses::DrawPoints(bool front) const {
-    DrawPass(m_points[front ? 0 : 1], 0, front ? 255 : 100, true);
+    DrawPass(m_views[m_view].points[front ? 0 : 1], 0, front ? 255 : 100, true);
 }
 
 void CWireframePasses::DrawLines(bool front, bool selected) const {
-    DrawPass(m_lines[(front ? 0 : 2) + (selected ? 0 : 1)], selected ? 1 : 0, front ? 255 : 100, false);
+    DrawPass(m_views[m_view].lines[(front ? 0 : 2) + (selected ? 0 : 1)], selected ? 1 : 0, front ? 255 : 100, false);
 }
 
 void CWireframePasses::RestoreLastColour() const {
-    glColor4ub(m_lastColour[0], m_lastColour[1], m_lastColour[2], m_lastColour[3]);
+    const uint8_t* colour = m_views[m_view].lastColour;
+    glColor4ub(colour[0], colour[1], colour[2], colour[3]);
 }

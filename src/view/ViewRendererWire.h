@@ -39,7 +39,10 @@
 // a triangle, the previous triangle edge joining the same two vertices:
 // each frame checks every recorded triangle's corners against the model
 // and builds these anew on any difference. Positions, selection and
-// visibility are read anew each frame.
+// visibility are read each frame and compared with the frame before; each
+// view (numbered by the caller) keeps its passes, which are drawn again
+// without being built while neither the model so read nor the view's
+// matrices, viewport, colours and line state changed.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,12 +54,16 @@ class CVertex;
 
 class CWireframePasses {
 public:
+    CWireframePasses();
+
     // Reads the groups and the current GL matrices and viewport; call
     // after the camera is set, before the passes. multisampled: the buffer
     // is multisampled with multisampling on, so lines are not smoothed by
     // coverage: each shared edge of the opaque line pass goes out once, and
-    // the opaque passes need no blending.
-    void Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool multisampled);
+    // the opaque passes need no blending. view: the caller's number of the
+    // view (0 and up) whose passes are built, or kept when nothing they
+    // depend on changed since that view's last Build.
+    void Build(const std::vector<const CGroup*>& groups, bool ghostMode, bool multisampled, int view = 0);
     // One pass with the caller's cull face and polygon mode set as for the
     // triangles: front is the pass of the faces toward the camera.
     void DrawPoints(bool front) const;
@@ -73,9 +80,12 @@ public:
         int drawCalls = 0;         // array draws of all passes
         int edgeOnSkipped = 0;     // point passes' edge-on triangles left out, their corners drawn before
     };
-    const SCounts& Counts() const { return m_counts; }
+    // The counts of the passes the last Build built or kept.
+    const SCounts& Counts() const { return m_views[m_view].counts; }
     // Whether the last Build kept the numbering and the edge links of the one before.
     bool ReusedTopology() const { return m_reused; }
+    // Whether the last Build built its view's passes (false: kept them).
+    bool RebuiltPasses() const { return m_rebuilt; }
     // The next Build numbers the vertices anew (for timing the first frame).
     void ForgetTopology() { m_topologyValid = false; }
 
@@ -102,6 +112,25 @@ private:
         // of drawing cannot change a pixel.
         void Gather(std::vector<uint32_t>& scratch);
     };
+    // What a view's passes depend on besides the model.
+    struct SFrameKey {
+        double matrix[16] = {};   // projection times model-view
+        double viewport[4] = {};
+        bool multisampled = false;
+        bool opaqueLinesOrderFree = false;  // no smoothing by coverage: the opaque line draws may be gathered
+        uint32_t wireColours[2] = {0, 0};   // selected, plain
+        bool operator==(const SFrameKey&) const = default;
+    };
+    // One view's passes and what they were built from.
+    struct SViewPasses {
+        SPass points[2];
+        SPass lines[4];
+        uint8_t lastColour[4] = {255, 255, 255, 255};
+        SCounts counts;
+        SFrameKey key;
+        uint64_t generation = 0;  // the model read they were built from
+        bool built = false;
+    };
     struct SGroupInfo {
         const CGroup* group;
         uint32_t firstTriangle;  // into m_corners / 3
@@ -112,6 +141,11 @@ private:
         bool pointsSkipped;     // hidden
     };
 
+    SFrameKey ReadFrameKey(bool multisampled) const;
+    // Reads the model into the arrays below; true when anything read
+    // differs from the Build before.
+    bool ReadModel(const std::vector<const CGroup*>& groups, bool ghostMode);
+    bool ReadVertices();
     uint32_t IndexOf(const CVertex* vertex);
     void ResizeSlots(size_t size);
     bool ReadTriangles(const std::vector<const CGroup*>& groups, bool ghostMode, bool compare);
@@ -119,8 +153,8 @@ private:
     bool EdgeDrawnBefore(uint32_t slot, uint8_t wanted, uint8_t selected) const;
     void ClassifyVertices();
     void ClassifyTriangles();
-    void BuildPointPasses();
-    void BuildLinePass(int pass, bool front, bool selected, bool dedupe);
+    void BuildPointPasses(SViewPasses& passes);
+    void BuildLinePass(SViewPasses& passes, int pass, bool front, bool selected, bool dedupe);
     void DrawPass(const SPass& pass, int filter, uint8_t alpha, bool points) const;
 
     // Distinct vertices in order of first use; a pointer hash finds them.
@@ -135,6 +169,7 @@ private:
     uint32_t m_stamp = 0;
     std::vector<float> m_positions;       // x, y, z per vertex
     std::vector<uint8_t> m_colours[2];    // r, g, b, a per vertex: opaque, alpha 100
+    std::vector<uint8_t> m_vertexVisible;
     std::vector<double> m_ndc;            // x, y per vertex (window direction, divided by w)
     std::vector<double> m_error;          // bound of the GL rounding of the above
     std::vector<uint8_t> m_vertexFlags;
@@ -145,6 +180,11 @@ private:
     std::vector<uint8_t> m_pointClass;
     std::vector<uint8_t> m_lineClass;
     std::vector<SGroupInfo> m_groups;
+    // The triangle flags and groups of the Build before, for comparison.
+    std::vector<uint8_t> m_previousFlags;
+    std::vector<SGroupInfo> m_previousGroups;
+    bool m_groupsByEmitters = false;
+    uint64_t m_generation = 0;  // counts the model reads that found a difference
 
     // For triangle edge 3 t + k (k in polygon-mode order: corner 2 to 0,
     // 0 to 1, 1 to 2), the previous triangle edge between the same two
@@ -167,13 +207,10 @@ private:
 
     std::vector<uint8_t> m_pointMarks;
     std::vector<uint32_t> m_gatherScratch;
-    bool m_opaqueLinesOrderFree = false;
-    SPass m_points[2];
-    SPass m_lines[4];
-    bool m_ghostMode = false;
-    bool m_multisampled = false;
+    // Scratch of the view being built: its matrix and viewport.
     double m_matrix[16] = {};
     double m_viewport[4] = {};
-    uint8_t m_lastColour[4] = {255, 255, 255, 255};
-    SCounts m_counts;
+    std::vector<SViewPasses> m_views;
+    size_t m_view = 0;  // the view of the last Build
+    bool m_rebuilt = false;
 };

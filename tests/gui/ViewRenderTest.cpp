@@ -385,6 +385,7 @@ TEST_F(ViewRenderTest, WireArraysGiveTheSamePixelsAsTheEmitters) {
     box->GetTriangle(1)->SetSelected(true, true);
     box->GetTriangle(6)->selected = true;
     box->GetTriangle(9)->visible = false;
+    box->GetTriangle(2)->visible = false;  // on the face toward the Front view
     CGroup* square = doctest::AddSquare(doc, "Square", 30, 10);
     square->GetTriangle(0)->vertices[2]->visible = false;
     CGroup* hidden = doctest::AddSquare(doc, "Hidden", -40, -20);
@@ -395,9 +396,9 @@ TEST_F(ViewRenderTest, WireArraysGiveTheSamePixelsAsTheEmitters) {
         SViewDrawState state;
         state.shadingMode = shading;
         state.wireOverlay = overlay;
-        SetWireArraysEnabled(false);
+        SetMeshArraysEnabled(false);
         const SPixels emitted = canvas->Render(state);
-        SetWireArraysEnabled(true);
+        SetMeshArraysEnabled(true);
         const SPixels arrays = canvas->Render(state);
         return std::make_pair(emitted.rgb, arrays.rgb);
     };
@@ -473,9 +474,9 @@ TEST_F(ViewRenderTest, WireframePassesKeepTheEmittersPixelsInCrowdedAndClippedVi
                 else canvas->camera.distance = view.distance;
                 canvas->camera.panX = view.panX;
                 SViewDrawState state;
-                SetWireArraysEnabled(false);
+                SetMeshArraysEnabled(false);
                 const SPixels emitted = canvas->Render(state);
-                SetWireArraysEnabled(true);
+                SetMeshArraysEnabled(true);
                 const SPixels arrays = canvas->Render(state);
                 EXPECT_TRUE(emitted.rgb == arrays.rgb) << view.name << ", ghost " << ghost << ", smooth " << smooth;
                 const CWireframePasses::SCounts counts = CViewRenderer::LastWireframeCounts();
@@ -607,11 +608,11 @@ TEST_F(ViewRenderTest, WireframePassesFollowModelEditsBetweenFrames) {
         return std::vector<const CGroup*>(doc.workingState->groups.begin(), doc.workingState->groups.end());
     };
     auto renderBoth = [&] {
-        SetWireArraysEnabled(true);
+        SetMeshArraysEnabled(true);
         const SPixels arrays = canvas->Render(SViewDrawState());
-        SetWireArraysEnabled(false);
+        SetMeshArraysEnabled(false);
         const SPixels emitted = canvas->Render(SViewDrawState());
-        SetWireArraysEnabled(true);
+        SetMeshArraysEnabled(true);
         return std::make_pair(arrays.rgb, emitted.rgb);
     };
     canvas->camera.SetViewMode(VIEW_3D_ROTATE);
@@ -635,4 +636,98 @@ TEST_F(ViewRenderTest, WireframePassesFollowModelEditsBetweenFrames) {
         EXPECT_GT(kept.Counts().lines[1], 300) << edit.name;
     }
     canvas->SwapBuffers();
+}
+
+// Each view keeps its wireframe passes from one frame to the next while
+// neither the model nor the view changed: a frame with nothing new draws
+// them again without building them, and its picture is the frame before's.
+// Any change the picture shows builds them anew, and the picture is then
+// the emitters': a selection, a moved vertex, a hidden triangle, an undo,
+// the other view's camera, a colour of the settings, a hidden group in
+// ghost mode (drawn live, so built every frame).
+TEST_F(ViewRenderTest, WireframePassesAreKeptPerViewUntilTheModelOrTheViewChanges) {
+    CGroup* grid = AddWavyGrid(doc, "Grid", 12, 3.0f, -18.0f, -18.0f, 3.0f);
+    AddTexturedCube(doc, 6.0f);
+    doc.CalculateNormals();
+    doc.SaveState("Model");
+    g_settings.SetInt(ANTI_ALIAS_LINES, 0);
+    CViewCamera cameras[2];
+    cameras[0].SetViewMode(VIEW_3D_ROTATE);
+    cameras[0].distance = -60.0f;
+    cameras[1].SetViewMode(VIEW_FRONT);
+    cameras[1].zoom = 6.0f;
+    // A frame of view 0 or 1 from the arrays, whether it built its passes,
+    // and whether its picture is the emitters'.
+    struct SFrame {
+        std::vector<uint8_t> rgb;
+        bool rebuilt = false;
+        bool asEmitted = false;
+    };
+    auto frame = [&](int view) {
+        canvas->camera = cameras[view];
+        SViewDrawState state;
+        state.viewportIndex = view;
+        SFrame result;
+        result.rgb = canvas->Render(state).rgb;
+        result.rebuilt = CViewRenderer::LastWireframeRebuilt();
+        SetMeshArraysEnabled(false);
+        result.asEmitted = canvas->Render(state).rgb == result.rgb;
+        SetMeshArraysEnabled(true);
+        return result;
+    };
+    const SFrame first = frame(0);
+    EXPECT_TRUE(first.rebuilt);
+    EXPECT_TRUE(first.asEmitted);
+    const SFrame again = frame(0);
+    EXPECT_FALSE(again.rebuilt);
+    EXPECT_TRUE(again.rgb == first.rgb);
+    // The other view builds its own passes; view 0's are still there after.
+    EXPECT_TRUE(frame(1).rebuilt);
+    EXPECT_FALSE(frame(1).rebuilt);
+    EXPECT_FALSE(frame(0).rebuilt);
+
+    struct SChange {
+        const char* name;
+        std::function<void()> apply;
+        bool bothViews;  // else view 0's alone
+    };
+    CVertex* moved = grid->GetTriangle(40)->vertices[1];
+    const SChange changes[] = {
+        {"triangle selected", [&] { grid->GetTriangle(31)->SetSelected(true, true); }, true},
+        {"vertex moved", [&] { moved->y += 4.0f; }, true},
+        {"vertex selected", [&] { grid->GetTriangle(70)->vertices[0]->selected = true; }, true},
+        {"border triangle hidden", [&] { grid->GetTriangle(0)->visible = false; }, true},
+        {"undo", [&] { doc.OnEditUndo(); }, true},
+        {"camera turned", [&] { cameras[0].yaw += 20.0f; }, false},
+        {"wire colour", [&] { g_settings.SetInt(COLOR_WIREFRAME, 0x0000FF00); }, true},
+        {"vertex colour", [&] { g_settings.SetInt(COLOR_VERTEX, 0x00FF0000); }, true},
+    };
+    doc.SaveState("Before the edits");
+    std::vector<uint8_t> before = frame(0).rgb;
+    frame(1);
+    for (const SChange& change : changes) {
+        change.apply();
+        for (int view : {0, 1}) {
+            const SFrame changed = frame(view);
+            EXPECT_EQ(changed.rebuilt, view == 0 || change.bothViews) << change.name << ", view " << view;
+            EXPECT_TRUE(changed.asEmitted) << change.name << ", view " << view;
+            const SFrame kept = frame(view);
+            EXPECT_FALSE(kept.rebuilt) << change.name << ", view " << view;
+            EXPECT_TRUE(kept.rgb == changed.rgb) << change.name << ", view " << view;
+            if (view == 0) {
+                // The picture follows the change.
+                EXPECT_FALSE(changed.rgb == before) << change.name;
+                before = changed.rgb;
+            }
+        }
+        grid = doc.workingState->groups.GetAt(0);
+    }
+
+    // A hidden group in ghost mode is drawn by its emitters: every frame builds.
+    doc.ghostMode = true;
+    doctest::AddCube(doc, "Ghost", -30, 20, 0)->SetVisible(false);
+    const SFrame ghost = frame(0);
+    EXPECT_TRUE(ghost.rebuilt);
+    EXPECT_TRUE(ghost.asEmitted);
+    EXPECT_TRUE(frame(0).rebuilt);
 }
