@@ -44,6 +44,12 @@ bool WriteAllBytes(int fd, const void* data, size_t size);
 // socket at path is refused without being opened for writing or waited on.
 std::FILE* OpenRegularFileForWriting(const std::string& path);
 
+// Creates a new regular file at path and opens it for writing ("wb"); null
+// when anything is at path already (a file, a folder, a FIFO, a symbolic
+// link, even one to nothing) or the file cannot be created. What was there
+// is never opened, followed or emptied.
+std::FILE* CreateNewFileForWriting(const std::string& path);
+
 // The file a save to path writes: path itself, or the final target of the
 // symbolic link(s) at path (which need not exist yet). Empty when the links
 // loop or nest too deep.
