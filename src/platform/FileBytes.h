@@ -13,6 +13,13 @@
 // and no read error escapes as an exception.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
+// The largest model file the editor reads, native files and imports alike:
+// a gigabyte, far beyond any model it can hold in memory (a model takes
+// several times its file's size once read), so a larger file (a sparse file
+// of zeros, one named by mistake, one that keeps growing) is refused at once
+// instead of filling the memory.
+constexpr uint64_t kMaxModelFileBytes = uint64_t(1) << 30;
+
 // What a read of at most a given size found.
 enum class EFileRead { Read, CouldNotOpen, TooLarge };
 
