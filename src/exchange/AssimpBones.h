@@ -8,6 +8,7 @@
 // before the import, so an import into a rigged model keeps the old skeleton
 // and links the new one to itself.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/Quaternion.h"
 #include "model/Vector3.h"
 
+struct SAssimpAnimation;
 struct SAssimpScene;
 class CAnimation;
 class CBone;
@@ -66,7 +68,10 @@ public:
     // largest key count of the other channels (1 when none), and key lists
     // shorter than it hold their last key. Throws
     // CExchangeError when the model has no bone at all, or a channel's keys
-    // are missing.
+    // are missing, and when the animations would make more keys (frames
+    // times the model's bones, and the channels' keys) than the scene's size
+    // allows: a key count is only a number in the scene, and what is built
+    // from it stays bounded by the values the scene holds.
     void ImportAnimations();
 
     const std::vector<SImportBoneRecord>& Records() const { return m_records; }
@@ -74,6 +79,12 @@ public:
 private:
     // The document index of the bone of the last record named name, -1 when none.
     int BoneOfName(const std::string& name) const;
+    // The keys an animation makes: one per bone in each of its frames, and
+    // those taken from its channels of bones.
+    uint64_t AnimationKeyCount(const SAssimpAnimation& animation, int boneCount) const;
+    // Takes keys from what the scene may still make; throws CExchangeError
+    // when that is less.
+    void SpendKeys(uint64_t keys);
     // Appends frameCount frames of one key per bone of the model: the rest
     // key, turned by rotationsOfBone[bone] (entry i, or its last) where that
     // holds any, and the frame's offset from rootOffsets likewise.
@@ -83,6 +94,7 @@ private:
     CZelkDoc& m_doc;
     const SAssimpScene& m_scene;
     int m_earlierBones = 0;  // bones of the model before the import
+    uint64_t m_keysLeft = 0;  // keys the scene's animations may still make
     std::vector<SImportBoneRecord> m_records;
     std::unordered_map<std::string, int> m_recordOfName;  // last record of each name
     std::unordered_map<std::string, aiMatrix4x4> m_offsetOfName;  // last mesh bone of each name
