@@ -17,6 +17,8 @@
 // missing file).
 #include <benchmark/benchmark.h>
 
+#include <assimp/scene.h>
+
 #include <sys/resource.h>
 
 #include <chrono>
