@@ -73,10 +73,10 @@ uint64_t SceneValueCount(const SAssimpScene& scene) {
     return values;
 }
 
-// What the animations may make the import build, keys of frames and keys
-// taken from channels alike: this many per value of the scene, and the
-// floor below for any scene. A frame holds a key for every bone, so a small
-// scene whose channels claim many keys would otherwise ask for gigabytes.
+// The keys the channels may hand to the import (each channel its key
+// count): this many per value of the scene, and the floor below for any
+// scene. A channel holding its keys stays far below that; one claiming keys
+// by a bare count does not.
 constexpr uint64_t kKeysPerSceneValue = 16;
 constexpr uint64_t kKeysForAnyScene = uint64_t(1) << 16;
 
@@ -90,7 +90,7 @@ size_t ChannelKeyCount(const SAssimpChannel& channel) {
 
 CAssimpBoneImport::CAssimpBoneImport(CZelkDoc& doc, const SAssimpScene& scene)
     : m_doc(doc), m_scene(scene), m_earlierBones(doc.workingState->bones.GetSize()),
-      m_keysLeft(kKeysForAnyScene + kKeysPerSceneValue * SceneValueCount(scene)) {
+      m_framesLeft(SceneValueCount(scene)), m_keysLeft(kKeysForAnyScene + kKeysPerSceneValue * m_framesLeft) {
     for (const SAssimpMesh& mesh : scene.meshes)
         for (const SAssimpBone& bone : mesh.bones) m_offsetOfName[bone.name] = bone.offset;
 }
@@ -161,8 +161,8 @@ void CAssimpBoneImport::ImportAnimations() {
         m_doc.AddAnimation(animation);
         if (state.bones.IsEmpty()) throw CExchangeError("animations without bones");
 
+        SpendOnAnimation(source);
         const int boneCount = state.bones.GetSize();
-        SpendKeys(AnimationKeyCount(source, boneCount));
         // Each animated bone's rotations from its channels, and the root's offsets.
         std::vector<std::vector<CQuaternion>> rotationsOfBone(static_cast<size_t>(boneCount));
         std::vector<CVector3> rootOffsets;
@@ -193,7 +193,7 @@ void CAssimpBoneImport::ImportAnimations() {
     }
 }
 
-uint64_t CAssimpBoneImport::AnimationKeyCount(const SAssimpAnimation& animation, int boneCount) const {
+void CAssimpBoneImport::SpendOnAnimation(const SAssimpAnimation& animation) {
     uint64_t channelKeys = 0, frames = 1;
     for (const SAssimpChannel& channel : animation.channels) {
         if (BoneOfName(channel.nodeName) < 0) continue;
@@ -201,12 +201,9 @@ uint64_t CAssimpBoneImport::AnimationKeyCount(const SAssimpAnimation& animation,
         channelKeys += n;
         frames = std::max(frames, n);
     }
-    return channelKeys + frames * static_cast<uint64_t>(boneCount);
-}
-
-void CAssimpBoneImport::SpendKeys(uint64_t keys) {
-    if (keys > m_keysLeft) throw CExchangeError("animations larger than the scene");
-    m_keysLeft -= keys;
+    if (frames > m_framesLeft || channelKeys > m_keysLeft) throw CExchangeError("animations larger than the scene");
+    m_framesLeft -= frames;
+    m_keysLeft -= channelKeys;
 }
 
 void CAssimpBoneImport::AddFrames(CAnimation& animation, int frameCount,

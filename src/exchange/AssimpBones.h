@@ -68,10 +68,11 @@ public:
     // largest key count of the other channels (1 when none), and key lists
     // shorter than it hold their last key. Throws
     // CExchangeError when the model has no bone at all, or a channel's keys
-    // are missing, and when the animations would make more keys (frames
-    // times the model's bones, and the channels' keys) than the scene's size
-    // allows: a key count is only a number in the scene, and what is built
-    // from it stays bounded by the values the scene holds.
+    // are missing, and when the animations ask for more than the scene holds:
+    // more frames in all than the scene has values, or more keys from their
+    // channels than a fixed allowance per value. A key count is only a
+    // number in the scene; so the frames, each of one key per bone, and the
+    // keys taken from channels stay bounded by what the scene carries.
     void ImportAnimations();
 
     const std::vector<SImportBoneRecord>& Records() const { return m_records; }
@@ -79,12 +80,10 @@ public:
 private:
     // The document index of the bone of the last record named name, -1 when none.
     int BoneOfName(const std::string& name) const;
-    // The keys an animation makes: one per bone in each of its frames, and
-    // those taken from its channels of bones.
-    uint64_t AnimationKeyCount(const SAssimpAnimation& animation, int boneCount) const;
-    // Takes keys from what the scene may still make; throws CExchangeError
-    // when that is less.
-    void SpendKeys(uint64_t keys);
+    // Takes the animation's frames (its longest channel of a bone) and its
+    // channels' keys from what the scene may still make; throws
+    // CExchangeError when either is more.
+    void SpendOnAnimation(const SAssimpAnimation& animation);
     // Appends frameCount frames of one key per bone of the model: the rest
     // key, turned by rotationsOfBone[bone] (entry i, or its last) where that
     // holds any, and the frame's offset from rootOffsets likewise.
@@ -94,7 +93,8 @@ private:
     CZelkDoc& m_doc;
     const SAssimpScene& m_scene;
     int m_earlierBones = 0;  // bones of the model before the import
-    uint64_t m_keysLeft = 0;  // keys the scene's animations may still make
+    uint64_t m_framesLeft = 0;  // frames the scene's animations may still make
+    uint64_t m_keysLeft = 0;    // keys their channels may still hand over
     std::vector<SImportBoneRecord> m_records;
     std::unordered_map<std::string, int> m_recordOfName;  // last record of each name
     std::unordered_map<std::string, aiMatrix4x4> m_offsetOfName;  // last mesh bone of each name

@@ -98,8 +98,11 @@ TEST_F(HostileInputCostTest, WhatIsBuiltFollowsWhatTheInputHolds) {
          [](HostileInputCostTest& t) { return t.ImportClaimingScalingKeys(1000000u, 1); }, false, 0},
         {"scene of 100 channels claiming 30,000 scaling keys each",
          [](HostileInputCostTest& t) { return t.ImportClaimingScalingKeys(30000u, 100); }, false, 0},
-        {"scene claiming 3,000 scaling keys: 3,000 frames of 2 bones",
-         [](HostileInputCostTest& t) { return t.ImportClaimingScalingKeys(3000u, 1); }, true, 6000},
+        // Frames within the scene's size, but 27 million keys from channels.
+        {"scene of 3,000 channels claiming 9,000 scaling keys each",
+         [](HostileInputCostTest& t) { return t.ImportClaimingScalingKeys(9000u, 3000); }, false, 0},
+        {"scene claiming 8 scaling keys: 8 frames of 2 bones",
+         [](HostileInputCostTest& t) { return t.ImportClaimingScalingKeys(8u, 1); }, true, 16},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
