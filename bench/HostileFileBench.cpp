@@ -2,15 +2,22 @@
 // in the same run: relinking 2,000 nodes past 2,000 walls, and 1,000 nodes
 // past 1,000 walls in one point (the floor: the same pairs with no wall);
 // opening a file of 2,000 empty animations (next to opening the same file
-// without them), with the memory the open takes; reading an .anim of 20,000
-// empty frames into a 100-bone model (the floor: making as many keys); an
-// SMD reference of a chain of 100,000 nodes (the floor: splitting its text
-// into lines); the normals of 48,000 two-triangle smoothing groups around
-// shared vertices and of 20,000 triangles around a cone's apex (the floor:
-// the face normals), and the OBJ import of such
-// a model (the floor: the same file without smoothing groups); and refusing a 2 GB sparse
-// file named by an import (the floor: a missing file).
+// without them), with the memory the open takes; reading an .anim of
+// 200,000 empty frames into a 100-bone model (refused; the floor: a pass
+// over its bytes) and into a one-bone model (the floor: making as many
+// keys); an Assimp scene claiming two billion scaling keys (refused; the
+// floor: the scene claiming one); pasting 250,000 empty clipboard blocks
+// (the floor: making their groups); opening 2.5 GB sparse files (refused;
+// the floor: a missing file); an SMD reference of a chain of 100,000 nodes
+// (the floor: splitting its text into lines); the normals of 48,000
+// two-triangle smoothing groups around shared vertices and of 20,000
+// triangles around a cone's apex (the floor: the face normals), and the OBJ
+// import of such a model (the floor: the same file without smoothing
+// groups); and refusing a 2 GB sparse file named by an import (the floor: a
+// missing file).
 #include <benchmark/benchmark.h>
+
+#include <assimp/scene.h>
 
 #include <sys/resource.h>
 
@@ -25,6 +32,8 @@
 #include "animation/Animation.h"
 #include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
+#include "exchange/AssimpImport.h"
+#include "exchange/AssimpScene.h"
 #include "exchange/ExchangeFrame.h"
 #include "exchange/ObjReader.h"
 #include "exchange/SmdReader.h"
@@ -137,29 +146,169 @@ void BM_OpenTwoThousandEmptyAnimations(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTwoThousandEmptyAnimations)->Unit(benchmark::kMillisecond);
 
-// An .anim of 20,000 frames without keys: every frame gets the rest key of
-// each of the model's 100 bones.
-void BM_AnimOfTwentyThousandEmptyFramesIntoHundredBones(benchmark::State& state) {
+// Times op and its floor in alternating rounds, in processor time of the
+// whole process, and reports the medians of the warm rounds (the first round
+// is left out) as op_ms and floor_ms, with the growth of the peak memory.
+template <class Op, class Floor>
+void TimeNextToFloor(benchmark::State& state, Op op, Floor floor) {
+    std::vector<double> ops, floors;
+    const long before = PeakKilobytes();
+    for (auto _ : state) {
+        double start = bench::ProcessSeconds();
+        op();
+        ops.push_back(bench::ProcessSeconds() - start);
+        start = bench::ProcessSeconds();
+        floor();
+        floors.push_back(bench::ProcessSeconds() - start);
+    }
+    if (ops.size() > 1) ops.erase(ops.begin()), floors.erase(floors.begin());
+    state.counters["op_ms"] = 1000.0 * bench::Median(ops);
+    state.counters["floor_ms"] = 1000.0 * bench::Median(floors);
+    state.counters["peak_growth_MB"] = static_cast<double>(PeakKilobytes() - before) / 1024.0;
+}
+
+// An .anim of frames frames without keys (16 bytes each).
+std::vector<uint8_t> EmptyFramesFile(int frames) {
+    const COwnedObjArray<CBone> noBones;
+    CAnimation empty;
+    for (int f = 0; f < frames; ++f) empty.Frames.Add(CAnimation::Frame());
+    return EncodeAnimFile(empty, noBones);
+}
+
+// A 3.2 MB .anim of 200,000 frames without keys read into a model of 100
+// bones: a rest key per bone and frame would be 20 million keys (2 GB); the
+// reader refuses it from its counts. The floor: one pass over the file's bytes.
+void BM_AnimOfTwoHundredThousandEmptyFramesIntoHundredBones(benchmark::State& state) {
     COwnedObjArray<CBone> bones;
     for (int i = 0; i < 100; ++i) bones.Add(new CBone);
     COwnedObjArray<CVertex> vertices;
-    CAnimation empty;
-    for (int f = 0; f < 20000; ++f) empty.Frames.Add(CAnimation::Frame());
-    const std::vector<uint8_t> bytes = EncodeAnimFile(empty, bones);
-    const long before = PeakKilobytes();
-    double floor = 0.0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(DecodeAnimFile(bytes, "empty", bones, vertices));
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<CAnimation::Frame::Key> keys(20000 * 100);
-        benchmark::DoNotOptimize(keys.data());
-        floor += SecondsSince(start);
-    }
-    state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());
-    state.counters["peak_growth_MB"] = static_cast<double>(PeakKilobytes() - before) / 1024.0;
+    const std::vector<uint8_t> bytes = EmptyFramesFile(200000);
+    TimeNextToFloor(
+        state,
+        [&] {
+            try {
+                benchmark::DoNotOptimize(DecodeAnimFile(bytes, "empty", bones, vertices));
+                state.SkipWithError("not refused");
+            } catch (const CAnimFileError&) {
+            }
+        },
+        [&] {
+            uint64_t sum = 0;
+            for (const uint8_t byte : bytes) sum += byte;
+            benchmark::DoNotOptimize(sum);
+        });
     state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024.0;
 }
-BENCHMARK(BM_AnimOfTwentyThousandEmptyFramesIntoHundredBones)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnimOfTwoHundredThousandEmptyFramesIntoHundredBones)->Unit(benchmark::kMillisecond);
+
+// The same file read into a model of one bone: 200,000 frames of one rest
+// key each. The floor: making as many keys.
+void BM_AnimOfTwoHundredThousandEmptyFramesIntoOneBone(benchmark::State& state) {
+    COwnedObjArray<CBone> bones;
+    bones.Add(new CBone);
+    COwnedObjArray<CVertex> vertices;
+    const std::vector<uint8_t> bytes = EmptyFramesFile(200000);
+    TimeNextToFloor(
+        state, [&] { benchmark::DoNotOptimize(DecodeAnimFile(bytes, "empty", bones, vertices)); },
+        [&] {
+            std::vector<CAnimation::Frame::Key> keys(200000);
+            benchmark::DoNotOptimize(keys.data());
+        });
+    state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_AnimOfTwoHundredThousandEmptyFramesIntoOneBone)->Unit(benchmark::kMillisecond);
+
+// A decoded Assimp scene of a two-bone skeleton whose one channel holds a
+// key of each kind and claims scalingKeys scaling keys.
+SAssimpScene SceneClaimingScalingKeys(uint32_t scalingKeys) {
+    SAssimpScene scene;
+    scene.nodes.resize(3);
+    scene.nodes[0].name = "root";
+    scene.nodes[1].name = "hip", scene.nodes[1].parent = 0;
+    scene.nodes[2].name = "knee", scene.nodes[2].parent = 1;
+    SAssimpAnimation animation;
+    animation.name = "claims";
+    SAssimpChannel channel;
+    channel.nodeName = "hip";
+    channel.positions = {aiVector3D(0, 0, 0)};
+    channel.rotations = {aiQuaternion()};
+    channel.scalingKeyCount = scalingKeys;
+    animation.channels.push_back(channel);
+    scene.animations.push_back(animation);
+    return scene;
+}
+
+// A scene whose channel claims two billion scaling keys (the number is all
+// it holds of them) is refused; the floor: the same scene claiming one.
+void BM_AssimpSceneClaimingTwoBillionScalingKeys(benchmark::State& state) {
+    CScopedRecordingHost host;
+    const SAssimpScene claims = SceneClaimingScalingKeys(2000000000u), plain = SceneClaimingScalingKeys(1);
+    auto import = [](const SAssimpScene& scene) {
+        CZelkDoc doc;
+        doc.OnNewDocument();
+        try {
+            ImportAssimpScene(doc, scene, "fbx", "");
+            return true;
+        } catch (const CExchangeError&) {
+            return false;
+        }
+    };
+    TimeNextToFloor(
+        state, [&] { if (import(claims)) state.SkipWithError("not refused"); },
+        [&] { if (!import(plain)) state.SkipWithError("refused"); });
+}
+BENCHMARK(BM_AssimpSceneClaimingTwoBillionScalingKeys)->Unit(benchmark::kMillisecond);
+
+// Pasting a 2 MB clipboard block of 250,000 empty blocks: a group for each,
+// all empty and removed again, and an undo step. The floor: making the
+// 250,000 groups.
+void BM_PasteQuarterMillionEmptyBlocks(benchmark::State& state) {
+    CScopedRecordingHost host;
+    constexpr int kBlocks = 250000;
+    std::vector<uint8_t> block(4 + 8 * static_cast<size_t>(kBlocks), 0);
+    for (int i = 0; i < 4; ++i) block[static_cast<size_t>(i)] = static_cast<uint8_t>(kBlocks >> (8 * i));
+    TimeNextToFloor(
+        state,
+        [&] {
+            CZelkDoc doc;
+            doc.OnNewDocument();
+            if (!doc.PasteClipboardBlock(block)) state.SkipWithError("not pasted");
+        },
+        [&] {
+            CZelkDoc doc;
+            doc.OnNewDocument();
+            for (int i = 0; i < kBlocks; ++i) doc.CreateGroup("Paste");
+        });
+}
+BENCHMARK(BM_PasteQuarterMillionEmptyBlocks)->Unit(benchmark::kMillisecond);
+
+// Opening sparse files of 2.5 GB: one of zeros (an unknown version) and one
+// that starts like a native file (over the size limit); both are refused
+// from their first bytes. The floor: opening a missing file.
+void BM_OpenTwoAndAHalfGigabyteSparseFiles(benchmark::State& state) {
+    CScopedRecordingHost host;
+    const std::string zeros = (std::filesystem::temp_directory_path() / "zelk-bench-zeros.zlm").string();
+    const std::string native = (std::filesystem::temp_directory_path() / "zelk-bench-large.zlm").string();
+    std::ofstream(zeros).put('\0');
+    {
+        std::ofstream file(native, std::ios::binary);
+        const char version[4] = {0x01, static_cast<char>(0xDF), static_cast<char>(0x8E), 0x01};
+        file.write(version, 4);
+    }
+    for (const std::string& path : {zeros, native}) std::filesystem::resize_file(path, uint64_t(5) << 29);
+    const std::string missing = zeros + ".missing";
+    CZelkDoc doc;
+    doc.OnNewDocument();
+    TimeNextToFloor(
+        state,
+        [&] {
+            if (doc.OnOpenDocument(zeros) || doc.OnOpenDocument(native)) state.SkipWithError("opened");
+        },
+        [&] { benchmark::DoNotOptimize(doc.OnOpenDocument(missing)); });
+    std::filesystem::remove(zeros);
+    std::filesystem::remove(native);
+}
+BENCHMARK(BM_OpenTwoAndAHalfGigabyteSparseFiles)->Unit(benchmark::kMillisecond);
 
 // An SMD reference whose 100,000 nodes are one chain, each the child of the
 // one before, with its skeleton.

@@ -85,11 +85,27 @@ CAnimation::Frame::Key RestKey(CBone* bone) {
     return key;
 }
 
-// One frame's keys, each at its bone's index, the missing ones identity.
-void ReadFrame(CByteReader& in, const CObjArray<CBone>& bones, CAnimation::Frame& frame) {
+// The keys a file may make the reader build, stored or not: one per byte
+// of the file, and this many for any file. A frame holds a key for every
+// bone of the model, so a short file of many keyless frames read into a
+// large skeleton would otherwise ask for gigabytes of rest keys.
+constexpr uint64_t kKeysForAnyFile = uint64_t(1) << 16;
+
+// Throws when frames of one key per bone ask for more keys than the file
+// of fileBytes may make.
+void CheckKeysToMake(int32_t frames, int bones, size_t fileBytes) {
+    const uint64_t keys = uint64_t(frames) * uint64_t(bones);
+    if (keys > kKeysForAnyFile + fileBytes) throw CAnimFileError("more keys than the file holds");
+}
+
+// One frame's keys, each at its bone's index, the missing ones at rest.
+// keyFrame holds, per bone, the last frame that read a key for it (reused
+// from frame to frame, so a frame costs no lists of its own).
+void ReadFrame(CByteReader& in, const CObjArray<CBone>& bones, int32_t frameIndex, std::vector<int32_t>& keyFrame,
+               CAnimation::Frame& frame) {
     const int boneCount = bones.GetSize();
-    std::vector<CAnimation::Frame::Key> keys(static_cast<size_t>(boneCount));
-    std::vector<bool> present(static_cast<size_t>(boneCount), false);
+    frame.Keys.Reserve(boneCount);
+    for (CBone* bone : bones) frame.Keys.Add(RestKey(bone));
     const int32_t keyCount = in.Count(kKeyBytes);
     for (int32_t k = 0; k < keyCount; ++k) {
         const int32_t b = in.Int();
@@ -100,14 +116,9 @@ void ReadFrame(CByteReader& in, const CObjArray<CBone>& bones, CAnimation::Frame
         rotation.w = in.Float();
         if (b == -1) continue;  // its bone was gone when the file was written
         if (b < 0 || b >= boneCount) throw CAnimFileError("a key of a bone the model does not have");
-        if (present[static_cast<size_t>(b)]) throw CAnimFileError("two keys for one bone");
-        present[static_cast<size_t>(b)] = true;
-        keys[static_cast<size_t>(b)] = RestKey(bones.GetAt(b));
-        keys[static_cast<size_t>(b)].Rotation = rotation;
-    }
-    for (int b = 0; b < boneCount; ++b) {
-        if (!present[static_cast<size_t>(b)]) keys[static_cast<size_t>(b)] = RestKey(bones.GetAt(b));
-        frame.Keys.Add(keys[static_cast<size_t>(b)]);
+        if (keyFrame[static_cast<size_t>(b)] == frameIndex) throw CAnimFileError("two keys for one bone");
+        keyFrame[static_cast<size_t>(b)] = frameIndex;
+        frame.Keys.GetAt(b).Rotation = rotation;
     }
     frame.Offset.x = in.Float();
     frame.Offset.y = in.Float();
@@ -153,11 +164,16 @@ std::unique_ptr<CAnimation> DecodeAnimFile(const std::vector<uint8_t>& bytes, co
         // Sections of other names carry nothing this reader knows.
         if (in.Text() != kFramesSection) continue;
         const int32_t frameCount = in.Count(kFrameBytes);
+        CheckKeysToMake(animation->Frames.GetCount() + frameCount, bones.GetSize(), bytes.size());
+        // Frames are made in place, in a list of their final size: a frame
+        // moved as the list grows would copy its keys.
+        animation->Frames.Reserve(animation->Frames.GetCount() + frameCount);
+        std::vector<int32_t> keyFrame(static_cast<size_t>(bones.GetSize()), -1);
         for (int32_t e = 0; e < frameCount; ++e) {
-            CAnimation::Frame frame;
+            animation->Frames.Add(CAnimation::Frame());
+            CAnimation::Frame& frame = *animation->Frames.GetLast();
             frame.Time = static_cast<float>(e) / static_cast<float>(frameCount);
-            ReadFrame(in, bones, frame);
-            animation->Frames.Add(frame);
+            ReadFrame(in, bones, e, keyFrame, frame);
         }
     }
     for (const CVertex* vertex : vertices) animation->SkinPositions.Add(vertex->GetPosition());

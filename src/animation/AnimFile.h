@@ -30,7 +30,10 @@ std::vector<uint8_t> EncodeAnimFile(const CAnimation& animation, const CObjArray
 // bone's index; bones without a key in a frame get identity keys; keys of
 // index -1 (a bone that was gone when the file was written) are skipped. A
 // wrong version or tag, a bone index outside the bones, a second key for
-// one bone or a file that ends early raise CAnimFileError. The skin
+// one bone or a file that ends early raise CAnimFileError, and so does a
+// file whose frames, at one key per bone, would make more keys than the
+// file has bytes (beyond 65,536 keys that any file may make): memory follows
+// the file's size, not its frame count times the model's bones. The skin
 // positions are the vertices' positions.
 std::unique_ptr<CAnimation> DecodeAnimFile(const std::vector<uint8_t>& bytes, const std::string& name,
                                            const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);

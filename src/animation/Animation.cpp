@@ -69,6 +69,10 @@ CAnimation::Frame::Frame(const Frame& other) : CObject() { *this = other; }
 CAnimation::Frame& CAnimation::Frame::operator=(const Frame& other) {
     // The count is taken first so that assigning a frame to itself ends.
     const int n = other.Keys.GetCount();
+    // Exactly the room the keys need: a frame holds one key per bone, and a
+    // 64-slot block per frame would cost far more than the keys themselves
+    // for the many frames of a long animation.
+    Keys.Reserve(Keys.GetCount() + n);
     for (int i = 0; i < n; ++i) Keys.Add(other.Keys.GetAt(i));
     Time = other.Time;
     Offset = other.Offset;

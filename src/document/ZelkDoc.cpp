@@ -205,7 +205,7 @@ void CZelkDoc::DeleteTaggedVertices() {
     }
 }
 
-void CZelkDoc::RemoveGroups(const int* indices, int count) {
+size_t CZelkDoc::RemoveGroups(const int* indices, int count) {
     // Stale tags from an earlier operation must not delete unrelated vertices.
     workingState->vertices.SetTags(0);
     for (int n = 0; n < count; ++n) {
@@ -226,13 +226,14 @@ void CZelkDoc::RemoveGroups(const int* indices, int count) {
         delete group;
     }
     DeleteTaggedVertices();
-    for (int n = 0; n < count; ++n) workingState->groups.RemoveAt(indices[n] - n);
+    const size_t moved = workingState->groups.RemoveAtEach(indices, count);
     Host().RefreshPanels(PANEL_GROUPS);
     UpdateVertexVisibility();
     RebuildSelection();
     UpdateIsEmpty();
     CalculateNormals();
     Host().RedrawViews();
+    return moved;
 }
 
 void CZelkDoc::RemoveSmoothingGroup(CSmoothingGroup* smoothingGroup) {
@@ -244,16 +245,17 @@ void CZelkDoc::RemoveSmoothingGroup(CSmoothingGroup* smoothingGroup) {
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
 }
 
-void CZelkDoc::RemoveSmoothingGroups(const int* indices, int count) {
+size_t CZelkDoc::RemoveSmoothingGroups(const int* indices, int count) {
     for (int n = 0; n < count; ++n) {
         CSmoothingGroup* smoothingGroup = workingState->smoothingGroups.GetAt(indices[n]);
         if (lastSmoothingGroup == smoothingGroup) lastSmoothingGroup = nullptr;
         workingState->smoothingGroups.SetAt(indices[n], nullptr);
         delete smoothingGroup;
     }
-    for (int n = 0; n < count; ++n) workingState->smoothingGroups.RemoveAt(indices[n] - n);
+    const size_t moved = workingState->smoothingGroups.RemoveAtEach(indices, count);
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
     Host().RedrawViews();
+    return moved;
 }
 
 void CZelkDoc::RemoveVertex(CVertex* vertex, bool keepTriangles) {
@@ -275,17 +277,19 @@ void CZelkDoc::RemoveMaterial(int index) {
     }
 }
 
-void CZelkDoc::DeleteEmptyGroups() {
+size_t CZelkDoc::DeleteEmptyGroups() {
+    size_t moved = 0;
     std::vector<int> emptyGroups;
     for (int i = 0; i < workingState->groups.GetSize(); ++i)
         if (workingState->groups.GetAt(i)->triangles.IsEmpty()) emptyGroups.push_back(i);
-    if (!emptyGroups.empty()) RemoveGroups(emptyGroups.data(), static_cast<int>(emptyGroups.size()));
+    if (!emptyGroups.empty()) moved += RemoveGroups(emptyGroups.data(), static_cast<int>(emptyGroups.size()));
 
     std::vector<int> emptySmoothingGroups;
     for (int i = 0; i < workingState->smoothingGroups.GetSize(); ++i)
         if (workingState->smoothingGroups.GetAt(i)->triangles.IsEmpty()) emptySmoothingGroups.push_back(i);
     if (!emptySmoothingGroups.empty())
-        RemoveSmoothingGroups(emptySmoothingGroups.data(), static_cast<int>(emptySmoothingGroups.size()));
+        moved += RemoveSmoothingGroups(emptySmoothingGroups.data(), static_cast<int>(emptySmoothingGroups.size()));
+    return moved;
 }
 
 void CZelkDoc::DeleteEmptyGroupsAmong(const std::vector<CGroup*>& groups,

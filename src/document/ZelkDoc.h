@@ -133,12 +133,18 @@ public:
     // --- removing ------------------------------------------------------------
     void RemoveGroupAt(int index);
     void RemoveGroup(CGroup* group);
-    void RemoveGroups(const int* indices, int count);
+    // Removes the groups at the given indices (ascending), with the vertices
+    // only they used, in one pass over the list; returns the list entries
+    // moved to close the gaps (the work, at most the list's size).
+    size_t RemoveGroups(const int* indices, int count);
     void RemoveSmoothingGroup(CSmoothingGroup* smoothingGroup);
-    void RemoveSmoothingGroups(const int* indices, int count);
+    // The same for smoothing groups.
+    size_t RemoveSmoothingGroups(const int* indices, int count);
     void RemoveVertex(CVertex* vertex, bool keepTriangles);
     void RemoveMaterial(int index);
-    void DeleteEmptyGroups();
+    // Removes every group and smoothing group without triangles; returns the
+    // list entries moved (see RemoveGroups).
+    size_t DeleteEmptyGroups();
     // Removes those of the given groups and smoothing groups that are still in
     // the working state and hold no triangle; every other group stays, empty
     // or not (a tool cleans up only what it made).

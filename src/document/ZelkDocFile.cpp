@@ -50,6 +50,15 @@ bool LoadsAsImage(const std::string& path, const uint8_t* data, size_t size) {
     return DecodePictureFile(path, picture);
 }
 
+// Enough of a file's start to tell a picture (whose mark may lie a couple
+// of kilobytes in) or a native file's version.
+constexpr size_t kFileHeadBytes = 4096;
+
+std::string TooLargeToOpenText(const std::string& path) {
+    return "The file " + path + " is too large to open (more than " + std::to_string(kMaxModelFileBytes >> 20) +
+           " MB).";
+}
+
 // The bytes of a file being opened. A large file is read into a block of
 // the allocator of the undo steps' large arrays, which keeps a block given
 // back for the next one of its size: opening the file again, or another
@@ -63,10 +72,11 @@ public:
     COpenedFileBytes(const COpenedFileBytes&) = delete;
     COpenedFileBytes& operator=(const COpenedFileBytes&) = delete;
 
-    // ReadFileBytes, into the block or the vector.
-    bool Read(const std::string& path) {
-        auto room = [this](size_t capacity) -> uint8_t* {
-            if (capacity < kLargeBlockBytes) return nullptr;
+    // ReadFileBytesUpTo, into the block or the vector.
+    EFileRead Read(const std::string& path, uint64_t maxSize) {
+        auto room = [this, maxSize](size_t capacity) -> uint8_t* {
+            // A file over the limit goes to the vector's read, which refuses it.
+            if (capacity < kLargeBlockBytes || capacity - 1 > maxSize) return nullptr;
             try {
                 m_block = AllocateLargeBlock(capacity);
             } catch (const std::bad_alloc&) {
@@ -77,13 +87,13 @@ public:
         };
         if (ReadFileBytesInto(path, room, m_size)) {
             m_data = static_cast<const uint8_t*>(m_block);
-            return true;
+            return EFileRead::Read;
         }
         ReleaseBlock();
-        if (!ReadFileBytes(path, m_bytes)) return false;
+        const EFileRead read = ReadFileBytesUpTo(path, maxSize, m_bytes);
         m_data = m_bytes.data();
         m_size = m_bytes.size();
-        return true;
+        return read;
     }
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
@@ -489,21 +499,29 @@ void CZelkDoc::ReportUnreadable(const std::string& path) {
 }
 
 CZelkDoc::EOpenResult CZelkDoc::OpenDocument(const std::string& path) {
-    // Read first: a path that is no readable file (a folder, a FIFO, no
-    // permission, gone) leaves everything as it was, and the image library
-    // never gets to block on a FIFO or trip over a folder.
-    COpenedFileBytes bytes;
-    if (!bytes.Read(path)) return EOpenResult::Unreadable;
-    if (LoadsAsImage(path, bytes.Data(), bytes.Size()) && Host().ShowImageInActiveView(path)) {
+    // The head first: a path that is no readable file (a folder, a FIFO, no
+    // permission, gone) leaves everything as it was, the image library never
+    // gets to block on a FIFO or trip over a folder, and a file that is
+    // neither a picture nor of a known version is refused before the rest
+    // of it is read, however large it is.
+    std::vector<uint8_t> head;
+    if (!ReadFileHead(path, kFileHeadBytes, head)) return EOpenResult::Unreadable;
+    if (LoadsAsImage(path, head.data(), head.size()) && Host().ShowImageInActiveView(path)) {
         // The picture went behind the active view; the model stays as it was.
         return EOpenResult::Image;
     }
     autosaveCounter = 0;
     int32_t version = 0;
-    if (bytes.Size() < 4) version = 0;
-    else std::memcpy(&version, bytes.Data(), 4);
+    if (head.size() >= 4) std::memcpy(&version, head.data(), 4);
     if (!IsAcceptedVersion(version)) {
         Host().MessageBox(kWrongVersion, "", EMsgIcon::Error, EMsgButtons::Ok);
+        return EOpenResult::Refused;
+    }
+    COpenedFileBytes bytes;
+    const EFileRead read = bytes.Read(path, kMaxModelFileBytes);
+    if (read == EFileRead::CouldNotOpen) return EOpenResult::Unreadable;
+    if (read == EFileRead::TooLarge) {
+        Host().MessageBox(TooLargeToOpenText(path), "", EMsgIcon::Error, EMsgButtons::Ok);
         return EOpenResult::Refused;
     }
 

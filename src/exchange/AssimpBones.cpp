@@ -55,10 +55,42 @@ const T& EntryOrLast(const std::vector<T>& list, size_t i) {
     return list[std::min(i, list.size() - 1)];
 }
 
+// The scene's own size: the values it holds (nodes, mesh positions,
+// triangles and weights, materials, channels and their keys), each of which
+// the scene's bytes had to carry. A key count alone (the scaling keys') is
+// no value: the scene holds just the number.
+uint64_t SceneValueCount(const SAssimpScene& scene) {
+    uint64_t values = scene.nodes.size() + scene.materials.size();
+    for (const SAssimpMesh& mesh : scene.meshes) {
+        values += 1 + mesh.positions.size() + mesh.triangles.size() / 3;
+        for (const SAssimpBone& bone : mesh.bones) values += 1 + bone.vertices.size();
+    }
+    for (const SAssimpAnimation& animation : scene.animations) {
+        values += 1;
+        for (const SAssimpChannel& channel : animation.channels)
+            values += 1 + channel.positions.size() + channel.rotations.size();
+    }
+    return values;
+}
+
+// The keys the channels may hand to the import (each channel its key
+// count): this many per value of the scene, and the floor below for any
+// scene. A channel holding its keys stays far below that; one claiming keys
+// by a bare count does not.
+constexpr uint64_t kKeysPerSceneValue = 16;
+constexpr uint64_t kKeysForAnyScene = uint64_t(1) << 16;
+
+// A channel's key count: the largest of its position, rotation and scaling
+// key counts.
+size_t ChannelKeyCount(const SAssimpChannel& channel) {
+    return std::max({channel.positions.size(), channel.rotations.size(), static_cast<size_t>(channel.scalingKeyCount)});
+}
+
 }  // namespace
 
 CAssimpBoneImport::CAssimpBoneImport(CZelkDoc& doc, const SAssimpScene& scene)
-    : m_doc(doc), m_scene(scene), m_earlierBones(doc.workingState->bones.GetSize()) {
+    : m_doc(doc), m_scene(scene), m_earlierBones(doc.workingState->bones.GetSize()),
+      m_framesLeft(SceneValueCount(scene)), m_keysLeft(kKeysForAnyScene + kKeysPerSceneValue * m_framesLeft) {
     for (const SAssimpMesh& mesh : scene.meshes)
         for (const SAssimpBone& bone : mesh.bones) m_offsetOfName[bone.name] = bone.offset;
 }
@@ -129,8 +161,9 @@ void CAssimpBoneImport::ImportAnimations() {
         m_doc.AddAnimation(animation);
         if (state.bones.IsEmpty()) throw CExchangeError("animations without bones");
 
-        // Each animated bone's rotations from its channels, and the root's offsets.
+        SpendOnAnimation(source);
         const int boneCount = state.bones.GetSize();
+        // Each animated bone's rotations from its channels, and the root's offsets.
         std::vector<std::vector<CQuaternion>> rotationsOfBone(static_cast<size_t>(boneCount));
         std::vector<CVector3> rootOffsets;
         size_t frameCount = 1;
@@ -139,8 +172,7 @@ void CAssimpBoneImport::ImportAnimations() {
             if (boneIndex < 0) continue;  // the node is no bone: nothing to animate
             if (channel.keysMissing) throw CExchangeError("channel without keys");
             const CBone* bone = state.bones.GetAt(boneIndex);
-            const size_t n = std::max({channel.positions.size(), channel.rotations.size(),
-                                       static_cast<size_t>(channel.scalingKeyCount)});
+            const size_t n = ChannelKeyCount(channel);
             std::vector<CQuaternion>& rotations = rotationsOfBone[static_cast<size_t>(boneIndex)];
             for (size_t i = 0; i < n; ++i) {
                 const aiVector3D* position = ChannelKey(channel.positions, i);
@@ -161,6 +193,19 @@ void CAssimpBoneImport::ImportAnimations() {
     }
 }
 
+void CAssimpBoneImport::SpendOnAnimation(const SAssimpAnimation& animation) {
+    uint64_t channelKeys = 0, frames = 1;
+    for (const SAssimpChannel& channel : animation.channels) {
+        if (BoneOfName(channel.nodeName) < 0) continue;
+        const uint64_t n = ChannelKeyCount(channel);
+        channelKeys += n;
+        frames = std::max(frames, n);
+    }
+    if (frames > m_framesLeft || channelKeys > m_keysLeft) throw CExchangeError("animations larger than the scene");
+    m_framesLeft -= frames;
+    m_keysLeft -= channelKeys;
+}
+
 void CAssimpBoneImport::AddFrames(CAnimation& animation, int frameCount,
                                   const std::vector<std::vector<CQuaternion>>& rotationsOfBone,
                                   const std::vector<CVector3>& rootOffsets) {
@@ -176,9 +221,11 @@ void CAssimpBoneImport::AddFrames(CAnimation& animation, int frameCount,
     }
     // Empty frames first (cheap to move while the list grows), then their
     // keys in place.
+    animation.Frames.Reserve(animation.Frames.GetCount() + frameCount);
     for (int i = 0; i < frameCount; ++i) animation.Frames.Add(CAnimation::Frame());
     for (int i = 0; i < frameCount; ++i) {
         CAnimation::Frame& frame = animation.Frames.GetAt(i);
+        frame.Keys.Reserve(restKeys.GetCount());
         frame.Keys.Append(restKeys);
         for (size_t b = 0; b < rotationsOfBone.size(); ++b)
             if (!rotationsOfBone[b].empty())

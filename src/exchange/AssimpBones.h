@@ -8,6 +8,7 @@
 // before the import, so an import into a rigged model keeps the old skeleton
 // and links the new one to itself.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/Quaternion.h"
 #include "model/Vector3.h"
 
+struct SAssimpAnimation;
 struct SAssimpScene;
 class CAnimation;
 class CBone;
@@ -66,7 +68,11 @@ public:
     // largest key count of the other channels (1 when none), and key lists
     // shorter than it hold their last key. Throws
     // CExchangeError when the model has no bone at all, or a channel's keys
-    // are missing.
+    // are missing, and when the animations ask for more than the scene holds:
+    // more frames in all than the scene has values, or more keys from their
+    // channels than a fixed allowance per value. A key count is only a
+    // number in the scene; so the frames, each of one key per bone, and the
+    // keys taken from channels stay bounded by what the scene carries.
     void ImportAnimations();
 
     const std::vector<SImportBoneRecord>& Records() const { return m_records; }
@@ -74,6 +80,10 @@ public:
 private:
     // The document index of the bone of the last record named name, -1 when none.
     int BoneOfName(const std::string& name) const;
+    // Takes the animation's frames (its longest channel of a bone) and its
+    // channels' keys from what the scene may still make; throws
+    // CExchangeError when either is more.
+    void SpendOnAnimation(const SAssimpAnimation& animation);
     // Appends frameCount frames of one key per bone of the model: the rest
     // key, turned by rotationsOfBone[bone] (entry i, or its last) where that
     // holds any, and the frame's offset from rootOffsets likewise.
@@ -83,6 +93,8 @@ private:
     CZelkDoc& m_doc;
     const SAssimpScene& m_scene;
     int m_earlierBones = 0;  // bones of the model before the import
+    uint64_t m_framesLeft = 0;  // frames the scene's animations may still make
+    uint64_t m_keysLeft = 0;    // keys their channels may still hand over
     std::vector<SImportBoneRecord> m_records;
     std::unordered_map<std::string, int> m_recordOfName;  // last record of each name
     std::unordered_map<std::string, aiMatrix4x4> m_offsetOfName;  // last mesh bone of each name

@@ -102,12 +102,8 @@ EImportResult ImportFromPath(CZelkDoc& doc, const SExchangeFormat& format, const
 // initialName proposes a file name (empty for none).
 std::optional<std::string> ChooseExportPath(const SExchangeFormat& format, const std::string& initialName = "");
 
-// The largest file an import reads, models and the files they name alike:
-// a gigabyte, far beyond any model the editor can hold in memory (a larger
-// file would need several times its size once read), so a larger one (a
-// sparse file of zeros, a file named by mistake) is refused at once instead
-// of filling the memory.
-constexpr uint64_t kMaxImportFileBytes = uint64_t(1) << 30;
+// The largest file an import reads, models and the files they name alike.
+constexpr uint64_t kMaxImportFileBytes = kMaxModelFileBytes;
 
 // Reads the file at path into bytes, without blocking on it: a folder, a
 // FIFO, a device or a socket cannot be opened (a FIFO named in a file could

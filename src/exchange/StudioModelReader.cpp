@@ -208,7 +208,9 @@ int WritePalettedBmp(const std::string& path, const uint8_t* pixels, int width, 
         rows.insert(rows.end(), row, row + width);
         rows.insert(rows.end(), static_cast<size_t>(rowLength - width), 0);
     }
-    std::FILE* file = OpenRegularFileForWriting(path);
+    // Only a new file: a texture never replaces a file (the model itself,
+    // another texture) nor writes through a link to one elsewhere.
+    std::FILE* file = CreateNewFileForWriting(path);
     if (file == nullptr) return -1;
     auto put = [file](const std::vector<uint8_t>& bytes) {
         return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

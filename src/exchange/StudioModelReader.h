@@ -10,10 +10,11 @@
 // submodel of every body part posed in the reference pose, one group per
 // mesh (named after the submodel) with the material of its texture, one bone
 // per studio bone (only while the document has a different bone count), and
-// one animation per sequence. Every texture is written as an 8-bit BMP
+// one animation per sequence. Every texture is written as a new 8-bit BMP
 // beside the model, named after the last path part of the texture's name
 // (a name that is empty, "." or ".." gets no file and a material without
-// pixels). The reference pose is left in HalfLifeBindData for the MDL export.
+// pixels); a texture whose name is taken in the folder (by a file, the model
+// itself, a link) is not written, and its material loads what is there. The reference pose is left in HalfLifeBindData for the MDL export.
 //
 // Every file is checked before it is used: the "IDST" version 10 header (a
 // sequence-group file "IDSQ"), every count, offset and index against its
@@ -60,8 +61,9 @@ private:
 
 // Writes one texture as an 8-bit paletted BMP: rows bottom-up, each padded
 // with zero bytes to a multiple of 4, the palette's RGB triples as BGR0
-// entries. 0 on success; -1000 without pixels or palette; -1 when the file
-// cannot be created; -2, -3, -6, -7 when writing the file header, the
+// entries, into a new file at path. 0 on success; -1000 without pixels or
+// palette; -1 when the file cannot be created or anything (a file, a link,
+// a folder) is at path already, which is left as it was; -2, -3, -6, -7 when writing the file header, the
 // information header, the palette or the pixels fails.
 int WritePalettedBmp(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* palette);
 

@@ -8,7 +8,7 @@
 // A growable array of values: a block of 64 elements on the first insertion, and twice
 // the capacity each time the block is full, so that n additions copy fewer than 2n
 // elements (growing by a fixed step would copy about n * n / 128 of them). Capacities
-// stay multiples of 64.
+// stay multiples of 64, but for a block asked for with Reserve.
 // A new or copied empty array holds no block, so the many arrays that stay empty (an
 // animation's lists before it has a frame) cost nothing. Every slot of a block is a
 // constructed element; slots past the count hold default values or stale copies.
@@ -66,6 +66,19 @@ public:
     const T* GetData() const { return data; }
     T* GetEnd() { return data + count; }
     const T* GetEnd() const { return data + count; }
+
+    // Makes room for n elements in all: a block of exactly n when the one
+    // there is smaller, so an array filled to a size known beforehand holds
+    // no spare slots. Meant to be called once, before the elements are added.
+    void Reserve(int n)
+    {
+        if (n <= capacity)
+            return;
+        T* block = NewBlock(n);
+        CopyElements(block, data, count);
+        Replace(block);
+        capacity = n;
+    }
 
     // Forgets the elements but keeps the block and its capacity.
     void Clear() { count = 0; }

@@ -104,6 +104,16 @@ std::FILE* OpenRegularFileForWriting(const std::string& path) {
     return file;
 }
 
+std::FILE* CreateNewFileForWriting(const std::string& path) {
+    // O_EXCL fails on anything at path, a symbolic link included, so the
+    // file opened is always the one this call made.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
     return ReadFileBytesUpTo(path, std::numeric_limits<uint64_t>::max(), bytes) == EFileRead::Read;
 }

@@ -14,6 +14,13 @@
 // and no read error escapes as an exception.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
+// The largest model file the editor reads, native files and imports alike:
+// a gigabyte, far beyond any model it can hold in memory (a model takes
+// several times its file's size once read), so a larger file (a sparse file
+// of zeros, one named by mistake, one that keeps growing) is refused at once
+// instead of filling the memory.
+constexpr uint64_t kMaxModelFileBytes = uint64_t(1) << 30;
+
 // What a read of at most a given size found.
 enum class EFileRead { Read, CouldNotOpen, TooLarge };
 
@@ -44,6 +51,12 @@ bool WriteAllBytes(int fd, const void* data, size_t size);
 // for writing ("wb"); null when it cannot. A FIFO, a device, a folder or a
 // socket at path is refused without being opened for writing or waited on.
 std::FILE* OpenRegularFileForWriting(const std::string& path);
+
+// Creates a new regular file at path and opens it for writing ("wb"); null
+// when anything is at path already (a file, a folder, a FIFO, a symbolic
+// link, even one to nothing) or the file cannot be created. What was there
+// is never opened, followed or emptied.
+std::FILE* CreateNewFileForWriting(const std::string& path);
 
 // The file a save to path writes: path itself, or the final target of the
 // symbolic link(s) at path (which need not exist yet). Empty when the links

@@ -43,6 +43,27 @@ public:
         if (count < 0 || index < 0 || count > GetSize() - index) throw CInvalidArgException();
         m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
     }
+    // Removes the pointers at the given indices (ascending, each once) in
+    // one pass, however many there are; the objects are not deleted.
+    // Returns the number of pointers moved to close the gaps, at most the
+    // array's size (removing them one at a time moves the rest each time).
+    size_t RemoveAtEach(const int* indices, int count) {
+        for (int n = 0; n < count; ++n)
+            if (indices[n] < (n == 0 ? 0 : indices[n - 1] + 1) || indices[n] >= GetSize()) throw CInvalidArgException();
+        if (count == 0) return 0;
+        size_t kept = static_cast<size_t>(indices[0]), moved = 0;
+        int next = 0;
+        for (size_t i = kept; i < m_items.size(); ++i) {
+            if (next < count && i == static_cast<size_t>(indices[next])) {
+                ++next;
+                continue;
+            }
+            m_items[kept++] = m_items[i];
+            ++moved;
+        }
+        m_items.resize(kept);
+        return moved;
+    }
     void RemoveAll() { m_items.clear(); }
     // Index of the first occurrence of item, -1 when absent.
     int Find(const T* item) const {

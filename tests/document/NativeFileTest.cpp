@@ -1,6 +1,8 @@
 // The native ".zlm" file: bytes written, versions read, hostile input, open,
 // save, save as and merge.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "DocFixtures.h"
@@ -250,6 +252,53 @@ TEST_F(NativeFileTest, RefusedVersionsKeepTheModel) {
         EXPECT_EQ(doc.history.GetSize(), 2);
         EXPECT_TRUE(doc.GetPathName().empty());
     }
+}
+
+// Bytes this process has read from files so far.
+uint64_t BytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// Large sparse files are refused from their first bytes: one whose version
+// is unknown with the version message, one of a known version that is over
+// the size limit with a message naming the limit; neither is read whole
+// nor changes the model.
+TEST_F(NativeFileTest, LargeFilesAreRefusedFromTheirHead) {
+    BuildOtherModel();
+    const struct {
+        const char* name;
+        uint32_t version;
+        uint64_t size;
+        const char* message;
+    } cases[] = {
+        {"zeros of 64 MB", 0, uint64_t(64) << 20, "Wrong file version or file corrupted"},
+        {"zeros of 2.5 GB", 0, uint64_t(5) << 29, "Wrong file version or file corrupted"},
+        {"native, one byte over 1 GB", 0x018EDF01, (uint64_t(1) << 30) + 1,
+         "is too large to open (more than 1024 MB)."},
+        {"native of 2.5 GB", 0x018EDF01, uint64_t(5) << 29, "is too large to open (more than 1024 MB)."},
+    };
+    const std::string path = TempPath("large.zlm");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(path, SBytes().u32(c.version).data);
+        std::filesystem::resize_file(path, c.size);
+        host->messages.clear();
+        const uint64_t before = BytesReadByProcess();
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        EXPECT_LT(BytesReadByProcess() - before, uint64_t(1) << 20);
+        ASSERT_EQ(host->messages.size(), 1u);
+        EXPECT_NE(host->messages.back().text.find(c.message), std::string::npos) << host->messages.back().text;
+        EXPECT_EQ(host->messages.back().icon, EMsgIcon::Error);
+        EXPECT_EQ(doc.GetGroup(0)->name, "Keep");
+        EXPECT_EQ(doc.history.GetSize(), 2);
+    }
+    std::filesystem::remove(path);
 }
 
 TEST_F(NativeFileTest, MissingFileFailsSilently) {

@@ -213,13 +213,12 @@ TEST_F(AssimpChildReadTest, OneAnimatedBoneAmongManyHoldsOneKeyPerBoneAndFrame) 
         ASSERT_EQ(doc.workingState->animations.GetSize(), 1);
         const CAnimation& animation = *doc.workingState->animations.GetAt(0);
         ASSERT_EQ(animation.Frames.GetCount(), c.frames);
-        const int keysPerBlock = (c.bones + 63) / 64 * 64;
         int turned = 0;
         for (int f = 0; f < c.frames; ++f) {
             const CAnimation::Frame& frame = animation.Frames.GetAt(f);
             ASSERT_EQ(frame.Keys.GetCount(), c.bones);
             // The keys' list holds no more than its keys take.
-            ASSERT_EQ(frame.Keys.GetCapacity(), keysPerBlock);
+            ASSERT_EQ(frame.Keys.GetCapacity(), c.bones);
             for (int k = 0; k < frame.Keys.GetCount(); ++k)
                 if (frame.Keys.GetAt(k).Rotation != CQuaternion()) {
                     EXPECT_EQ(k, 1);  // joint0, below the armature

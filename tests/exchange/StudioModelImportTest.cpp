@@ -133,10 +133,18 @@ TEST(PalettedBmp, TwoByTwoGoldenAndPaddedWidthThree) {
     fs::create_directory(folder + "/d.bmp");
     EXPECT_EQ(WritePalettedBmp(folder + "/d.bmp", pixels, 2, 2, palette.data()), -1);
     EXPECT_TRUE(fs::is_directory(folder + "/d.bmp"));
-    // A texture written over a longer file leaves nothing of the old one.
+    // A file, a link to a file and a link to nothing at the name are left
+    // as they were: the writer only makes new files.
     std::ofstream(folder + "/e.bmp") << std::string(5000, 'x');
-    ASSERT_EQ(WritePalettedBmp(folder + "/e.bmp", pixels, 2, 2, palette.data()), 0);
-    EXPECT_EQ(doctest::ReadFileBytes(folder + "/e.bmp"), bmp);
+    EXPECT_EQ(WritePalettedBmp(folder + "/e.bmp", pixels, 2, 2, palette.data()), -1);
+    EXPECT_EQ(fs::file_size(folder + "/e.bmp"), 5000u);
+    fs::create_symlink(folder + "/e.bmp", folder + "/f.bmp");
+    EXPECT_EQ(WritePalettedBmp(folder + "/f.bmp", pixels, 2, 2, palette.data()), -1);
+    EXPECT_EQ(fs::file_size(folder + "/e.bmp"), 5000u);
+    fs::create_symlink(folder + "/nothing.bmp", folder + "/g.bmp");
+    EXPECT_EQ(WritePalettedBmp(folder + "/g.bmp", pixels, 2, 2, palette.data()), -1);
+    EXPECT_FALSE(fs::exists(folder + "/nothing.bmp"));
+    EXPECT_TRUE(fs::is_symlink(folder + "/g.bmp"));
     fs::remove_all(folder);
 }
 
@@ -401,6 +409,42 @@ TEST_F(StudioModelImportTest, TextureNamesKeepOnlyTheirLastPart) {
     EXPECT_TRUE(doc.materials.GetAt(1)->IsLoaded());
     EXPECT_FALSE(doc.materials.GetAt(3)->IsLoaded());
     EXPECT_FALSE(doc.materials.GetAt(4)->IsLoaded());
+}
+
+// A texture named like the model, like a file already beside it, or like a
+// link (to a file outside the folder, or to nothing) is not written, and
+// nothing there changes; the model's other textures are written and the
+// import succeeds.
+TEST_F(StudioModelImportTest, TexturesNeverReplaceFilesNorWriteThroughLinks) {
+    SStudio studio = Quad();
+    const std::vector<std::string> names = {"m.mdl", "old.bmp", "link.bmp", "dangling.bmp", "new.bmp"};
+    studio.textures[0].name = names[0];
+    for (size_t i = 1; i < names.size(); ++i) {
+        STexture extra = studio.textures[0];
+        extra.name = names[i];
+        studio.textures.push_back(extra);
+    }
+    fs::create_directories(TempPath("models"));
+    fs::create_directories(TempPath("elsewhere"));
+    const std::string outside = TempPath("elsewhere/precious.txt");
+    std::ofstream(outside) << "keep me";
+    std::ofstream(TempPath("models/old.bmp")) << "old";
+    fs::create_symlink(outside, TempPath("models/link.bmp"));
+    fs::create_symlink(TempPath("elsewhere/made.bmp"), TempPath("models/dangling.bmp"));
+    const std::vector<uint8_t> model = Write(studio);
+
+    ASSERT_EQ(ImportBytes(model, "models/m.mdl"), EImportResult::Imported);
+    EXPECT_EQ(doctest::ReadFileBytes(TempPath("models/m.mdl")), model);
+    EXPECT_EQ(doctest::ReadFileBytes(TempPath("models/old.bmp")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(doctest::ReadFileBytes(outside), (std::vector<uint8_t>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_TRUE(fs::is_symlink(TempPath("models/link.bmp")));
+    EXPECT_TRUE(fs::is_symlink(TempPath("models/dangling.bmp")));
+    EXPECT_FALSE(fs::exists(TempPath("elsewhere/made.bmp")));
+    EXPECT_TRUE(IsPaletted8BitBmp(TempPath("models/new.bmp")));
+    ASSERT_EQ(doc.materials.GetSize(), 1 + static_cast<int>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(doc.materials.GetAt(static_cast<int>(i) + 1)->GetName(), names[i]);
+    EXPECT_TRUE(doc.materials.GetAt(5)->IsLoaded());
 }
 
 // --- hostile files -------------------------------------------------------------
