@@ -66,7 +66,10 @@ CGrowArray<CTriangle*> TakeCandidates(CGrowArray<CTriangle*>& work) {
             work.RemoveAt(i, 1);
             continue;
         }
-        if (candidates.GetCount() == 0 || InSamePlane(t, *candidates.GetLast())) {
+        // A patch holds the triangles of one group: each keeps its group's
+        // material, smoothing group and texture coordinates.
+        if (candidates.GetCount() == 0 ||
+            (t->group == candidates.GetAt(0)->group && InSamePlane(t, *candidates.GetLast()))) {
             t->tag = 1;
             candidates.Add(t);
             work.RemoveAt(i, 1);
@@ -122,39 +125,59 @@ int DominantAxis(const CVector3& normal) {
     return y >= x ? 1 : 0;
 }
 
-// Re-triangulates a patch along the loop edges in its plane; false, making
-// nothing, when its triangles cannot be taken as they are.
-bool RebuildPatch(const CPolygon& patch, const CLoopList& loopEdgeLists, const COutputTable& outputs) {
+template <class T>
+void AddOnce(CGrowArray<T*>& list, std::unordered_set<const T*>& seen, T* item) {
+    if (seen.insert(item).second) list.Add(item);
+}
+
+// Re-triangulates a patch along the cut segments of its triangles; false,
+// making nothing, when its triangles cannot be taken as they are.
+bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCoplanarPartners& partners,
+                  const COutputTable& outputs, SRebuiltPatches& rebuilt) {
     CTriangle* first = patch.triangles[0];
     const CVector3 normal = first->faceNormal;
-    const CVector3 c0 = first->CornerPosition(0);
     CGrowArray<CVertex*> points;
-    std::unordered_set<const CVertex*> corners;
-    for (const CTriangle* t : patch.triangles)
-        for (CVertex* v : t->vertices)
-            if (corners.insert(v).second) points.Add(v);
+    std::unordered_set<const CVertex*> seenPoints;
     CEdgeList constraints;
-    for (int l = 0; l < loopEdgeLists.GetCount(); ++l) {
-        const CEdgeList& loop = loopEdgeLists.GetAt(l);
-        for (int i = 0; i < loop.GetCount(); ++i) {
-            CEdge* e = loop.GetAt(i);
-            if (!(std::fabs(normal.Dot(c0 - e->vertexA->GetPosition())) < kInPlane)) continue;
-            if (FindVertex(points, e->vertexA, nullptr) == nullptr) points.Add(e->vertexA);
-            constraints.Add(e);
+    std::unordered_set<const CEdge*> seenConstraints;
+    std::vector<const CTriangle*> lyingOn;
+    for (const CTriangle* t : patch.triangles)
+        for (CVertex* v : t->vertices) AddOnce(points, seenPoints, v);
+    for (const CTriangle* t : patch.triangles) {
+        auto cut = cuts.find(t);
+        if (cut != cuts.end()) {
+            for (CEdge* e : cut->second.segments) {
+                AddOnce(points, seenPoints, e->vertexA);
+                AddOnce(points, seenPoints, e->vertexB);
+                AddOnce(constraints, seenConstraints, e);
+            }
+            for (CVertex* v : cut->second.points) AddOnce(points, seenPoints, v);
         }
+        auto on = partners.find(t);
+        if (on != partners.end()) lyingOn.insert(lyingOn.end(), on->second.begin(), on->second.end());
     }
     const SOutputGroups* output = FindOutputGroups(outputs, first->group);
     if (output == nullptr) return false;
+    const int before = output->outside->triangles.GetSize();
     if (!RetriangulatePatchTriangles(output->outside, first->smoothingGroup, points, constraints, normal,
-                                     DominantAxis(normal), patch.triangles))
+                                     DominantAxis(normal), patch.triangles, &rebuilt.merged))
         return false;
-    ProjectTexCoords(points, first);
+    if (!lyingOn.empty())
+        for (int i = before; i < output->outside->triangles.GetSize(); ++i) {
+            const CTriangle* made = output->outside->triangles[i];
+            if (const int facing = FacingOnPartners(made, lyingOn)) rebuilt.facings[made] = facing;
+        }
+    ProjectTexCoords(points, first, output);
     return true;
 }
 
 }  // namespace
 
-void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference) {
+void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference, const SOutputGroups* family) {
+    auto inFamily = [&](const CTriangle* t) {
+        return t->group == reference->group ||
+               (family != nullptr && (t->group == family->outside || t->group == family->inside));
+    };
     const CTexCoord* tc = reference->texCoords;
     for (int i = 0; i < points.GetCount(); ++i) {
         CVertex* v = points.GetAt(i);
@@ -162,21 +185,22 @@ void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* refer
         const CTexCoord coord(tc[0].u * b.x + tc[1].u * b.y + tc[2].u * b.z,
                               tc[0].v * b.x + tc[1].v * b.y + tc[2].v * b.z);
         for (CTriangle* t : v->triangles) {
+            if (!inFamily(t)) continue;
             t->ComputeFaceNormal();
             if (SameNormal(reference->faceNormal, t->faceNormal)) t->SetTexCoord(v, coord);
         }
     }
 }
 
-void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CLoopList& loopEdgeLists,
-                       const COutputTable& outputs) {
+void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts& cuts,
+                       const CCoplanarPartners& partners, const COutputTable& outputs, SRebuiltPatches& rebuilt) {
     CGrowArray<CTriangle*> work(cutTriangles);
     while (work.GetCount() > 0) {
         CGrowArray<CTriangle*> candidates = TakeCandidates(work);
         if (candidates.GetCount() == 0) break;
         CPolygon patch;
         GrowPatch(patch, candidates, work);
-        if (!RebuildPatch(patch, loopEdgeLists, outputs)) {
+        if (!RebuildPatch(patch, cuts, partners, outputs, rebuilt)) {
             // Not rebuilt: its triangles stay in the model rather than leave a hole.
             for (CTriangle* t : patch.triangles) {
                 const int at = cutTriangles.Find(t);

@@ -192,6 +192,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
         if (FindOutputGroups(table, cutGroup) != nullptr) continue;
         SOutputGroups entry;
         entry.cutGroup = cutGroup;
+        entry.modelIndex = doc.GetGroupIndex(cutGroup);
         for (CGroup** made : {&entry.outside, &entry.inside}) {
             const int index = doc.CreateGroup(Numbered("Intersection %i", g_nIntersectCount++));
             if (firstNewGroup < 0) firstNewGroup = index;
@@ -204,24 +205,30 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
     return firstNewGroup;
 }
 
-void SortCutPieces(const COutputTable& table) {
+void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made.
     std::vector<std::unique_ptr<CInsideTester>> testers;
     for (const SOutputGroups& entry : table) testers.push_back(std::make_unique<CInsideTester>(entry.cutGroup));
+    // Whether t, a piece of entry f, lies inside entry e's surface.
+    auto isInside = [&](const CTriangle* t, size_t e, size_t f) {
+        auto on = facings.find(t);
+        if (on == facings.end() || on->second == 0) return testers[e]->IsPointInside(t->GetCentroid());
+        return on->second < 0 || table[f].modelIndex > table[e].modelIndex;
+    };
 
     for (size_t a = 0; a < table.size(); ++a)
         for (size_t b = 0; b < table.size(); ++b) {
             if (a == b) continue;
             for (CTriangle* t : table[b].cutGroup->triangles)
-                if (testers[a]->IsPointInside(t->GetCentroid())) t->tag = 1;
+                if (isInside(t, a, b)) t->tag = 1;
         }
     CMoves moves;
     for (size_t e = 0; e < table.size(); ++e)
         for (size_t f = 0; f < table.size(); ++f) {
             if (e == f) continue;
             for (CTriangle* t : table[f].outside->triangles)
-                if (!moves.Contains(t) && testers[e]->IsPointInside(t->GetCentroid())) moves.Add(t, table[f].inside);
+                if (!moves.Contains(t) && isInside(t, e, f)) moves.Add(t, table[f].inside);
         }
     for (size_t a = 0; a < table.size(); ++a)
         for (size_t b = 0; b < table.size(); ++b) {

@@ -5,6 +5,7 @@
 // that lies inside the other cut group's closed surface.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/GrowArray.h"
@@ -21,6 +22,7 @@ struct SOutputGroups {
     CGroup* cutGroup = nullptr;
     CGroup* outside = nullptr;
     CGroup* inside = nullptr;
+    int modelIndex = 0;  // the cut group's place in the model's group list
 };
 
 // One entry per cut group, in the order the entries were made.
@@ -45,8 +47,13 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // Moves every piece of a cut group that lies inside the other cut group's
 // surface into its inside group: the cut group's own triangles by their
 // centroids against the other group as it was before the cut, and the new
-// triangles of the outside groups likewise.
-void SortCutPieces(const COutputTable& table);
+// triangles of the outside groups likewise. A piece that lies on the other
+// surface (facings, +1 facing the same way, -1 the other way) goes inside
+// when it faces against it (the shapes touch there); facing the same way, the
+// piece of the group that comes first in the model stays outside and the
+// other's goes inside. So what lies inside and what lies outside each make a
+// closed surface wherever the inputs were closed.
+void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings = {});
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the
