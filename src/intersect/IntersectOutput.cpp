@@ -164,6 +164,42 @@ void RemoveAndDelete(CGroup* group, const std::unordered_set<const CTriangle*>& 
     }
 }
 
+// The cut group's triangles that were not cut, in regions joined by edges.
+// The cut triangles part the group along the cut, so a region lies wholly on
+// one side of the other surface.
+std::vector<std::vector<CTriangle*>> UncutRegions(const CGroup* group, const std::unordered_set<const CTriangle*>& cut) {
+    std::vector<std::vector<CTriangle*>> regions;
+    std::unordered_set<const CTriangle*> reached;
+    reached.reserve(static_cast<size_t>(group->triangles.GetSize()));
+    for (CTriangle* seed : group->triangles) {
+        if (cut.count(seed) != 0 || !reached.insert(seed).second) continue;
+        regions.push_back({seed});
+        std::vector<CTriangle*>& region = regions.back();
+        for (size_t i = 0; i < region.size(); ++i) {
+            const CTriangle* t = region[i];
+            for (int k = 0; k < 3; ++k) {
+                const CVertex* v = t->vertices[(k + 1) % 3];
+                for (CTriangle* n : t->vertices[k]->triangles)
+                    if (n != t && n->group == group && n->HasVertex(v) && cut.count(n) == 0 && reached.insert(n).second)
+                        region.push_back(n);
+            }
+        }
+    }
+    return regions;
+}
+
+// Most of the (up to three) largest triangles of the region have their
+// centroids inside: a single probe can graze an edge of the other surface.
+bool RegionLiesInside(std::vector<CTriangle*> region, CInsideTester& tester) {
+    constexpr size_t kProbes = 3;
+    const size_t probes = std::min(kProbes, region.size());
+    std::partial_sort(region.begin(), region.begin() + static_cast<std::ptrdiff_t>(probes), region.end(),
+                      [](const CTriangle* a, const CTriangle* b) { return a->Area() > b->Area(); });
+    size_t votes = 0;
+    for (size_t i = 0; i < probes; ++i) votes += tester.IsPointInside(region[i]->GetCentroid()) ? 1 : 0;
+    return 2 * votes > probes;
+}
+
 }  // namespace
 
 const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* cutGroup) {
@@ -205,40 +241,51 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
     return firstNewGroup;
 }
 
-void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings) {
+void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings,
+                   const std::unordered_set<const CTriangle*>& cut) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made.
     std::vector<std::unique_ptr<CInsideTester>> testers;
     for (const SOutputGroups& entry : table) testers.push_back(std::make_unique<CInsideTester>(entry.cutGroup));
     // Whether t, a piece of entry f, lies inside entry e's surface.
-    auto isInside = [&](const CTriangle* t, size_t e, size_t f) {
+    auto pieceInside = [&](const CTriangle* t, size_t e, size_t f) {
         auto on = facings.find(t);
         if (on == facings.end() || on->second == 0) return testers[e]->IsPointInside(t->GetCentroid());
         return on->second < 0 || table[f].modelIndex > table[e].modelIndex;
     };
-
-    for (size_t a = 0; a < table.size(); ++a)
-        for (size_t b = 0; b < table.size(); ++b) {
-            if (a == b) continue;
-            for (CTriangle* t : table[b].cutGroup->triangles)
-                if (isInside(t, a, b)) t->tag = 1;
-        }
-    CMoves moves;
-    for (size_t e = 0; e < table.size(); ++e)
-        for (size_t f = 0; f < table.size(); ++f) {
+    std::unordered_set<const CTriangle*> inside;
+    for (size_t f = 0; f < table.size(); ++f)
+        for (size_t e = 0; e < table.size(); ++e) {
             if (e == f) continue;
-            for (CTriangle* t : table[f].outside->triangles)
-                if (!moves.Contains(t) && isInside(t, e, f)) moves.Add(t, table[f].inside);
+            for (const std::vector<CTriangle*>& region : UncutRegions(table[f].cutGroup, cut)) {
+                // A face lying on the other surface is sorted by its facing.
+                std::vector<CTriangle*> probed;
+                for (CTriangle* t : region)
+                    if (facings.count(t) != 0) {
+                        if (pieceInside(t, e, f)) inside.insert(t);
+                    } else {
+                        probed.push_back(t);
+                    }
+                if (!probed.empty() && RegionLiesInside(probed, *testers[e])) inside.insert(probed.begin(), probed.end());
+            }
+            for (const CTriangle* t : table[f].outside->triangles)
+                if (pieceInside(t, e, f)) inside.insert(t);
         }
-    for (size_t a = 0; a < table.size(); ++a)
-        for (size_t b = 0; b < table.size(); ++b) {
-            if (a == b) continue;
-            for (CTriangle* t : table[b].cutGroup->triangles)
-                if (t->tag != 0) {
-                    t->tag = 0;
-                    moves.Add(t, table[b].inside);
-                }
-        }
+    auto isInside = [&](const CTriangle* t) { return inside.count(t) != 0; };
+
+    for (size_t b = 0; b < table.size(); ++b)
+        for (CTriangle* t : table[b].cutGroup->triangles)
+            if (cut.count(t) == 0 && isInside(t)) t->tag = 1;
+    CMoves moves;
+    for (size_t f = 0; f < table.size(); ++f)
+        for (CTriangle* t : table[f].outside->triangles)
+            if (isInside(t)) moves.Add(t, table[f].inside);
+    for (size_t b = 0; b < table.size(); ++b)
+        for (CTriangle* t : table[b].cutGroup->triangles)
+            if (t->tag != 0) {
+                t->tag = 0;
+                moves.Add(t, table[b].inside);
+            }
     moves.Apply();
 }
 

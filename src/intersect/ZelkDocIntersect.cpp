@@ -86,7 +86,9 @@ void CZelkDoc::OnEditIntersect() {
     const std::vector<CVertex*> unused = WeldCutSeams(outputs, rebuilt.merged, made);
 
     AddUncutFacings(run, rebuilt.facings);
-    SortCutPieces(outputs, rebuilt.facings);
+    std::unordered_set<const CTriangle*> cut;
+    for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
+    SortCutPieces(outputs, rebuilt.facings, cut);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.cutSegments, run.newVertices, outputs);
     frame.Restore();
     // Only now: the frame puts the model's vertices back by their place in the list.
