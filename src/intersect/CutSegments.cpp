@@ -127,21 +127,27 @@ private:
     std::unordered_map<std::pair<const CVertex*, const CVertex*>, CEdge*, SPairHash> m_segments;
 };
 
-// The selected triangles of a group, with their bounds for skipping pairs that lie apart.
+// The selected triangles of a group, with their bounds for skipping pairs
+// that lie apart (made when first asked for).
 struct SSelectedTriangles {
     std::vector<CTriangle*> triangles;
     std::unique_ptr<CBoxGrid> grid;
+
+    CBoxGrid& Grid() {
+        if (grid == nullptr) {
+            std::vector<SBox> boxes;
+            boxes.reserve(triangles.size());
+            for (const CTriangle* t : triangles) boxes.push_back(TriangleBox(t));
+            grid = std::make_unique<CBoxGrid>(std::move(boxes));
+        }
+        return *grid;
+    }
 };
 
 SSelectedTriangles CollectSelected(const CGroup* group) {
     SSelectedTriangles selected;
-    std::vector<SBox> boxes;
     for (CTriangle* t : group->triangles)
-        if (t->selected) {
-            selected.triangles.push_back(t);
-            boxes.push_back(TriangleBox(t));
-        }
-    selected.grid = std::make_unique<CBoxGrid>(std::move(boxes));
+        if (t->selected) selected.triangles.push_back(t);
     return selected;
 }
 
@@ -157,18 +163,20 @@ double LeastHeight(const CTriangle* t) {
 }  // namespace
 
 // Pairs whose bounds lie apart cannot meet and are skipped; the others are
-// tested in list order, so the result is that of testing every pair.
+// tested in list order, so the result is that of testing every pair. Each
+// pair of groups is visited once: the pair's other order finds the same
+// segments and cut triangles, and the partners are recorded both ways.
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run) {
     const auto& groups = doc.workingState->groups;
     std::vector<SSelectedTriangles> selected;
     for (const CGroup* group : groups) selected.push_back(CollectSelected(group));
     CCutCollector collector(run);
     for (int a = 0; a < groups.GetSize(); ++a)
-        for (int b = 0; b < groups.GetSize(); ++b) {
-            if (a == b || selected[static_cast<size_t>(b)].triangles.empty()) continue;
+        for (int b = a + 1; b < groups.GetSize(); ++b) {
+            if (selected[static_cast<size_t>(b)].triangles.empty()) continue;
             SSelectedTriangles& others = selected[static_cast<size_t>(b)];
             for (CTriangle* t1 : selected[static_cast<size_t>(a)].triangles) {
-                for (int index : others.grid->Query(TriangleBox(t1))) {
+                for (int index : others.Grid().Query(TriangleBox(t1))) {
                     CTriangle* t2 = others.triangles[static_cast<size_t>(index)];
                     int coplanar = 0;
                     CVector3 start, end;
@@ -177,10 +185,12 @@ void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run) {
                                           t2->CornerPosition(0), t2->CornerPosition(1), t2->CornerPosition(2),
                                           &coplanar, &start, &end);
                     if (met == 0) continue;
-                    if (coplanar == 0)
+                    if (coplanar == 0) {
                         collector.RecordSegment(t1, t2, start, end);
-                    else
+                    } else {
                         run.coplanarPartners[t1].push_back(t2);
+                        run.coplanarPartners[t2].push_back(t1);
+                    }
                 }
             }
         }

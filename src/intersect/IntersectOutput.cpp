@@ -164,15 +164,20 @@ void RemoveAndDelete(CGroup* group, const std::unordered_set<const CTriangle*>& 
     }
 }
 
-// The cut group's triangles that were not cut, in regions joined by edges.
-// The cut triangles part the group along the cut, so a region lies wholly on
-// one side of the other surface.
-std::vector<std::vector<CTriangle*>> UncutRegions(const CGroup* group, const std::unordered_set<const CTriangle*>& cut) {
+// Tags of a cut group's triangles while they are sorted.
+constexpr int kInsideTag = 1;   // found inside the other surface (moved at the end)
+constexpr int kReachedTag = 2;  // in a region, not inside
+constexpr int kCutTag = 3;      // cut: replaced by its pieces, not sorted
+
+// The cut group's triangles that were not cut (tagged kCutTag), in regions
+// joined by edges; each one reached is tagged kReachedTag. The cut triangles
+// part the group along the cut, so a region lies wholly on one side of the
+// other surface.
+std::vector<std::vector<CTriangle*>> UncutRegions(const CGroup* group) {
     std::vector<std::vector<CTriangle*>> regions;
-    std::unordered_set<const CTriangle*> reached;
-    reached.reserve(static_cast<size_t>(group->triangles.GetSize()));
     for (CTriangle* seed : group->triangles) {
-        if (cut.count(seed) != 0 || !reached.insert(seed).second) continue;
+        if (seed->tag != 0) continue;
+        seed->tag = kReachedTag;
         regions.push_back({seed});
         std::vector<CTriangle*>& region = regions.back();
         for (size_t i = 0; i < region.size(); ++i) {
@@ -180,23 +185,25 @@ std::vector<std::vector<CTriangle*>> UncutRegions(const CGroup* group, const std
             for (int k = 0; k < 3; ++k) {
                 const CVertex* v = t->vertices[(k + 1) % 3];
                 for (CTriangle* n : t->vertices[k]->triangles)
-                    if (n != t && n->group == group && n->HasVertex(v) && cut.count(n) == 0 && reached.insert(n).second)
+                    if (n->tag == 0 && n->group == group && n->HasVertex(v)) {
+                        n->tag = kReachedTag;
                         region.push_back(n);
+                    }
             }
         }
     }
     return regions;
 }
 
-// Most of the (up to three) largest triangles of the region have their
-// centroids inside: a single probe can graze an edge of the other surface.
-bool RegionLiesInside(std::vector<CTriangle*> region, CInsideTester& tester) {
-    constexpr size_t kProbes = 3;
-    const size_t probes = std::min(kProbes, region.size());
-    std::partial_sort(region.begin(), region.begin() + static_cast<std::ptrdiff_t>(probes), region.end(),
-                      [](const CTriangle* a, const CTriangle* b) { return a->Area() > b->Area(); });
+// Most of three of the region's triangles (its first, middle and last, or
+// all when it has fewer) have their centroids inside: a single probe can
+// graze an edge of the other surface.
+bool RegionLiesInside(const std::vector<CTriangle*>& region, CInsideTester& tester) {
+    const size_t n = region.size();
+    const size_t picks[3] = {0, n / 2, n - 1};
+    const size_t probes = std::min<size_t>(3, n);
     size_t votes = 0;
-    for (size_t i = 0; i < probes; ++i) votes += tester.IsPointInside(region[i]->GetCentroid()) ? 1 : 0;
+    for (size_t i = 0; i < probes; ++i) votes += tester.IsPointInside(region[picks[i]]->GetCentroid()) ? 1 : 0;
     return 2 * votes > probes;
 }
 
@@ -253,39 +260,31 @@ void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTr
         if (on == facings.end() || on->second == 0) return testers[e]->IsPointInside(t->GetCentroid());
         return on->second < 0 || table[f].modelIndex > table[e].modelIndex;
     };
-    std::unordered_set<const CTriangle*> inside;
+    for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;
+
+    CMoves moves;
     for (size_t f = 0; f < table.size(); ++f)
         for (size_t e = 0; e < table.size(); ++e) {
             if (e == f) continue;
-            for (const std::vector<CTriangle*>& region : UncutRegions(table[f].cutGroup, cut)) {
+            for (const std::vector<CTriangle*>& region : UncutRegions(table[f].cutGroup)) {
                 // A face lying on the other surface is sorted by its facing.
                 std::vector<CTriangle*> probed;
                 for (CTriangle* t : region)
-                    if (facings.count(t) != 0) {
-                        if (pieceInside(t, e, f)) inside.insert(t);
-                    } else {
+                    if (facings.count(t) == 0)
                         probed.push_back(t);
-                    }
-                if (!probed.empty() && RegionLiesInside(probed, *testers[e])) inside.insert(probed.begin(), probed.end());
+                    else if (pieceInside(t, e, f))
+                        t->tag = kInsideTag;
+                if (!probed.empty() && RegionLiesInside(probed, *testers[e]))
+                    for (CTriangle* t : probed) t->tag = kInsideTag;
             }
-            for (const CTriangle* t : table[f].outside->triangles)
-                if (pieceInside(t, e, f)) inside.insert(t);
+            for (CTriangle* t : table[f].outside->triangles)
+                if (!moves.Contains(t) && pieceInside(t, e, f)) moves.Add(t, table[f].inside);
         }
-    auto isInside = [&](const CTriangle* t) { return inside.count(t) != 0; };
-
-    for (size_t b = 0; b < table.size(); ++b)
-        for (CTriangle* t : table[b].cutGroup->triangles)
-            if (cut.count(t) == 0 && isInside(t)) t->tag = 1;
-    CMoves moves;
-    for (size_t f = 0; f < table.size(); ++f)
-        for (CTriangle* t : table[f].outside->triangles)
-            if (isInside(t)) moves.Add(t, table[f].inside);
-    for (size_t b = 0; b < table.size(); ++b)
-        for (CTriangle* t : table[b].cutGroup->triangles)
-            if (t->tag != 0) {
-                t->tag = 0;
-                moves.Add(t, table[b].inside);
-            }
+    for (const SOutputGroups& entry : table)
+        for (CTriangle* t : entry.cutGroup->triangles) {
+            if (t->tag == kInsideTag) moves.Add(t, entry.inside);
+            t->tag = 0;
+        }
     moves.Apply();
 }
 
