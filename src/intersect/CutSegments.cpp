@@ -198,9 +198,18 @@ void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run) {
 }
 
 bool HasTooThinCutTriangle(const SIntersectRun& run) {
+    auto tooThin = [](const CTriangle* t) {
+        const double height = LeastHeight(t);
+        return height > 0 && height < kThinnestCut;
+    };
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) {
-        const double height = LeastHeight(run.cutTriangles.GetAt(i));
-        if (height > 0 && height < kThinnestCut) return true;
+        const CTriangle* t = run.cutTriangles.GetAt(i);
+        if (tooThin(t)) return true;
+        // A thin part shows in the face joining two cut faces (the side of a
+        // thin slab), which itself may cross nothing.
+        for (int k = 0; k < 3; ++k)
+            for (const CTriangle* n : t->vertices[k]->triangles)
+                if (n != t && n->group == t->group && n->HasVertex(t->vertices[(k + 1) % 3]) && tooThin(n)) return true;
     }
     return false;
 }

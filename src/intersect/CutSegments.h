@@ -50,6 +50,7 @@ struct SIntersectRun {
 // overlapping ones are recorded as partners.
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run);
 
-// Some cut triangle is thinner (its least height) than the cut can tell two
-// points apart: cutting it would merge points across it.
+// Some cut triangle, or a triangle of its group joining it along an edge, is
+// thinner (its least height) than the cut can tell two points apart: cutting
+// would merge points across it. Triangles without area do not count.
 bool HasTooThinCutTriangle(const SIntersectRun& run);
