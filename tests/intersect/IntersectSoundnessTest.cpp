@@ -554,14 +554,14 @@ TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
         {"slab 0.001 thick through a box", 1, {0, 0, 0},
          [](CModelBuilder& m) {
              m.Box("A", {0, 0, 0}, {2, 2, 2});
-             m.Box("B", {-0.5, -0.5, 0.9}, {2.5, 2.5, 0.901});
+             m.Box("B", {-1, -1, 0.9}, {3, 3, 0.901});
          },
          true, true},
         {"wedge with a back 0.001 thick through a box", 1, {0, 0, 0},
          [](CModelBuilder& m) {
              m.Box("A", {0, 0, 0}, {2, 2, 2});
-             const SPoint section[3] = {{-0.5, 0, 1.1}, {1.4, 0, 1.1005}, {-0.5, 0, 1.101}};
-             m.Prism("B", section, -0.5, 2.5);
+             const SPoint section[3] = {{-1, 0, 1.1}, {1.4, 0, 1.1005}, {-1, 0, 1.101}};
+             m.Prism("B", section, -1, 3);
          },
          true, true},
         {"crossing tori", 1, {0, 0, 0},
