@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "intersect/IntersectLoops.h"
+#include "intersect/EdgeList.h"
 #include "model/VertexArray.h"
 
 class CTriangle;

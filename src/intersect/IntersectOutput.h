@@ -46,15 +46,16 @@ CSmoothingGroup* AssignFallbackSmoothingGroup(CZelkDoc& doc);
 int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles, COutputTable& table);
 
 // Moves every piece of a cut group that lies inside the other cut group's
-// surface into its inside group: the cut group's own triangles (but the cut
-// ones, which go away) and the new triangles of its outside group, in regions
-// joined by edges off the cut, each region by the centroids of its largest
-// triangles against the other group as it was before the cut. A piece that lies on the other
-// surface (facings, +1 facing the same way, -1 the other way) goes inside
-// when it faces against it (the shapes touch there); facing the same way, the
-// piece of the group that comes first in the model stays outside and the
-// other's goes inside. So what lies inside and what lies outside each make a
-// closed surface wherever the inputs were closed.
+// surface into its inside group, testing against the other group as it was
+// before the cut. The cut group's own triangles but the cut ones (cut, which
+// go away) are sorted in regions joined by edges, which the cut triangles
+// part along the cut, each region by three of its triangles' centroids; the
+// new triangles of its outside group one by one. A piece that lies on the
+// other surface (facings: +1 facing the same way, -1 the other way) goes
+// inside when it faces against it (the shapes touch there); facing the same
+// way, the piece of the group that comes first in the model stays outside and
+// the other's goes inside. So what lies inside and what lies outside each make
+// a closed surface wherever the inputs were closed.
 void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings = {},
                    const std::unordered_set<const CTriangle*>& cut = {});
 

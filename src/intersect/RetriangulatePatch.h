@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "intersect/IntersectLoops.h"
+#include "intersect/EdgeList.h"
 #include "model/Vector3.h"
 #include "platform/ObArray.h"
 
