@@ -164,6 +164,14 @@ void RemoveAndDelete(CGroup* group, const std::unordered_set<const CTriangle*>& 
     }
 }
 
+// Some triangle of the other entry's groups has both u and v as corners: the
+// edge u-v lies on the cut.
+bool OnTheCut(const CVertex* u, const CVertex* v, const SOutputGroups& other) {
+    for (const CTriangle* t : u->triangles)
+        if ((t->group == other.cutGroup || t->group == other.outside) && t->HasVertex(v)) return true;
+    return false;
+}
+
 // Tags of a cut group's triangles while they are sorted.
 constexpr int kInsideTag = 1;   // found inside the other surface (moved at the end)
 constexpr int kReachedTag = 2;  // in a region, not inside
@@ -205,6 +213,26 @@ bool RegionLiesInside(const std::vector<CTriangle*>& region, CInsideTester& test
     size_t votes = 0;
     for (size_t i = 0; i < probes; ++i) votes += tester.IsPointInside(region[picks[i]]->GetCentroid()) ? 1 : 0;
     return 2 * votes > probes;
+}
+
+// Whether the new piece t of own lies inside other's surface: the side of an
+// uncut triangle of own that it joins by an edge off the cut (the two cannot
+// lie apart: the cut crosses neither), or else what probe says.
+template <class Probe>
+bool NewPieceInside(const CTriangle* t, const SOutputGroups& own, const SOutputGroups& other,
+                    const std::unordered_map<const CTriangle*, int>& facings, const Probe& probe) {
+    if (facings.count(t) == 0)
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* u = t->vertices[k];
+            const CVertex* v = t->vertices[(k + 1) % 3];
+            for (const CTriangle* n : u->triangles) {
+                const bool sorted = n->tag == kInsideTag || n->tag == kReachedTag;
+                if (!sorted || n->group != own.cutGroup || !n->HasVertex(v) || facings.count(n) != 0) continue;
+                if (OnTheCut(u, v, other)) break;
+                return n->tag == kInsideTag;
+            }
+        }
+    return probe();
 }
 
 }  // namespace
@@ -278,7 +306,8 @@ void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTr
                     for (CTriangle* t : probed) t->tag = kInsideTag;
             }
             for (CTriangle* t : table[f].outside->triangles)
-                if (!moves.Contains(t) && pieceInside(t, e, f)) moves.Add(t, table[f].inside);
+                if (!moves.Contains(t) && NewPieceInside(t, table[f], table[e], facings, [&] { return pieceInside(t, e, f); }))
+                    moves.Add(t, table[f].inside);
         }
     for (const SOutputGroups& entry : table)
         for (CTriangle* t : entry.cutGroup->triangles) {
