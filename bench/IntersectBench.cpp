@@ -102,6 +102,6 @@ BENCHMARK(BM_IntersectTwoSpheres)
     ->Args({51, 200})
     ->Args({101, 400})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace
