@@ -53,11 +53,15 @@ public:
             const double extent = static_cast<double>(m_bounds.max[axis]) - m_bounds.min[axis];
             m_cellSize[axis - 1] = extent > 0 ? extent / m_cells : 1.0;
         }
-        m_grid.resize(static_cast<size_t>(m_cells) * m_cells);
-        for (size_t i = 0; i < m_boxes.size(); ++i)
-            for (int z = Cell(1, m_boxes[i].min[2]); z <= Cell(1, m_boxes[i].max[2]); ++z)
-                for (int y = Cell(0, m_boxes[i].min[1]); y <= Cell(0, m_boxes[i].max[1]); ++y)
-                    m_grid[static_cast<size_t>(z) * m_cells + y].push_back(static_cast<int>(i));
+        // Each cell's triangles in one array: counted, then placed.
+        m_cellStart.assign(static_cast<size_t>(m_cells) * m_cells + 1, 0);
+        ForEachCell([&](size_t cell, int) { ++m_cellStart[cell + 1]; });
+        for (size_t c = 1; c < m_cellStart.size(); ++c) m_cellStart[c] += m_cellStart[c - 1];
+        m_cellItems.resize(static_cast<size_t>(m_cellStart.back()));
+        std::vector<int> filled(m_cellStart.begin(), m_cellStart.end() - 1);
+        ForEachCell([&](size_t cell, int i) { m_cellItems[static_cast<size_t>(filled[cell]++)] = i; });
+        m_boxes.clear();
+        m_boxes.shrink_to_fit();
     }
 
     bool IsPointInside(const CVector3& point) {
@@ -74,7 +78,9 @@ public:
         float distance = 0.0f;
         for (int z = Cell(1, z0); z <= Cell(1, z1); ++z)
             for (int y = Cell(0, y0); y <= Cell(0, y1); ++y)
-                for (int i : m_grid[static_cast<size_t>(z) * m_cells + y]) {
+                for (int at = m_cellStart[static_cast<size_t>(z) * m_cells + y];
+                     at < m_cellStart[static_cast<size_t>(z) * m_cells + y + 1]; ++at) {
+                    const int i = m_cellItems[static_cast<size_t>(at)];
                     if (m_stamp[static_cast<size_t>(i)] == m_query) continue;
                     m_stamp[static_cast<size_t>(i)] = m_query;
                     if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr))
@@ -85,6 +91,15 @@ public:
 
 private:
     static constexpr int kMaxCells = 1024;
+
+    // Calls visit(cell, triangle index) for every cell each triangle's y-z bounds reach.
+    template <class Visit>
+    void ForEachCell(const Visit& visit) const {
+        for (size_t i = 0; i < m_boxes.size(); ++i)
+            for (int z = Cell(1, m_boxes[i].min[2]); z <= Cell(1, m_boxes[i].max[2]); ++z)
+                for (int y = Cell(0, m_boxes[i].min[1]); y <= Cell(0, m_boxes[i].max[1]); ++y)
+                    visit(static_cast<size_t>(z) * m_cells + y, static_cast<int>(i));
+    }
 
     // The grid column (axis 0: y, axis 1: z) of a coordinate, clamped.
     int Cell(int axis, double value) const {
@@ -98,7 +113,8 @@ private:
     SBox m_bounds;
     int m_cells = 1;
     double m_cellSize[2] = {1, 1};
-    std::vector<std::vector<int>> m_grid;
+    std::vector<int> m_cellStart;  // where each cell's triangles start in m_cellItems, and the end
+    std::vector<int> m_cellItems;
     std::vector<unsigned> m_stamp;
     unsigned m_query = 0;
 };
