@@ -219,16 +219,29 @@ std::vector<std::vector<CTriangle*>> UncutRegions(const CGroup* group) {
     return regions;
 }
 
-// Most of three of the region's triangles (its first, middle and last, or
-// all when it has fewer) have their centroids inside: a single probe can
-// graze an edge of the other surface.
+// A point inside the triangle: its centroid (sample 0) or one nearer a corner.
+CVector3 SamplePoint(const CTriangle* t, int sample) {
+    if (sample == 0) return t->GetCentroid();
+    const CVector3 heavy = t->CornerPosition(sample - 1);
+    const CVector3 light = t->CornerPosition(0) + t->CornerPosition(1) + t->CornerPosition(2) - heavy;
+    return heavy * 0.5f + light * 0.25f;
+}
+
+// Two of three probes from the triangles' sample points say inside. The
+// probe's path runs at equal slopes in y and z, so from a point with y equal
+// to z it can run along a box face's diagonal and miss the face; points
+// elsewhere in the triangles do not. The third probe is made only when the
+// first two disagree.
+bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTriangle* third,
+                      CInsideTester& tester) {
+    const bool a = tester.IsPointInside(SamplePoint(first, 0));
+    const bool b = tester.IsPointInside(SamplePoint(second, 1));
+    return a == b ? a : tester.IsPointInside(SamplePoint(third, 2));
+}
+
+// Whether the region lies inside: probes from its first, middle and last triangles.
 bool RegionLiesInside(const std::vector<CTriangle*>& region, CInsideTester& tester) {
-    const size_t n = region.size();
-    const size_t picks[3] = {0, n / 2, n - 1};
-    const size_t probes = std::min<size_t>(3, n);
-    size_t votes = 0;
-    for (size_t i = 0; i < probes; ++i) votes += tester.IsPointInside(region[picks[i]]->GetCentroid()) ? 1 : 0;
-    return 2 * votes > probes;
+    return MostProbesInside(region.front(), region[region.size() / 2], region.back(), tester);
 }
 
 // Whether the new piece t of own lies inside other's surface: the side of an
@@ -301,7 +314,7 @@ void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTr
     // Whether t, a piece of entry f, lies inside entry e's surface.
     auto pieceInside = [&](const CTriangle* t, size_t e, size_t f) {
         auto on = facings.find(t);
-        if (on == facings.end() || on->second == 0) return testers[e]->IsPointInside(t->GetCentroid());
+        if (on == facings.end() || on->second == 0) return MostProbesInside(t, t, t, *testers[e]);
         return on->second < 0 || table[f].modelIndex > table[e].modelIndex;
     };
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;

@@ -49,8 +49,8 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // surface into its inside group, testing against the other group as it was
 // before the cut. The cut group's own triangles but the cut ones (cut, which
 // go away) are sorted in regions joined by edges, which the cut triangles
-// part along the cut, each region by three of its triangles' centroids; the
-// new triangles of its outside group one by one. A piece that lies on the
+// part along the cut, each region by the most of three probes from its
+// triangles; the new triangles of its outside group one by one, likewise. A piece that lies on the
 // other surface (facings: +1 facing the same way, -1 the other way) goes
 // inside when it faces against it (the shapes touch there); facing the same
 // way, the piece of the group that comes first in the model stays outside and

@@ -551,6 +551,14 @@ TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
              m.Box("B", {0.5, 0.4, 2}, {1.5, 1.3, 3});
          },
          true, true, true},
+        // Same facing where they lie on each other: A, first in the model,
+        // keeps its piece outside; B's goes inside.
+        {"box inside a box, flush with its top", 1, {0, 0, 0},
+         [](CModelBuilder& m) {
+             m.Box("A", {0, 0, 0}, {2, 2, 2});
+             m.Box("B", {0.5, 0.4, 1}, {1.5, 1.3, 2});
+         },
+         true, true, true},
         {"slab 0.001 thick through a box", 1, {0, 0, 0},
          [](CModelBuilder& m) {
              m.Box("A", {0, 0, 0}, {2, 2, 2});
