@@ -50,12 +50,12 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // before the cut. The cut group's own triangles but the cut ones (cut, which
 // go away) are sorted in regions joined by edges, which the cut triangles
 // part along the cut, each region by the most of three probes from its
-// triangles; the new triangles of its outside group one by one, likewise. A piece that lies on the
-// other surface (facings: +1 facing the same way, -1 the other way) goes
-// inside when it faces against it (the shapes touch there); facing the same
-// way, the piece of the group that comes first in the model stays outside and
-// the other's goes inside. So what lies inside and what lies outside each make
-// a closed surface wherever the inputs were closed.
+// triangles; the new triangles of its outside group one by one, likewise. A
+// piece that lies on the other surface (facings: +1 facing the same way, -1
+// the other way) goes inside when it faces against it (the shapes touch
+// there); facing the same way, the piece of the group that comes first in the
+// model stays outside and the other's goes inside. So what lies inside and
+// what lies outside each make a closed surface wherever the inputs were closed.
 void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings = {},
                    const std::unordered_set<const CTriangle*>& cut = {});
 
