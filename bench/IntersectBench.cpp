@@ -1,13 +1,16 @@
 // Edit > Intersect on two spheres of 5,000, 20,000 and 80,000 triangles each
-// (no smoothing groups) cutting through each other, next to
-// CZelkDoc::CreateState of the same model. The counters give both in
-// milliseconds and their ratio.
+// (no smoothing groups) cutting through each other, next to its floor,
+// CZelkDoc::CreateState of the same model. The floor is the median of warm
+// runs (the first, which touches fresh memory, is left out), taken in each
+// round on the model about to be cut. The counters give both in
+// milliseconds of the process's processor time, medians over the rounds,
+// and the ratio of the medians.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Group.h"
@@ -61,34 +64,37 @@ std::unique_ptr<CZelkDoc> TwoSpheres(int rings, int segments) {
     return doc;
 }
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+// Warm runs of the floor per round, after one cold run.
+constexpr int kWarmFloorRuns = 5;
 
 void BM_IntersectTwoSpheres(benchmark::State& state) {
     g_settings.SetInt(AUTO_RESTORE, 0);  // time the command, not the autosave
-    double intersectMs = 0, createStateMs = 0;
-    int runs = 0;
+    std::vector<double> intersects, floors;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CZelkDoc> doc = TwoSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-        auto t0 = std::chrono::steady_clock::now();
         delete doc->CreateState();
-        createStateMs += Milliseconds(std::chrono::steady_clock::now() - t0);
+        std::vector<double> warm;
+        for (int i = 0; i < kWarmFloorRuns; ++i) {
+            const double start = bench::ProcessSeconds();
+            delete doc->CreateState();
+            warm.push_back(bench::ProcessSeconds() - start);
+        }
+        floors.push_back(bench::Median(warm));
         state.ResumeTiming();
 
-        t0 = std::chrono::steady_clock::now();
+        const double start = bench::ProcessSeconds();
         doc->OnCommand(ID_EDIT_INTERSECT);
-        intersectMs += Milliseconds(std::chrono::steady_clock::now() - t0);
-        ++runs;
+        intersects.push_back(bench::ProcessSeconds() - start);
 
         state.PauseTiming();
         doc.reset();
         state.ResumeTiming();
     }
-    state.counters["intersect_ms"] = intersectMs / runs;
-    state.counters["create_state_ms"] = createStateMs / runs;
-    state.counters["ratio"] = intersectMs / createStateMs;
+    const double intersect = bench::Median(intersects), floor = bench::Median(floors);
+    state.counters["intersect_ms"] = intersect * 1e3;
+    state.counters["create_state_ms"] = floor * 1e3;
+    state.counters["ratio"] = intersect / floor;
 }
 // Rings and segments: 5,000, 20,000 and 80,000 triangles a sphere.
 BENCHMARK(BM_IntersectTwoSpheres)
@@ -96,6 +102,6 @@ BENCHMARK(BM_IntersectTwoSpheres)
     ->Args({51, 200})
     ->Args({101, 400})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 }  // namespace

@@ -5,20 +5,38 @@
 // new triangles follow the cut, and its points get texture coordinates from
 // the patch's first triangle.
 
-#include "intersect/IntersectLoops.h"
+#include <utility>
+#include <vector>
+
+#include "intersect/CoplanarPieces.h"
+#include "intersect/CutSegments.h"
 #include "intersect/IntersectOutput.h"
 
 class CTriangle;
 
+// What rebuilding the patches leaves for the steps after it.
+struct SRebuiltPatches {
+    // (point, the point that stands for it): points that fell on another
+    // one in some patch's plane.
+    std::vector<std::pair<CVertex*, CVertex*>> merged;
+    // New triangles that lie on the other group's surface, with their facing.
+    CFacings facings;
+};
+
 // Replaces the cut triangles, patch by patch, by new triangles in the outside
-// groups of the table. The cut triangles' tags must be clear; they are left
-// set on the rebuilt ones. A patch is re-triangulated from its own triangles,
-// so any outline (concave, round a hole) is rebuilt whole; a patch whose
-// triangles overlap along an edge is not rebuilt: its triangles are taken
-// out of cutTriangles so that they stay in the model.
-void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CLoopList& loopEdgeLists,
-                       const COutputTable& outputs);
+// groups of the table. A patch holds triangles of one group in one plane,
+// joined by edges; it is re-triangulated from its own triangles, so any
+// outline (concave, round a hole) is rebuilt whole, with the cut segments and
+// touching points of its triangles (cuts) as edges and corners. The cut
+// triangles' tags must be clear; they are left set on the rebuilt ones. A
+// patch whose triangles overlap along an edge is not rebuilt: its triangles
+// are taken out of cutTriangles so that they stay in the model.
+void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts& cuts,
+                       const CCoplanarPartners& partners, const COutputTable& outputs, SRebuiltPatches& rebuilt);
 
 // Gives every point the texture coordinate interpolated from the reference
-// triangle, at every triangle of the point that faces the reference's way.
-void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference);
+// triangle, at every triangle of the point that faces the reference's way and
+// belongs to the reference's group or to one of the family's output groups
+// (a triangle of another group keeps its own coordinates).
+void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference,
+                      const SOutputGroups* family = nullptr);

@@ -1,10 +1,14 @@
 #include "intersect/CutSegments.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
+#include "intersect/CutVertexPool.h"
 #include "intersect/TriTriIntersect3D.h"
 #include "model/Edge.h"
 #include "model/Group.h"
@@ -13,98 +17,199 @@
 
 SIntersectRun::~SIntersectRun() {
     for (int i = 0; i < cutSegments.GetCount(); ++i) delete cutSegments.GetAt(i);
-    for (int l = 0; l < loopEdgeLists.GetCount(); ++l) {
-        CEdgeList& edges = loopEdgeLists.GetAt(l);
-        for (int i = 0; i < edges.GetCount(); ++i) delete edges.GetAt(i);
-    }
     for (CVertex* v : newVertices)
         if (v->triangles.IsEmpty()) delete v;
 }
 
 namespace {
 
-constexpr float kShortestSegment = 0.001f;
+// A triangle thinner than this cannot hold two cut points apart across it.
+constexpr float kThinnestCut = 2 * kCutVertexTolerance;
 
-// Takes the vertex made for an end of a segment on the first triangle, or the
-// one an earlier segment on the same triangle put within 0.001 of it.
-CVertex* ShareEnd(CVertex* made, CGrowArray<CVertex*>& reuse, CVertexArray& newVertices) {
-    if (CVertex* found = FindVertex(reuse, made, nullptr)) {
-        delete made;
-        return found;
+template <class T>
+void AddOnce(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+struct SPairHash {
+    size_t operator()(const std::pair<const CVertex*, const CVertex*>& p) const {
+        return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
     }
-    newVertices.Add(made);
-    reuse.Add(made);
-    return made;
-}
+};
 
-void AddOnce(CGrowArray<CTriangle*>& list, CTriangle* t) {
-    if (list.Find(t) < 0) list.Add(t);
-}
+// The bookkeeping of one collection: the vertices by position, the segments
+// by their ends, the cut triangles as a set.
+class CCutCollector {
+public:
+    explicit CCutCollector(SIntersectRun& run) : m_run(run) {}
 
-// Records the segment from start to end found for the pair (first, second).
-void RecordSegment(SIntersectRun& run, CGrowArray<CVertex*>& reuse, CTriangle* first, CTriangle* second,
-                   const CVector3& start, const CVector3& end) {
-    // A crossing too short to keep still marks both triangles as cut: the
-    // cut points on their edges, from the segments of their neighbours, must
-    // become corners of both, or the surface would open there.
-    if (start.IsNear(end, kShortestSegment)) {
-        AddOnce(run.cutTriangles, second);
-        AddOnce(run.cutTriangles, first);
-        return;
+    // Records the segment from start to end found for the pair (first, second).
+    void RecordSegment(CTriangle* first, CTriangle* second, const CVector3& start, const CVector3& end) {
+        // A cut point at a corner is that corner, on both surfaces.
+        AddCorners(first);
+        AddCorners(second);
+        CVertex* a = CutVertex(start);
+        CVertex* b = CutVertex(end);
+        RecordCut(second);
+        RecordCut(first);
+        if (a == b) {
+            // Too short to keep: the touching point still becomes a corner
+            // on both triangles, or a neighbour cut there would open them.
+            AddOnce(m_run.cuts[first].points, a);
+            AddOnce(m_run.cuts[second].points, a);
+            return;
+        }
+        CEdge*& segment = m_segments[{std::min(a, b), std::max(a, b)}];
+        if (segment == nullptr) {
+            segment = new CEdge(a, b);
+            m_run.cutSegments.Add(segment);
+        }
+        AddOnce(m_run.cuts[first].segments, segment);
+        AddOnce(m_run.cuts[second].segments, segment);
     }
-    CVertex* a = ShareEnd(new CVertex(start.x, start.y, start.z, false), reuse, run.newVertices);
-    CVertex* b = ShareEnd(new CVertex(end.x, end.y, end.z, false), reuse, run.newVertices);
-    auto segment = std::make_unique<CEdge>(a, b);
-    // The same segment comes again from the pair's other order.
-    if (FindEdge(run.cutSegments, segment.get()) == nullptr) run.cutSegments.Add(segment.release());
-    AddOnce(run.cutTriangles, second);
-    AddOnce(run.cutTriangles, first);
-}
 
-// The selected triangles of a group, with their bounds for skipping pairs that lie apart.
+    // A cut point on an edge of a cut triangle must be a corner of every
+    // triangle of its group along that edge, or the group opens there: those
+    // neighbours are cut as well (also when they met nothing themselves, as a
+    // face lying on the other surface does), until no point is left over.
+    void SpreadEdgePoints() {
+        for (int i = 0; i < m_run.cutTriangles.GetCount(); ++i) {
+            CTriangle* t = m_run.cutTriangles.GetAt(i);
+            const STriangleCut cut = m_run.cuts[t];
+            std::vector<CVertex*> points = cut.points;
+            for (const CEdge* e : cut.segments) points.insert(points.end(), {e->vertexA, e->vertexB});
+            for (CVertex* p : points)
+                for (int k = 0; k < 3; ++k) {
+                    CVertex* u = t->vertices[k];
+                    CVertex* v = t->vertices[(k + 1) % 3];
+                    if (p == u || p == v || !LiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition())) continue;
+                    for (CTriangle* n : u->triangles)
+                        if (n != t && n->group == t->group && n->HasVertex(v)) {
+                            AddOnce(m_run.cuts[n].points, p);
+                            RecordCut(n);
+                        }
+                }
+        }
+    }
+
+private:
+    // p lies on the segment u-v, short of its ends.
+    static bool LiesOnEdge(const CVector3& p, const CVector3& u, const CVector3& v) {
+        const CVector3 d = v - u;
+        const float lengthSquared = d.LengthSquared();
+        if (!(lengthSquared > 0)) return false;
+        const float along = (p - u).Dot(d) / lengthSquared;
+        if (!(along > 0 && along < 1)) return false;
+        return (u + d * along).IsNear(p, kCutVertexTolerance);
+    }
+
+    void AddCorners(const CTriangle* t) {
+        for (CVertex* v : t->vertices)
+            if (m_corners.insert(v).second && m_pool.Find(v->GetPosition()) == nullptr) m_pool.Add(v);
+    }
+
+    CVertex* CutVertex(const CVector3& p) {
+        if (CVertex* found = m_pool.Find(p)) return found;
+        auto* made = new CVertex(p.x, p.y, p.z, false);
+        m_run.newVertices.Add(made);
+        m_pool.Add(made);
+        return made;
+    }
+
+    void RecordCut(CTriangle* t) {
+        if (m_cut.insert(t).second) m_run.cutTriangles.Add(t);
+    }
+
+    SIntersectRun& m_run;
+    CCutVertexPool m_pool;
+    std::unordered_set<const CVertex*> m_corners;
+    std::unordered_set<const CTriangle*> m_cut;
+    std::unordered_map<std::pair<const CVertex*, const CVertex*>, CEdge*, SPairHash> m_segments;
+};
+
+// The selected triangles of a group, with their bounds for skipping pairs
+// that lie apart (made when first asked for).
 struct SSelectedTriangles {
     std::vector<CTriangle*> triangles;
     std::unique_ptr<CBoxGrid> grid;
+
+    CBoxGrid& Grid() {
+        if (grid == nullptr) {
+            std::vector<SBox> boxes;
+            boxes.reserve(triangles.size());
+            for (const CTriangle* t : triangles) boxes.push_back(TriangleBox(t));
+            grid = std::make_unique<CBoxGrid>(std::move(boxes));
+        }
+        return *grid;
+    }
 };
 
 SSelectedTriangles CollectSelected(const CGroup* group) {
     SSelectedTriangles selected;
-    std::vector<SBox> boxes;
     for (CTriangle* t : group->triangles)
-        if (t->selected) {
-            selected.triangles.push_back(t);
-            boxes.push_back(TriangleBox(t));
-        }
-    selected.grid = std::make_unique<CBoxGrid>(std::move(boxes));
+        if (t->selected) selected.triangles.push_back(t);
     return selected;
+}
+
+// The least height of the triangle: twice its area over its longest edge.
+double LeastHeight(const CTriangle* t) {
+    const CVector3 p[3] = {t->CornerPosition(0), t->CornerPosition(1), t->CornerPosition(2)};
+    double longest = 0;
+    for (int k = 0; k < 3; ++k) longest = std::max(longest, static_cast<double>((p[(k + 1) % 3] - p[k]).Length()));
+    if (longest == 0) return 0;
+    return static_cast<double>((p[1] - p[0]).Cross(p[2] - p[0]).Length()) / longest;
 }
 
 }  // namespace
 
 // Pairs whose bounds lie apart cannot meet and are skipped; the others are
-// tested in list order, so the result is that of testing every pair.
+// tested in list order, so the result is that of testing every pair. Each
+// pair of groups is visited once: the pair's other order finds the same
+// segments and cut triangles, and the partners are recorded both ways.
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run) {
     const auto& groups = doc.workingState->groups;
     std::vector<SSelectedTriangles> selected;
     for (const CGroup* group : groups) selected.push_back(CollectSelected(group));
-    CGrowArray<CVertex*> reuse;
+    CCutCollector collector(run);
     for (int a = 0; a < groups.GetSize(); ++a)
-        for (int b = 0; b < groups.GetSize(); ++b) {
-            if (a == b || selected[static_cast<size_t>(b)].triangles.empty()) continue;
+        for (int b = a + 1; b < groups.GetSize(); ++b) {
+            if (selected[static_cast<size_t>(b)].triangles.empty()) continue;
             SSelectedTriangles& others = selected[static_cast<size_t>(b)];
             for (CTriangle* t1 : selected[static_cast<size_t>(a)].triangles) {
-                reuse.Clear();
-                for (int index : others.grid->Query(TriangleBox(t1))) {
+                for (int index : others.Grid().Query(TriangleBox(t1))) {
                     CTriangle* t2 = others.triangles[static_cast<size_t>(index)];
                     int coplanar = 0;
                     CVector3 start, end;
-                    if (TriTriIntersect3D(t1->CornerPosition(0), t1->CornerPosition(1), t1->CornerPosition(2),
+                    const int met =
+                        TriTriIntersect3D(t1->CornerPosition(0), t1->CornerPosition(1), t1->CornerPosition(2),
                                           t2->CornerPosition(0), t2->CornerPosition(1), t2->CornerPosition(2),
-                                          &coplanar, &start, &end) != 0 &&
-                        coplanar == 0)
-                        RecordSegment(run, reuse, t1, t2, start, end);
+                                          &coplanar, &start, &end);
+                    if (met == 0) continue;
+                    if (coplanar == 0) {
+                        collector.RecordSegment(t1, t2, start, end);
+                    } else {
+                        run.coplanarPartners[t1].push_back(t2);
+                        run.coplanarPartners[t2].push_back(t1);
+                    }
                 }
             }
         }
+    collector.SpreadEdgePoints();
 }
 
+bool HasTooThinCutTriangle(const SIntersectRun& run) {
+    auto tooThin = [](const CTriangle* t) {
+        const double height = LeastHeight(t);
+        return height > 0 && height < kThinnestCut;
+    };
+    for (int i = 0; i < run.cutTriangles.GetCount(); ++i) {
+        const CTriangle* t = run.cutTriangles.GetAt(i);
+        if (tooThin(t)) return true;
+        // A thin part shows in the face joining two cut faces (the side of a
+        // thin slab), which itself may cross nothing.
+        for (int k = 0; k < 3; ++k)
+            for (const CTriangle* n : t->vertices[k]->triangles)
+                if (n != t && n->group == t->group && n->HasVertex(t->vertices[(k + 1) % 3]) && tooThin(n)) return true;
+    }
+    return false;
+}

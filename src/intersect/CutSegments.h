@@ -1,13 +1,28 @@
 #pragma once
 // The cut segments of the Intersect command: every selected triangle of each
 // group tested against every selected triangle of every other group, in both
-// orders, each crossing kept once as an edge between shared new vertices.
+// orders, each crossing kept once as an edge between vertices that both
+// surfaces share.
 
-#include "intersect/IntersectLoops.h"
+#include <unordered_map>
+#include <vector>
+
+#include "intersect/EdgeList.h"
 #include "model/VertexArray.h"
 
 class CTriangle;
 class CZelkDoc;
+
+// What the cut left on one triangle: the segments along which it was
+// crossed, and the points where it was only touched.
+struct STriangleCut {
+    std::vector<CEdge*> segments;
+    std::vector<CVertex*> points;
+};
+
+using CTriangleCuts = std::unordered_map<const CTriangle*, STriangleCut>;
+// For a triangle, the triangles of the other group that lie in its plane and overlap it.
+using CCoplanarPartners = std::unordered_map<const CTriangle*, std::vector<const CTriangle*>>;
 
 // The working data of one run; whatever was not handed to the document is
 // freed with it.
@@ -15,8 +30,8 @@ struct SIntersectRun {
     CEdgeList cutSegments;
     CVertexArray newVertices;
     CGrowArray<CTriangle*> cutTriangles;  // in the order of first recording
-    CLoopList loops;
-    CLoopList loopEdgeLists;
+    CTriangleCuts cuts;                   // for every cut triangle
+    CCoplanarPartners coplanarPartners;
 
     SIntersectRun() = default;
     SIntersectRun(const SIntersectRun&) = delete;
@@ -26,9 +41,16 @@ struct SIntersectRun {
 
 // Collects the segments along which the selected triangles of different
 // groups cross (the selection flags decide, hidden groups included), in group,
-// triangle and pair order. Coplanar pairs give nothing; a segment shorter
-// than 0.001 (summed over the axes) gives no segment but still records its
-// pair's triangles as cut. Ends of segments on the same first triangle within
-// 0.001 share one vertex; a segment found again (either direction) is kept
-// once; each triangle of a recorded pair is recorded once, the second first.
+// triangle and pair order. A point of the cut is one vertex for every pair
+// that finds it (within kCutVertexTolerance), and a corner of a crossing
+// triangle when it lies there; a segment found again (either direction) is
+// kept once. A crossing shorter than that tolerance gives no segment but a
+// touching point on both triangles. Each triangle of a crossing pair is
+// recorded once as cut, the second first. Coplanar pairs give no segment;
+// overlapping ones are recorded as partners.
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run);
+
+// Some cut triangle, or a triangle of its group joining it along an edge, is
+// thinner (its least height) than the cut can tell two points apart: cutting
+// would merge points across it. Triangles without area do not count.
+bool HasTooThinCutTriangle(const SIntersectRun& run);

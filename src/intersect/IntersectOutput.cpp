@@ -53,11 +53,15 @@ public:
             const double extent = static_cast<double>(m_bounds.max[axis]) - m_bounds.min[axis];
             m_cellSize[axis - 1] = extent > 0 ? extent / m_cells : 1.0;
         }
-        m_grid.resize(static_cast<size_t>(m_cells) * m_cells);
-        for (size_t i = 0; i < m_boxes.size(); ++i)
-            for (int z = Cell(1, m_boxes[i].min[2]); z <= Cell(1, m_boxes[i].max[2]); ++z)
-                for (int y = Cell(0, m_boxes[i].min[1]); y <= Cell(0, m_boxes[i].max[1]); ++y)
-                    m_grid[static_cast<size_t>(z) * m_cells + y].push_back(static_cast<int>(i));
+        // Each cell's triangles in one array: counted, then placed.
+        m_cellStart.assign(static_cast<size_t>(m_cells) * m_cells + 1, 0);
+        ForEachCell([&](size_t cell, int) { ++m_cellStart[cell + 1]; });
+        for (size_t c = 1; c < m_cellStart.size(); ++c) m_cellStart[c] += m_cellStart[c - 1];
+        m_cellItems.resize(static_cast<size_t>(m_cellStart.back()));
+        std::vector<int> filled(m_cellStart.begin(), m_cellStart.end() - 1);
+        ForEachCell([&](size_t cell, int i) { m_cellItems[static_cast<size_t>(filled[cell]++)] = i; });
+        m_boxes.clear();
+        m_boxes.shrink_to_fit();
     }
 
     bool IsPointInside(const CVector3& point) {
@@ -74,7 +78,9 @@ public:
         float distance = 0.0f;
         for (int z = Cell(1, z0); z <= Cell(1, z1); ++z)
             for (int y = Cell(0, y0); y <= Cell(0, y1); ++y)
-                for (int i : m_grid[static_cast<size_t>(z) * m_cells + y]) {
+                for (int at = m_cellStart[static_cast<size_t>(z) * m_cells + y];
+                     at < m_cellStart[static_cast<size_t>(z) * m_cells + y + 1]; ++at) {
+                    const int i = m_cellItems[static_cast<size_t>(at)];
                     if (m_stamp[static_cast<size_t>(i)] == m_query) continue;
                     m_stamp[static_cast<size_t>(i)] = m_query;
                     if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr))
@@ -85,6 +91,15 @@ public:
 
 private:
     static constexpr int kMaxCells = 1024;
+
+    // Calls visit(cell, triangle index) for every cell each triangle's y-z bounds reach.
+    template <class Visit>
+    void ForEachCell(const Visit& visit) const {
+        for (size_t i = 0; i < m_boxes.size(); ++i)
+            for (int z = Cell(1, m_boxes[i].min[2]); z <= Cell(1, m_boxes[i].max[2]); ++z)
+                for (int y = Cell(0, m_boxes[i].min[1]); y <= Cell(0, m_boxes[i].max[1]); ++y)
+                    visit(static_cast<size_t>(z) * m_cells + y, static_cast<int>(i));
+    }
 
     // The grid column (axis 0: y, axis 1: z) of a coordinate, clamped.
     int Cell(int axis, double value) const {
@@ -98,7 +113,8 @@ private:
     SBox m_bounds;
     int m_cells = 1;
     double m_cellSize[2] = {1, 1};
-    std::vector<std::vector<int>> m_grid;
+    std::vector<int> m_cellStart;  // where each cell's triangles start in m_cellItems, and the end
+    std::vector<int> m_cellItems;
     std::vector<unsigned> m_stamp;
     unsigned m_query = 0;
 };
@@ -164,6 +180,90 @@ void RemoveAndDelete(CGroup* group, const std::unordered_set<const CTriangle*>& 
     }
 }
 
+// Some triangle of the other entry's groups has both u and v as corners: the
+// edge u-v lies on the cut.
+bool OnTheCut(const CVertex* u, const CVertex* v, const SOutputGroups& other) {
+    for (const CTriangle* t : u->triangles)
+        if ((t->group == other.cutGroup || t->group == other.outside) && t->HasVertex(v)) return true;
+    return false;
+}
+
+// Tags of a cut group's triangles while they are sorted.
+constexpr int kInsideTag = 1;   // found inside the other surface (moved at the end)
+constexpr int kReachedTag = 2;  // in a region, not inside
+constexpr int kCutTag = 3;      // cut: replaced by its pieces, not sorted
+
+// The cut group's triangles that were not cut (tagged kCutTag), in regions
+// joined by edges; each one reached is tagged kReachedTag. The cut triangles
+// part the group along the cut, so a region lies wholly on one side of the
+// other surface.
+std::vector<std::vector<CTriangle*>> UncutRegions(const CGroup* group) {
+    std::vector<std::vector<CTriangle*>> regions;
+    for (CTriangle* seed : group->triangles) {
+        if (seed->tag != 0) continue;
+        seed->tag = kReachedTag;
+        regions.push_back({seed});
+        std::vector<CTriangle*>& region = regions.back();
+        for (size_t i = 0; i < region.size(); ++i) {
+            const CTriangle* t = region[i];
+            for (int k = 0; k < 3; ++k) {
+                const CVertex* v = t->vertices[(k + 1) % 3];
+                for (CTriangle* n : t->vertices[k]->triangles)
+                    if (n->tag == 0 && n->group == group && n->HasVertex(v)) {
+                        n->tag = kReachedTag;
+                        region.push_back(n);
+                    }
+            }
+        }
+    }
+    return regions;
+}
+
+// A point inside the triangle: its centroid (sample 0) or one nearer a corner.
+CVector3 SamplePoint(const CTriangle* t, int sample) {
+    if (sample == 0) return t->GetCentroid();
+    const CVector3 heavy = t->CornerPosition(sample - 1);
+    const CVector3 light = t->CornerPosition(0) + t->CornerPosition(1) + t->CornerPosition(2) - heavy;
+    return heavy * 0.5f + light * 0.25f;
+}
+
+// Two of three probes from the triangles' sample points say inside. The
+// probe's path runs at equal slopes in y and z, so from a point with y equal
+// to z it can run along a box face's diagonal and miss the face; points
+// elsewhere in the triangles do not. The third probe is made only when the
+// first two disagree.
+bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTriangle* third,
+                      CInsideTester& tester) {
+    const bool a = tester.IsPointInside(SamplePoint(first, 0));
+    const bool b = tester.IsPointInside(SamplePoint(second, 1));
+    return a == b ? a : tester.IsPointInside(SamplePoint(third, 2));
+}
+
+// Whether the region lies inside: probes from its first, middle and last triangles.
+bool RegionLiesInside(const std::vector<CTriangle*>& region, CInsideTester& tester) {
+    return MostProbesInside(region.front(), region[region.size() / 2], region.back(), tester);
+}
+
+// Whether the new piece t of own lies inside other's surface: the side of an
+// uncut triangle of own that it joins by an edge off the cut (the two cannot
+// lie apart: the cut crosses neither), or else what probe says.
+template <class Probe>
+bool NewPieceInside(const CTriangle* t, const SOutputGroups& own, const SOutputGroups& other,
+                    const std::unordered_map<const CTriangle*, int>& facings, const Probe& probe) {
+    if (facings.count(t) == 0)
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* u = t->vertices[k];
+            const CVertex* v = t->vertices[(k + 1) % 3];
+            for (const CTriangle* n : u->triangles) {
+                const bool sorted = n->tag == kInsideTag || n->tag == kReachedTag;
+                if (!sorted || n->group != own.cutGroup || !n->HasVertex(v) || facings.count(n) != 0) continue;
+                if (OnTheCut(u, v, other)) break;
+                return n->tag == kInsideTag;
+            }
+        }
+    return probe();
+}
+
 }  // namespace
 
 const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* cutGroup) {
@@ -192,6 +292,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
         if (FindOutputGroups(table, cutGroup) != nullptr) continue;
         SOutputGroups entry;
         entry.cutGroup = cutGroup;
+        entry.modelIndex = doc.GetGroupIndex(cutGroup);
         for (CGroup** made : {&entry.outside, &entry.inside}) {
             const int index = doc.CreateGroup(Numbered("Intersection %i", g_nIntersectCount++));
             if (firstNewGroup < 0) firstNewGroup = index;
@@ -204,33 +305,43 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
     return firstNewGroup;
 }
 
-void SortCutPieces(const COutputTable& table) {
+void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings,
+                   const std::unordered_set<const CTriangle*>& cut) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made.
     std::vector<std::unique_ptr<CInsideTester>> testers;
     for (const SOutputGroups& entry : table) testers.push_back(std::make_unique<CInsideTester>(entry.cutGroup));
+    // Whether t, a piece of entry f, lies inside entry e's surface.
+    auto pieceInside = [&](const CTriangle* t, size_t e, size_t f) {
+        auto on = facings.find(t);
+        if (on == facings.end() || on->second == 0) return MostProbesInside(t, t, t, *testers[e]);
+        return on->second < 0 || table[f].modelIndex > table[e].modelIndex;
+    };
+    for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;
 
-    for (size_t a = 0; a < table.size(); ++a)
-        for (size_t b = 0; b < table.size(); ++b) {
-            if (a == b) continue;
-            for (CTriangle* t : table[b].cutGroup->triangles)
-                if (testers[a]->IsPointInside(t->GetCentroid())) t->tag = 1;
-        }
     CMoves moves;
-    for (size_t e = 0; e < table.size(); ++e)
-        for (size_t f = 0; f < table.size(); ++f) {
+    for (size_t f = 0; f < table.size(); ++f)
+        for (size_t e = 0; e < table.size(); ++e) {
             if (e == f) continue;
+            for (const std::vector<CTriangle*>& region : UncutRegions(table[f].cutGroup)) {
+                // A face lying on the other surface is sorted by its facing.
+                std::vector<CTriangle*> probed;
+                for (CTriangle* t : region)
+                    if (facings.count(t) == 0)
+                        probed.push_back(t);
+                    else if (pieceInside(t, e, f))
+                        t->tag = kInsideTag;
+                if (!probed.empty() && RegionLiesInside(probed, *testers[e]))
+                    for (CTriangle* t : probed) t->tag = kInsideTag;
+            }
             for (CTriangle* t : table[f].outside->triangles)
-                if (!moves.Contains(t) && testers[e]->IsPointInside(t->GetCentroid())) moves.Add(t, table[f].inside);
+                if (!moves.Contains(t) && NewPieceInside(t, table[f], table[e], facings, [&] { return pieceInside(t, e, f); }))
+                    moves.Add(t, table[f].inside);
         }
-    for (size_t a = 0; a < table.size(); ++a)
-        for (size_t b = 0; b < table.size(); ++b) {
-            if (a == b) continue;
-            for (CTriangle* t : table[b].cutGroup->triangles)
-                if (t->tag != 0) {
-                    t->tag = 0;
-                    moves.Add(t, table[b].inside);
-                }
+    for (const SOutputGroups& entry : table)
+        for (CTriangle* t : entry.cutGroup->triangles) {
+            if (t->tag == kInsideTag) moves.Add(t, entry.inside);
+            t->tag = 0;
         }
     moves.Apply();
 }

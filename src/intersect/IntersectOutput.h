@@ -5,6 +5,8 @@
 // that lies inside the other cut group's closed surface.
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/GrowArray.h"
@@ -21,6 +23,7 @@ struct SOutputGroups {
     CGroup* cutGroup = nullptr;
     CGroup* outside = nullptr;
     CGroup* inside = nullptr;
+    int modelIndex = 0;  // the cut group's place in the model's group list
 };
 
 // One entry per cut group, in the order the entries were made.
@@ -43,10 +46,18 @@ CSmoothingGroup* AssignFallbackSmoothingGroup(CZelkDoc& doc);
 int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles, COutputTable& table);
 
 // Moves every piece of a cut group that lies inside the other cut group's
-// surface into its inside group: the cut group's own triangles by their
-// centroids against the other group as it was before the cut, and the new
-// triangles of the outside groups likewise.
-void SortCutPieces(const COutputTable& table);
+// surface into its inside group, testing against the other group as it was
+// before the cut. The cut group's own triangles but the cut ones (cut, which
+// go away) are sorted in regions joined by edges, which the cut triangles
+// part along the cut, each region by the most of three probes from its
+// triangles; the new triangles of its outside group one by one, likewise. A
+// piece that lies on the other surface (facings: +1 facing the same way, -1
+// the other way) goes inside when it faces against it (the shapes touch
+// there); facing the same way, the piece of the group that comes first in the
+// model stays outside and the other's goes inside. So what lies inside and
+// what lies outside each make a closed surface wherever the inputs were closed.
+void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings = {},
+                   const std::unordered_set<const CTriangle*>& cut = {});
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the

@@ -25,7 +25,8 @@ void AddToGroups(CTriangle* triangle, CGroup* group, CSmoothingGroup* smoothingG
 // indices; false leaves the patch without triangles.
 bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                    const CEdgeList& constraints, const CVector3& normal, int axis,
-                   const std::function<bool(CPlanarTriangulation&, const std::unordered_map<const CVertex*, int>&)>& start) {
+                   const std::function<bool(CPlanarTriangulation&, const std::unordered_map<const CVertex*, int>&)>& start,
+                   std::vector<std::pair<CVertex*, CVertex*>>* merged) {
     if (points.GetCount() < 3) return false;
     std::vector<SPlanarPoint> planar;
     std::unordered_map<const CVertex*, int> indexOf;
@@ -38,13 +39,14 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
     if (!start(triangulation, indexOf)) return false;
     // Each point's corner in the triangulation, -1 when it lies outside.
     std::vector<int> cornerOf(static_cast<size_t>(points.GetCount()), -1);
-    for (int i = 0; i < points.GetCount(); ++i) cornerOf[static_cast<size_t>(i)] = triangulation.InsertPoint(i);
-    // A constraint end stands for the point it is, or one within 0.001.
+    for (int i = 0; i < points.GetCount(); ++i) {
+        const int corner = triangulation.InsertPoint(i);
+        cornerOf[static_cast<size_t>(i)] = corner;
+        if (merged != nullptr && corner >= 0 && corner != i) merged->emplace_back(points.GetAt(i), points.GetAt(corner));
+    }
     auto cornerFor = [&](const CVertex* v) {
         auto it = indexOf.find(v);
-        int index = it != indexOf.end() ? it->second : -1;
-        if (index < 0) FindVertex(points, v, &index);
-        return index < 0 ? -1 : cornerOf[static_cast<size_t>(index)];
+        return it == indexOf.end() ? -1 : cornerOf[static_cast<size_t>(it->second)];
     };
     for (int i = 0; i < constraints.GetCount(); ++i) {
         const CEdge* e = constraints.GetAt(i);
@@ -81,7 +83,8 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
 
 bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                                  const CEdgeList& constraints, const CVector3& normal, int axis,
-                                 const CObjArray<CTriangle>& patch) {
+                                 const CObjArray<CTriangle>& patch,
+                                 std::vector<std::pair<CVertex*, CVertex*>>* merged) {
     return Retriangulate(group, smoothingGroup, points, constraints, normal, axis,
                   [&](CPlanarTriangulation& triangulation, const std::unordered_map<const CVertex*, int>& indexOf) {
                       std::vector<std::array<int, 3>> start;
@@ -95,5 +98,6 @@ bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup,
                           start.push_back(corners);
                       }
                       return triangulation.StartFromTriangles(start);
-                  });
+                  },
+                  merged);
 }

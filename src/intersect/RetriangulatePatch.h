@@ -6,9 +6,10 @@
 // and the rest is made Delaunay (CPlanarTriangulation). The new triangles
 // cover exactly the patch's area and face the patch's way.
 
+#include <utility>
 #include <vector>
 
-#include "intersect/IntersectLoops.h"
+#include "intersect/EdgeList.h"
 #include "model/Vector3.h"
 #include "platform/ObArray.h"
 
@@ -21,10 +22,13 @@ class CVertex;
 // starting from the patch's own triangles (any outline, holes included; the
 // points must hold every corner of them), following the constraint edges,
 // each facing the normal. axis (0, 1 or 2) names the projection plane.
-// Constraints with an end that is no point (nor within 0.001 of one) are
-// left out. Two calls on equal input make the same triangles in the same
-// order. False, making nothing, when the triangles overlap along an edge.
-// Shows no message.
+// Constraints with an end that is no point are left out. A point that falls
+// on another one in the plane is made that one, and the pair (point, the one
+// standing for it) is appended to merged when given, so that the caller can
+// make every other user of the point agree. Two calls on equal input make the
+// same triangles in the same order. False, making nothing, when the
+// triangles overlap along an edge. Shows no message.
 bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                                  const CEdgeList& constraints, const CVector3& normal, int axis,
-                                 const CObjArray<CTriangle>& patch);
+                                 const CObjArray<CTriangle>& patch,
+                                 std::vector<std::pair<CVertex*, CVertex*>>* merged = nullptr);

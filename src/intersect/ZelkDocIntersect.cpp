@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 #include "document/ZelkDoc.h"
+#include "intersect/CoplanarPieces.h"
 #include "intersect/CutPatches.h"
 #include "intersect/CutSegments.h"
-#include "intersect/IntersectLoops.h"
 #include "intersect/IntersectOutput.h"
+#include "intersect/SeamWeld.h"
 #include "intersect/WorkingFrame.h"
 #include "model/Group.h"
 #include "model/SmoothingGroup.h"
@@ -62,26 +64,35 @@ void CZelkDoc::OnEditIntersect() {
     CWorkingFrame frame(*this);
     SIntersectRun run;
     CollectCutSegments(*this, run);
-    if (run.newVertices.IsEmpty()) return;
+    // Surfaces that meet only where they already have corners still cut along their edges.
+    if (run.newVertices.IsEmpty() && run.cutSegments.GetCount() == 0) return;
+    if (HasTooThinCutTriangle(run)) {
+        Host().MessageBox("Some crossing triangles are too thin to cut at this model's size; nothing was changed",
+                          kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
+        return;
+    }
 
     SelectNone();
-    SplitIntoLoops(run.cutSegments, run.loops);
-    for (int l = 0; l < run.loops.GetCount(); ++l) {
-        CEdgeList edges;
-        if (SimplifyLoop(run.loops.GetAt(l), run.newVertices, edges)) run.loopEdgeLists.Add(edges);
-    }
     CSmoothingGroup* fallback = AssignFallbackSmoothingGroup(*this);
     COutputTable outputs;
     const int firstNewGroup = CreateOutputGroups(*this, run.cutTriangles, outputs);
 
     // Marks left on the cut triangles would drop them from the patches.
     ClearTags(run.cutTriangles);
-    RebuildCutPatches(run.cutTriangles, run.loopEdgeLists, outputs);
+    SRebuiltPatches rebuilt;
+    RebuildCutPatches(run.cutTriangles, run.cuts, run.coplanarPartners, outputs, rebuilt);
     ClearTags(run.cutTriangles);
+    const std::unordered_set<const CVertex*> made(run.newVertices.begin(), run.newVertices.end());
+    const std::vector<CVertex*> unused = WeldCutSeams(outputs, rebuilt.merged, made);
 
-    SortCutPieces(outputs);
+    AddUncutFacings(run, rebuilt.facings);
+    std::unordered_set<const CTriangle*> cut;
+    for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
+    SortCutPieces(outputs, rebuilt.facings, cut);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.cutSegments, run.newVertices, outputs);
     frame.Restore();
+    // Only now: the frame puts the model's vertices back by their place in the list.
+    for (CVertex* v : unused) RemoveVertex(v, true);
     if (fallback != nullptr)
         fallback->AutoSplit(kFallbackSplitAngle, [this](const std::string& name) {
             return workingState->smoothingGroups[CreateSmoothingGroup(name)];

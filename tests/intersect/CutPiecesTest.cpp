@@ -34,14 +34,15 @@ TEST_F(CutSegmentsTest, SegmentFoundInBothOrdersIsKeptOnce) {
     SIntersectRun run;
     CollectCutSegments(doc, run);
     ASSERT_EQ(run.cutSegments.GetCount(), 1);
-    // The second finding's own vertices stay among the new ones until the tidy-up.
-    EXPECT_EQ(run.newVertices.GetSize(), 4);
+    // Found twice, made once; the end at the wall's corner is that corner.
+    EXPECT_EQ(run.newVertices.GetSize(), 1);
     ASSERT_EQ(run.cutTriangles.GetCount(), 2);
     EXPECT_EQ(run.cutTriangles.GetAt(0), t2) << "the pair's second triangle is recorded first";
     EXPECT_EQ(run.cutTriangles.GetAt(1), t1);
     const CEdge* s = run.cutSegments.GetAt(0);
     EXPECT_FLOAT_EQ(s->vertexA->x, 1.0f);
     EXPECT_NEAR((s->vertexA->GetPosition() - s->vertexB->GetPosition()).Length(), 2.0f, 1e-5f);
+    EXPECT_TRUE(s->vertexA == t2->vertices[2] || s->vertexB == t2->vertices[2]);
 }
 
 TEST_F(CutSegmentsTest, SegmentsMeetingOnOneFirstTriangleShareAVertex) {
@@ -96,7 +97,8 @@ TEST_F(RebuildTest, RingPatchIsRebuiltWholeRoundItsHole) {
     doc.CalculateNormals();
     CGroup* outside = doc.GetGroup(doc.CreateGroup("Out"));
     const COutputTable table = {{ring, outside, doc.GetGroup(doc.CreateGroup("In"))}};
-    RebuildCutPatches(cut, CLoopList(), table);
+    SRebuiltPatches rebuilt;
+    RebuildCutPatches(cut, CTriangleCuts(), CCoplanarPartners(), table, rebuilt);
     EXPECT_EQ(cut.GetCount(), 8) << "all replaced";
     double area = 0;
     std::map<std::pair<const CVertex*, const CVertex*>, int> uses;
@@ -123,27 +125,31 @@ TEST_F(RebuildTest, PatchOfTwoTrianglesIsRebuiltWithInterpolatedTexCoords) {
     // A planar mapping u = x / 4, v = y / 2.
     for (CTriangle* t : {first, second})
         for (int k = 0; k < 3; ++k) t->texCoords[k] = CTexCoord(t->vertices[k]->x / 4, t->vertices[k]->y / 2);
-    // An untouched neighbour in the same plane, mapped differently.
+    // Untouched neighbours in the same plane, mapped differently: one of the
+    // same group, one of another group.
+    CTriangle* sameGroup = AddTriangle(face, c[1], AddVertexAt(doc, 6, 0, 0), c[2]);
     CGroup* other = doc.GetGroup(doc.CreateGroup("Other"));
-    CTriangle* neighbour = AddTriangle(other, c[1], AddVertexAt(doc, 6, 0, 0), c[2]);
+    CTriangle* neighbour = AddTriangle(other, c[2], AddVertexAt(doc, 6, 2, 0), c[3]);
+    for (CTriangle* t : {sameGroup, neighbour})
+        for (int k = 0; k < 3; ++k) t->texCoords[k] = CTexCoord(0.7f, 0.7f);
     CSmoothingGroup* smoothing = doc.workingState->smoothingGroups[doc.CreateSmoothingGroup("S")];
-    for (CTriangle* t : {first, second, neighbour}) smoothing->AddTriangle(t);
+    for (CTriangle* t : {first, second, sameGroup, neighbour}) smoothing->AddTriangle(t);
     doc.CalculateNormals();
 
-    // A loop edge across the face from (1, 0.5) to (3, 1.5).
+    // A cut segment across the face from (1, 0.5) to (3, 1.5).
     CVertex* m = new CVertex(1, 0.5f, 0, false);
     CVertex* n = new CVertex(3, 1.5f, 0, false);
-    CLoopList loops;
-    CEdgeList loop;
-    loop.Add(new CEdge(m, n));
-    loop.Add(new CEdge(n, m));
-    loops.Add(loop);
+    auto* segment = new CEdge(m, n);
+    CTriangleCuts cuts;
+    cuts[first].segments = {segment};
+    cuts[second].segments = {segment};
     CGrowArray<CTriangle*> cut;
     cut.Add(first);
     cut.Add(second);
     CGroup* outside = doc.GetGroup(doc.CreateGroup("Out"));
     const COutputTable table = {{face, outside, doc.GetGroup(doc.CreateGroup("In"))}};
-    RebuildCutPatches(cut, loops, table);
+    SRebuiltPatches rebuilt;
+    RebuildCutPatches(cut, cuts, CCoplanarPartners(), table, rebuilt);
 
     EXPECT_EQ(cut.GetCount(), 2);
     double area = 0;
@@ -159,11 +165,14 @@ TEST_F(RebuildTest, PatchOfTwoTrianglesIsRebuiltWithInterpolatedTexCoords) {
     }
     EXPECT_NEAR(area, 8.0, 1e-4);
     EXPECT_TRUE(usesLoopVertices);
-    // The neighbour faces the same way: its corner at a border point is re-mapped.
-    EXPECT_FLOAT_EQ(neighbour->GetTexCoord(c[1])->u, 1.0f);
+    // The neighbour of the same group faces the same way: its corner at a
+    // border point is re-mapped; the other group's keeps its own mapping.
+    EXPECT_FLOAT_EQ(sameGroup->GetTexCoord(c[1])->u, 1.0f);
+    EXPECT_FLOAT_EQ(neighbour->GetTexCoord(c[2])->u, 0.7f);
+    EXPECT_FLOAT_EQ(neighbour->GetTexCoord(c[3])->u, 0.7f);
 
     outside->DeleteAllTriangles();
-    for (int k = 0; k < loop.GetCount(); ++k) delete loop.GetAt(k);
+    delete segment;
     delete m;
     delete n;
 }

@@ -153,9 +153,9 @@ TEST_F(IntersectTest, NothingCrossingChangesNothing) {
     } cases[] = {
         {"apart", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}, {{{{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}}}},
         {"coplanar overlap", {{{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}}}, {{{{0.5f, 0.5f, 0}, {3, 0.5f, 0}, {0.5f, 3, 0}}}}},
-        {"segment under 0.001",
+        {"crossing too short to hold, at a corner",
          {{{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}}},
-         {{{{9.9996f, -1, -1}, {9.9996f, -1, 1}, {9.9996f, 5, 0}}}}},
+         {{{{9.99999f, -1, -1}, {9.99999f, -1, 1}, {9.99999f, 5, 0}}}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -1,0 +1,46 @@
+#pragma once
+// Vertices found again by position: the Intersect command finds each point of
+// a cut once for every triangle pair that meets there, and both surfaces must
+// use one vertex object for it. Positions are compared by the sum of the
+// absolute coordinate differences, in the working frame's units.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "model/Vector3.h"
+
+class CVertex;
+
+// Two cut points this near (summed over the axes, in the working frame, where
+// the model is 2 to 4 units large) are one point: a few float steps at the
+// frame's largest coordinates, and well below the thinnest feature that is
+// cut (1e-4 of the model's size).
+constexpr float kCutVertexTolerance = 2e-5f;
+
+class CCutVertexPool {
+public:
+    explicit CCutVertexPool(float tolerance = kCutVertexTolerance) : m_tolerance(tolerance) {}
+
+    // The vertex added first among those within the tolerance of the
+    // position, null when there is none.
+    CVertex* Find(const CVector3& position) const;
+    // Registers the vertex at its present position.
+    void Add(CVertex* vertex);
+
+private:
+    struct SCell {
+        int64_t x, y, z;
+        bool operator==(const SCell& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct SCellHash {
+        size_t operator()(const SCell& c) const {
+            return static_cast<size_t>((c.x * 73856093) ^ (c.y * 19349663) ^ (c.z * 83492791));
+        }
+    };
+    SCell CellOf(const CVector3& position) const;
+
+    float m_tolerance;
+    std::unordered_map<SCell, std::vector<CVertex*>, SCellHash> m_cells;
+    std::unordered_map<const CVertex*, size_t> m_order;  // order of adding
+};
