@@ -62,6 +62,8 @@ private:
     void LayoutAreas();
     COpenGLPreview* HitTestPreview(const wxPoint& client) const;
     void OnCanvasMouse(wxMouseEvent& event);
+    // A move to p, when the last one reported went elsewhere.
+    void CatchUpMove(unsigned flags, const wxPoint& p);
     void OnCanvasPaint(wxPaintEvent& event);
     void OnCanvasSetCursor(wxSetCursorEvent& event);
     void OnCommandEvent(wxCommandEvent& event);
