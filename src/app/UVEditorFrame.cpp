@@ -14,6 +14,7 @@
 
 #include "app/CommandMap.h"
 #include "app/Icons.h"
+#include "app/OpenMenuWatch.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Dpi.h"
@@ -109,6 +110,7 @@ CUVEditorFrame::CUVEditorFrame(CUVEditor& editor, wxWindow* sizeLike)
     Bind(wxEVT_TOGGLEBUTTON, &CUVEditorFrame::OnCommandEvent, this);
     Bind(wxEVT_CHECKBOX, &CUVEditorFrame::OnCommandEvent, this);
     Bind(wxEVT_UPDATE_UI, &CUVEditorFrame::OnUpdateItem, this);
+    m_menus.Watch(*this);
     m_panel->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         LayoutAreas();
         event.Skip();
@@ -572,7 +574,8 @@ bool CUVEditorFrame::HandleKey(const wxKeyEvent& event) {
 }
 
 void CUVEditorFrame::OnCharHook(wxKeyEvent& event) {
-    if (!HandleKey(event)) event.Skip();
+    // The keys of an open menu are the menu's (Escape closes it, not the editor).
+    if (m_menus.AnyOpen() || !HandleKey(event)) event.Skip();
 }
 
 void CUVEditorFrame::OnKeyUp(wxKeyEvent& event) {

@@ -255,6 +255,19 @@ TEST_F(AnimationEditorXTest, PlayShowsTheSwitchAndMovesThePreviewStopAndEscapeWr
     EXPECT_EQ(SavedAnimationNames(), (std::vector<std::string>{"turn", "wave"}));
 }
 
+TEST_F(AnimationEditorXTest, EscapeClosesAnOpenMenuAndOnlyThenTheEditor) {
+    Window editor = OpenAnimationEditor();
+    ASSERT_NE(editor, 0u) << "the animation editor did not open with the keyboard";
+    const int windows = x->MappedTopLevelCount();
+    ASSERT_TRUE(x->OpenFirstMenu(editor)) << "the File menu did not open";
+    x->Key(XK_Escape);
+    EXPECT_TRUE(xtest::WaitUntil([&] { return x->MappedTopLevelCount() == windows; })) << "the menu stayed open";
+    EXPECT_NE(x->WaitForWindow("Animation Editor", 2), 0u) << "Escape in the menu closed the editor";
+    ASSERT_TRUE(x->Focus(editor));
+    x->Key(XK_Escape);
+    EXPECT_TRUE(x->WaitForWindowGone("Animation Editor")) << "Escape in the window did not close the editor";
+}
+
 TEST_F(AnimationEditorXTest, ImportsFileChooserBelongsToTheEditorWhichHasTheKeysAfterwards) {
     ASSERT_EQ(panel.count(IDC_ANIMATION_IMPORT), 1u);
     Window editor = OpenAnimationEditor();

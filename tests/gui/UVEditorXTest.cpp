@@ -219,6 +219,19 @@ TEST_F(UVEditorXTest, SelectAllMirrorAndADragInTheMapComeBackAsOneEditUVs) {
     }
 }
 
+TEST_F(UVEditorXTest, EscapeClosesAnOpenMenuAndOnlyThenTheEditor) {
+    Window uv = OpenUVEditor();
+    ASSERT_NE(uv, 0u) << "the UV editor did not open with the keyboard";
+    const int windows = x->MappedTopLevelCount();
+    ASSERT_TRUE(x->OpenFirstMenu(uv)) << "the Map menu did not open";
+    x->Key(XK_Escape);
+    EXPECT_TRUE(xtest::WaitUntil([&] { return x->MappedTopLevelCount() == windows; })) << "the menu stayed open";
+    EXPECT_NE(x->WaitForWindow("UV Editor", 2), 0u) << "Escape in the menu closed the editor";
+    ASSERT_TRUE(x->Focus(uv));
+    x->Key(XK_Escape);
+    EXPECT_TRUE(x->WaitForWindowGone("UV Editor")) << "Escape in the window did not close the editor";
+}
+
 TEST_F(UVEditorXTest, EveryToolbarButtonFitsAndCopyNormalsGivesAnotherProgramThePicture) {
     EXPECT_LE(toolbar.rowRight, toolbar.clientWidth) << "the toolbar runs past a 1280-pixel window";
     EXPECT_EQ(toolbar.clipped, std::vector<int>{}) << "controls cut short at a 1280-pixel window";

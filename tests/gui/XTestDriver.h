@@ -119,6 +119,32 @@ public:
         return found;
     }
 
+    // How many windows are mapped directly on the root: the top-level
+    // windows and the popups (menus) of every program.
+    int MappedTopLevelCount() {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, Root(), &root, &parent, &children, &count)) return 0;
+        int mapped = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
+                ++mapped;
+        }
+        if (children != nullptr) XFree(children);
+        return mapped;
+    }
+
+    // Clicks the first menu of a window's menu bar (at the top left of its
+    // client area) and waits for its popup to show; false when none does.
+    bool OpenFirstMenu(Window window) {
+        const int before = MappedTopLevelCount();
+        const SRect rect = Geometry(window);
+        ClickAt(rect.x + 16, rect.y + 10);
+        return WaitUntil([&] { return MappedTopLevelCount() > before; }, 20);
+    }
+
     // The window that has the keyboard focus, or 0.
     Window Focus() {
         Window focus = 0;
