@@ -222,10 +222,11 @@ TEST_F(UVEditorXTest, SelectAllMirrorAndADragInTheMapComeBackAsOneEditUVs) {
 TEST_F(UVEditorXTest, EscapeClosesAnOpenMenuAndOnlyThenTheEditor) {
     Window uv = OpenUVEditor();
     ASSERT_NE(uv, 0u) << "the UV editor did not open with the keyboard";
-    const int windows = x->MappedTopLevelCount();
-    ASSERT_TRUE(x->OpenFirstMenu(uv)) << "the Map menu did not open";
+    ASSERT_GT(MapArea(uv).width, 0);
+    const Window menu = x->OpenFirstMenu(uv);
+    ASSERT_NE(menu, 0u) << "the Map menu did not open";
     x->Key(XK_Escape);
-    EXPECT_TRUE(xtest::WaitUntil([&] { return x->MappedTopLevelCount() == windows; })) << "the menu stayed open";
+    EXPECT_TRUE(xtest::WaitUntil([&] { return !x->IsMappedTopLevel(menu); })) << "the menu stayed open";
     EXPECT_NE(x->WaitForWindow("UV Editor", 2), 0u) << "Escape in the menu closed the editor";
     ASSERT_TRUE(x->Focus(uv));
     x->Key(XK_Escape);

@@ -28,6 +28,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -119,30 +120,43 @@ public:
         return found;
     }
 
-    // How many windows are mapped directly on the root: the top-level
-    // windows and the popups (menus) of every program.
-    int MappedTopLevelCount() {
+    // The windows mapped directly on the root: the top-level windows and
+    // the popups (menus) of every program.
+    std::vector<Window> MappedTopLevels() {
+        std::vector<Window> mapped;
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(m_display, Root(), &root, &parent, &children, &count)) return 0;
-        int mapped = 0;
+        if (!XQueryTree(m_display, Root(), &root, &parent, &children, &count)) return mapped;
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
-                ++mapped;
+                mapped.push_back(children[i]);
         }
         if (children != nullptr) XFree(children);
         return mapped;
     }
 
+    bool IsMappedTopLevel(Window window) {
+        for (Window w : MappedTopLevels())
+            if (w == window) return true;
+        return false;
+    }
+
     // Clicks the first menu of a window's menu bar (at the top left of its
-    // client area) and waits for its popup to show; false when none does.
-    bool OpenFirstMenu(Window window) {
-        const int before = MappedTopLevelCount();
+    // client area) and waits for its popup to show: the popup's window, 0
+    // when none shows.
+    Window OpenFirstMenu(Window window) {
+        const std::vector<Window> before = MappedTopLevels();
         const SRect rect = Geometry(window);
         ClickAt(rect.x + 16, rect.y + 10);
-        return WaitUntil([&] { return MappedTopLevelCount() > before; }, 20);
+        Window popup = 0;
+        WaitUntil([&] {
+            for (Window w : MappedTopLevels())
+                if (std::find(before.begin(), before.end(), w) == before.end()) popup = w;
+            return popup != 0;
+        });
+        return popup;
     }
 
     // The window that has the keyboard focus, or 0.
