@@ -258,14 +258,7 @@ TEST_F(AnimationEditorXTest, PlayShowsTheSwitchAndMovesThePreviewStopAndEscapeWr
 TEST_F(AnimationEditorXTest, EscapeClosesAnOpenMenuAndOnlyThenTheEditor) {
     Window editor = OpenAnimationEditor();
     ASSERT_NE(editor, 0u) << "the animation editor did not open with the keyboard";
-    const Window menu = x->OpenFirstMenu(editor);
-    ASSERT_NE(menu, 0u) << "the File menu did not open";
-    x->Key(XK_Escape);
-    EXPECT_TRUE(xtest::WaitUntil([&] { return !x->IsMappedTopLevel(menu); })) << "the menu stayed open";
-    EXPECT_NE(x->WaitForWindow("Animation Editor", 2), 0u) << "Escape in the menu closed the editor";
-    ASSERT_TRUE(x->Focus(editor));
-    x->Key(XK_Escape);
-    EXPECT_TRUE(x->WaitForWindowGone("Animation Editor")) << "Escape in the window did not close the editor";
+    ExpectEscapeClosesTheMenuThenTheWindow(editor, "Animation Editor");
 }
 
 TEST_F(AnimationEditorXTest, ImportsFileChooserBelongsToTheEditorWhichHasTheKeysAfterwards) {

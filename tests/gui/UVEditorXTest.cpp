@@ -223,14 +223,7 @@ TEST_F(UVEditorXTest, EscapeClosesAnOpenMenuAndOnlyThenTheEditor) {
     Window uv = OpenUVEditor();
     ASSERT_NE(uv, 0u) << "the UV editor did not open with the keyboard";
     ASSERT_GT(MapArea(uv).width, 0);
-    const Window menu = x->OpenFirstMenu(uv);
-    ASSERT_NE(menu, 0u) << "the Map menu did not open";
-    x->Key(XK_Escape);
-    EXPECT_TRUE(xtest::WaitUntil([&] { return !x->IsMappedTopLevel(menu); })) << "the menu stayed open";
-    EXPECT_NE(x->WaitForWindow("UV Editor", 2), 0u) << "Escape in the menu closed the editor";
-    ASSERT_TRUE(x->Focus(uv));
-    x->Key(XK_Escape);
-    EXPECT_TRUE(x->WaitForWindowGone("UV Editor")) << "Escape in the window did not close the editor";
+    ExpectEscapeClosesTheMenuThenTheWindow(uv, "UV Editor");
 }
 
 TEST_F(UVEditorXTest, EveryToolbarButtonFitsAndCopyNormalsGivesAnotherProgramThePicture) {

@@ -423,6 +423,19 @@ protected:
         EXPECT_TRUE(x->WaitForWindowGone(ownerTitle)) << ownerTitle << " takes no keys after its file chooser";
     }
 
+    // Escape in the first menu of window (titled title) closes the menu and
+    // leaves the window open; Escape in the window then closes it.
+    void ExpectEscapeClosesTheMenuThenTheWindow(Window window, const std::string& title) {
+        const Window menu = x->OpenFirstMenu(window);
+        ASSERT_NE(menu, 0u) << "the first menu of " << title << " did not open";
+        x->Key(XK_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return !x->IsMappedTopLevel(menu); })) << "the menu stayed open";
+        EXPECT_NE(x->WaitForWindow(title, 2), 0u) << "Escape in the menu closed " << title;
+        ASSERT_TRUE(x->Focus(window));
+        x->Key(XK_Escape);
+        EXPECT_TRUE(x->WaitForWindowGone(title)) << "Escape in the window did not close " << title;
+    }
+
     // Runs a program and returns its standard output (up to limit bytes).
     static std::string Output(const std::string& command, size_t limit = 64u << 20) {
         std::string out;
