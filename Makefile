@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = native_open archive clipboard profile image_decode obj_import mtl_import smd smd_sequence mdl_import ms3d assimp_import anim_file plugin_discovery
 
-.PHONY: all deps build build-asan run test test-core test-asan clean fuzz
+.PHONY: all deps build build-asan run test test-core test-asan test-gui-busy clean fuzz
 
 all: build
 
@@ -36,6 +36,16 @@ run: build
 test: build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 	ASAN_OPTIONS=detect_leaks=1 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+# The GUI tests with their processor cores shared, as on a busy machine or
+# a small CI runner: the tests (and the editors and X servers they start)
+# run on BUSY_CORES (default 0,1) beside BUSY_LOOPS busy loops per core
+# (default 4). Every GUI test must pass here too.
+BUSY_CORES ?= 0,1
+BUSY_LOOPS ?= 4
+test-gui-busy: build
+	BUSY_CORES=$(BUSY_CORES) BUSY_LOOPS=$(BUSY_LOOPS) scripts/busy-cores.sh \
+	  ctest --test-dir $(BUILD) --output-on-failure -j 2 --timeout 900 -L gui
 
 test-core: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L core

@@ -13,6 +13,7 @@
 
 #include "animation/AnimationEditor.h"
 #include "animation/AnimationPreview.h"
+#include "app/OpenMenuWatch.h"
 
 class CAnimationsPanelWindow;
 class wxButton;
@@ -99,6 +100,7 @@ private:
     wxGUIEventLoop* m_loop = nullptr;
     bool m_closed = false;
     wxMenu* m_contextMenu = nullptr;
+    COpenMenuWatch m_menus;
 };
 
 // The document command "Animations Editor..." (A): "Nothing to animate."

@@ -85,6 +85,7 @@ CAnimationEditorFrame::CAnimationEditorFrame(CZelkDoc& doc, wxWindow* mainFrame,
     PlaybackTimer.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPlaybackTimer(); });
     Bind(wxEVT_CHAR_HOOK, &CAnimationEditorFrame::OnKey, this);
+    m_menus.Watch(*this);
     Bind(wxEVT_CLOSE_WINDOW, &CAnimationEditorFrame::OnClose, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -292,7 +293,10 @@ void CAnimationEditorFrame::ShowContextMenu(const wxPoint& canvasPoint) {
 
 void CAnimationEditorFrame::OnKey(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if (key >= WXK_F1 && key <= WXK_F8) {
+    // The keys of an open menu are the menu's (Escape closes it, not the editor).
+    if (m_menus.AnyOpen()) {
+        event.Skip();
+    } else if (key >= WXK_F1 && key <= WXK_F8) {
         RunViewCommand(key - WXK_F1);
         RedrawPreview();
     } else if (event.ControlDown() && (key == 'Z' || key == 'z')) {

@@ -51,7 +51,8 @@ std::string ViewportKey(int n, const char* what) { return "Viewport" + std::to_s
 class CMainFrameHooks : public CFrameHooks {
 public:
     explicit CMainFrameHooks(CMainFrame& frame)
-        : m_frame(frame), m_timers([&frame] { return frame.GetCurrentTool(); }) {}
+        : m_frame(frame), m_timers([&frame] { return frame.GetCurrentTool(); },
+                                   [&frame] { return frame.IsViewportPaintPending(); }) {}
     void SetStatusText(const std::string& text, int pane) override {
         if (pane == 2) m_frame.SetToolStatusText(text);
         else if (pane >= 0 && pane < CMainFrame::STATUS_PANE_COUNT) m_frame.wxFrame::SetStatusText(wxString::FromUTF8(text), pane);
@@ -117,6 +118,7 @@ public:
     void SelectTool(int command) override { m_frame.OnToolSelect(command); }
     void SetToolTimer(int id, int milliseconds) override { m_timers.Start(id, milliseconds); }
     void KillToolTimer(int id) override { m_timers.Stop(id); }
+    void OnViewportPainted() { m_timers.OnViewPainted(); }
 
 private:
     CMainFrame& m_frame;
@@ -158,6 +160,10 @@ wxAuiFloatingFrame* CFrameAuiManager::CreateFloatingFrame(wxWindow* parent, cons
     wxAuiFloatingFrame* floating = wxAuiManager::CreateFloatingFrame(parent, pane);
     floating->Bind(wxEVT_CHAR_HOOK, &OnFloatingPanelKey);
     return floating;
+}
+
+void CMainFrame::OnViewportPainted() {
+    if (m_hooks) static_cast<CMainFrameHooks&>(*m_hooks).OnViewportPainted();
 }
 
 CMainFrame::CMainFrame(SToolFactory factory)

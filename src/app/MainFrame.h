@@ -76,6 +76,10 @@ public:
     // Asks the four views for a repaint (COpenGLView::Redraw). While a
     // command runs the request is only noted and made when it returns.
     void RedrawViewports();
+    // True while a view on screen has a repaint to make that was asked for.
+    bool IsViewportPaintPending() const;
+    // Called by a view after it painted: the tools' timers wait for that.
+    void OnViewportPainted();
     // A view's "Maximize" (Space): that pane fills the splitter, or all four come back.
     void ToggleMaximizeViewport(COpenGLView* view);
     void OnFitAll();

@@ -361,6 +361,15 @@ void CMainFrame::RedrawViewports() {
             if (COpenGLView* view = GetViewport(row, column)) view->Redraw();
 }
 
+bool CMainFrame::IsViewportPaintPending() const {
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column)
+            if (const COpenGLView* view = GetViewport(row, column);
+                view != nullptr && view->IsRedrawPending() && view->IsShownOnScreen())
+                return true;
+    return false;
+}
+
 void CMainFrame::ToggleMaximizeViewport(COpenGLView* view) {
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {

@@ -14,6 +14,7 @@
 
 #include "app/CommandMap.h"
 #include "app/Icons.h"
+#include "app/OpenMenuWatch.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Dpi.h"
@@ -109,6 +110,7 @@ CUVEditorFrame::CUVEditorFrame(CUVEditor& editor, wxWindow* sizeLike)
     Bind(wxEVT_TOGGLEBUTTON, &CUVEditorFrame::OnCommandEvent, this);
     Bind(wxEVT_CHECKBOX, &CUVEditorFrame::OnCommandEvent, this);
     Bind(wxEVT_UPDATE_UI, &CUVEditorFrame::OnUpdateItem, this);
+    m_menus.Watch(*this);
     m_panel->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         LayoutAreas();
         event.Skip();
@@ -406,13 +408,8 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     if (down) {
         m_active = HitTestPreview(p);
         if (m_active == nullptr) return;
-        // The previews decide a gesture by what lies under the last move:
-        // the toolkit merges moves, so a press may come before any move to
-        // its point. The move comes first, as the pointer got there.
-        if (p != m_lastMove) {
-            m_active->OnMouseMove(flags & ~(MK_LBUTTON | MK_RBUTTON | MK_MBUTTON), p.x, p.y);
-            m_lastMove = p;
-        }
+        // The previews decide a gesture by what lies under the last move.
+        CatchUpMove(flags & ~(MK_LBUTTON | MK_RBUTTON | MK_MBUTTON), p);
         if (!canvas->HasCapture()) canvas->CaptureMouse();
         canvas->SetFocus();
         if (type == wxEVT_RIGHT_DOWN) m_active->OnRButtonDown(flags, p.x, p.y);
@@ -422,9 +419,24 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     }
     if (canvas->HasCapture()) canvas->ReleaseMouse();
     if (m_active == nullptr) return;
+    // A drag goes as far as the pointer went, also when its last moves were not reported.
+    const unsigned released = type == wxEVT_RIGHT_UP ? MK_RBUTTON : type == wxEVT_MIDDLE_UP ? MK_MBUTTON : MK_LBUTTON;
+    CatchUpMove(flags | released, p);
     if (type == wxEVT_RIGHT_UP) m_active->OnRButtonUp(flags | MK_RBUTTON, p.x, p.y);
     else if (type == wxEVT_MIDDLE_UP) m_active->OnMButtonUp(flags, p.x, p.y);
     else m_active->OnLButtonUp(flags, p.x, p.y);
+}
+
+// The toolkit reports the pointer's moves as hints and drops those that
+// come before the program asked where the pointer is: while it is busy, a
+// drag may reach it as a press and a release with no move between, or with
+// the moves before the press left out. A press or a release away from the
+// last move is therefore first taken as a move to its point (with the
+// buttons held before it), as the pointer got there.
+void CUVEditorFrame::CatchUpMove(unsigned flags, const wxPoint& p) {
+    if (p == m_lastMove || m_active == nullptr) return;
+    m_active->OnMouseMove(flags, p.x, p.y);
+    m_lastMove = p;
 }
 
 void CUVEditorFrame::OnCanvasSetCursor(wxSetCursorEvent& event) {
@@ -562,7 +574,8 @@ bool CUVEditorFrame::HandleKey(const wxKeyEvent& event) {
 }
 
 void CUVEditorFrame::OnCharHook(wxKeyEvent& event) {
-    if (!HandleKey(event)) event.Skip();
+    // The keys of an open menu are the menu's (Escape closes it, not the editor).
+    if (m_menus.AnyOpen() || !HandleKey(event)) event.Skip();
 }
 
 void CUVEditorFrame::OnKeyUp(wxKeyEvent& event) {

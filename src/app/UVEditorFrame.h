@@ -8,6 +8,7 @@
 
 #include <wx/frame.h>
 
+#include "app/OpenMenuWatch.h"
 #include "uv/UVEditor.h"
 #include "uv/UVPreviews.h"
 
@@ -62,6 +63,8 @@ private:
     void LayoutAreas();
     COpenGLPreview* HitTestPreview(const wxPoint& client) const;
     void OnCanvasMouse(wxMouseEvent& event);
+    // A move to p, when the last one reported went elsewhere.
+    void CatchUpMove(unsigned flags, const wxPoint& p);
     void OnCanvasPaint(wxPaintEvent& event);
     void OnCanvasSetCursor(wxSetCursorEvent& event);
     void OnCommandEvent(wxCommandEvent& event);
@@ -94,6 +97,7 @@ private:
     COpenGLPreview* m_active = nullptr;
     COpenGLPreview* m_maximized = nullptr;
     wxPoint m_lastMove{-1, -1};  // client point of the last mouse move
+    COpenMenuWatch m_menus;
     wxGUIEventLoop* m_loop = nullptr;
     bool m_closed = false;
     bool m_cursorHidden = false;

@@ -20,6 +20,7 @@
 #include "exchange/ExchangeFrame.h"
 #include "platform/Allocator.h"
 #include "platform/BoundedChild.h"
+#include "platform/HostServices.h"
 
 namespace {
 
@@ -178,7 +179,10 @@ bool MapSharedScene(int shared, uint64_t size, SSharedBytes& bytes) {
 // time or larger than the editor would let the library use.
 bool ReceiveAnswer(int in, int shared, BoundedClock::time_point deadline, uint64_t largest, SAnswer& answer) {
     SAnswerHeader header{};
-    if (!ReadAllBytes(in, &header, sizeof header, deadline) || header.magic != kHeaderMagic ||
+    // The library reads before it answers, up to the time limit: the
+    // editor's windows stay painted meanwhile.
+    if (!WaitUntilReadable(in, deadline, [] { Host().KeepWindowsPainted(); }) ||
+        !ReadAllBytes(in, &header, sizeof header, deadline) || header.magic != kHeaderMagic ||
         header.kind > kSharedScene || header.size > largest)
         return false;
     const uint64_t payloadSize = header.kind == kSharedScene ? 0 : header.size;

@@ -67,6 +67,18 @@ void UndoFailedImport(CZelkDoc& doc, int materialCount) {
     Host().RedrawViews();
 }
 
+// "Reading <file name>..." in the status bar while it lives, then "Ready".
+class CReadingStatus {
+public:
+    explicit CReadingStatus(const std::string& path) {
+        Host().SetStatusText("Reading " + GetPathFileName(path) + "...", 0);
+        Host().KeepWindowsPainted();
+    }
+    ~CReadingStatus() { Host().SetStatusText("Ready", 0); }
+    CReadingStatus(const CReadingStatus&) = delete;
+    CReadingStatus& operator=(const CReadingStatus&) = delete;
+};
+
 // Steps 3 to 6 once the backup is fresh.
 EImportResult ReadChosenFile(CZelkDoc& doc, const SExchangeFormat& format, const std::string& path,
                              const ImportReader& reader) {
@@ -80,10 +92,14 @@ EImportResult ReadChosenFile(CZelkDoc& doc, const SExchangeFormat& format, const
         return EImportResult::CouldNotOpen;
     }
     CWaitCursor wait;
+    // A read may take long (the Assimp formats wait up to a minute for their
+    // child): the status bar says what is read, and the place of the closed
+    // file dialog is painted again before the reader starts.
     const int materialCount = doc.materials.GetSize();
     bool failed = false;
     std::string ownMessage;
     try {
+        CReadingStatus status(path);
         reader(doc, source);
     } catch (const CExchangeMessage& error) {
         failed = true;

@@ -192,6 +192,20 @@ bool ReadAllBytes(int fd, void* data, size_t size, BoundedClock::time_point dead
     return true;
 }
 
+bool WaitUntilReadable(int fd, BoundedClock::time_point deadline, const std::function<void()>& whileWaiting,
+                       std::chrono::milliseconds slice) {
+    for (;;) {
+        if (whileWaiting) whileWaiting();
+        const auto remaining = deadline - BoundedClock::now();
+        if (remaining <= BoundedClock::duration::zero()) return false;
+        const auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(remaining), slice);
+        struct pollfd ready = {fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
+        if (polled > 0) return true;
+        if (polled < 0 && errno != EINTR) return true;  // the read that follows reports it
+    }
+}
+
 SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<int(int out)>& work,
                               const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
                               const std::function<void()>& whileEnding, int shared) {

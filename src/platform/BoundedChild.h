@@ -78,3 +78,9 @@ void RunBoundedChildren(const SChildLimits& limits, std::vector<SChildRun>& runs
 // Reads exactly size bytes before the deadline; false on end of file, an
 // error or the deadline.
 bool ReadAllBytes(int fd, void* data, size_t size, BoundedClock::time_point deadline);
+
+// Waits until fd has something to read (or its writer is gone), running
+// whileWaiting every slice of the wait (the editor keeps its windows
+// painted); false when the deadline passes first.
+bool WaitUntilReadable(int fd, BoundedClock::time_point deadline, const std::function<void()>& whileWaiting,
+                       std::chrono::milliseconds slice = std::chrono::milliseconds(40));

@@ -67,6 +67,12 @@ public:
     virtual void ProgressReset() = 0;
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // While a long operation waits for another process: the windows repaint
+    // what was uncovered or asked for (the place of a closed dialog, the
+    // status text, the wait cursor). No input is taken meanwhile: keys,
+    // clicks and moves wait until the operation ends, and closing a window
+    // is refused.
+    virtual void KeepWindowsPainted() {}
 
     virtual void RedrawViews() = 0;
     virtual void RefreshPanels(unsigned panels) = 0;

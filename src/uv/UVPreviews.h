@@ -34,6 +34,8 @@ public:
     bool RenderPicture(EPicture kind, std::vector<uint8_t>& pixels);
     // Frames drawn into the area so far.
     unsigned FramesDrawn() const { return m_framesDrawn; }
+    // Pixels the texture's quad covered in the last frame.
+    double TexturePixelsDrawn() const { return m_texturePixels; }
 
 private:
     // The base's button-down flag follows the view's.
@@ -42,6 +44,7 @@ private:
     void DrawElements();
     void DrawBandAndBox();
     unsigned m_framesDrawn = 0;
+    double m_texturePixels = 0.0;
 };
 
 class CUVModelPreview : public COpenGLPreview {

@@ -1,6 +1,8 @@
 // Drawing of the UV editor's map and model areas.
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Dpi.h"
@@ -68,20 +70,37 @@ void CUVMapPreview::Draw() {
 
 void CUVMapPreview::DrawTexture() {
     CUVEditor& editor = *view.editor;
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnable(GL_TEXTURE_2D);
-    BindUVMaterialTexture(editor, editor.filterIndex);
-    SetFilter(editor);
-    glColor3ub(200, 200, 200);
-    const float low = editor.IsOn(UV_TILE_TEXTURE) ? -1000.0f : 0.0f;
-    const float high = editor.IsOn(UV_TILE_TEXTURE) ? 1000.0f : 1.0f;
-    glBegin(GL_QUADS);
-    glTexCoord2f(low, low); glVertex2f(low, low);
-    glTexCoord2f(high, low); glVertex2f(high, low);
-    glTexCoord2f(high, high); glVertex2f(high, high);
-    glTexCoord2f(low, high); glVertex2f(low, high);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+    // The texture covers the unit square, or repeats over the whole view
+    // when tiled; either way only the part on screen is drawn, so the
+    // quad's size never grows with the zoom (coordinates far outside the
+    // view make a software renderer clip and set up far more than it shows).
+    int width = 1, height = 1;
+    TargetSize(width, height);
+    const float halfU = static_cast<float>(width) / view.zoom, halfV = static_cast<float>(height) / view.zoom;
+    float lowU = -halfU - view.panX, highU = halfU - view.panX;
+    float lowV = -halfV - view.panY, highV = halfV - view.panY;
+    if (!editor.IsOn(UV_TILE_TEXTURE)) {
+        lowU = std::max(lowU, 0.0f);
+        lowV = std::max(lowV, 0.0f);
+        highU = std::min(highU, 1.0f);
+        highV = std::min(highV, 1.0f);
+    }
+    m_texturePixels = 0.0;
+    if (lowU < highU && lowV < highV) {
+        m_texturePixels = static_cast<double>(highU - lowU) * (highV - lowV) * view.zoom / 2.0 * view.zoom / 2.0;
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_TEXTURE_2D);
+        BindUVMaterialTexture(editor, editor.filterIndex);
+        SetFilter(editor);
+        glColor3ub(200, 200, 200);
+        glBegin(GL_QUADS);
+        glTexCoord2f(lowU, lowV); glVertex2f(lowU, lowV);
+        glTexCoord2f(highU, lowV); glVertex2f(highU, lowV);
+        glTexCoord2f(highU, highV); glVertex2f(highU, highV);
+        glTexCoord2f(lowU, highV); glVertex2f(lowU, highV);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 

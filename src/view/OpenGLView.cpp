@@ -441,11 +441,14 @@ void COpenGLView::PrintText(const char* format, ...) {
 void COpenGLView::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     if (!IsOwnWindowExposed(*this)) return;
+    m_redrawPending = false;
     // The context is made only once the window is on screen.
     if (DrawFrame()) {
         SwapBuffers();
         ++m_paintCount;
     }
+    // What waits for the frame (the tools' timers) may go on.
+    if (g_pMainFrame != nullptr) g_pMainFrame->OnViewportPainted();
 }
 
 void COpenGLView::OnSize(wxSizeEvent& event) {
@@ -458,6 +461,7 @@ void COpenGLView::Redraw() {
     // any number of requests before that paint make one frame. Painting here
     // would let a timer or a stream of drag events whose frames take longer
     // than their period keep the program from reading input at all.
+    m_redrawPending = true;
     Refresh(false);
 }
 

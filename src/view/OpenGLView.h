@@ -96,6 +96,8 @@ public:
     // Frames painted for paint events since the view was made (tests count
     // repaints per command with it).
     int GetPaintCount() const { return m_paintCount; }
+    // A repaint was asked for (Redraw) and the view has not painted since.
+    bool IsRedrawPending() const { return m_redrawPending; }
 
     // --- CViewServices ----------------------------------------------------------------
     const CViewCamera& Camera() const override { return camera; }
@@ -184,6 +186,7 @@ private:
     int m_hoveredButton = CAMERA_BUTTON_NONE;
     bool m_cursorHidden = false;
     int m_paintCount = 0;
+    bool m_redrawPending = false;
     ECursorKind m_toolCursor = ECursorKind::Arrow;
 };
 

@@ -255,6 +255,12 @@ TEST_F(AnimationEditorXTest, PlayShowsTheSwitchAndMovesThePreviewStopAndEscapeWr
     EXPECT_EQ(SavedAnimationNames(), (std::vector<std::string>{"turn", "wave"}));
 }
 
+TEST_F(AnimationEditorXTest, EscapeClosesAnOpenMenuAndOnlyThenTheEditor) {
+    Window editor = OpenAnimationEditor();
+    ASSERT_NE(editor, 0u) << "the animation editor did not open with the keyboard";
+    ExpectEscapeClosesTheMenuThenTheWindow(editor, "Animation Editor");
+}
+
 TEST_F(AnimationEditorXTest, ImportsFileChooserBelongsToTheEditorWhichHasTheKeysAfterwards) {
     ASSERT_EQ(panel.count(IDC_ANIMATION_IMPORT), 1u);
     Window editor = OpenAnimationEditor();

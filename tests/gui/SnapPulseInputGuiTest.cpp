@@ -2,7 +2,10 @@
 // rests on a vertex the next click would use. In the maximized frame under
 // openbox, input sent through the X server meanwhile (XTest moves, clicks
 // and Escape) is taken, and the ticks, moves and clicks only ask for
-// repaints: no viewport paints while one of them is being handled.
+// repaints: no viewport paints while one of them is being handled. With
+// views that paint slower than the period, a yield of the toolkit (which
+// runs until nothing is pending, as a simulated pointer move does) comes
+// back after a frame instead of painting on without end.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,11 +13,13 @@
 #include <wx/anybutton.h>
 #include <wx/eventfilter.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include "app/ToolsPanel.h"
 #include "document/ZelkDoc.h"
 #include "model/Group.h"
 #include "model/Vertex.h"
+#include "platform/HostServices.h"
 #include "resources/CommandIds.h"
 #include "tools/ToolTriangle.h"
 #include "view/OpenGLView.h"
@@ -57,8 +62,58 @@ private:
     bool m_inside = false;
 };
 
+// Makes every paint of a viewport take longer than the marker's period, as
+// on a busy machine or with a slow GL, and counts them. Past a limit it
+// stops the marker's timer, so a loop that would paint without end ends.
+class CSlowViewPaints : public wxEventFilter {
+public:
+    CSlowViewPaints() { wxEvtHandler::AddFilter(this); }
+    ~CSlowViewPaints() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() != wxEVT_PAINT || dynamic_cast<COpenGLView*>(event.GetEventObject()) == nullptr)
+            return Event_Skip;
+        wxMilliSleep(CToolTriangle::SNAP_TIMER_PERIOD + 20);
+        if (++paints > limit && !stopped) {
+            stopped = true;
+            Host().KillToolTimer(CToolTriangle::SNAP_TIMER);
+        }
+        return Event_Skip;
+    }
+    int paints = 0;
+    int limit = 40;
+    bool stopped = false;
+};
+
 class SnapPulseInput : public XTestShellFixture {
 protected:
+    // The polygon tool, chosen with its button in the tools panel.
+    CToolTriangle* ChoosePolygonTool() {
+        wxAnyButton* button = frame->GetToolsPanel()->GetButton(ID_TOOL_TRIANGLE);
+        if (button == nullptr) return nullptr;
+        const wxPoint centre = button->GetScreenPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
+        x->ClickAt(centre.x, centre.y);
+        auto* tool = dynamic_cast<CToolTriangle*>(frame->GetTool(TOOL_TRIANGLE));
+        if (tool == nullptr || !PumpUntil([&] { return frame->GetCurrentTool() == tool; })) return nullptr;
+        Pump(5);  // the tools panel settles before pixels are taken
+        return tool;
+    }
+
+    // A triangle in the Front view whose corners lie on the view's client
+    // pixels, with its undo step; its three vertices.
+    std::vector<CVertex*> AddTriangleOnPixels(COpenGLView* front, const wxPoint (&corners)[3]) {
+        CGroup* model = doc->GetGroup(doc->CreateGroup("Model"));
+        model->material = doc->GetMaterial(0);
+        std::vector<CVertex*> vertices;
+        for (const wxPoint& corner : corners) {
+            const CVector3 p = PointAt(front, corner);
+            vertices.push_back(doctest::AddVertexAt(*doc, p.x, p.y, p.z));
+        }
+        doctest::AddTriangle(model, vertices[0], vertices[1], vertices[2]);
+        doc->CalculateNormals();
+        doc->SaveState("Model");
+        return vertices;
+    }
+
     // The model point under a client pixel of an axis view.
     static CVector3 PointAt(COpenGLView* view, wxPoint pixel) {
         const wxSize size = view->GetClientSize();
@@ -85,15 +140,8 @@ protected:
 TEST_F(SnapPulseInput, MovesClicksAndEscapeAreTakenWhileTheSnapMarkerPulses) {
     ASSERT_TRUE(MaximizeFrame());
 
-    // The polygon tool, chosen with its button.
-    wxAnyButton* button = frame->GetToolsPanel()->GetButton(ID_TOOL_TRIANGLE);
-    ASSERT_NE(button, nullptr);
-    const wxPoint buttonCentre = button->GetScreenPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
-    x->ClickAt(buttonCentre.x, buttonCentre.y);
-    auto* tool = dynamic_cast<CToolTriangle*>(frame->GetTool(TOOL_TRIANGLE));
-    ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetCurrentTool() == tool; }));
-    Pump(5);  // the tools panel settles before pixels are taken
+    CToolTriangle* tool = ChoosePolygonTool();
+    ASSERT_NE(tool, nullptr) << "the polygon tool's button did not choose it";
     ASSERT_EQ(tool->Mode, CToolTriangle::MODE_TRIANGLE);
 
     // A triangle in the Front view whose corners lie on known pixels.
@@ -102,16 +150,7 @@ TEST_F(SnapPulseInput, MovesClicksAndEscapeAreTakenWhileTheSnapMarkerPulses) {
     const wxSize size = front->GetClientSize();
     const wxPoint centre(size.x / 2, size.y / 2);
     const wxPoint corners[3] = {centre + wxPoint(-80, 60), centre + wxPoint(80, 60), centre + wxPoint(0, -70)};
-    CGroup* model = doc->GetGroup(doc->CreateGroup("Model"));
-    model->material = doc->GetMaterial(0);
-    std::vector<CVertex*> vertices;
-    for (const wxPoint& corner : corners) {
-        const CVector3 p = PointAt(front, corner);
-        vertices.push_back(doctest::AddVertexAt(*doc, p.x, p.y, p.z));
-    }
-    doctest::AddTriangle(model, vertices[0], vertices[1], vertices[2]);
-    doc->CalculateNormals();
-    doc->SaveState("Model");
+    const std::vector<CVertex*> vertices = AddTriangleOnPixels(front, corners);
     const int trianglesBefore = doc->GetTriangleCount(false);
 
     // Resting on the first corner: its marker pulses.
@@ -171,6 +210,39 @@ TEST_F(SnapPulseInput, MovesClicksAndEscapeAreTakenWhileTheSnapMarkerPulses) {
     // The ticks, moves and clicks only asked for repaints: nothing painted
     // while one of them was handled.
     EXPECT_EQ(watch.syncPaints, 0) << "views painted inside a tick or a mouse event";
+}
+
+TEST_F(SnapPulseInput, AYieldWhileTheMarkerPulsesOverSlowPaintsComesBackAfterAFrame) {
+    ASSERT_TRUE(MaximizeFrame());
+    CToolTriangle* tool = ChoosePolygonTool();
+    ASSERT_NE(tool, nullptr) << "the polygon tool's button did not choose it";
+    COpenGLView* front = frame->GetViewport(0, 0);
+    const wxSize size = front->GetClientSize();
+    const wxPoint centre(size.x / 2, size.y / 2);
+    const wxPoint corners[3] = {centre + wxPoint(-80, 60), centre + wxPoint(80, 60), centre + wxPoint(0, -70)};
+    const std::vector<CVertex*> vertices = AddTriangleOnPixels(front, corners);
+
+    // Resting on the first corner: its marker pulses, over views that each
+    // paint longer than the marker's period.
+    const wxPoint origin = front->GetScreenPosition();
+    x->MoveTo(origin.x + corners[0].x + 3, origin.y + corners[0].y);
+    x->MoveTo(origin.x + corners[0].x, origin.y + corners[0].y);
+    ASSERT_TRUE(PumpUntil([&] { return tool->SnapTarget == vertices[0]; })) << "no snap marker on the corner";
+    CSlowViewPaints slow;
+    ASSERT_TRUE(PumpUntil([&] { return slow.paints >= 8; })) << "the marker does not pulse";
+
+    // One yield paints what was asked for and comes back: no paint asks
+    // for the next at once. Four views at most twice over; a loop without
+    // end is cut at the limit.
+    slow.paints = 0;
+    wxTheApp->Yield();
+    EXPECT_FALSE(slow.stopped) << "the yield painted on without end while the marker pulsed";
+    EXPECT_LE(slow.paints, 8);
+
+    // The marker goes on pulsing after it.
+    const int paints = slow.paints;
+    EXPECT_TRUE(PumpUntil([&] { return slow.paints >= paints + 8; })) << "the marker stopped pulsing";
+    EXPECT_EQ(tool->SnapTarget, vertices[0]);
 }
 
 }  // namespace

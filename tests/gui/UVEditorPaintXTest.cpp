@@ -127,9 +127,17 @@ protected:
         XTestFakeMotionEvent(xDisplay, -1, screen.x, screen.y, CurrentTime);
         XSync(xDisplay, False);
     }
-    void QueueButton(bool down) {
-        XTestFakeButtonEvent(xDisplay, 1, down ? True : False, CurrentTime);
+    void QueueButton(bool down, unsigned button = 1) {
+        XTestFakeButtonEvent(xDisplay, button, down ? True : False, CurrentTime);
         XSync(xDisplay, False);
+    }
+    // Wheel notches (button 4 turns up, 5 down) at a screen point.
+    void QueueWheel(wxPoint at, unsigned button, int notches) {
+        QueueMove(at);
+        for (int i = 0; i < notches; ++i) {
+            QueueButton(true, button);
+            QueueButton(false, button);
+        }
     }
     void QueueChord(std::initializer_list<KeySym> keys) {
         for (KeySym key : keys) XTestFakeKeyEvent(xDisplay, XKeysymToKeycode(xDisplay, key), True, CurrentTime);
@@ -325,6 +333,84 @@ TEST_F(UVEditorPaint, AClickRightAfterTheModelCameraTurnedPicksWhatTheTurnedCame
     EXPECT_TRUE(upperPicked) << "the click did not pick the triangle the camera shows under it";
     EXPECT_FALSE(lowerPicked);
     EXPECT_EQ(watch.syncFrames, 0u) << "the views drew while a mouse event was handled";
+}
+
+// The centre of a view of the open editor, on the screen.
+wxPoint CentreOf(wxWindow* view) {
+    const wxRect area = view->GetScreenRect();
+    return wxPoint(area.x + area.width / 2, area.y + area.height / 2);
+}
+
+TEST_F(UVEditorPaint, EveryFrameOfBothViewsIsBoundedByTheScreenAndNoneAsksForAnother) {
+    ActivateMaximizedFrame();
+    if (HasFatalFailure()) return;
+    uv_test::AddSelectedMappedQuad(*doc);
+    CStepScript script(120);
+    AddOpened(script);
+    // The texture repeated over the whole map.
+    script.Add("tiled", [](CUVEditorFrame* editor) { editor->RunCommand(32996); },
+               [](CUVEditorFrame* editor) { return editor->MapPreview().view.editor->IsOn(UV_TILE_TEXTURE); });
+    // Space twice over the model view, then over the map: each maximizes
+    // the view and puts the split back.
+    for (int round = 0; round < 2; ++round) {
+        const bool model = round == 0;
+        script.Add("space over a view", [this, model](CUVEditorFrame* editor) {
+            QueueMove(CentreOf(model ? editor->ModelCanvas() : editor->MapCanvas()));
+            QueueChord({XK_space});
+        }, [model](CUVEditorFrame* editor) { return editor->Maximized() == (model ? 2 : 1); });
+        script.Add("space again", [this](CUVEditorFrame*) { QueueChord({XK_space}); },
+                   [](CUVEditorFrame* editor) { return editor->Maximized() == 0; });
+    }
+    // Zoomed in far over the map, panned with the middle button, a click
+    // and an orbit in the model view, and the model view zoomed out.
+    script.Add("zoom into the map", [this](CUVEditorFrame* editor) {
+        QueueWheel(CentreOf(editor->MapCanvas()), 4, 12);
+    }, [](CUVEditorFrame* editor) { return editor->MapPreview().view.zoom > 800.0f * 3.8f; });
+    script.Add("pan the map", [this](CUVEditorFrame* editor) {
+        const wxPoint from = CentreOf(editor->MapCanvas());
+        QueueMove(from);
+        QueueButton(true, 2);
+        for (int k = 1; k <= 6; ++k) QueueMove(from + wxPoint(10 * k, 5 * k));
+        QueueButton(false, 2);
+    }, [](CUVEditorFrame* editor) { return !editor->MapPreview().view.buttonDown && editor->MapPreview().view.panX != -0.5f; });
+    script.Add("click and orbit in the model view", [this](CUVEditorFrame* editor) {
+        const wxPoint from = CentreOf(editor->ModelCanvas());
+        QueueMove(from);
+        QueueButton(true);
+        QueueButton(false);
+        QueueButton(true);
+        for (int k = 1; k <= 6; ++k) QueueMove(from + wxPoint(15 * k, 4 * k));
+        QueueButton(false);
+    }, [](CUVEditorFrame* editor) {
+        const CUVModelView& view = editor->ModelPreview().view;
+        return !view.buttonDown && view.yaw != -45.0f;
+    });
+    auto distance = std::make_shared<float>(0.0f);
+    script.Add("zoom out of the model view", [this, distance](CUVEditorFrame* editor) {
+        *distance = editor->ModelPreview().view.cameraZ;
+        QueueWheel(CentreOf(editor->ModelCanvas()), 5, 3);
+    }, [distance](CUVEditorFrame* editor) { return editor->ModelPreview().view.cameraZ < *distance * 1.4f; });
+    // Idle: once the asked-for frames are drawn, no view draws again by
+    // itself. Twenty ticks in a row without a frame, within a deadline.
+    auto quiet = std::make_shared<int>(0);
+    auto frames = std::make_shared<unsigned>(0);
+    double texturePixels = 0.0, mapPixels = 0.0;
+    script.Add("idle", nullptr, [&, quiet, frames](CUVEditorFrame* editor) {
+        const unsigned now = FramesOf(*editor);
+        *quiet = now == *frames ? *quiet + 1 : 0;
+        *frames = now;
+        texturePixels = editor->MapPreview().TexturePixelsDrawn();
+        const wxSize map = editor->MapCanvas()->GetClientSize();
+        mapPixels = static_cast<double>(map.x) * map.y;
+        return *quiet >= 20;
+    });
+    AddEscape(script);
+    RunWithT(script);
+    ASSERT_EQ(script.stuck, "") << "the editor did not take the input in time, or its views kept drawing";
+
+    // The map's texture, repeated and zoomed in, covers no more than the map.
+    EXPECT_GT(texturePixels, 0.0);
+    EXPECT_LE(texturePixels, mapPixels * 1.01) << "the map drew its texture far past the screen";
 }
 
 }  // namespace

@@ -219,6 +219,13 @@ TEST_F(UVEditorXTest, SelectAllMirrorAndADragInTheMapComeBackAsOneEditUVs) {
     }
 }
 
+TEST_F(UVEditorXTest, EscapeClosesAnOpenMenuAndOnlyThenTheEditor) {
+    Window uv = OpenUVEditor();
+    ASSERT_NE(uv, 0u) << "the UV editor did not open with the keyboard";
+    ASSERT_GT(MapArea(uv).width, 0);
+    ExpectEscapeClosesTheMenuThenTheWindow(uv, "UV Editor");
+}
+
 TEST_F(UVEditorXTest, EveryToolbarButtonFitsAndCopyNormalsGivesAnotherProgramThePicture) {
     EXPECT_LE(toolbar.rowRight, toolbar.clientWidth) << "the toolbar runs past a 1280-pixel window";
     EXPECT_EQ(toolbar.clipped, std::vector<int>{}) << "controls cut short at a 1280-pixel window";

@@ -28,6 +28,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,45 @@ public:
         }
         if (children != nullptr) XFree(children);
         return found;
+    }
+
+    // The windows mapped directly on the root: the top-level windows and
+    // the popups (menus) of every program.
+    std::vector<Window> MappedTopLevels() {
+        std::vector<Window> mapped;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, Root(), &root, &parent, &children, &count)) return mapped;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
+                mapped.push_back(children[i]);
+        }
+        if (children != nullptr) XFree(children);
+        return mapped;
+    }
+
+    bool IsMappedTopLevel(Window window) {
+        for (Window w : MappedTopLevels())
+            if (w == window) return true;
+        return false;
+    }
+
+    // Clicks the first menu of a window's menu bar (at the top left of its
+    // client area) and waits for its popup to show: the popup's window, 0
+    // when none shows.
+    Window OpenFirstMenu(Window window) {
+        const std::vector<Window> before = MappedTopLevels();
+        const SRect rect = Geometry(window);
+        ClickAt(rect.x + 16, rect.y + 10);
+        Window popup = 0;
+        WaitUntil([&] {
+            for (Window w : MappedTopLevels())
+                if (std::find(before.begin(), before.end(), w) == before.end()) popup = w;
+            return popup != 0;
+        });
+        return popup;
     }
 
     // The window that has the keyboard focus, or 0.
@@ -381,6 +421,19 @@ protected:
         EXPECT_TRUE(x->WaitForFocus(owner, 10)) << "the keyboard did not come back to " << ownerTitle;
         x->Key(XK_Escape);
         EXPECT_TRUE(x->WaitForWindowGone(ownerTitle)) << ownerTitle << " takes no keys after its file chooser";
+    }
+
+    // Escape in the first menu of window (titled title) closes the menu and
+    // leaves the window open; Escape in the window then closes it.
+    void ExpectEscapeClosesTheMenuThenTheWindow(Window window, const std::string& title) {
+        const Window menu = x->OpenFirstMenu(window);
+        ASSERT_NE(menu, 0u) << "the first menu of " << title << " did not open";
+        x->Key(XK_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return !x->IsMappedTopLevel(menu); })) << "the menu stayed open";
+        EXPECT_NE(x->WaitForWindow(title, 2), 0u) << "Escape in the menu closed " << title;
+        ASSERT_TRUE(x->Focus(window));
+        x->Key(XK_Escape);
+        EXPECT_TRUE(x->WaitForWindowGone(title)) << "Escape in the window did not close " << title;
     }
 
     // Runs a program and returns its standard output (up to limit bytes).

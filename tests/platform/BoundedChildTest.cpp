@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -138,3 +139,40 @@ TEST(BoundedChildTest, ChildrenSideBySideAreEachJudgedWithinOneDeadline) {
 }
 
 }  // namespace
+
+namespace {
+
+// The work done while a child is waited for, counted; after a number of
+// slices the writer sends a byte (or never, for a negative count).
+struct SWaitRun {
+    int slices = 0;
+    bool readable = false;
+};
+
+SWaitRun WaitForWriterAfter(int writeAfterSlices, std::chrono::milliseconds within) {
+    int channel[2];
+    EXPECT_EQ(pipe(channel), 0);
+    SWaitRun run;
+    const auto deadline = BoundedClock::now() + within;
+    run.readable = WaitUntilReadable(
+        channel[0], deadline,
+        [&] {
+            if (++run.slices == writeAfterSlices) EXPECT_EQ(write(channel[1], "x", 1), 1);
+        },
+        std::chrono::milliseconds(5));
+    close(channel[0]);
+    close(channel[1]);
+    return run;
+}
+
+}  // namespace
+
+TEST(BoundedChildTest, WaitingForAnAnswerRunsTheWaitersWorkUntilItComes) {
+    const SWaitRun answered = WaitForWriterAfter(3, std::chrono::seconds(30));
+    EXPECT_TRUE(answered.readable);
+    EXPECT_EQ(answered.slices, 3) << "the work ran on after the answer came";
+    // No answer: the work runs slice after slice until the deadline.
+    const SWaitRun silent = WaitForWriterAfter(-1, std::chrono::milliseconds(60));
+    EXPECT_FALSE(silent.readable);
+    EXPECT_GE(silent.slices, 2);
+}

@@ -8,6 +8,10 @@
 #include <wx/bitmap.h>
 #include <wx/colordlg.h>
 #include <wx/dataobj.h>
+#include <wx/eventfilter.h>
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/toplevel.h>
@@ -97,6 +101,48 @@ void CWxHostServices::BeginWaitCursor() { wxBeginBusyCursor(); }
 void CWxHostServices::EndWaitCursor() {
     if (wxIsBusy()) wxEndBusyCursor();
 }
+namespace {
+// Keeps user input from its handlers while it lives: events of the mouse
+// and the keyboard, what the pointer's hovering makes (cursor shapes, help
+// texts of tools and menu items in the status bar) and requests to close a
+// window are dropped.
+class CInputShield : public wxEventFilter {
+public:
+    CInputShield() { wxEvtHandler::AddFilter(this); }
+    ~CInputShield() override { wxEvtHandler::RemoveFilter(this); }
+    CInputShield(const CInputShield&) = delete;
+    CInputShield& operator=(const CInputShield&) = delete;
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if (event.IsKindOf(wxCLASSINFO(wxMouseEvent)) || event.IsKindOf(wxCLASSINFO(wxKeyEvent)) ||
+            type == wxEVT_CLOSE_WINDOW || type == wxEVT_SET_CURSOR || type == wxEVT_TOOL_ENTER ||
+            type == wxEVT_MENU_HIGHLIGHT)
+            return Event_Ignore;
+        return Event_Skip;
+    }
+};
+}  // namespace
+
+void CWxHostServices::KeepWindowsPainted() {
+    static bool inside = false;
+    if (inside || wxTheApp == nullptr) return;
+    // Outside the event loop (start-up, tests) a loop of the moment does it.
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    std::unique_ptr<wxEventLoopBase> temporary;
+    if (loop == nullptr) {
+        temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        loop = temporary.get();
+    }
+    if (loop == nullptr) return;
+    inside = true;
+    // Only the window system's own events (exposures, sizes, paints): the
+    // toolkit keeps presses, releases and keys for after the operation,
+    // and moves (which it counts among them) are dropped by the shield.
+    CInputShield shield;
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    inside = false;
+}
+
 void CWxHostServices::RedrawViews() { m_hooks->RedrawViews(); }
 void CWxHostServices::RefreshPanels(unsigned panels) { m_hooks->RefreshPanels(panels); }
 void CWxHostServices::UpdateModelCounts() { m_hooks->UpdateModelCounts(); }

@@ -67,6 +67,7 @@ public:
     void ProgressReset() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    void KeepWindowsPainted() override;
     void RedrawViews() override;
     void RefreshPanels(unsigned panels) override;
     void UpdateModelCounts() override;
