@@ -64,19 +64,17 @@ inline CZelkDoc& GeneratedDocument() {
     return *doc;
 }
 
-// A new document holding a unit sphere of segments x 2 (rings - 1)
-// triangles in one group, every triangle selected, its normals computed.
-inline CZelkDoc* BuildSelectedSphere(int rings, int segments) {
-    g_settings.SetInt(AUTO_RESTORE, 0);
-    auto* d = new CZelkDoc();
-    d->OnNewDocument();
+// Adds to doc a sphere of segments x 2 (rings - 1) triangles, radius 1 about
+// centre, in a new group of that name, every triangle and vertex selected;
+// the new group. Normals and the document's selection lists are the
+// caller's to update.
+inline CGroup* AddSelectedSphere(CZelkDoc& doc, const char* name, const CVector3& centre, int rings, int segments) {
     CSphereGrid grid;
     grid.Build(rings, segments, false);
-    CGroup* group = d->GetGroup(d->CreateGroup("Sphere"));
-    group->material = d->GetMaterial(0);
-    auto vertexAt = [&](const CVector3& p) {
-        auto* v = new CVertex(p.x, p.y, p.z, false);
-        d->AddVertex(v);
+    CGroup* group = doc.GetGroup(doc.CreateGroup(name));
+    auto vertexAt = [&](const CVector3& unit) {
+        auto* v = new CVertex(centre.x + unit.x, centre.y + unit.y, centre.z + unit.z, false);
+        doc.AddVertex(v);
         return v;
     };
     std::vector<std::vector<CVertex*>> ringVertices;
@@ -95,8 +93,19 @@ inline CZelkDoc* BuildSelectedSphere(int rings, int segments) {
             add(ringVertices[r][s], ringVertices[r + 1][(s + 1) % n], ringVertices[r + 1][s]);
         }
     for (size_t s = 0; s < n; ++s) add(poleB, ringVertices.back()[s], ringVertices.back()[(s + 1) % n]);
-    d->CalculateNormals();
     group->SelectAll(true);
+    return group;
+}
+
+// A new document holding a unit sphere of segments x 2 (rings - 1)
+// triangles in one group, every triangle selected, its normals computed.
+inline CZelkDoc* BuildSelectedSphere(int rings, int segments) {
+    g_settings.SetInt(AUTO_RESTORE, 0);
+    auto* d = new CZelkDoc();
+    d->OnNewDocument();
+    CGroup* group = AddSelectedSphere(*d, "Sphere", CVector3(0, 0, 0), rings, segments);
+    group->material = d->GetMaterial(0);
+    d->CalculateNormals();
     d->RebuildSelection();
     return d;
 }

@@ -10,54 +10,21 @@
 #include <memory>
 #include <vector>
 
+#include "BenchModels.h"
 #include "BenchTiming.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Group.h"
-#include "model/SphereGrid.h"
 #include "model/Triangle.h"
 #include "resources/CommandIds.h"
 
 namespace {
 
-// A sphere of segments x 2 (rings - 1) triangles, radius 1 at the centre,
-// all selected, in a new group.
-void AddSphere(CZelkDoc& doc, const char* name, const CVector3& centre, int ringCount, int segments) {
-    CSphereGrid grid;
-    grid.Build(ringCount, segments, false);
-    CGroup* group = doc.GetGroup(doc.CreateGroup(name));
-    auto vertexAt = [&](const CVector3& unit) {
-        auto* v = new CVertex(centre.x + unit.x, centre.y + unit.y, centre.z + unit.z, true);
-        doc.AddVertex(v);
-        return v;
-    };
-    std::vector<std::vector<CVertex*>> rings;
-    for (const auto& ring : grid.ringPoints) {
-        rings.emplace_back();
-        for (const CVector3& p : ring) rings.back().push_back(vertexAt(p));
-    }
-    CVertex* poleA = vertexAt(grid.poleA);
-    CVertex* poleB = vertexAt(grid.poleB);
-    auto add = [&](CVertex* a, CVertex* b, CVertex* c) {
-        auto* t = new CTriangle(a, b, c);
-        group->AddTriangle(t);
-        t->selected = true;
-    };
-    const int n = segments;
-    for (int s = 0; s < n; ++s) add(poleA, rings.front()[(s + 1) % n], rings.front()[s]);
-    for (size_t r = 0; r + 1 < rings.size(); ++r)
-        for (int s = 0; s < n; ++s) {
-            add(rings[r][s], rings[r][(s + 1) % n], rings[r + 1][(s + 1) % n]);
-            add(rings[r][s], rings[r + 1][(s + 1) % n], rings[r + 1][s]);
-        }
-    for (int s = 0; s < n; ++s) add(poleB, rings.back()[s], rings.back()[(s + 1) % n]);
-}
-
 std::unique_ptr<CZelkDoc> TwoSpheres(int rings, int segments) {
     auto doc = std::make_unique<CZelkDoc>();
     doc->OnNewDocument();
-    AddSphere(*doc, "One", CVector3(0, 0, 0), rings, segments);
-    AddSphere(*doc, "Two", CVector3(0.7f, 0.31f, 0.13f), rings, segments);
+    bench::AddSelectedSphere(*doc, "One", CVector3(0, 0, 0), rings, segments);
+    bench::AddSelectedSphere(*doc, "Two", CVector3(0.7f, 0.31f, 0.13f), rings, segments);
     doc->CalculateNormals();
     doc->RebuildSelection();
     doc->SaveState("Spheres");
