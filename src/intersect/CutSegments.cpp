@@ -82,7 +82,7 @@ public:
                 for (int k = 0; k < 3; ++k) {
                     CVertex* u = t->vertices[k];
                     CVertex* v = t->vertices[(k + 1) % 3];
-                    if (p == u || p == v || !LiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition())) continue;
+                    if (p == u || p == v || !CutPointLiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition())) continue;
                     for (CTriangle* n : u->triangles)
                         if (n != t && n->group == t->group && n->HasVertex(v)) {
                             AddOnce(m_run.cuts[n].points, p);
@@ -93,16 +93,6 @@ public:
     }
 
 private:
-    // p lies on the segment u-v, short of its ends.
-    static bool LiesOnEdge(const CVector3& p, const CVector3& u, const CVector3& v) {
-        const CVector3 d = v - u;
-        const float lengthSquared = d.LengthSquared();
-        if (!(lengthSquared > 0)) return false;
-        const float along = (p - u).Dot(d) / lengthSquared;
-        if (!(along > 0 && along < 1)) return false;
-        return (u + d * along).IsNear(p, kCutVertexTolerance);
-    }
-
     void AddCorners(const CTriangle* t) {
         for (CVertex* v : t->vertices)
             if (m_corners.insert(v).second && m_pool.Find(v->GetPosition()) == nullptr) m_pool.Add(v);

@@ -1,6 +1,8 @@
 #include "intersect/CutVertexPool.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "model/Vertex.h"
 
@@ -32,4 +34,14 @@ CVertex* CCutVertexPool::Find(const CVector3& position) const {
 void CCutVertexPool::Add(CVertex* vertex) {
     m_order.emplace(vertex, m_order.size());
     m_cells[CellOf(vertex->GetPosition())].push_back(vertex);
+}
+
+bool CutPointLiesOnEdge(const CVector3& p, CVector3 u, CVector3 v) {
+    if (std::tie(v.x, v.y, v.z) < std::tie(u.x, u.y, u.z)) std::swap(u, v);
+    const CVector3 d = v - u;
+    const float lengthSquared = d.LengthSquared();
+    if (!(lengthSquared > 0)) return false;
+    const float along = (p - u).Dot(d) / lengthSquared;
+    if (!(along > 0 && along < 1)) return false;
+    return (u + d * along).IsNear(p, kCutVertexTolerance);
 }

@@ -18,6 +18,11 @@ class CVertex;
 // cut (1e-4 of the model's size).
 constexpr float kCutVertexTolerance = 2e-5f;
 
+// The cut point p lies on the edge u-v, short of its ends, within the
+// tolerance. Either order of the ends gives the same answer, so that the two
+// triangles along an edge agree on it.
+bool CutPointLiesOnEdge(const CVector3& p, CVector3 u, CVector3 v);
+
 class CCutVertexPool {
 public:
     explicit CCutVertexPool(float tolerance = kCutVertexTolerance) : m_tolerance(tolerance) {}

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "intersect/CutVertexPool.h"
 #include "intersect/PlanarTriangulation.h"
 #include "model/Edge.h"
 #include "model/Group.h"
@@ -14,6 +16,41 @@
 #include "model/VertexArray.h"
 
 namespace {
+
+// A point that lies on an edge of the patch's triangles (by the cut's own
+// test, which the triangles across that edge share) is put exactly on the
+// edge in the plane. Found a hair off it, more so where the cut runs almost
+// along the edge, it would otherwise fall outside the patch and be left out,
+// or make a sliver beside the edge, while the patch across splits the edge
+// there: the surface would open along the cut.
+void ClampOntoPatchEdges(std::vector<SPlanarPoint>& planar, const CGrowArray<CVertex*>& points,
+                         const std::unordered_map<const CVertex*, int>& indexOf, const CObjArray<CTriangle>& patch) {
+    std::unordered_set<const CVertex*> corners;
+    for (const CTriangle* t : patch)
+        for (const CVertex* v : t->vertices) corners.insert(v);
+    for (int i = 0; i < points.GetCount(); ++i) {
+        const CVertex* p = points.GetAt(i);
+        if (corners.count(p) != 0) continue;
+        bool placed = false;
+        for (const CTriangle* t : patch) {
+            for (int k = 0; k < 3 && !placed; ++k) {
+                const CVertex* u = t->vertices[k];
+                const CVertex* v = t->vertices[(k + 1) % 3];
+                if (!CutPointLiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition())) continue;
+                const SPlanarPoint& a = planar[static_cast<size_t>(indexOf.at(u))];
+                const SPlanarPoint& b = planar[static_cast<size_t>(indexOf.at(v))];
+                SPlanarPoint& q = planar[static_cast<size_t>(i)];
+                const double dx = b.x - a.x, dy = b.y - a.y;
+                const double lengthSquared = dx * dx + dy * dy;
+                if (!(lengthSquared > 0)) continue;
+                const double along = std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
+                q = {a.x + dx * along, a.y + dy * along};
+                placed = true;
+            }
+            if (placed) break;
+        }
+    }
+}
 
 void AddToGroups(CTriangle* triangle, CGroup* group, CSmoothingGroup* smoothingGroup) {
     group->AddTriangle(triangle);
@@ -25,6 +62,7 @@ void AddToGroups(CTriangle* triangle, CGroup* group, CSmoothingGroup* smoothingG
 // indices; false leaves the patch without triangles.
 bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                    const CEdgeList& constraints, const CVector3& normal, int axis,
+                   const CObjArray<CTriangle>& patch,
                    const std::function<bool(CPlanarTriangulation&, const std::unordered_map<const CVertex*, int>&)>& start,
                    std::vector<std::pair<CVertex*, CVertex*>>* merged) {
     if (points.GetCount() < 3) return false;
@@ -35,6 +73,11 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
         planar.push_back({p.x, p.y});
         indexOf.emplace(points.GetAt(i), i);
     }
+    // The start below fails when a corner of the patch is no point.
+    bool cornersArePoints = true;
+    for (const CTriangle* t : patch)
+        for (const CVertex* v : t->vertices) cornersArePoints = cornersArePoints && indexOf.count(v) != 0;
+    if (cornersArePoints) ClampOntoPatchEdges(planar, points, indexOf, patch);
     CPlanarTriangulation triangulation(std::move(planar));
     if (!start(triangulation, indexOf)) return false;
     // Each point's corner in the triangulation, -1 when it lies outside.
@@ -85,7 +128,7 @@ bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup,
                                  const CEdgeList& constraints, const CVector3& normal, int axis,
                                  const CObjArray<CTriangle>& patch,
                                  std::vector<std::pair<CVertex*, CVertex*>>* merged) {
-    return Retriangulate(group, smoothingGroup, points, constraints, normal, axis,
+    return Retriangulate(group, smoothingGroup, points, constraints, normal, axis, patch,
                   [&](CPlanarTriangulation& triangulation, const std::unordered_map<const CVertex*, int>& indexOf) {
                       std::vector<std::array<int, 3>> start;
                       for (const CTriangle* t : patch) {

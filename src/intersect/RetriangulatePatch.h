@@ -22,7 +22,9 @@ class CVertex;
 // starting from the patch's own triangles (any outline, holes included; the
 // points must hold every corner of them), following the constraint edges,
 // each facing the normal. axis (0, 1 or 2) names the projection plane.
-// Constraints with an end that is no point are left out. A point that falls
+// Constraints with an end that is no point are left out. A point that lies
+// on an edge of the patch's triangles within the cut's vertex tolerance
+// splits that edge, even when found a hair off it. A point that falls
 // on another one in the plane is made that one, and the pair (point, the one
 // standing for it) is appended to merged when given, so that the caller can
 // make every other user of the point agree. Two calls on equal input make the

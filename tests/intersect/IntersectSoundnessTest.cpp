@@ -483,9 +483,7 @@ TEST_F(IntersectSoundnessTest, TableOfInputs) {
          true},
         {"two spheres", 1, {0, 0, 0}, TwoSpheres(0.9, {1.0, 0, 0}, 48, 24), true},
         {"two spheres at 10", 10, {0, 0, 0}, TwoSpheres(1.0, {0.62, 0.31, 0.13}, 48, 24), true},
-        // One sliver piece along the cut of these spheres still lands in the
-        // wrong set; each group stays closed.
-        {"fine spheres", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.31, 0.13}, 160, 80), true, false, false, false},
+        {"fine spheres", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.31, 0.13}, 160, 80), true},
         {"box through a sphere", 1, {0, 0, 0},
          [](CModelBuilder& m) {
              m.Sphere("A", {0, 0, 0}, 1.0, 48, 24);

@@ -296,6 +296,35 @@ TEST_F(RetriangulateTest, PointJustInsideAnEdgeLosesNoArea) {
     }
 }
 
+// A cut point found a hair off an edge of the patch, on either side, is a
+// corner on that edge: the patch across the edge splits it there too, so a
+// point left out or a sliver beside the edge would open the surface.
+TEST_F(RetriangulateTest, PointAHairOffAnEdgeSplitsIt) {
+    for (const float offset : {-3e-6f, 3e-6f}) {
+        SCOPED_TRACE(offset);
+        Clear();
+        const int left = Point(0, 0), right = Point(1, 0);
+        Border({left, right, Point(1, 1), Point(0, 1)});
+        const int near = Point(0.3f, offset);
+        const int far = Point(0.5f, 0.6f);
+        Constraint(near, far);
+        Run();
+        EXPECT_NEAR(TotalArea(), 1.0, 1e-5);
+        bool constraintIsEdge = false, leftHalf = false, rightHalf = false, sliver = false;
+        for (const Triple& t : Result()) {
+            auto has = [&](int i) { return std::count(t.begin(), t.end(), i) != 0; };
+            constraintIsEdge |= has(near) && has(far);
+            leftHalf |= has(left) && has(near);
+            rightHalf |= has(near) && has(right);
+            sliver |= has(left) && has(near) && has(right);
+        }
+        EXPECT_TRUE(constraintIsEdge);
+        EXPECT_TRUE(leftHalf && rightHalf) << "the edge is split at the point";
+        EXPECT_FALSE(sliver) << "no sliver beside the edge";
+        ExpectFacing(CVector3(0, 0, 1));
+    }
+}
+
 TEST_F(RetriangulateTest, ConcaveBorderKeepsItsNotchOpen) {
     // An L whose Delaunay triangles would reach across the notch.
     Border({Point(0, 0), Point(4, 0), Point(4, 1), Point(1, 1), Point(1, 4), Point(0, 4)});
