@@ -74,6 +74,21 @@ double DistanceToFace(const SPoint& q, const SFace& f) {
     return best;
 }
 
+// Whether q lies within tolerance of one of the faces; a face whose bounding
+// box, grown by tolerance, does not hold q is passed over unmeasured.
+bool LiesOnSurface(const std::vector<SFace>& surface, const SPoint& q, double tolerance) {
+    auto within = [tolerance](double v, double a, double b, double c) {
+        return v >= std::fmin(a, std::fmin(b, c)) - tolerance && v <= std::fmax(a, std::fmax(b, c)) + tolerance;
+    };
+    for (const SFace& f : surface) {
+        if (!within(q.x, f.p[0].x, f.p[1].x, f.p[2].x) || !within(q.y, f.p[0].y, f.p[1].y, f.p[2].y) ||
+            !within(q.z, f.p[0].z, f.p[1].z, f.p[2].z))
+            continue;
+        if (DistanceToFace(q, f) < tolerance) return true;
+    }
+    return false;
+}
+
 // Parity of the crossings of a ray from q along the command's probe direction.
 bool IsInside(const std::vector<SFace>& surface, const SPoint& q) {
     const SPoint dir{9999.0, 0.1, 0.1};
@@ -412,9 +427,8 @@ protected:
                     if (std::fabs((p - input->p[0]).Dot(normal)) > inPlane) ++offPlane;
                 if (piece.Area() > 1e-10 * size * size && piece.Normal().Dot(normal) <= 0) ++backwards;
                 // A piece lying on the other surface is sorted by its facing, checked below.
-                bool onOther = false;
-                for (const SFace& f : side.other.faces) onOther = onOther || DistanceToFace(piece.Centroid(), f) < inPlane;
-                if (side.otherClosed && !onOther && piece.Area() > 1e-10 * size * size &&
+                if (side.otherClosed && piece.Area() > 1e-10 * size * size &&
+                    !LiesOnSurface(side.other.faces, piece.Centroid(), inPlane) &&
                     IsInside(side.other.faces, piece.Centroid()) != (t->group == inside))
                     ++misplaced;
             }
