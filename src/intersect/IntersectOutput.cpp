@@ -8,6 +8,7 @@
 
 #include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
+#include "intersect/EdgeRegions.h"
 #include "model/Edge.h"
 #include "model/Group.h"
 #include "model/SmoothingGroup.h"
@@ -30,12 +31,16 @@ std::string Numbered(const char* format, int number) {
 
 // CGroup::IsPointInside along x for one group as it stands. The probe runs
 // almost along x, so within the group's bounds it keeps nearly the same y and
-// z: the triangles are binned by their y-z bounds on a grid of about four a
-// cell, and a probe tests only the triangles of the cells its y-z range
-// reaches. The count of crossings, and so the answer, is that of testing all.
+// z: only triangles whose y-z bounds meet the probe's y-z range can be
+// crossed. The first probes scan all the boxes; a group probed more often is
+// binned by the boxes' y-z bounds on a grid of about four triangles a cell,
+// and a probe then looks only at the cells its y-z range reaches. The count
+// of crossings, and so the answer, is that of testing all.
 class CInsideTester {
 public:
     explicit CInsideTester(const CGroup* group) {
+        m_triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
+        m_boxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
         for (const CTriangle* t : group->triangles) {
             m_triangles.push_back(t);
             m_boxes.push_back(TriangleBox(t));
@@ -48,20 +53,6 @@ public:
                 m_bounds.min[axis] = std::min(m_bounds.min[axis], b.min[axis]);
                 m_bounds.max[axis] = std::max(m_bounds.max[axis], b.max[axis]);
             }
-        m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_boxes.size()) / 4.0)), 1, kMaxCells);
-        for (int axis = 1; axis < 3; ++axis) {
-            const double extent = static_cast<double>(m_bounds.max[axis]) - m_bounds.min[axis];
-            m_cellSize[axis - 1] = extent > 0 ? extent / m_cells : 1.0;
-        }
-        // Each cell's triangles in one array: counted, then placed.
-        m_cellStart.assign(static_cast<size_t>(m_cells) * m_cells + 1, 0);
-        ForEachCell([&](size_t cell, int) { ++m_cellStart[cell + 1]; });
-        for (size_t c = 1; c < m_cellStart.size(); ++c) m_cellStart[c] += m_cellStart[c - 1];
-        m_cellItems.resize(static_cast<size_t>(m_cellStart.back()));
-        std::vector<int> filled(m_cellStart.begin(), m_cellStart.end() - 1);
-        ForEachCell([&](size_t cell, int i) { m_cellItems[static_cast<size_t>(filled[cell]++)] = i; });
-        m_boxes.clear();
-        m_boxes.shrink_to_fit();
     }
 
     bool IsPointInside(const CVector3& point) {
@@ -76,6 +67,17 @@ public:
         ++m_query;
         int crossings = 0;
         float distance = 0.0f;
+        auto test = [&](int i) {
+            if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr)) ++crossings;
+        };
+        if (m_cellStart.empty() && m_query <= kScannedProbes) {
+            for (size_t i = 0; i < m_boxes.size(); ++i) {
+                const SBox& b = m_boxes[i];
+                if (b.max.y >= y0 && b.min.y <= y1 && b.max.z >= z0 && b.min.z <= z1) test(static_cast<int>(i));
+            }
+            return crossings % 2 == 1;
+        }
+        if (m_cellStart.empty()) BuildGrid();
         for (int z = Cell(1, z0); z <= Cell(1, z1); ++z)
             for (int y = Cell(0, y0); y <= Cell(0, y1); ++y)
                 for (int at = m_cellStart[static_cast<size_t>(z) * m_cells + y];
@@ -83,14 +85,31 @@ public:
                     const int i = m_cellItems[static_cast<size_t>(at)];
                     if (m_stamp[static_cast<size_t>(i)] == m_query) continue;
                     m_stamp[static_cast<size_t>(i)] = m_query;
-                    if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr))
-                        ++crossings;
+                    test(i);
                 }
         return crossings % 2 == 1;
     }
 
 private:
     static constexpr int kMaxCells = 1024;
+    // Probes that scan every box before the grid pays for itself: sorting a
+    // model of two closed shapes takes a few probes a region.
+    static constexpr unsigned kScannedProbes = 16;
+
+    void BuildGrid() {
+        m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_boxes.size()) / 4.0)), 1, kMaxCells);
+        for (int axis = 1; axis < 3; ++axis) {
+            const double extent = static_cast<double>(m_bounds.max[axis]) - m_bounds.min[axis];
+            m_cellSize[axis - 1] = extent > 0 ? extent / m_cells : 1.0;
+        }
+        // Each cell's triangles in one array: counted, then placed.
+        m_cellStart.assign(static_cast<size_t>(m_cells) * m_cells + 1, 0);
+        ForEachCell([&](size_t cell, int) { ++m_cellStart[cell + 1]; });
+        for (size_t c = 1; c < m_cellStart.size(); ++c) m_cellStart[c] += m_cellStart[c - 1];
+        m_cellItems.resize(static_cast<size_t>(m_cellStart.back()));
+        std::vector<int> filled(m_cellStart.begin(), m_cellStart.end() - 1);
+        ForEachCell([&](size_t cell, int i) { m_cellItems[static_cast<size_t>(filled[cell]++)] = i; });
+    }
 
     // Calls visit(cell, triangle index) for every cell each triangle's y-z bounds reach.
     template <class Visit>
@@ -113,7 +132,7 @@ private:
     SBox m_bounds;
     int m_cells = 1;
     double m_cellSize[2] = {1, 1};
-    std::vector<int> m_cellStart;  // where each cell's triangles start in m_cellItems, and the end
+    std::vector<int> m_cellStart;  // where each cell's triangles start in m_cellItems, and the end; empty before the grid
     std::vector<int> m_cellItems;
     std::vector<unsigned> m_stamp;
     unsigned m_query = 0;
@@ -123,36 +142,51 @@ private:
 // they leave rather than a search per triangle. The result is that of moving
 // them one after another in the order recorded: each leaves its group and its
 // smoothing group (the others keep their order) and is appended to the target
-// group and again to its smoothing group, in that order.
+// group and again to its smoothing group, in that order. A triangle recorded
+// is tagged kMovedTag until the moves are made.
 class CMoves {
 public:
+    static constexpr uint8_t kMovedTag = 4;
+
     void Add(CTriangle* t, CGroup* target) {
-        if (m_moved.insert(t).second) m_moves.emplace_back(t, target);
+        if (Contains(t)) return;
+        t->tag = kMovedTag;
+        m_moves.emplace_back(t, target);
     }
-    bool Contains(const CTriangle* t) const { return m_moved.count(t) != 0; }
+    static bool Contains(const CTriangle* t) { return t->tag == kMovedTag; }
 
     void Apply() {
         std::unordered_set<CGroup*> sources;
         std::unordered_set<CSmoothingGroup*> smoothingGroups;
         std::vector<CSmoothingGroup*> smoothingOf;
+        smoothingOf.reserve(m_moves.size());
+        const CGroup* lastSource = nullptr;
         for (const auto& [t, target] : m_moves) {
-            sources.insert(t->group);
+            // Neighbouring moves mostly share their groups: no lookup then.
+            if (t->group != lastSource) sources.insert(t->group);
+            lastSource = t->group;
+            if (t->smoothingGroup != nullptr && (smoothingOf.empty() || t->smoothingGroup != smoothingOf.back()))
+                smoothingGroups.insert(t->smoothingGroup);
             smoothingOf.push_back(t->smoothingGroup);
-            if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
         }
-        for (CGroup* group : sources) group->RemoveTriangles(m_moved);
-        for (CSmoothingGroup* smoothingGroup : smoothingGroups) smoothingGroup->RemoveTriangles(m_moved);
+        for (CGroup* group : sources) std::erase_if(group->triangles.Items(), Contains);
+        for (CSmoothingGroup* smoothingGroup : smoothingGroups)
+            std::erase_if(smoothingGroup->triangles.Items(), [](CTriangle* t) {
+                if (!Contains(t)) return false;
+                t->smoothingGroup = nullptr;
+                return true;
+            });
         for (size_t i = 0; i < m_moves.size(); ++i) {
-            m_moves[i].second->AddTriangle(m_moves[i].first);
-            if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(m_moves[i].first);
+            CTriangle* t = m_moves[i].first;
+            t->tag = 0;
+            m_moves[i].second->AddTriangle(t);
+            if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(t);
         }
         m_moves.clear();
-        m_moved.clear();
     }
 
 private:
     std::vector<std::pair<CTriangle*, CGroup*>> m_moves;
-    std::unordered_set<const CTriangle*> m_moved;
 };
 
 // A triangle with a corner twice covers nothing, and taking it away opens no
@@ -193,32 +227,6 @@ constexpr int kInsideTag = 1;   // found inside the other surface (moved at the 
 constexpr int kReachedTag = 2;  // in a region, not inside
 constexpr int kCutTag = 3;      // cut: replaced by its pieces, not sorted
 
-// The cut group's triangles that were not cut (tagged kCutTag), in regions
-// joined by edges; each one reached is tagged kReachedTag. The cut triangles
-// part the group along the cut, so a region lies wholly on one side of the
-// other surface.
-std::vector<std::vector<CTriangle*>> UncutRegions(const CGroup* group) {
-    std::vector<std::vector<CTriangle*>> regions;
-    for (CTriangle* seed : group->triangles) {
-        if (seed->tag != 0) continue;
-        seed->tag = kReachedTag;
-        regions.push_back({seed});
-        std::vector<CTriangle*>& region = regions.back();
-        for (size_t i = 0; i < region.size(); ++i) {
-            const CTriangle* t = region[i];
-            for (int k = 0; k < 3; ++k) {
-                const CVertex* v = t->vertices[(k + 1) % 3];
-                for (CTriangle* n : t->vertices[k]->triangles)
-                    if (n->tag == 0 && n->group == group && n->HasVertex(v)) {
-                        n->tag = kReachedTag;
-                        region.push_back(n);
-                    }
-            }
-        }
-    }
-    return regions;
-}
-
 // A point inside the triangle: its centroid (sample 0) or one nearer a corner.
 CVector3 SamplePoint(const CTriangle* t, int sample) {
     if (sample == 0) return t->GetCentroid();
@@ -239,30 +247,62 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
     return a == b ? a : tester.IsPointInside(SamplePoint(third, 2));
 }
 
-// Whether the region lies inside: probes from its first, middle and last triangles.
-bool RegionLiesInside(const std::vector<CTriangle*>& region, CInsideTester& tester) {
-    return MostProbesInside(region.front(), region[region.size() / 2], region.back(), tester);
-}
+// The triangles of one cut group to sort against the other group's surface,
+// in regions that lie wholly on one side of it: its triangles that were not
+// cut (tag 0), joined by any shared edge, and its new pieces (in its outside
+// group) that do not lie on the other surface, joined to each other and to
+// the uncut triangles by edges off the cut. An uncut triangle lying on the
+// other surface joins uncut triangles but no piece.
+class CSortRegions {
+public:
+    CSortRegions(const SOutputGroups& own, const SOutputGroups& other, const CFacings& facings,
+                 const CMoves& moves)
+        : m_facings(facings) {
+        for (CTriangle* t : own.cutGroup->triangles)
+            if (t->tag == 0) m_triangles.push_back(t);
+        m_uncutCount = m_triangles.size();
+        for (CTriangle* t : own.outside->triangles)
+            if (!moves.Contains(t) && !OnSurface(t)) m_triangles.push_back(t);
+        m_regions = EdgeRegions(m_triangles, [&](int a, int b, const CVertex* u, const CVertex* v) {
+            const bool pieceA = IsPiece(a), pieceB = IsPiece(b);
+            if (!pieceA && !pieceB) return true;
+            if ((!pieceA && OnSurface(At(a))) || (!pieceB && OnSurface(At(b)))) return false;
+            return !OnTheCut(u, v, other);
+        });
+    }
 
-// Whether the new piece t of own lies inside other's surface: the side of an
-// uncut triangle of own that it joins by an edge off the cut (the two cannot
-// lie apart: the cut crosses neither), or else what probe says.
-template <class Probe>
-bool NewPieceInside(const CTriangle* t, const SOutputGroups& own, const SOutputGroups& other,
-                    const std::unordered_map<const CTriangle*, int>& facings, const Probe& probe) {
-    if (facings.count(t) == 0)
-        for (int k = 0; k < 3; ++k) {
-            const CVertex* u = t->vertices[k];
-            const CVertex* v = t->vertices[(k + 1) % 3];
-            for (const CTriangle* n : u->triangles) {
-                const bool sorted = n->tag == kInsideTag || n->tag == kReachedTag;
-                if (!sorted || n->group != own.cutGroup || !n->HasVertex(v) || facings.count(n) != 0) continue;
-                if (OnTheCut(u, v, other)) break;
-                return n->tag == kInsideTag;
-            }
+    // Calls sort(triangle, lies on the other surface, region inside) for every
+    // triangle, region by region, after decide(first, middle, last) was asked
+    // whether the region lies inside; it is not asked for a region of
+    // triangles on the other surface only. The probes come from the uncut
+    // triangles of a region that has some.
+    template <class Decide, class Sort>
+    void ForEach(const Decide& decide, const Sort& sort) const {
+        std::vector<CTriangle*> probed;
+        for (const std::vector<int>& region : m_regions) {
+            probed.clear();
+            size_t uncut = 0;
+            for (const int i : region)
+                if (!OnSurface(At(i))) {
+                    probed.push_back(At(i));
+                    if (!IsPiece(i)) ++uncut;
+                }
+            const size_t count = uncut > 0 ? uncut : probed.size();
+            const bool inside = count > 0 && decide(probed[0], probed[count / 2], probed[count - 1]);
+            for (const int i : region) sort(At(i), OnSurface(At(i)), inside);
         }
-    return probe();
-}
+    }
+
+private:
+    CTriangle* At(int i) const { return m_triangles[static_cast<size_t>(i)]; }
+    bool IsPiece(int i) const { return static_cast<size_t>(i) >= m_uncutCount; }
+    bool OnSurface(const CTriangle* t) const { return m_facings.count(t) != 0; }
+
+    const CFacings& m_facings;
+    std::vector<CTriangle*> m_triangles;  // the uncut triangles first, then the pieces
+    size_t m_uncutCount = 0;
+    std::vector<std::vector<int>> m_regions;
+};
 
 }  // namespace
 
@@ -305,43 +345,51 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
     return firstNewGroup;
 }
 
-void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings,
+void SortCutPieces(const COutputTable& table, const CFacings& facings,
                    const std::unordered_set<const CTriangle*>& cut) {
     // Both cut groups are probed as they were before the cut: nothing moves
-    // until every test is made.
-    std::vector<std::unique_ptr<CInsideTester>> testers;
-    for (const SOutputGroups& entry : table) testers.push_back(std::make_unique<CInsideTester>(entry.cutGroup));
-    // Whether t, a piece of entry f, lies inside entry e's surface.
-    auto pieceInside = [&](const CTriangle* t, size_t e, size_t f) {
-        auto on = facings.find(t);
-        if (on == facings.end() || on->second == 0) return MostProbesInside(t, t, t, *testers[e]);
-        return on->second < 0 || table[f].modelIndex > table[e].modelIndex;
+    // until every test is made. A group's tester is made when first needed.
+    std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
+    auto tester = [&](size_t e) -> CInsideTester& {
+        if (!testers[e]) testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup);
+        return *testers[e];
+    };
+    // Whether t, a triangle of entry f lying on entry e's surface, lies inside it.
+    auto onSurfaceInside = [&](const CTriangle* t, size_t e, size_t f) {
+        const int facing = facings.find(t)->second;
+        if (facing == 0) return MostProbesInside(t, t, t, tester(e));
+        return facing < 0 || table[f].modelIndex > table[e].modelIndex;
     };
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;
+    for (const SOutputGroups& entry : table)
+        for (CTriangle* t : entry.outside->triangles) t->tag = 0;
 
     CMoves moves;
     for (size_t f = 0; f < table.size(); ++f)
         for (size_t e = 0; e < table.size(); ++e) {
             if (e == f) continue;
-            for (const std::vector<CTriangle*>& region : UncutRegions(table[f].cutGroup)) {
-                // A face lying on the other surface is sorted by its facing.
-                std::vector<CTriangle*> probed;
-                for (CTriangle* t : region)
-                    if (facings.count(t) == 0)
-                        probed.push_back(t);
-                    else if (pieceInside(t, e, f))
-                        t->tag = kInsideTag;
-                if (!probed.empty() && RegionLiesInside(probed, *testers[e]))
-                    for (CTriangle* t : probed) t->tag = kInsideTag;
+            const CSortRegions regions(table[f], table[e], facings, moves);
+            regions.ForEach(
+                [&](const CTriangle* first, const CTriangle* middle, const CTriangle* last) {
+                    return MostProbesInside(first, middle, last, tester(e));
+                },
+                [&](CTriangle* t, bool onSurface, bool regionInside) {
+                    const bool inside = onSurface ? onSurfaceInside(t, e, f) : regionInside;
+                    t->tag = inside ? kInsideTag : kReachedTag;
+                });
+            // The new pieces in their order, those on the other surface by their facing.
+            for (CTriangle* t : table[f].outside->triangles) {
+                if (moves.Contains(t)) continue;
+                const bool inside = facings.count(t) != 0 ? onSurfaceInside(t, e, f) : t->tag == kInsideTag;
+                t->tag = 0;
+                if (inside) moves.Add(t, table[f].inside);
             }
-            for (CTriangle* t : table[f].outside->triangles)
-                if (!moves.Contains(t) && NewPieceInside(t, table[f], table[e], facings, [&] { return pieceInside(t, e, f); }))
-                    moves.Add(t, table[f].inside);
         }
     for (const SOutputGroups& entry : table)
         for (CTriangle* t : entry.cutGroup->triangles) {
-            if (t->tag == kInsideTag) moves.Add(t, entry.inside);
+            const bool inside = t->tag == kInsideTag;
             t->tag = 0;
+            if (inside) moves.Add(t, entry.inside);
         }
     moves.Apply();
 }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "intersect/CoplanarPieces.h"
 #include "model/GrowArray.h"
 
 class CEdge;
@@ -48,15 +49,15 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // Moves every piece of a cut group that lies inside the other cut group's
 // surface into its inside group, testing against the other group as it was
 // before the cut. The cut group's own triangles but the cut ones (cut, which
-// go away) are sorted in regions joined by edges, which the cut triangles
-// part along the cut, each region by the most of three probes from its
-// triangles; the new triangles of its outside group one by one, likewise. A
+// go away) and the new triangles of its outside group are sorted in regions
+// joined by edges that do not lie on the cut, each region by the most of
+// three probes from its triangles (its uncut ones where it has some). A
 // piece that lies on the other surface (facings: +1 facing the same way, -1
 // the other way) goes inside when it faces against it (the shapes touch
 // there); facing the same way, the piece of the group that comes first in the
 // model stays outside and the other's goes inside. So what lies inside and
 // what lies outside each make a closed surface wherever the inputs were closed.
-void SortCutPieces(const COutputTable& table, const std::unordered_map<const CTriangle*, int>& facings = {},
+void SortCutPieces(const COutputTable& table, const CFacings& facings = {},
                    const std::unordered_set<const CTriangle*>& cut = {});
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where

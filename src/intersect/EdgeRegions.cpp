@@ -1,0 +1,102 @@
+#include "intersect/EdgeRegions.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+
+namespace {
+
+// Union-find over indices, by path halving; the smaller index is the root.
+class CUnion {
+public:
+    explicit CUnion(size_t count) : m_parent(count) {
+        for (size_t i = 0; i < count; ++i) m_parent[i] = static_cast<int>(i);
+    }
+    int Root(int i) {
+        while (m_parent[static_cast<size_t>(i)] != i) {
+            const int up = m_parent[static_cast<size_t>(m_parent[static_cast<size_t>(i)])];
+            m_parent[static_cast<size_t>(i)] = up;
+            i = up;
+        }
+        return i;
+    }
+    void Join(int a, int b) {
+        a = Root(a);
+        b = Root(b);
+        if (a != b) m_parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    }
+
+private:
+    std::vector<int> m_parent;
+};
+
+}  // namespace
+
+std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangles, const CEdgeJoin& join) {
+    const size_t count = triangles.size();
+    // The corners as dense vertex numbers, and per vertex number the
+    // triangles having it: the walk below reads only these small arrays. The
+    // numbers are kept in the vertices' scratch listIndex meanwhile (the
+    // triangles mostly meet their vertices in the order they were made, where
+    // a table of addresses would be read at random).
+    std::vector<int> corners(count * 3);
+    std::vector<CVertex*> vertices;
+    std::vector<int32_t> saved;
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            CVertex* v = triangles[i]->vertices[k];
+            int32_t number = NumberedPositionIn(vertices, v);
+            if (number < 0) {
+                number = static_cast<int32_t>(vertices.size());
+                vertices.push_back(v);
+                saved.push_back(v->listIndex);
+                v->listIndex = number;
+            }
+            corners[i * 3 + k] = number;
+        }
+    for (size_t n = 0; n < vertices.size(); ++n) vertices[n]->listIndex = saved[n];
+    std::vector<int> start(vertices.size() + 1, 0);
+    for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
+    for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
+    std::vector<int> having(corners.size());
+    std::vector<int> filled(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const int c = corners[i];
+        // A triangle with a corner twice is listed at that vertex once.
+        const size_t at = static_cast<size_t>(filled[static_cast<size_t>(c)]);
+        if (at > static_cast<size_t>(start[static_cast<size_t>(c)]) && having[at - 1] == static_cast<int>(i / 3)) continue;
+        having[at] = static_cast<int>(i / 3);
+        ++filled[static_cast<size_t>(c)];
+    }
+
+    CUnion regions(count);
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
+            if (a == b) continue;
+            // Each pair sharing the edge once: from the triangle of lower index.
+            for (int at = start[static_cast<size_t>(a)]; at < filled[static_cast<size_t>(a)]; ++at) {
+                const int j = having[static_cast<size_t>(at)];
+                if (static_cast<size_t>(j) <= i) continue;
+                const int* other = &corners[static_cast<size_t>(j) * 3];
+                if (other[0] != b && other[1] != b && other[2] != b) continue;
+                if (join(static_cast<int>(i), j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
+                    regions.Join(static_cast<int>(i), j);
+            }
+        }
+
+    std::vector<std::vector<int>> result;
+    std::vector<int> regionOf(count, -1);
+    for (size_t i = 0; i < count; ++i) {
+        int& region = regionOf[static_cast<size_t>(regions.Root(static_cast<int>(i)))];
+        if (region < 0) {
+            region = static_cast<int>(result.size());
+            result.emplace_back();
+        }
+        result[static_cast<size_t>(region)].push_back(static_cast<int>(i));
+    }
+    return result;
+}

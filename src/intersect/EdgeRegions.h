@@ -1,0 +1,21 @@
+#pragma once
+// Triangles gathered into regions joined by shared edges. The neighbours are
+// found in small arrays of vertex numbers made in one pass over the
+// triangles: a walk over each corner's triangle list would visit every
+// neighbour's triangle object, which on a large model costs a cache miss each.
+
+#include <functional>
+#include <vector>
+
+class CTriangle;
+class CVertex;
+
+// Decides whether the triangles of indices a and b, which share the edge u-v,
+// lie in one region.
+using CEdgeJoin = std::function<bool(int a, int b, const CVertex* u, const CVertex* v)>;
+
+// The regions of the triangles: each a list of indices into triangles, in
+// increasing order; regions ordered by their first index. Two triangles
+// sharing an edge (the same two vertex objects) are in one region when join
+// says so; join is asked once for each such pair, a < b.
+std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangles, const CEdgeJoin& join);
