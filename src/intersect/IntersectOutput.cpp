@@ -189,36 +189,36 @@ private:
     std::vector<std::pair<CTriangle*, CGroup*>> m_moves;
 };
 
-// A triangle with a corner twice covers nothing, and taking it away opens no
-// edge: its other two edges run between the same two vertices both ways.
-bool IsDegenerate(const CTriangle* t) {
-    return t->vertices[0] == t->vertices[1] || t->vertices[1] == t->vertices[2] || t->vertices[2] == t->vertices[0];
-}
+// Tag of the triangles TidyUpCut deletes.
+constexpr uint8_t kDoomedTag = 5;
 
-// Takes the triangles out of the group and of their smoothing groups, and deletes them.
-void RemoveAndDelete(CGroup* group, const std::unordered_set<const CTriangle*>& doomed) {
-    if (doomed.empty()) return;
-    std::vector<CTriangle*> list;
+// Takes the triangles tagged kDoomedTag out of the groups and of their
+// smoothing groups, one pass over each list, and deletes them.
+void DeleteDoomed(const std::unordered_set<CGroup*>& groups) {
+    std::vector<CTriangle*> doomed;
     std::unordered_set<CSmoothingGroup*> smoothingGroups;
-    for (CTriangle* t : group->triangles)
-        if (doomed.count(t) != 0) {
-            list.push_back(t);
+    for (CGroup* group : groups)
+        std::erase_if(group->triangles.Items(), [&](CTriangle* t) {
+            if (t->tag != kDoomedTag) return false;
+            doomed.push_back(t);
             if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
-        }
-    group->RemoveTriangles(doomed);
-    for (CSmoothingGroup* smoothingGroup : smoothingGroups) smoothingGroup->RemoveTriangles(doomed);
+            return true;
+        });
+    for (CSmoothingGroup* smoothingGroup : smoothingGroups)
+        std::erase_if(smoothingGroup->triangles.Items(), [](const CTriangle* t) { return t->tag == kDoomedTag; });
     // Unlinked first, so that deleting does not search the lists again.
-    for (CTriangle* t : list) {
+    for (CTriangle* t : doomed) {
         t->group = nullptr;
-        group->DeleteTriangle(t);
+        t->smoothingGroup = nullptr;
+        delete t;
     }
 }
 
-// Some triangle of the other entry's groups has both u and v as corners: the
-// edge u-v lies on the cut.
-bool OnTheCut(const CVertex* u, const CVertex* v, const SOutputGroups& other) {
-    for (const CTriangle* t : u->triangles)
-        if ((t->group == other.cutGroup || t->group == other.outside) && t->HasVertex(v)) return true;
+// Some triangle of the other entry's groups has v as a corner: v lies on the
+// seam where the cut joins the two surfaces.
+bool OnTheSeam(const CVertex* v, const SOutputGroups& other) {
+    for (const CTriangle* t : v->triangles)
+        if (t->group == other.cutGroup || t->group == other.outside) return true;
     return false;
 }
 
@@ -267,7 +267,7 @@ public:
             const bool pieceA = IsPiece(a), pieceB = IsPiece(b);
             if (!pieceA && !pieceB) return true;
             if ((!pieceA && OnSurface(At(a))) || (!pieceB && OnSurface(At(b)))) return false;
-            return !OnTheCut(u, v, other);
+            return !OnTheSeam(u, other) || !OnTheSeam(v, other);
         });
     }
 
@@ -396,26 +396,20 @@ void SortCutPieces(const COutputTable& table, const CFacings& facings,
 
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles,
                CGrowArray<CEdge*>& cutSegments, CVertexArray& newVertices, const COutputTable& table) {
-    // The cut triangles are deleted below whatever their area, so the sweep
-    // leaves them alone rather than deleting one twice.
-    std::unordered_set<const CTriangle*> cut;
-    for (int i = 0; i < cutTriangles.GetCount(); ++i) cut.insert(cutTriangles.GetAt(i));
-    const auto& groups = doc.workingState->groups;
-    for (int g = firstNewGroup; g >= 0 && g < groups.GetSize(); ++g) {
-        CGroup* group = groups[g];
-        std::unordered_set<const CTriangle*> swept;
-        for (CTriangle* t : group->triangles)
-            if (IsDegenerate(t) && cut.count(t) == 0) swept.insert(t);
-        RemoveAndDelete(group, swept);
+    // New triangles with a corner twice are swept; the cut triangles are
+    // deleted whatever their area.
+    std::unordered_set<CGroup*> groups;
+    const auto& modelGroups = doc.workingState->groups;
+    for (int g = firstNewGroup; g >= 0 && g < modelGroups.GetSize(); ++g) {
+        groups.insert(modelGroups[g]);
+        for (CTriangle* t : modelGroups[g]->triangles)
+            if (t->HasRepeatedVertex()) t->tag = kDoomedTag;
     }
-    std::unordered_set<CGroup*> cutGroups;
-    for (int i = 0; i < cutTriangles.GetCount(); ++i) cutGroups.insert(cutTriangles.GetAt(i)->group);
-    for (CGroup* group : cutGroups) {
-        std::unordered_set<const CTriangle*> doomed;
-        for (CTriangle* t : group->triangles)
-            if (cut.count(t) != 0) doomed.insert(t);
-        RemoveAndDelete(group, doomed);
+    for (int i = 0; i < cutTriangles.GetCount(); ++i) {
+        cutTriangles.GetAt(i)->tag = kDoomedTag;
+        groups.insert(cutTriangles.GetAt(i)->group);
     }
+    DeleteDoomed(groups);
     cutTriangles.Clear();
     for (int i = 0; i < cutSegments.GetCount(); ++i) delete cutSegments.GetAt(i);
     cutSegments.Clear();
