@@ -38,7 +38,8 @@ std::string Numbered(const char* format, int number) {
 // of crossings, and so the answer, is that of testing all.
 class CInsideTester {
 public:
-    explicit CInsideTester(const CGroup* group) {
+    // expectedProbes: about how many probes will be made; many get the grid at once.
+    CInsideTester(const CGroup* group, size_t expectedProbes) : m_gridWanted(expectedProbes > kScannedProbes) {
         m_triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
         m_boxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
         for (const CTriangle* t : group->triangles) {
@@ -70,7 +71,7 @@ public:
         auto test = [&](int i) {
             if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr)) ++crossings;
         };
-        if (m_cellStart.empty() && m_query <= kScannedProbes) {
+        if (m_cellStart.empty() && !m_gridWanted && m_query <= kScannedProbes) {
             for (size_t i = 0; i < m_boxes.size(); ++i) {
                 const SBox& b = m_boxes[i];
                 if (b.max.y >= y0 && b.min.y <= y1 && b.max.z >= z0 && b.min.z <= z1) test(static_cast<int>(i));
@@ -92,9 +93,10 @@ public:
 
 private:
     static constexpr int kMaxCells = 1024;
-    // Probes that scan every box before the grid pays for itself: sorting a
-    // model of two closed shapes takes a few probes a region.
-    static constexpr unsigned kScannedProbes = 16;
+    // Probes that scan every box before the grid pays for itself (building
+    // it costs a few scans): sorting a model of two closed shapes takes a few
+    // probes a region.
+    static constexpr unsigned kScannedProbes = 8;
 
     void BuildGrid() {
         m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_boxes.size()) / 4.0)), 1, kMaxCells);
@@ -136,6 +138,7 @@ private:
     std::vector<int> m_cellItems;
     std::vector<unsigned> m_stamp;
     unsigned m_query = 0;
+    bool m_gridWanted = false;
 };
 
 // Moves of triangles between groups, made at once: one pass over each list
@@ -222,10 +225,9 @@ bool OnTheSeam(const CVertex* v, const SOutputGroups& other) {
     return false;
 }
 
-// Tags of a cut group's triangles while they are sorted.
-constexpr int kInsideTag = 1;   // found inside the other surface (moved at the end)
-constexpr int kReachedTag = 2;  // in a region, not inside
-constexpr int kCutTag = 3;      // cut: replaced by its pieces, not sorted
+// Tag of the cut triangles while the others are sorted: they are replaced by
+// their pieces and not sorted.
+constexpr int kCutTag = 3;
 
 // A point inside the triangle: its centroid (sample 0) or one nearer a corner.
 CVector3 SamplePoint(const CTriangle* t, int sample) {
@@ -249,57 +251,69 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 
 // The triangles of one cut group to sort against the other group's surface,
 // in regions that lie wholly on one side of it: its triangles that were not
-// cut (tag 0), joined by any shared edge, and its new pieces (in its outside
-// group) that do not lie on the other surface, joined to each other and to
-// the uncut triangles by edges off the cut. An uncut triangle lying on the
-// other surface joins uncut triangles but no piece.
+// cut (tag 0; left out when withUncut is false), joined by any shared edge,
+// and its new pieces (in its outside group) that are not moved yet and do not
+// lie on the other surface, joined to each other and to the uncut triangles
+// by edges with an end off the seam. An uncut triangle lying on the other
+// surface joins uncut triangles but no piece.
 class CSortRegions {
 public:
-    CSortRegions(const SOutputGroups& own, const SOutputGroups& other, const CFacings& facings,
-                 const CMoves& moves)
-        : m_facings(facings) {
-        for (CTriangle* t : own.cutGroup->triangles)
-            if (t->tag == 0) m_triangles.push_back(t);
+    CSortRegions(const SOutputGroups& own, const SOutputGroups& other, const CFacings& facings, bool withUncut) {
+        if (withUncut)
+            for (CTriangle* t : own.cutGroup->triangles)
+                if (t->tag == 0) {
+                    m_triangles.push_back(t);
+                    m_onSurface.push_back(!facings.empty() && facings.count(t) != 0);
+                }
         m_uncutCount = m_triangles.size();
         for (CTriangle* t : own.outside->triangles)
-            if (!moves.Contains(t) && !OnSurface(t)) m_triangles.push_back(t);
+            if (!CMoves::Contains(t) && (facings.empty() || facings.count(t) == 0)) {
+                m_triangles.push_back(t);
+                m_onSurface.push_back(false);
+            }
         m_regions = EdgeRegions(m_triangles, [&](int a, int b, const CVertex* u, const CVertex* v) {
-            const bool pieceA = IsPiece(a), pieceB = IsPiece(b);
-            if (!pieceA && !pieceB) return true;
-            if ((!pieceA && OnSurface(At(a))) || (!pieceB && OnSurface(At(b)))) return false;
+            if (!IsPiece(a) && !IsPiece(b)) return true;
+            if (OnSurface(a) || OnSurface(b)) return false;
             return !OnTheSeam(u, other) || !OnTheSeam(v, other);
         });
     }
 
-    // Calls sort(triangle, lies on the other surface, region inside) for every
-    // triangle, region by region, after decide(first, middle, last) was asked
-    // whether the region lies inside; it is not asked for a region of
-    // triangles on the other surface only. The probes come from the uncut
-    // triangles of a region that has some.
-    template <class Decide, class Sort>
-    void ForEach(const Decide& decide, const Sort& sort) const {
+    size_t Count() const { return m_regions.size(); }
+    size_t Size() const { return m_triangles.size(); }
+    size_t UncutCount() const { return m_uncutCount; }
+    CTriangle* At(size_t i) const { return m_triangles[i]; }
+
+    // Whether each triangle lies inside: decideRegion(first, middle, last)
+    // for its region (not asked for a region of triangles on the other
+    // surface only; the probes come from the uncut triangles of a region that
+    // has some), onSurfaceInside(triangle) for one lying on the other surface.
+    template <class DecideRegion, class OnSurfaceInside>
+    std::vector<char> Sort(const DecideRegion& decideRegion, const OnSurfaceInside& onSurfaceInside) const {
+        std::vector<char> inside(m_triangles.size(), 0);
         std::vector<CTriangle*> probed;
         for (const std::vector<int>& region : m_regions) {
             probed.clear();
             size_t uncut = 0;
             for (const int i : region)
-                if (!OnSurface(At(i))) {
-                    probed.push_back(At(i));
+                if (!OnSurface(i)) {
+                    probed.push_back(m_triangles[static_cast<size_t>(i)]);
                     if (!IsPiece(i)) ++uncut;
                 }
             const size_t count = uncut > 0 ? uncut : probed.size();
-            const bool inside = count > 0 && decide(probed[0], probed[count / 2], probed[count - 1]);
-            for (const int i : region) sort(At(i), OnSurface(At(i)), inside);
+            const bool regionInside = count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1]);
+            for (const int i : region)
+                inside[static_cast<size_t>(i)] =
+                    OnSurface(i) ? onSurfaceInside(m_triangles[static_cast<size_t>(i)]) : regionInside;
         }
+        return inside;
     }
 
 private:
-    CTriangle* At(int i) const { return m_triangles[static_cast<size_t>(i)]; }
     bool IsPiece(int i) const { return static_cast<size_t>(i) >= m_uncutCount; }
-    bool OnSurface(const CTriangle* t) const { return m_facings.count(t) != 0; }
+    bool OnSurface(int i) const { return m_onSurface[static_cast<size_t>(i)] != 0; }
 
-    const CFacings& m_facings;
     std::vector<CTriangle*> m_triangles;  // the uncut triangles first, then the pieces
+    std::vector<char> m_onSurface;
     size_t m_uncutCount = 0;
     std::vector<std::vector<int>> m_regions;
 };
@@ -350,8 +364,9 @@ void SortCutPieces(const COutputTable& table, const CFacings& facings,
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
+    size_t expectedProbes = 0;
     auto tester = [&](size_t e) -> CInsideTester& {
-        if (!testers[e]) testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup);
+        if (!testers[e]) testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup, expectedProbes);
         return *testers[e];
     };
     // Whether t, a triangle of entry f lying on entry e's surface, lies inside it.
@@ -365,32 +380,36 @@ void SortCutPieces(const COutputTable& table, const CFacings& facings,
         for (CTriangle* t : entry.outside->triangles) t->tag = 0;
 
     CMoves moves;
-    for (size_t f = 0; f < table.size(); ++f)
+    // The uncut triangles of each entry found inside, sorted against the
+    // first other entry only; moved after the pieces.
+    std::vector<std::vector<CTriangle*>> uncutInside(table.size());
+    for (size_t f = 0; f < table.size(); ++f) {
+        bool uncutSorted = false;
         for (size_t e = 0; e < table.size(); ++e) {
             if (e == f) continue;
-            const CSortRegions regions(table[f], table[e], facings, moves);
-            regions.ForEach(
+            const CSortRegions regions(table[f], table[e], facings, !uncutSorted);
+            uncutSorted = true;
+            // Two probes a region, and three from each triangle on the other surface at most.
+            expectedProbes = 2 * regions.Count() + 3 * facings.size();
+            const std::vector<char> inside = regions.Sort(
                 [&](const CTriangle* first, const CTriangle* middle, const CTriangle* last) {
                     return MostProbesInside(first, middle, last, tester(e));
                 },
-                [&](CTriangle* t, bool onSurface, bool regionInside) {
-                    const bool inside = onSurface ? onSurfaceInside(t, e, f) : regionInside;
-                    t->tag = inside ? kInsideTag : kReachedTag;
-                });
-            // The new pieces in their order, those on the other surface by their facing.
+                [&](const CTriangle* t) { return onSurfaceInside(t, e, f); });
+            for (size_t i = 0; i < regions.UncutCount(); ++i)
+                if (inside[i]) uncutInside[f].push_back(regions.At(i));
+            // The new pieces in their order; those not in the regions lie on the other surface.
+            size_t next = regions.UncutCount();
             for (CTriangle* t : table[f].outside->triangles) {
-                if (moves.Contains(t)) continue;
-                const bool inside = facings.count(t) != 0 ? onSurfaceInside(t, e, f) : t->tag == kInsideTag;
-                t->tag = 0;
-                if (inside) moves.Add(t, table[f].inside);
+                if (CMoves::Contains(t)) continue;
+                const bool listed = next < regions.Size() && regions.At(next) == t;
+                if (listed ? inside[next++] != 0 : onSurfaceInside(t, e, f)) moves.Add(t, table[f].inside);
             }
         }
-    for (const SOutputGroups& entry : table)
-        for (CTriangle* t : entry.cutGroup->triangles) {
-            const bool inside = t->tag == kInsideTag;
-            t->tag = 0;
-            if (inside) moves.Add(t, entry.inside);
-        }
+    }
+    for (size_t f = 0; f < table.size(); ++f)
+        for (CTriangle* t : uncutInside[f]) moves.Add(t, table[f].inside);
+    for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = 0;
     moves.Apply();
 }
 
