@@ -204,9 +204,7 @@ void BuildElementBorders(CUVElementList& elements) {
                 // Only a triangle with a repeated corner can give one border
                 // edge twice: any other triangle on the same two vertices
                 // would have counted as a second user.
-                const bool degenerate = triangle->vertices[0] == triangle->vertices[1] ||
-                                        triangle->vertices[1] == triangle->vertices[2] ||
-                                        triangle->vertices[2] == triangle->vertices[0];
+                const bool degenerate = triangle->HasRepeatedVertex();
                 SEdgeKey key{e, std::min(a, b, std::less<>()), std::max(a, b, std::less<>())};
                 if (degenerate ? !taken.insert(key).second : !taken.empty() && taken.count(key) != 0) continue;
                 auto* edge = new CEdge(a, b);
