@@ -28,19 +28,21 @@ class CTriangle : public CObject {
     ZELK_DECLARE_SERIAL(CTriangle)
 
 public:
-    // Fields ordered by size so the triangle packs into 144 bytes.
+    // Fields ordered so the triangle packs into 144 bytes, with what passes
+    // over many triangles read most (corners, links, marks) at the front,
+    // mostly in one cache line.
     CVertex* vertices[3] = {nullptr, nullptr, nullptr};  // front face counter-clockwise
     CGroup* group = nullptr;                   // owner; not owned here
     CSmoothingGroup* smoothingGroup = nullptr;  // not owned
+    uint8_t tag = 0;                 // scratch mark of visiting algorithms; never stored
+    bool selected = false;
+    bool visible = true;
     CVector3 cornerNormals[3];
     CVector3 faceNormal;
     CTexCoord texCoords[3];
     int32_t cornerIndices[3] = {0, 0, 0};      // scratch of snapshot copies and exports
     int32_t smoothingGroupIndex = -1;          // scratch of snapshot copies
     int32_t materialIndex = 0;                 // the editors' copies: index of the group's material
-    uint8_t tag = 0;                 // scratch mark of visiting algorithms; never stored
-    bool selected = false;
-    bool visible = true;
 
     // The archive's factory: corners and links are filled by Serialize.
     CTriangle() = default;
@@ -60,11 +62,11 @@ public:
         : vertices{a, b, c},
           group(owner),
           smoothingGroup(smoothing),
+          selected(isSelected),
+          visible(isVisible),
           cornerNormals{normals[0], normals[1], normals[2]},
           faceNormal(face),
-          texCoords{coords[0], coords[1], coords[2]},
-          selected(isSelected),
-          visible(isVisible) {}
+          texCoords{coords[0], coords[1], coords[2]} {}
     // The same with source's normals, texture coordinates, selection and
     // visibility.
     CTriangle(const CTriangle& source, CVertex* a, CVertex* b, CVertex* c, CGroup* owner,
