@@ -112,6 +112,58 @@ TEST_F(SmoothingNormalsTest, AgreesBitForBitWithAveragingEachGroupInTurn) {
     }
 }
 
+TEST_F(SmoothingNormalsTest, ListsOutOfStepWithTheLinksAgreeBitForBit) {
+    // Lists a bad file or an interrupted edit can leave: a triangle listed in
+    // a second group as well (its link names the first), one listed where
+    // its link names no group, one linked to a group that does not list it,
+    // and a vertex whose triangle list names one of its triangles twice.
+    for (unsigned seed = 31; seed <= 50; ++seed) {
+        SCOPED_TRACE(seed);
+        ASSERT_TRUE(doc.OnNewDocument());
+        BuildRandomModel(seed, 25, 120, 2 + static_cast<int>(seed % 4));
+        CState& state = *doc.workingState;
+        std::vector<CSmoothingGroup*> groups(state.smoothingGroups.begin(), state.smoothingGroups.end());
+        const std::vector<CTriangle*> all(state.groups.GetAt(0)->triangles.begin(), state.groups.GetAt(0)->triangles.end());
+        std::mt19937 random(seed);
+        auto any = [&] { return all[random() % all.size()]; };
+        std::vector<std::pair<CSmoothingGroup*, CTriangle*>> extraEntries;
+        for (int i = 0; i < 6; ++i) {
+            CTriangle* triangle = any();
+            CSmoothingGroup* group = groups[random() % groups.size()];
+            group->triangles.Add(triangle);
+            extraEntries.emplace_back(group, triangle);
+        }
+        std::vector<std::pair<CTriangle*, CSmoothingGroup*>> oldLinks;
+        for (int i = 0; i < 4; ++i) {
+            CTriangle* triangle = any();
+            oldLinks.emplace_back(triangle, triangle->smoothingGroup);
+            triangle->smoothingGroup = groups[random() % groups.size()];
+        }
+        CTriangle* twice = any();
+        twice->vertices[0]->triangles.Add(twice);
+        if (seed % 2 == 0) groups.push_back(groups[0]);
+
+        auto mark = [&state] {
+            for (CVertex* vertex : state.vertices) vertex->normal = CVector3(9, 9, 9);
+            for (CGroup* group : state.groups)
+                for (CTriangle* triangle : group->triangles)
+                    for (CVector3& normal : triangle->cornerNormals) normal = CVector3(7, 7, 7);
+        };
+        mark();
+        for (CSmoothingGroup* group : groups) ReferenceAverage(group);
+        const std::vector<uint32_t> expected = NormalBits(state);
+        mark();
+        AverageSmoothingGroupsNormals(groups);
+        EXPECT_EQ(NormalBits(state), expected);
+
+        // Back in step, so the model comes down cleanly.
+        twice->vertices[0]->triangles.RemoveAt(twice->vertices[0]->triangles.GetSize() - 1);
+        for (auto it = oldLinks.rbegin(); it != oldLinks.rend(); ++it) it->first->smoothingGroup = it->second;
+        for (auto it = extraEntries.rbegin(); it != extraEntries.rend(); ++it)
+            it->first->triangles.RemoveAt(it->first->triangles.GetSize() - 1);
+    }
+}
+
 TEST_F(SmoothingNormalsTest, WorkGrowsWithTheModelNotWithGroupsAroundAVertex) {
     // Each row: many small groups around shared vertices (an OBJ of
     // two-triangle smoothing groups all meeting at a few vertices, or a scene
