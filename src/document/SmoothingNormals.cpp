@@ -29,8 +29,8 @@ struct SGroupNormal {
 // writes the corner normals reads the triangles and these notes alone and
 // touches no vertex.
 class CCornerNormals {
-    static constexpr size_t kTriangleAhead = 16;
-    static constexpr size_t kCornerAhead = 8;
+    static constexpr size_t kTriangleAhead = 32;
+    static constexpr size_t kCornerAhead = 12;
     static constexpr size_t kVertexAhead = 12;
     static constexpr size_t kListAhead = 6;
     static constexpr size_t kAroundAhead = 3;

@@ -40,8 +40,8 @@ void PruneMovedTriangles(const std::unordered_set<CSmoothingGroup*>& touched) {
         std::erase_if(smoothingGroup->triangles.Items(),
                       [smoothingGroup](const CTriangle* t) { return t->smoothingGroup != smoothingGroup; });
 }
-constexpr size_t kTriangleAhead = 16;
-constexpr size_t kCornerAhead = 8;
+constexpr size_t kTriangleAhead = 32;
+constexpr size_t kCornerAhead = 12;
 
 // Face normals of every triangle but those of the groups in current, and
 // the face normal as corner normal of each triangle in no smoothing group.

@@ -154,8 +154,8 @@ public:
     }
 
 private:
-    static constexpr size_t kTriangleAhead = 12;
-    static constexpr size_t kCornerAhead = 6;
+    static constexpr size_t kTriangleAhead = 32;
+    static constexpr size_t kCornerAhead = 12;
 
     using Corners = std::array<int32_t, 3>;
     // A corner that is missing is -1; a vertex no listed triangle uses, -2.
