@@ -115,7 +115,12 @@ public:
     }
 
     ~CSplitSource() {
-        for (size_t v = 0; v < m_vertices.size(); ++v) m_vertices[v]->listIndex = m_savedNumbers[v];
+        // The vertices are met again in the order numbered, spread over
+        // memory: fetched ahead.
+        for (size_t v = 0; v < m_vertices.size(); ++v) {
+            if (v + kCornerAhead < m_vertices.size()) PrefetchAddress(m_vertices[v + kCornerAhead]);
+            m_vertices[v]->listIndex = m_savedNumbers[v];
+        }
     }
     CSplitSource(const CSplitSource&) = delete;
     CSplitSource& operator=(const CSplitSource&) = delete;
@@ -209,7 +214,7 @@ private:
         std::vector<CTriangle*>& list = into->triangles.Items();
         const size_t needed = list.size() + m_taken.size();
         if (list.capacity() < needed) list.reserve(std::max(needed, 2 * list.capacity()));
-        constexpr size_t kAhead = 8;
+        constexpr size_t kAhead = 16;
         for (size_t k = 0; k < m_taken.size(); ++k) {
             if (k + kAhead < m_taken.size())
                 __builtin_prefetch(&m_items[static_cast<size_t>(m_taken[k + kAhead])]->smoothingGroup, 1);
