@@ -52,6 +52,22 @@ bench::SCpuTimes CreateStateTimes(CZelkDoc& doc) {
     return times;
 }
 
+// Interleaved rounds of CreateState and the operation, each warmed by one
+// run first.
+template <class Operation>
+void RunAgainstCreateState(benchmark::State& state, CZelkDoc& doc, Operation&& operation, const char* name) {
+    operation();
+    CreateStateTimes(doc);
+    bench::CRoundsAgainstFloor series;
+    for (auto _ : state)
+        for (int round = 0; round < kRounds; ++round) {
+            const bench::SCpuTimes floor = CreateStateTimes(doc);
+            series.Add(operation(), floor);
+        }
+    state.counters["smoothing_groups"] = doc.workingState->smoothingGroups.GetSize();
+    bench::ReportRounds(state, series, name, "create_state");
+}
+
 void BM_AutoSplitTwoSpheres(benchmark::State& state) {
     std::unique_ptr<CZelkDoc> doc = TwoSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     auto split = [&] {
@@ -60,16 +76,7 @@ void BM_AutoSplitTwoSpheres(benchmark::State& state) {
             all->AutoSplit(45.0f, [&](const std::string& name) { return doc->CreateSmoothingGroupEx(name, true); });
         });
     };
-    split();
-    CreateStateTimes(*doc);
-    bench::CRoundsAgainstFloor series;
-    for (auto _ : state)
-        for (int round = 0; round < kRounds; ++round) {
-            const bench::SCpuTimes floor = CreateStateTimes(*doc);
-            series.Add(split(), floor);
-        }
-    state.counters["smoothing_groups"] = doc->workingState->smoothingGroups.GetSize();
-    bench::ReportRounds(state, series, "auto_split", "create_state");
+    RunAgainstCreateState(state, *doc, split, "auto_split");
 }
 BENCHMARK(BM_AutoSplitTwoSpheres)->Args({101, 400})->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -83,16 +90,7 @@ void BM_CalculateNormalsTwoSpheres(benchmark::State& state) {
         doc->DeleteEmptyGroups();
     }
     auto normals = [&] { return bench::CpuTimesOf([&] { doc->CalculateNormals(); }); };
-    normals();
-    CreateStateTimes(*doc);
-    bench::CRoundsAgainstFloor series;
-    for (auto _ : state)
-        for (int round = 0; round < kRounds; ++round) {
-            const bench::SCpuTimes floor = CreateStateTimes(*doc);
-            series.Add(normals(), floor);
-        }
-    state.counters["smoothing_groups"] = doc->workingState->smoothingGroups.GetSize();
-    bench::ReportRounds(state, series, "normals", "create_state");
+    RunAgainstCreateState(state, *doc, normals, "normals");
 }
 BENCHMARK(BM_CalculateNormalsTwoSpheres)
     ->Args({101, 400, 1})

@@ -85,18 +85,12 @@ protected:
         }
         for (CTriangle* triangle : group->triangles) triangle->ComputeFaceNormal();
     }
-};
 
-TEST_F(SmoothingNormalsTest, AgreesBitForBitWithAveragingEachGroupInTurn) {
-    for (unsigned seed = 1; seed <= 30; ++seed) {
-        SCOPED_TRACE(seed);
-        ASSERT_TRUE(doc.OnNewDocument());
-        BuildRandomModel(seed, 25, 120, 1 + static_cast<int>(seed % 7));
+    // Averaging the groups at once gives every vertex and corner normal the
+    // bits averaging them one after the other gives. Both start from the
+    // same normals, so what either leaves alone shows too.
+    void ExpectSameAsEachGroupInTurn(const std::vector<CSmoothingGroup*>& groups) {
         CState& state = *doc.workingState;
-        std::vector<CSmoothingGroup*> groups(state.smoothingGroups.begin(), state.smoothingGroups.end());
-        // A group listed twice and one left out, as the callers may ask.
-        if (seed % 3 == 0 && groups.size() > 2) groups.push_back(groups[0]), groups.erase(groups.begin() + 1);
-        // Both start from the same normals, so what either leaves alone shows too.
         auto mark = [&state] {
             for (CVertex* vertex : state.vertices) vertex->normal = CVector3(9, 9, 9);
             for (CGroup* group : state.groups)
@@ -109,6 +103,19 @@ TEST_F(SmoothingNormalsTest, AgreesBitForBitWithAveragingEachGroupInTurn) {
         mark();
         AverageSmoothingGroupsNormals(groups);
         EXPECT_EQ(NormalBits(state), expected);
+    }
+};
+
+TEST_F(SmoothingNormalsTest, AgreesBitForBitWithAveragingEachGroupInTurn) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        ASSERT_TRUE(doc.OnNewDocument());
+        BuildRandomModel(seed, 25, 120, 1 + static_cast<int>(seed % 7));
+        CState& state = *doc.workingState;
+        std::vector<CSmoothingGroup*> groups(state.smoothingGroups.begin(), state.smoothingGroups.end());
+        // A group listed twice and one left out, as the callers may ask.
+        if (seed % 3 == 0 && groups.size() > 2) groups.push_back(groups[0]), groups.erase(groups.begin() + 1);
+        ExpectSameAsEachGroupInTurn(groups);
     }
 }
 
@@ -143,18 +150,7 @@ TEST_F(SmoothingNormalsTest, ListsOutOfStepWithTheLinksAgreeBitForBit) {
         twice->vertices[0]->triangles.Add(twice);
         if (seed % 2 == 0) groups.push_back(groups[0]);
 
-        auto mark = [&state] {
-            for (CVertex* vertex : state.vertices) vertex->normal = CVector3(9, 9, 9);
-            for (CGroup* group : state.groups)
-                for (CTriangle* triangle : group->triangles)
-                    for (CVector3& normal : triangle->cornerNormals) normal = CVector3(7, 7, 7);
-        };
-        mark();
-        for (CSmoothingGroup* group : groups) ReferenceAverage(group);
-        const std::vector<uint32_t> expected = NormalBits(state);
-        mark();
-        AverageSmoothingGroupsNormals(groups);
-        EXPECT_EQ(NormalBits(state), expected);
+        ExpectSameAsEachGroupInTurn(groups);
 
         // Back in step, so the model comes down cleanly.
         twice->vertices[0]->triangles.RemoveAt(twice->vertices[0]->triangles.GetSize() - 1);
