@@ -8,6 +8,7 @@
 #include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
+#include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -39,12 +40,24 @@ void PruneMovedTriangles(const std::unordered_set<CSmoothingGroup*>& touched) {
         std::erase_if(smoothingGroup->triangles.Items(),
                       [smoothingGroup](const CTriangle* t) { return t->smoothingGroup != smoothingGroup; });
 }
+constexpr size_t kTriangleAhead = 32;
+constexpr size_t kCornerAhead = 12;
+
 // Face normals of every triangle but those of the groups in current, and
 // the face normal as corner normal of each triangle in no smoothing group.
 void UpdateFaceNormals(CState& state, const std::vector<CGroup*>& current) {
     for (CGroup* group : state.groups) {
         if (std::find(current.begin(), current.end(), group) != current.end()) continue;
-        for (CTriangle* triangle : group->triangles) {
+        const std::vector<CTriangle*>& triangles = group->triangles.Items();
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            // A large model lies spread over more memory than the caches
+            // hold: the triangles are fetched well ahead, their corners a
+            // little ahead.
+            if (i + kTriangleAhead < triangles.size()) PrefetchAddress(triangles[i + kTriangleAhead]->vertices);
+            if (i + kCornerAhead < triangles.size())
+                for (const CVertex* corner : triangles[i + kCornerAhead]->vertices)
+                    if (corner != nullptr) PrefetchAddress(corner);
+            CTriangle* triangle = triangles[i];
             triangle->ComputeFaceNormal();
             if (triangle->smoothingGroup == nullptr)
                 for (CVector3& normal : triangle->cornerNormals) normal = triangle->faceNormal;

@@ -13,8 +13,6 @@ constexpr uint64_t kEmptyKey = std::numeric_limits<uint64_t>::max();
 constexpr int kCellReach = (1 << 20) - 2;
 constexpr size_t kSmallestTable = 64;
 
-bool IsFinite(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 CDistinctNormalSum::CDistinctNormalSum(float tolerance)
@@ -32,7 +30,7 @@ void CDistinctNormalSum::Clear() {
     m_gridded = false;
 }
 
-bool CDistinctNormalSum::Add(const CVector3& normal) {
+bool CDistinctNormalSum::AddToMany(const CVector3& normal) {
     // Nothing is near a normal that is not finite (IsNear's distance is
     // never within the tolerance then), nor is it near anything later.
     if (!IsFinite(normal)) {

@@ -14,6 +14,7 @@
 // never near each other, so few fit in those cells, and the checks per
 // normal stay bounded however many there are.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,8 +30,19 @@ public:
 
     // Adds normal to the sum unless it is near one added since the last
     // Clear; true when it was added. A normal with a component that is not
-    // finite is near nothing and is always added.
-    bool Add(const CVector3& normal);
+    // finite is near nothing and is always added. Inline for the usual few
+    // normals around a vertex, checked one by one: the whole model's
+    // normals add one per triangle corner.
+    bool Add(const CVector3& normal) {
+        if (m_gridded || m_counted.size() >= kLinearLimit || !IsFinite(normal)) return AddToMany(normal);
+        for (const CVector3& counted : m_counted) {
+            ++m_checks;
+            if (counted.IsNear(normal, m_tolerance)) return false;
+        }
+        m_sum = m_sum + normal;
+        m_counted.push_back(normal);
+        return true;
+    }
 
     const CVector3& Sum() const { return m_sum; }
 
@@ -47,6 +59,9 @@ private:
         int last;  // the latest counted normal in the cell
     };
 
+    static bool IsFinite(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+    // Add past the first few counted normals, or for a normal that is not finite.
+    bool AddToMany(const CVector3& normal);
     // True when normal is near a counted one.
     bool NearCounted(const CVector3& normal);
     // The cell numbers of a finite point, clamped to the grid's range.

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "model/Geometry.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "platform/Archive.h"
+#include "platform/FlatPointerMap.h"
 
 ZELK_IMPLEMENT_SERIAL(CSmoothingGroup, 1, false)
 
@@ -58,14 +61,15 @@ namespace {
 // touches a triangle object only to take it. A triangle listed more than
 // once counts at its first position, as a search of the list would find it.
 //
-// Numbering borrows two scratch fields and gives their values back: each
-// vertex's listIndex holds its number while the object lives, and each
-// listed triangle's smoothingGroupIndex its first position while the list
-// is read, so a vertex or triangle met again is known without probing a
-// table. A value is believed only where the arrays hold that object at
-// that number, so whatever the fields held before cannot mislead. The
-// list must not change while this lives, but for DropTaken at the end (the
-// floods only add the triangles they take to other groups).
+// Numbering borrows one scratch field and gives its values back: each
+// vertex's listIndex holds its number while the object lives, so a vertex
+// met again is known without probing a table. A number is believed only
+// where the arrays hold that vertex at that number, so whatever the field
+// held before cannot mislead. Triangles listed again are found among the
+// entries sharing their first corner, in the stars, so the triangle
+// objects are only read. The list must not change while this lives, but
+// for DropTaken at the end (the floods only add the triangles they take to
+// other groups).
 class CSplitSource {
 public:
     explicit CSplitSource(const CSmoothingGroup* source) : m_items(source->triangles.Items()) {
@@ -74,32 +78,29 @@ public:
         m_state.resize(count);
         m_normals.resize(count);
         m_corners.resize(count);
-        m_savedPositions.resize(count);
         m_vertices.reserve(count / 2 + 1);
         m_savedNumbers.reserve(count / 2 + 1);
         std::vector<int32_t> uses;
         uses.reserve(count / 2 + 1);
-        // The triangle objects are fetched a few ahead: a large list is
-        // spread over more memory than the caches hold.
-        constexpr size_t kAhead = 6;
+        std::vector<int32_t> cornerless;
+        // The triangle objects are fetched well ahead (the lines up to the
+        // face normal), their corners a few ahead: a large list is spread
+        // over more memory than the caches hold.
         for (size_t i = 0; i < count; ++i) {
-            if (i + kAhead < count && m_items[i + kAhead] != nullptr) {
-                const char* ahead = reinterpret_cast<const char*>(m_items[i + kAhead]);
-                for (size_t offset = 0; offset < sizeof(CTriangle); offset += 64) __builtin_prefetch(ahead + offset);
-                __builtin_prefetch(ahead + sizeof(CTriangle) - 1);
+            if (i + kTriangleAhead < count && m_items[i + kTriangleAhead] != nullptr) {
+                const CTriangle* ahead = m_items[i + kTriangleAhead];
+                PrefetchAddress(ahead->vertices);
+                PrefetchAddress(&ahead->smoothingGroup);
+                PrefetchAddress(&ahead->faceNormal.x);
+                PrefetchAddress(&ahead->faceNormal.z);
             }
+            if (i + kCornerAhead < count && m_items[i + kCornerAhead] != nullptr)
+                for (const CVertex* corner : m_items[i + kCornerAhead]->vertices)
+                    if (corner != nullptr) PrefetchAddress(corner);
             CTriangle* triangle = m_items[i];
-            const auto position = static_cast<int32_t>(i);
-            m_first[i] = position;
+            m_first[i] = static_cast<int32_t>(i);
             m_state[i] = kOut;
             if (triangle == nullptr) continue;
-            const int32_t earlier = triangle->smoothingGroupIndex;
-            if (earlier >= 0 && earlier < position && m_items[static_cast<size_t>(earlier)] == triangle) {
-                m_first[i] = earlier;  // listed before: that first entry stands for it
-                continue;
-            }
-            m_savedPositions[i] = earlier;
-            triangle->smoothingGroupIndex = position;
             if (triangle->smoothingGroup == source) m_state[i] = kIn;
             m_normals[i] = triangle->faceNormal;
             for (int c = 0; c < 3; ++c) {
@@ -107,18 +108,19 @@ public:
                 m_corners[i][static_cast<size_t>(c)] = number;
                 if (number >= 0) ++uses[static_cast<size_t>(number)];
             }
+            if (KeyOf(m_corners[i]) < 0) cornerless.push_back(static_cast<int32_t>(i));
         }
-        // The positions were needed only to know triangles met again. Given
-        // back from the end, whose triangles the caches still hold.
-        for (size_t i = count; i-- > 0;)
-            if (m_first[i] == static_cast<int32_t>(i) && m_items[i] != nullptr)
-                m_items[i]->smoothingGroupIndex = m_savedPositions[i];
-        m_savedPositions = {};
         BuildStars(uses);
+        if (MarkRepeats(cornerless)) DropRepeatsFromStars();
     }
 
     ~CSplitSource() {
-        for (size_t v = 0; v < m_vertices.size(); ++v) m_vertices[v]->listIndex = m_savedNumbers[v];
+        // The vertices are met again in the order numbered, spread over
+        // memory: fetched ahead.
+        for (size_t v = 0; v < m_vertices.size(); ++v) {
+            if (v + kCornerAhead < m_vertices.size()) PrefetchAddress(m_vertices[v + kCornerAhead]);
+            m_vertices[v]->listIndex = m_savedNumbers[v];
+        }
     }
     CSplitSource(const CSplitSource&) = delete;
     CSplitSource& operator=(const CSplitSource&) = delete;
@@ -157,6 +159,9 @@ public:
     }
 
 private:
+    static constexpr size_t kTriangleAhead = 32;
+    static constexpr size_t kCornerAhead = 12;
+
     using Corners = std::array<int32_t, 3>;
     // A corner that is missing is -1; a vertex no listed triangle uses, -2.
     static constexpr int32_t kMissing = -1;
@@ -209,7 +214,7 @@ private:
         std::vector<CTriangle*>& list = into->triangles.Items();
         const size_t needed = list.size() + m_taken.size();
         if (list.capacity() < needed) list.reserve(std::max(needed, 2 * list.capacity()));
-        constexpr size_t kAhead = 8;
+        constexpr size_t kAhead = 16;
         for (size_t k = 0; k < m_taken.size(); ++k) {
             if (k + kAhead < m_taken.size())
                 __builtin_prefetch(&m_items[static_cast<size_t>(m_taken[k + kAhead])]->smoothingGroup, 1);
@@ -290,8 +295,84 @@ private:
         return kUnlisted;
     }
 
-    // Each vertex's star: the first positions of the triangles using it,
-    // once per corner, ascending.
+    // A triangle's first corner that is not missing, the one its repeats
+    // are looked for at; -1 when all are missing.
+    static int32_t KeyOf(const Corners& corners) {
+        for (int32_t number : corners)
+            if (number >= 0) return number;
+        return kMissing;
+    }
+
+    // Points each entry whose triangle was listed before at that first
+    // entry and takes it out of the source; true when there was one. An
+    // entry and its repeats share their corners, so they meet in the star
+    // of their first corner (the triangles with no corner at all are given).
+    bool MarkRepeats(const std::vector<int32_t>& cornerless) {
+        bool found = MarkRepeatsAmong(cornerless);
+        std::vector<int32_t> keyed;
+        for (size_t v = 0; v + 1 < m_starStart.size(); ++v) {
+            const size_t start = m_starStart[v], end = m_starStart[v + 1];
+            if (end - start < 2) continue;
+            keyed.clear();
+            for (size_t s = start; s < end; ++s) {
+                const int32_t position = m_stars[s];
+                // A triangle with this vertex at two corners is in the star twice, side by side.
+                if (s > start && m_stars[s - 1] == position) continue;
+                if (KeyOf(m_corners[static_cast<size_t>(position)]) == static_cast<int32_t>(v)) keyed.push_back(position);
+            }
+            if (keyed.size() >= 2 && MarkRepeatsAmong(keyed)) found = true;
+        }
+        return found;
+    }
+
+    // The same among the given entries, ascending.
+    bool MarkRepeatsAmong(const std::vector<int32_t>& positions) {
+        bool found = false;
+        auto repeat = [&](int32_t first, int32_t later) {
+            m_first[static_cast<size_t>(later)] = first;
+            m_state[static_cast<size_t>(later)] = kOut;
+            found = true;
+        };
+        if (positions.size() <= 16) {
+            for (size_t a = 0; a < positions.size(); ++a) {
+                const int32_t first = positions[a];
+                if (m_first[static_cast<size_t>(first)] != first) continue;
+                for (size_t b = a + 1; b < positions.size(); ++b)
+                    if (m_items[static_cast<size_t>(positions[b])] == m_items[static_cast<size_t>(first)])
+                        repeat(first, positions[b]);
+            }
+            return found;
+        }
+        // Many around one vertex (a fan): sorted by triangle, then position.
+        std::vector<std::pair<const CTriangle*, int32_t>> sorted;
+        sorted.reserve(positions.size());
+        for (int32_t position : positions) sorted.emplace_back(m_items[static_cast<size_t>(position)], position);
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return std::less<const CTriangle*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        });
+        for (size_t k = 1; k < sorted.size(); ++k) {
+            size_t run = k - 1;
+            while (k < sorted.size() && sorted[k].first == sorted[run].first) repeat(sorted[run].second, sorted[k++].second);
+        }
+        return found;
+    }
+
+    // Leaves in the stars only the first entries of their triangles.
+    void DropRepeatsFromStars() {
+        size_t kept = 0;
+        for (size_t v = 0; v + 1 < m_starStart.size(); ++v) {
+            const size_t start = m_starStart[v], end = m_starStart[v + 1];
+            m_starStart[v] = kept;
+            for (size_t s = start; s < end; ++s)
+                if (m_first[static_cast<size_t>(m_stars[s])] == m_stars[s]) m_stars[kept++] = m_stars[s];
+        }
+        m_starStart.back() = kept;
+        m_stars.resize(kept);
+    }
+
+    // Each vertex's star: the positions of the listed triangles using it,
+    // once per corner, ascending (after DropRepeatsFromStars the first
+    // positions only).
     void BuildStars(const std::vector<int32_t>& uses) {
         m_starStart.resize(uses.size() + 1);
         m_starStart[0] = 0;
@@ -299,7 +380,7 @@ private:
         m_stars.resize(m_starStart.back());
         std::vector<size_t> fill(m_starStart.begin(), m_starStart.end() - 1);
         for (size_t i = 0; i < m_items.size(); ++i) {
-            if (m_first[i] != static_cast<int32_t>(i) || m_items[i] == nullptr) continue;
+            if (m_items[i] == nullptr) continue;
             for (int32_t number : m_corners[i])
                 if (number >= 0) m_stars[fill[static_cast<size_t>(number)]++] = static_cast<int32_t>(i);
         }
@@ -317,7 +398,6 @@ private:
     std::vector<uint8_t> m_state;           // per first position: kIn while the source holds it
     std::vector<CVector3> m_normals;        // per first position: the face normal
     std::vector<Corners> m_corners;         // per first position: the corners' numbers
-    std::vector<int32_t> m_savedPositions;  // per first position: the scratch field's value before
     std::vector<CVertex*> m_vertices;       // by number
     std::vector<int32_t> m_savedNumbers;    // by number: the vertex's listIndex before
     std::vector<size_t> m_starStart;        // by number: where its star starts in m_stars

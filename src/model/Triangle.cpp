@@ -44,8 +44,6 @@ void CTriangle::RegisterWithCorners() {
         if (corner != nullptr) corner->AddTriangle(this);
 }
 
-CVector3 CTriangle::CornerPosition(int corner) const { return vertices[corner]->GetPosition(); }
-
 int CTriangle::CornerOf(const CVertex* vertex) const {
     for (int i = 0; i < 3; ++i)
         if (vertices[i] == vertex) return i;
@@ -53,8 +51,6 @@ int CTriangle::CornerOf(const CVertex* vertex) const {
 }
 
 // --- accessors and edits --------------------------------------------------------
-
-void CTriangle::ComputeFaceNormal() { faceNormal = FaceNormalOf(CornerPosition(0), CornerPosition(1), CornerPosition(2)); }
 
 CVector3 CTriangle::FaceNormalOf(const CVector3& p0, const CVector3& p1, const CVector3& p2) {
     return (p0 - p1).Cross(p0 - p2).Normalized();

@@ -14,6 +14,7 @@
 #include "model/ObjectPool.h"
 #include "model/TexCoord.h"
 #include "model/Vector3.h"
+#include "model/Vertex.h"
 #include "platform/Object.h"
 
 class CArchive;
@@ -89,14 +90,15 @@ public:
         else ::operator delete(triangle);
     }
 
-    // Position of corner 0, 1 or 2.
-    CVector3 CornerPosition(int corner) const;
+    // Position of corner 0, 1 or 2. Inline: the whole model's face normals
+    // read every corner.
+    CVector3 CornerPosition(int corner) const { return vertices[corner]->GetPosition(); }
     // The first corner that is the vertex, -1 when it is none.
     int CornerOf(const CVertex* vertex) const;
 
     // --- accessors and edits
     // Unit normal of the counter-clockwise front; (0, 0, 0) when degenerate.
-    void ComputeFaceNormal();
+    void ComputeFaceNormal() { faceNormal = FaceNormalOf(CornerPosition(0), CornerPosition(1), CornerPosition(2)); }
     // The same for the corner positions p0, p1, p2.
     static CVector3 FaceNormalOf(const CVector3& p0, const CVector3& p1, const CVector3& p2);
     bool HasVertex(const CVertex* vertex) const;

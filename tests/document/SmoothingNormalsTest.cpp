@@ -85,18 +85,12 @@ protected:
         }
         for (CTriangle* triangle : group->triangles) triangle->ComputeFaceNormal();
     }
-};
 
-TEST_F(SmoothingNormalsTest, AgreesBitForBitWithAveragingEachGroupInTurn) {
-    for (unsigned seed = 1; seed <= 30; ++seed) {
-        SCOPED_TRACE(seed);
-        ASSERT_TRUE(doc.OnNewDocument());
-        BuildRandomModel(seed, 25, 120, 1 + static_cast<int>(seed % 7));
+    // Averaging the groups at once gives every vertex and corner normal the
+    // bits averaging them one after the other gives. Both start from the
+    // same normals, so what either leaves alone shows too.
+    void ExpectSameAsEachGroupInTurn(const std::vector<CSmoothingGroup*>& groups) {
         CState& state = *doc.workingState;
-        std::vector<CSmoothingGroup*> groups(state.smoothingGroups.begin(), state.smoothingGroups.end());
-        // A group listed twice and one left out, as the callers may ask.
-        if (seed % 3 == 0 && groups.size() > 2) groups.push_back(groups[0]), groups.erase(groups.begin() + 1);
-        // Both start from the same normals, so what either leaves alone shows too.
         auto mark = [&state] {
             for (CVertex* vertex : state.vertices) vertex->normal = CVector3(9, 9, 9);
             for (CGroup* group : state.groups)
@@ -109,6 +103,60 @@ TEST_F(SmoothingNormalsTest, AgreesBitForBitWithAveragingEachGroupInTurn) {
         mark();
         AverageSmoothingGroupsNormals(groups);
         EXPECT_EQ(NormalBits(state), expected);
+    }
+};
+
+TEST_F(SmoothingNormalsTest, AgreesBitForBitWithAveragingEachGroupInTurn) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        ASSERT_TRUE(doc.OnNewDocument());
+        BuildRandomModel(seed, 25, 120, 1 + static_cast<int>(seed % 7));
+        CState& state = *doc.workingState;
+        std::vector<CSmoothingGroup*> groups(state.smoothingGroups.begin(), state.smoothingGroups.end());
+        // A group listed twice and one left out, as the callers may ask.
+        if (seed % 3 == 0 && groups.size() > 2) groups.push_back(groups[0]), groups.erase(groups.begin() + 1);
+        ExpectSameAsEachGroupInTurn(groups);
+    }
+}
+
+TEST_F(SmoothingNormalsTest, ListsOutOfStepWithTheLinksAgreeBitForBit) {
+    // Lists a bad file or an interrupted edit can leave: a triangle listed in
+    // a second group as well (its link names the first), one listed where
+    // its link names no group, one linked to a group that does not list it,
+    // and a vertex whose triangle list names one of its triangles twice.
+    for (unsigned seed = 31; seed <= 50; ++seed) {
+        SCOPED_TRACE(seed);
+        ASSERT_TRUE(doc.OnNewDocument());
+        BuildRandomModel(seed, 25, 120, 2 + static_cast<int>(seed % 4));
+        CState& state = *doc.workingState;
+        std::vector<CSmoothingGroup*> groups(state.smoothingGroups.begin(), state.smoothingGroups.end());
+        const std::vector<CTriangle*> all(state.groups.GetAt(0)->triangles.begin(), state.groups.GetAt(0)->triangles.end());
+        std::mt19937 random(seed);
+        auto any = [&] { return all[random() % all.size()]; };
+        std::vector<std::pair<CSmoothingGroup*, CTriangle*>> extraEntries;
+        for (int i = 0; i < 6; ++i) {
+            CTriangle* triangle = any();
+            CSmoothingGroup* group = groups[random() % groups.size()];
+            group->triangles.Add(triangle);
+            extraEntries.emplace_back(group, triangle);
+        }
+        std::vector<std::pair<CTriangle*, CSmoothingGroup*>> oldLinks;
+        for (int i = 0; i < 4; ++i) {
+            CTriangle* triangle = any();
+            oldLinks.emplace_back(triangle, triangle->smoothingGroup);
+            triangle->smoothingGroup = groups[random() % groups.size()];
+        }
+        CTriangle* twice = any();
+        twice->vertices[0]->triangles.Add(twice);
+        if (seed % 2 == 0) groups.push_back(groups[0]);
+
+        ExpectSameAsEachGroupInTurn(groups);
+
+        // Back in step, so the model comes down cleanly.
+        twice->vertices[0]->triangles.RemoveAt(twice->vertices[0]->triangles.GetSize() - 1);
+        for (auto it = oldLinks.rbegin(); it != oldLinks.rend(); ++it) it->first->smoothingGroup = it->second;
+        for (auto it = extraEntries.rbegin(); it != extraEntries.rend(); ++it)
+            it->first->triangles.RemoveAt(it->first->triangles.GetSize() - 1);
     }
 }
 

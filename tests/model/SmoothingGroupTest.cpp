@@ -128,7 +128,8 @@ TEST(SmoothingGroupTest, GrowByAngleVisitsInTheOrderOfTheRecursiveFlood) {
 
 // AutoSplit done with the recursive reference flood: the parts it makes, as
 // group positions.
-std::vector<std::vector<int>> ReferenceSplit(BumpyField& field, float maxAngle) {
+template <class Field>
+std::vector<std::vector<int>> ReferenceSplit(Field& field, float maxAngle) {
     std::vector<std::vector<int>> parts;
     CSmoothingGroup* source = field.source;
     for (int i = 0; i < source->triangles.GetSize(); ++i) {
@@ -160,6 +161,54 @@ TEST(SmoothingGroupTest, AutoSplitMakesTheSamePartsAsTheFullScanFlood) {
             parts.push_back(split.Positions(split.model.smoothingGroups[i]));
         EXPECT_EQ(parts, ReferenceSplit(reference, radians)) << degrees;
         ExpectLinksConsistent(split.model);
+    }
+}
+
+// A bumpy fan of 40 triangles around a hub that is every triangle's first
+// corner, all in one smoothing group, with many triangles listed again:
+// right after themselves, at the end, and three times.
+struct RepeatedFan {
+    CModelFixture model;
+    CGroup* group;
+    CSmoothingGroup* source;
+    RepeatedFan() {
+        model.AddVertex(0, 0, 1);
+        const int n = 40;
+        for (int i = 0; i <= n; ++i) {
+            const float a = 6.0f * float(i) / float(n);
+            model.AddVertex(std::cos(a), std::sin(a), 0.3f * float((i * 7) % 5) / 4.0f);
+        }
+        group = model.AddGroup();
+        source = model.AddSmoothingGroup("Source");
+        for (int i = 0; i < n; ++i) {
+            CTriangle* t = model.AddTriangle(group, 0, 1 + i, 2 + i);
+            source->AddTriangle(t);
+            if (i % 7 == 3) source->triangles.Add(t);
+        }
+        for (int i = 0; i < n; i += 3) source->triangles.Add(group->GetTriangle(i));
+        for (int i = 0; i < n; i += 5) source->triangles.Add(group->GetTriangle(i));
+    }
+    std::vector<int> Positions(const CSmoothingGroup* part) const {
+        std::vector<int> positions;
+        for (const CTriangle* t : part->triangles) positions.push_back(group->IndexOfTriangle(t));
+        return positions;
+    }
+};
+
+TEST(SmoothingGroupTest, TrianglesListedAgainAroundAFanSplitAsTheFullScanFlood) {
+    for (float degrees : {10.0f, 30.0f, 180.0f}) {
+        RepeatedFan split, reference;
+        const float radians = static_cast<float>(degrees * 0.017453293005625408);
+        const std::vector<std::vector<int>> expected = ReferenceSplit(reference, radians);
+        EXPECT_EQ(split.source->AutoSplit(degrees, split.model.Creator()), static_cast<int>(expected.size()) + 1);
+        std::vector<std::vector<int>> parts;
+        for (int i = 1; i < split.model.smoothingGroups.GetSize(); ++i)
+            parts.push_back(split.Positions(split.model.smoothingGroups[i]));
+        EXPECT_EQ(parts, expected) << degrees;
+        EXPECT_TRUE(split.source->triangles.IsEmpty()) << degrees;
+        int taken = 0;
+        for (const std::vector<int>& part : parts) taken += static_cast<int>(part.size());
+        EXPECT_EQ(taken, 40) << degrees;  // each triangle once
     }
 }
 
