@@ -2,6 +2,7 @@
 // The generated model the benchmarks share: a rippled grid of 100,000
 // triangles in ten groups, every other group one smoothing group.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,19 @@ inline CGroup* AddSelectedSphere(CZelkDoc& doc, const char* name, const CVector3
     for (size_t s = 0; s < n; ++s) add(poleB, ringVertices.back()[s], ringVertices.back()[(s + 1) % n]);
     group->SelectAll(true);
     return group;
+}
+
+// A new document holding two unit spheres of segments x 2 (rings - 1)
+// triangles each, "One" at the origin and "Two" crossing it, every triangle
+// selected, no smoothing group, the normals computed.
+inline std::unique_ptr<CZelkDoc> CrossingSpheres(int rings, int segments) {
+    g_settings.SetInt(AUTO_RESTORE, 0);  // time the command, not the autosave
+    auto doc = std::make_unique<CZelkDoc>();
+    doc->OnNewDocument();
+    AddSelectedSphere(*doc, "One", CVector3(0, 0, 0), rings, segments);
+    AddSelectedSphere(*doc, "Two", CVector3(0.7f, 0.31f, 0.13f), rings, segments);
+    doc->CalculateNormals();
+    return doc;
 }
 
 // A new document holding a unit sphere of segments x 2 (rings - 1)

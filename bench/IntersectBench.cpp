@@ -21,11 +21,7 @@
 namespace {
 
 std::unique_ptr<CZelkDoc> TwoSpheres(int rings, int segments) {
-    auto doc = std::make_unique<CZelkDoc>();
-    doc->OnNewDocument();
-    bench::AddSelectedSphere(*doc, "One", CVector3(0, 0, 0), rings, segments);
-    bench::AddSelectedSphere(*doc, "Two", CVector3(0.7f, 0.31f, 0.13f), rings, segments);
-    doc->CalculateNormals();
+    std::unique_ptr<CZelkDoc> doc = bench::CrossingSpheres(rings, segments);
     doc->RebuildSelection();
     doc->SaveState("Spheres");
     return doc;

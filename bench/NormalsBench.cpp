@@ -23,17 +23,6 @@ namespace {
 
 constexpr int kRounds = 9;
 
-// Two spheres of rings x segments quads each, crossing, their normals computed.
-std::unique_ptr<CZelkDoc> TwoSpheres(int rings, int segments) {
-    g_settings.SetInt(AUTO_RESTORE, 0);
-    auto doc = std::make_unique<CZelkDoc>();
-    doc->OnNewDocument();
-    bench::AddSelectedSphere(*doc, "One", CVector3(0, 0, 0), rings, segments);
-    bench::AddSelectedSphere(*doc, "Two", CVector3(0.7f, 0.31f, 0.13f), rings, segments);
-    doc->CalculateNormals();
-    return doc;
-}
-
 // Every triangle of the model, in group order, in one new smoothing group
 // (the earlier ones are dropped): what Intersect splits at its end.
 CSmoothingGroup* SmoothEverything(CZelkDoc& doc) {
@@ -69,7 +58,7 @@ void RunAgainstCreateState(benchmark::State& state, CZelkDoc& doc, Operation&& o
 }
 
 void BM_AutoSplitTwoSpheres(benchmark::State& state) {
-    std::unique_ptr<CZelkDoc> doc = TwoSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::unique_ptr<CZelkDoc> doc = bench::CrossingSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     auto split = [&] {
         CSmoothingGroup* all = SmoothEverything(*doc);
         return bench::CpuTimesOf([&] {
@@ -83,7 +72,7 @@ BENCHMARK(BM_AutoSplitTwoSpheres)->Args({101, 400})->Iterations(1)->Unit(benchma
 // The normals with the spheres smoothed as the split leaves them (one
 // group each) and as one group.
 void BM_CalculateNormalsTwoSpheres(benchmark::State& state) {
-    std::unique_ptr<CZelkDoc> doc = TwoSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::unique_ptr<CZelkDoc> doc = bench::CrossingSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     CSmoothingGroup* all = SmoothEverything(*doc);
     if (state.range(2) != 0) {
         all->AutoSplit(45.0f, [&](const std::string& name) { return doc->CreateSmoothingGroupEx(name, true); });
