@@ -1,10 +1,10 @@
 #pragma once
 // A uniform grid over axis-aligned boxes, to find the boxes that may meet a
 // query box without testing them all. The Intersect command uses it to skip
-// triangle pairs that lie apart and triangles that an inside-test ray cannot
-// reach; the exact tests then run on what it returns, in index order, so the
-// results are those of testing everything.
+// triangle pairs that lie apart; the exact tests then run on what it returns,
+// in index order, so the results are those of testing everything.
 
+#include <cstdint>
 #include <vector>
 
 #include "model/Vector3.h"
@@ -20,6 +20,16 @@ struct SBox {
 // exact tests.
 SBox TriangleBox(const CTriangle* triangle);
 
+// The boxes overlap, faces touching included.
+inline bool BoxesOverlap(const SBox& a, const SBox& b) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (a.max[axis] < b.min[axis] || b.max[axis] < a.min[axis]) return false;
+    return true;
+}
+
+// Grows bounds to hold the box.
+void GrowBounds(SBox& bounds, const SBox& box);
+
 class CBoxGrid {
 public:
     explicit CBoxGrid(std::vector<SBox> boxes);
@@ -29,18 +39,26 @@ public:
     const std::vector<int>& Query(const SBox& query);
 
     int GetCount() const { return static_cast<int>(m_boxes.size()); }
+    // The grid entries that queries have looked at so far: the work they did.
+    int64_t GetEntriesVisited() const { return m_visited; }
 
 private:
     int CellIndex(int x, int y, int z) const { return (z * m_cells[1] + y) * m_cells[0] + x; }
     // The cell range along an axis that the interval [lo, hi] covers, clamped.
     void CellRange(int axis, float lo, float hi, int& first, int& last) const;
+    // Calls visit(cell, box index) for every cell each box covers.
+    template <class Visit>
+    void ForEachCell(Visit visit) const;
 
     std::vector<SBox> m_boxes;
     CVector3 m_origin;
     float m_cellSize[3] = {1, 1, 1};
     int m_cells[3] = {1, 1, 1};
-    std::vector<std::vector<int>> m_grid;
+    // The boxes of cell c are m_cellItems[m_cellStart[c] .. m_cellStart[c + 1]).
+    std::vector<int> m_cellStart;
+    std::vector<int> m_cellItems;
     std::vector<unsigned> m_stamp;  // query number that last returned each box
     unsigned m_query = 0;
     std::vector<int> m_result;
+    int64_t m_visited = 0;
 };

@@ -4,6 +4,7 @@
 // orders, each crossing kept once as an edge between vertices that both
 // surfaces share.
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -48,7 +49,14 @@ struct SIntersectRun {
 // touching point on both triangles. Each triangle of a crossing pair is
 // recorded once as cut, the second first. Coplanar pairs give no segment;
 // overlapping ones are recorded as partners.
-void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run);
+// The work the search did, when asked for: triangle pairs given to the
+// exact test, boxes put in grids, grid entries looked at.
+struct SCutSearchWork {
+    int64_t pairsTested = 0;
+    int64_t boxesGridded = 0;
+    int64_t gridEntriesVisited = 0;
+};
+void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work = nullptr);
 
 // Some cut triangle, or a triangle of its group joining it along an edge, is
 // thinner (its least height) than the cut can tell two points apart: cutting
