@@ -40,9 +40,12 @@ void CZelkDoc::InvertSelection() {
 
 void CZelkDoc::SelectNone() {
     if (IsSelectionEmpty(false)) return;
+    // Only the selected triangles are written: on a large model the pass is
+    // bound by memory, and a line left clean need not be written back.
     for (CGroup* group : workingState->groups) {
         if (!group->visible) continue;
-        for (CTriangle* triangle : group->triangles) triangle->SetSelected(false, false);
+        for (CTriangle* triangle : group->triangles)
+            if (triangle->selected) triangle->selected = false;
     }
     for (CVertex* vertex : selectedVertices)
         if (vertex->visible) vertex->selected = false;

@@ -15,25 +15,44 @@ constexpr double kLowSize = 2.0;
 // Beyond this many times its size from the origin, a model is moved to it.
 constexpr double kFarAway = 4.0;
 
+bool TakesPart(const CGroup* group) {
+    for (const CTriangle* t : group->triangles)
+        if (t->selected) return true;
+    return false;
+}
+
 }  // namespace
 
-CWorkingFrame::CWorkingFrame(CZelkDoc& doc) : m_doc(doc) {
-    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    bool any = false;
+STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
+    STakingPartCorners corners;
+    // Bounds of floats kept as floats: the same values as taken in doubles.
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool finite = true;
     for (const CGroup* group : doc.workingState->groups) {
-        bool takesPart = false;
-        for (const CTriangle* t : group->triangles) takesPart = takesPart || t->selected;
-        if (!takesPart) continue;
+        if (!TakesPart(group)) continue;
         for (const CTriangle* t : group->triangles)
             for (const CVertex* v : t->vertices) {
-                const double p[3] = {v->x, v->y, v->z};
+                const float p[3] = {v->x, v->y, v->z};
                 for (int axis = 0; axis < 3; ++axis) {
-                    lo[axis] = any ? std::min(lo[axis], p[axis]) : p[axis];
-                    hi[axis] = any ? std::max(hi[axis], p[axis]) : p[axis];
+                    finite = finite && std::isfinite(p[axis]);
+                    lo[axis] = corners.any ? std::min(lo[axis], p[axis]) : p[axis];
+                    hi[axis] = corners.any ? std::max(hi[axis], p[axis]) : p[axis];
                 }
-                any = true;
+                corners.any = true;
             }
     }
+    corners.nonFinite = !finite;
+    for (int axis = 0; axis < 3; ++axis) {
+        corners.lo[axis] = lo[axis];
+        corners.hi[axis] = hi[axis];
+    }
+    return corners;
+}
+
+CWorkingFrame::CWorkingFrame(CZelkDoc& doc, const STakingPartCorners& corners) : m_doc(doc) {
+    const double* lo = corners.lo;
+    const double* hi = corners.hi;
+    const bool any = corners.any;
     double size = 0, reach = 0;
     for (int axis = 0; axis < 3; ++axis) {
         size = std::max(size, hi[axis] - lo[axis]);

@@ -15,11 +15,24 @@
 class CVertex;
 class CZelkDoc;
 
+// The corners of the triangles of the groups that take part (those holding a
+// selected triangle, hidden ones included), measured in one pass: whether one
+// of them is not a finite number (no cut or inside test can use it), and
+// else their bounds.
+struct STakingPartCorners {
+    bool any = false;        // some group takes part and has a corner
+    bool nonFinite = false;  // the bounds are meaningless then
+    double lo[3] = {0, 0, 0};
+    double hi[3] = {0, 0, 0};
+};
+STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc);
+
 class CWorkingFrame {
 public:
     // Takes every vertex of the working state into the frame of the
-    // triangles of the groups that hold a selected triangle.
-    explicit CWorkingFrame(CZelkDoc& doc);
+    // triangles of the groups that hold a selected triangle, whose corners
+    // (all finite) were measured.
+    CWorkingFrame(CZelkDoc& doc, const STakingPartCorners& corners);
     // Restore() when it has not run yet.
     ~CWorkingFrame();
     CWorkingFrame(const CWorkingFrame&) = delete;
