@@ -50,7 +50,7 @@ CBoxGrid::CBoxGrid(std::vector<SBox> boxes) : m_boxes(std::move(boxes)), m_stamp
     for (int axis = 0; axis < 3; ++axis) {
         const float extent = bounds.max[axis] - bounds.min[axis];
         m_cells[axis] = extent > 0.0f ? perAxis : 1;
-        m_cellSize[axis] = extent > 0.0f ? extent / static_cast<float>(m_cells[axis]) : 1.0f;
+        m_cellScale[axis] = extent > 0.0f ? static_cast<float>(m_cells[axis]) / extent : 1.0f;
     }
     // Each cell's boxes in one array: counted, then placed in index order.
     m_cellStart.assign(static_cast<size_t>(m_cells[0]) * m_cells[1] * m_cells[2] + 1, 0);
@@ -73,11 +73,12 @@ void CBoxGrid::ForEachCell(Visit visit) const {
 }
 
 void CBoxGrid::CellRange(int axis, float lo, float hi, int& first, int& last) const {
+    // Any mapping that never decreases puts overlapping boxes in common cells.
     const auto cell = [&](float value) {
-        const double c = std::floor((static_cast<double>(value) - m_origin[axis]) / m_cellSize[axis]);
+        const float c = std::floor((value - m_origin[axis]) * m_cellScale[axis]);
         // A value that is not a number has no cell; the first one keeps the index valid.
-        if (std::isnan(c)) return 0;
-        return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(m_cells[axis] - 1)));
+        if (!(c > 0.0f)) return 0;
+        return c < static_cast<float>(m_cells[axis] - 1) ? static_cast<int>(c) : m_cells[axis] - 1;
     };
     first = cell(lo);
     last = cell(hi);
@@ -92,6 +93,17 @@ const std::vector<int>& CBoxGrid::Query(const SBox& query) {
     }
     int first[3], last[3];
     for (int axis = 0; axis < 3; ++axis) CellRange(axis, query.min[axis], query.max[axis], first[axis], last[axis]);
+    if (first[0] == last[0] && first[1] == last[1] && first[2] == last[2]) {
+        // One cell: its boxes are listed once each, in index order.
+        const int cell = CellIndex(first[0], first[1], first[2]);
+        const int end = m_cellStart[static_cast<size_t>(cell) + 1];
+        for (int k = m_cellStart[static_cast<size_t>(cell)]; k < end; ++k) {
+            const int i = m_cellItems[static_cast<size_t>(k)];
+            ++m_visited;
+            if (BoxesOverlap(m_boxes[static_cast<size_t>(i)], query)) m_result.push_back(i);
+        }
+        return m_result;
+    }
     for (int z = first[2]; z <= last[2]; ++z)
         for (int y = first[1]; y <= last[1]; ++y)
             for (int x = first[0]; x <= last[0]; ++x) {

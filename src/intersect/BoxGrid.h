@@ -52,7 +52,7 @@ private:
 
     std::vector<SBox> m_boxes;
     CVector3 m_origin;
-    float m_cellSize[3] = {1, 1, 1};
+    float m_cellScale[3] = {1, 1, 1};  // cells per unit
     int m_cells[3] = {1, 1, 1};
     // The boxes of cell c are m_cellItems[m_cellStart[c] .. m_cellStart[c + 1]).
     std::vector<int> m_cellStart;

@@ -10,6 +10,7 @@
 #include "intersect/BoxGrid.h"
 #include "intersect/CutVertexPool.h"
 #include "intersect/TriTriIntersect3D.h"
+#include "intersect/TriangleWalk.h"
 #include "model/Edge.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
@@ -127,14 +128,16 @@ struct SSelectedTriangles {
 
 SSelectedTriangles CollectSelected(const CGroup* group) {
     SSelectedTriangles selected;
-    for (CTriangle* t : group->triangles) {
-        if (!t->selected) continue;
+    selected.triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
+    selected.boxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
+    ForEachTriangleFetchingAhead(group->triangles.Items(), [&](CTriangle* t) {
+        if (!t->selected) return;
         const SBox box = TriangleBox(t);
         if (selected.triangles.empty()) selected.bounds = box;
         else GrowBounds(selected.bounds, box);
         selected.triangles.push_back(t);
         selected.boxes.push_back(box);
-    }
+    });
     return selected;
 }
 
@@ -145,8 +148,12 @@ class COtherGroupBoxes {
 public:
     COtherGroupBoxes(const SSelectedTriangles& others, const SBox& onesBounds) : m_others(others) {
         std::vector<SBox> boxes;
+        boxes.reserve(others.boxes.size());
+        m_index.reserve(others.boxes.size());
         for (size_t i = 0; i < others.boxes.size(); ++i)
             if (BoxesOverlap(others.boxes[i], onesBounds)) {
+                if (boxes.empty()) m_bounds = others.boxes[i];
+                else GrowBounds(m_bounds, others.boxes[i]);
                 m_index.push_back(static_cast<int>(i));
                 boxes.push_back(others.boxes[i]);
             }
@@ -156,7 +163,7 @@ public:
     // The triangles of `others` whose box overlaps the box, in list order.
     template <class Visit>
     void ForEachOverlapping(const SBox& box, Visit visit) {
-        if (!BoxesOverlap(box, m_others.bounds)) return;
+        if (m_index.empty() || !BoxesOverlap(box, m_bounds)) return;
         for (int k : m_grid->Query(box)) visit(m_others.triangles[static_cast<size_t>(m_index[static_cast<size_t>(k)])]);
     }
 
@@ -165,6 +172,7 @@ public:
 private:
     const SSelectedTriangles& m_others;
     std::vector<int> m_index;  // the gridded boxes' places in `others`
+    SBox m_bounds{};           // the gridded boxes' bounds
     std::unique_ptr<CBoxGrid> m_grid;
 };
 

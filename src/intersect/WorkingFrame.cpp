@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/ZelkDoc.h"
+#include "intersect/TriangleWalk.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
@@ -30,7 +31,7 @@ STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
     bool finite = true;
     for (const CGroup* group : doc.workingState->groups) {
         if (!TakesPart(group)) continue;
-        for (const CTriangle* t : group->triangles)
+        ForEachTriangleFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
             for (const CVertex* v : t->vertices) {
                 const float p[3] = {v->x, v->y, v->z};
                 for (int axis = 0; axis < 3; ++axis) {
@@ -40,6 +41,7 @@ STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
                 }
                 corners.any = true;
             }
+        });
     }
     corners.nonFinite = !finite;
     for (int axis = 0; axis < 3; ++axis) {
