@@ -3,39 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/Triangle.h"
-#include "model/Vertex.h"
-
 namespace {
 
 // Cells per axis grow with the cube root of the count: about two boxes a cell.
 constexpr int kMaxCellsPerAxis = 64;
 
 }  // namespace
-
-SBox TriangleBox(const CTriangle* triangle) {
-    const CVertex* a = triangle->vertices[0];
-    const CVertex* b = triangle->vertices[1];
-    const CVertex* c = triangle->vertices[2];
-    SBox box{{std::min(std::min(a->x, b->x), c->x), std::min(std::min(a->y, b->y), c->y),
-              std::min(std::min(a->z, b->z), c->z)},
-             {std::max(std::max(a->x, b->x), c->x), std::max(std::max(a->y, b->y), c->y),
-              std::max(std::max(a->z, b->z), c->z)}};
-    for (int axis = 0; axis < 3; ++axis) {
-        const float size = std::max(std::fabs(box.min[axis]), std::fabs(box.max[axis]));
-        const float margin = 1e-3f + 1e-5f * size;
-        box.min[axis] -= margin;
-        box.max[axis] += margin;
-    }
-    return box;
-}
-
-void GrowBounds(SBox& bounds, const SBox& box) {
-    for (int axis = 0; axis < 3; ++axis) {
-        bounds.min[axis] = std::min(bounds.min[axis], box.min[axis]);
-        bounds.max[axis] = std::max(bounds.max[axis], box.max[axis]);
-    }
-}
 
 CBoxGrid::CBoxGrid(std::vector<SBox> boxes) : m_boxes(std::move(boxes)), m_stamp(m_boxes.size(), 0) {
     if (m_boxes.empty()) {
@@ -70,18 +43,6 @@ void CBoxGrid::ForEachCell(Visit visit) const {
             for (int y = first[1]; y <= last[1]; ++y)
                 for (int x = first[0]; x <= last[0]; ++x) visit(CellIndex(x, y, z), i);
     }
-}
-
-void CBoxGrid::CellRange(int axis, float lo, float hi, int& first, int& last) const {
-    // Any mapping that never decreases puts overlapping boxes in common cells.
-    const auto cell = [&](float value) {
-        const float c = std::floor((value - m_origin[axis]) * m_cellScale[axis]);
-        // A value that is not a number has no cell; the first one keeps the index valid.
-        if (!(c > 0.0f)) return 0;
-        return c < static_cast<float>(m_cells[axis] - 1) ? static_cast<int>(c) : m_cells[axis] - 1;
-    };
-    first = cell(lo);
-    last = cell(hi);
 }
 
 const std::vector<int>& CBoxGrid::Query(const SBox& query) {

@@ -4,12 +4,14 @@
 // triangle pairs that lie apart; the exact tests then run on what it returns,
 // in index order, so the results are those of testing everything.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "model/Triangle.h"
 #include "model/Vector3.h"
-
-class CTriangle;
+#include "model/Vertex.h"
 
 struct SBox {
     CVector3 min;
@@ -17,8 +19,23 @@ struct SBox {
 };
 
 // The triangle's corner bounds, grown by a margin that covers rounding in the
-// exact tests.
-SBox TriangleBox(const CTriangle* triangle);
+// exact tests. Inline: the pair search takes the box of every selected triangle.
+inline SBox TriangleBox(const CTriangle* triangle) {
+    const CVertex* a = triangle->vertices[0];
+    const CVertex* b = triangle->vertices[1];
+    const CVertex* c = triangle->vertices[2];
+    SBox box{{std::min(std::min(a->x, b->x), c->x), std::min(std::min(a->y, b->y), c->y),
+              std::min(std::min(a->z, b->z), c->z)},
+             {std::max(std::max(a->x, b->x), c->x), std::max(std::max(a->y, b->y), c->y),
+              std::max(std::max(a->z, b->z), c->z)}};
+    for (int axis = 0; axis < 3; ++axis) {
+        const float size = std::max(std::fabs(box.min[axis]), std::fabs(box.max[axis]));
+        const float margin = 1e-3f + 1e-5f * size;
+        box.min[axis] -= margin;
+        box.max[axis] += margin;
+    }
+    return box;
+}
 
 // The boxes overlap, faces touching included.
 inline bool BoxesOverlap(const SBox& a, const SBox& b) {
@@ -28,7 +45,12 @@ inline bool BoxesOverlap(const SBox& a, const SBox& b) {
 }
 
 // Grows bounds to hold the box.
-void GrowBounds(SBox& bounds, const SBox& box);
+inline void GrowBounds(SBox& bounds, const SBox& box) {
+    for (int axis = 0; axis < 3; ++axis) {
+        bounds.min[axis] = std::min(bounds.min[axis], box.min[axis]);
+        bounds.max[axis] = std::max(bounds.max[axis], box.max[axis]);
+    }
+}
 
 class CBoxGrid {
 public:
@@ -45,7 +67,17 @@ public:
 private:
     int CellIndex(int x, int y, int z) const { return (z * m_cells[1] + y) * m_cells[0] + x; }
     // The cell range along an axis that the interval [lo, hi] covers, clamped.
-    void CellRange(int axis, float lo, float hi, int& first, int& last) const;
+    void CellRange(int axis, float lo, float hi, int& first, int& last) const {
+        first = Cell(axis, lo);
+        last = Cell(axis, hi);
+    }
+    // Any mapping that never decreases puts overlapping boxes in common cells.
+    int Cell(int axis, float value) const {
+        const float c = std::floor((value - m_origin[axis]) * m_cellScale[axis]);
+        // A value that is not a number has no cell; the first one keeps the index valid.
+        if (!(c > 0.0f)) return 0;
+        return c < static_cast<float>(m_cells[axis] - 1) ? static_cast<int>(c) : m_cells[axis] - 1;
+    }
     // Calls visit(cell, box index) for every cell each box covers.
     template <class Visit>
     void ForEachCell(Visit visit) const;

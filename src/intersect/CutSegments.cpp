@@ -128,16 +128,21 @@ struct SSelectedTriangles {
 
 SSelectedTriangles CollectSelected(const CGroup* group) {
     SSelectedTriangles selected;
-    selected.triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
-    selected.boxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
+    // Written in place rather than appended: the list can be long.
+    selected.triangles.resize(static_cast<size_t>(group->triangles.GetSize()));
+    selected.boxes.resize(selected.triangles.size());
+    size_t count = 0;
     ForEachTriangleFetchingAhead(group->triangles.Items(), [&](CTriangle* t) {
         if (!t->selected) return;
         const SBox box = TriangleBox(t);
-        if (selected.triangles.empty()) selected.bounds = box;
+        if (count == 0) selected.bounds = box;
         else GrowBounds(selected.bounds, box);
-        selected.triangles.push_back(t);
-        selected.boxes.push_back(box);
+        selected.triangles[count] = t;
+        selected.boxes[count] = box;
+        ++count;
     });
+    selected.triangles.resize(count);
+    selected.boxes.resize(count);
     return selected;
 }
 
@@ -176,6 +181,9 @@ private:
     std::unique_ptr<CBoxGrid> m_grid;
 };
 
+// CTriangle::CornerPosition, inline for the pair tests.
+CVector3 Corner(const CTriangle* t, int corner) { return t->vertices[corner]->GetPosition(); }
+
 // The least height of the triangle: twice its area over its longest edge.
 double LeastHeight(const CTriangle* t) {
     const CVector3 p[3] = {t->CornerPosition(0), t->CornerPosition(1), t->CornerPosition(2)};
@@ -207,9 +215,8 @@ void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work)
                     int coplanar = 0;
                     CVector3 start, end;
                     const int met =
-                        TriTriIntersect3D(t1->CornerPosition(0), t1->CornerPosition(1), t1->CornerPosition(2),
-                                          t2->CornerPosition(0), t2->CornerPosition(1), t2->CornerPosition(2),
-                                          &coplanar, &start, &end);
+                        TriTriIntersect3D(Corner(t1, 0), Corner(t1, 1), Corner(t1, 2), Corner(t2, 0), Corner(t2, 1),
+                                          Corner(t2, 2), &coplanar, &start, &end);
                     if (met == 0) return;
                     if (coplanar == 0) {
                         collector.RecordSegment(t1, t2, start, end);
