@@ -18,16 +18,20 @@ struct SBox {
     CVector3 max;
 };
 
-// The triangle's corner bounds, grown by a margin that covers rounding in the
-// exact tests. Inline: the pair search takes the box of every selected triangle.
-inline SBox TriangleBox(const CTriangle* triangle) {
+// The triangle's corner bounds. Inline, as the two below: the pair search
+// takes the box of every selected triangle.
+inline SBox CornerBox(const CTriangle* triangle) {
     const CVertex* a = triangle->vertices[0];
     const CVertex* b = triangle->vertices[1];
     const CVertex* c = triangle->vertices[2];
-    SBox box{{std::min(std::min(a->x, b->x), c->x), std::min(std::min(a->y, b->y), c->y),
-              std::min(std::min(a->z, b->z), c->z)},
-             {std::max(std::max(a->x, b->x), c->x), std::max(std::max(a->y, b->y), c->y),
-              std::max(std::max(a->z, b->z), c->z)}};
+    return {{std::min(std::min(a->x, b->x), c->x), std::min(std::min(a->y, b->y), c->y),
+             std::min(std::min(a->z, b->z), c->z)},
+            {std::max(std::max(a->x, b->x), c->x), std::max(std::max(a->y, b->y), c->y),
+             std::max(std::max(a->z, b->z), c->z)}};
+}
+
+// The box grown by a margin that covers rounding in the exact tests.
+inline SBox WithTestMargin(SBox box) {
     for (int axis = 0; axis < 3; ++axis) {
         const float size = std::max(std::fabs(box.min[axis]), std::fabs(box.max[axis]));
         const float margin = 1e-3f + 1e-5f * size;
@@ -36,6 +40,9 @@ inline SBox TriangleBox(const CTriangle* triangle) {
     }
     return box;
 }
+
+// The triangle's corner bounds with the test margin.
+inline SBox TriangleBox(const CTriangle* triangle) { return WithTestMargin(CornerBox(triangle)); }
 
 // The boxes overlap, faces touching included.
 inline bool BoxesOverlap(const SBox& a, const SBox& b) {

@@ -118,14 +118,7 @@ private:
     std::unordered_map<std::pair<const CVertex*, const CVertex*>, CEdge*, SPairHash> m_segments;
 };
 
-// The selected triangles of a group in list order, with their boxes and the
-// bounds of all of them (found in one pass over the group).
-struct SSelectedTriangles {
-    std::vector<CTriangle*> triangles;
-    std::vector<SBox> boxes;
-    SBox bounds{};
-};
-
+// The selected triangles of a group with their boxes, in one pass over it.
 SSelectedTriangles CollectSelected(const CGroup* group) {
     SSelectedTriangles selected;
     // Written in place rather than appended: the list can be long.
@@ -200,9 +193,12 @@ double LeastHeight(const CTriangle* t) {
 // pair of groups is visited once: the pair's other order finds the same
 // segments and cut triangles, and the partners are recorded both ways.
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work) {
-    const auto& groups = doc.workingState->groups;
-    std::vector<SSelectedTriangles> selected;
-    for (const CGroup* group : groups) selected.push_back(CollectSelected(group));
+    CSelectedByGroup selected;
+    for (const CGroup* group : doc.workingState->groups) selected.push_back(CollectSelected(group));
+    CollectCutSegments(selected, run, work);
+}
+
+void CollectCutSegments(const CSelectedByGroup& selected, SIntersectRun& run, SCutSearchWork* work) {
     CCutCollector collector(run);
     for (size_t a = 0; a < selected.size(); ++a)
         for (size_t b = a + 1; b < selected.size(); ++b) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "intersect/BoxGrid.h"
 #include "intersect/EdgeList.h"
 #include "model/VertexArray.h"
 
@@ -24,6 +25,16 @@ struct STriangleCut {
 using CTriangleCuts = std::unordered_map<const CTriangle*, STriangleCut>;
 // For a triangle, the triangles of the other group that lie in its plane and overlap it.
 using CCoplanarPartners = std::unordered_map<const CTriangle*, std::vector<const CTriangle*>>;
+
+// The selected triangles of one group in list order, with their boxes and the
+// bounds of all of them.
+struct SSelectedTriangles {
+    std::vector<CTriangle*> triangles;
+    std::vector<SBox> boxes;  // TriangleBox of each
+    SBox bounds{};
+};
+// One entry per group of the working state, empty where none is selected.
+using CSelectedByGroup = std::vector<SSelectedTriangles>;
 
 // The working data of one run; whatever was not handed to the document is
 // freed with it.
@@ -57,6 +68,8 @@ struct SCutSearchWork {
     int64_t gridEntriesVisited = 0;
 };
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work = nullptr);
+// The same for the selection already collected, boxes and all.
+void CollectCutSegments(const CSelectedByGroup& selected, SIntersectRun& run, SCutSearchWork* work = nullptr);
 
 // Some cut triangle, or a triangle of its group joining it along an edge, is
 // thinner (its least height) than the cut can tell two points apart: cutting

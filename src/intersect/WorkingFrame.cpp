@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/ZelkDoc.h"
+#include "intersect/BoxGrid.h"
 #include "intersect/TriangleWalk.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
@@ -30,18 +31,29 @@ STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     bool finite = true;
     for (const CGroup* group : doc.workingState->groups) {
+        SSelectedTriangles& selected = corners.selected.emplace_back();
         if (!TakesPart(group)) continue;
-        ForEachTriangleFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
-            for (const CVertex* v : t->vertices) {
-                const float p[3] = {v->x, v->y, v->z};
-                for (int axis = 0; axis < 3; ++axis) {
-                    finite = finite && std::isfinite(p[axis]);
-                    lo[axis] = corners.any ? std::min(lo[axis], p[axis]) : p[axis];
-                    hi[axis] = corners.any ? std::max(hi[axis], p[axis]) : p[axis];
-                }
-                corners.any = true;
+        // Written in place rather than appended: the list can be long.
+        selected.triangles.resize(static_cast<size_t>(group->triangles.GetSize()));
+        selected.boxes.resize(selected.triangles.size());
+        size_t count = 0;
+        ForEachTriangleFetchingAhead(group->triangles.Items(), [&](CTriangle* t) {
+            for (const CVertex* v : t->vertices)
+                finite = finite && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
+            // The least of the box's bounds is the least corner that comes first, as corner by corner.
+            const SBox box = CornerBox(t);
+            for (int axis = 0; axis < 3; ++axis) {
+                lo[axis] = corners.any ? std::min(lo[axis], box.min[axis]) : box.min[axis];
+                hi[axis] = corners.any ? std::max(hi[axis], box.max[axis]) : box.max[axis];
             }
+            corners.any = true;
+            if (!t->selected) return;
+            selected.triangles[count] = t;
+            selected.boxes[count] = box;
+            ++count;
         });
+        selected.triangles.resize(count);
+        selected.boxes.resize(count);
     }
     corners.nonFinite = !finite;
     for (int axis = 0; axis < 3; ++axis) {
@@ -71,10 +83,25 @@ CWorkingFrame::CWorkingFrame(CZelkDoc& doc, const STakingPartCorners& corners) :
     m_saved.reserve(static_cast<size_t>(doc.workingState->vertices.GetSize()));
     for (CVertex* v : doc.workingState->vertices) {
         m_saved.push_back(v->GetPosition());
-        v->x = static_cast<float>((v->x - m_offset[0]) * m_scale);
-        v->y = static_cast<float>((v->y - m_offset[1]) * m_scale);
-        v->z = static_cast<float>((v->z - m_offset[2]) * m_scale);
+        v->x = ToFrame(0, v->x);
+        v->y = ToFrame(1, v->y);
+        v->z = ToFrame(2, v->z);
     }
+}
+
+void CWorkingFrame::TakeIntoFrame(CSelectedByGroup& selected) const {
+    for (SSelectedTriangles& group : selected)
+        for (size_t i = 0; i < group.boxes.size(); ++i) {
+            SBox& box = group.boxes[i];
+            if (m_moved)
+                for (int axis = 0; axis < 3; ++axis) {
+                    box.min[axis] = ToFrame(axis, box.min[axis]);
+                    box.max[axis] = ToFrame(axis, box.max[axis]);
+                }
+            box = WithTestMargin(box);
+            if (i == 0) group.bounds = box;
+            else GrowBounds(group.bounds, box);
+        }
 }
 
 CWorkingFrame::~CWorkingFrame() { Restore(); }

@@ -64,7 +64,7 @@ void CZelkDoc::OnEditIntersect() {
         Host().MessageBox("Select exactly 2 groups", kCaption, EMsgIcon::Information, EMsgButtons::Ok);
         return;
     }
-    const STakingPartCorners corners = MeasureTakingPartCorners(*this);
+    STakingPartCorners corners = MeasureTakingPartCorners(*this);
     if (corners.nonFinite) {
         Host().MessageBox("A selected group has a corner whose position is not a finite number", kCaption,
                           EMsgIcon::Warning, EMsgButtons::Ok);
@@ -72,7 +72,8 @@ void CZelkDoc::OnEditIntersect() {
     }
     CWorkingFrame frame(*this, corners);
     SIntersectRun run;
-    CollectCutSegments(*this, run);
+    frame.TakeIntoFrame(corners.selected);
+    CollectCutSegments(corners.selected, run);
     // Surfaces that meet only where they already have corners still cut along their edges.
     if (run.newVertices.IsEmpty() && run.cutSegments.GetCount() == 0) return;
     if (HasTooThinCutTriangle(run)) {
