@@ -10,7 +10,7 @@
 #include "intersect/BoxGrid.h"
 #include "intersect/CutVertexPool.h"
 #include "intersect/TriTriIntersect3D.h"
-#include "intersect/TriangleWalk.h"
+#include "intersect/WorkingFrame.h"
 #include "model/Edge.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
@@ -118,27 +118,6 @@ private:
     std::unordered_map<std::pair<const CVertex*, const CVertex*>, CEdge*, SPairHash> m_segments;
 };
 
-// The selected triangles of a group with their boxes, in one pass over it.
-SSelectedTriangles CollectSelected(const CGroup* group) {
-    SSelectedTriangles selected;
-    // Written in place rather than appended: the list can be long.
-    selected.triangles.resize(static_cast<size_t>(group->triangles.GetSize()));
-    selected.boxes.resize(selected.triangles.size());
-    size_t count = 0;
-    ForEachTriangleFetchingAhead(group->triangles.Items(), [&](CTriangle* t) {
-        if (!t->selected) return;
-        const SBox box = TriangleBox(t);
-        if (count == 0) selected.bounds = box;
-        else GrowBounds(selected.bounds, box);
-        selected.triangles[count] = t;
-        selected.boxes[count] = box;
-        ++count;
-    });
-    selected.triangles.resize(count);
-    selected.boxes.resize(count);
-    return selected;
-}
-
 // The triangles of `others` that may meet one of `ones`: those whose box
 // reaches into the bounds of `ones`, gridded. Far from where two surfaces
 // cross, most boxes of each lie outside the other's bounds.
@@ -192,9 +171,19 @@ double LeastHeight(const CTriangle* t) {
 // tested in list order, so the result is that of testing every pair. Each
 // pair of groups is visited once: the pair's other order finds the same
 // segments and cut triangles, and the partners are recorded both ways.
+void GiveTestMargins(CSelectedByGroup& selected) {
+    for (SSelectedTriangles& group : selected)
+        for (size_t i = 0; i < group.boxes.size(); ++i) {
+            SBox& box = group.boxes[i];
+            box = WithTestMargin(box);
+            if (i == 0) group.bounds = box;
+            else GrowBounds(group.bounds, box);
+        }
+}
+
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work) {
-    CSelectedByGroup selected;
-    for (const CGroup* group : doc.workingState->groups) selected.push_back(CollectSelected(group));
+    CSelectedByGroup selected = MeasureTakingPartCorners(doc).selected;
+    GiveTestMargins(selected);
     CollectCutSegments(selected, run, work);
 }
 

@@ -36,6 +36,10 @@ struct SSelectedTriangles {
 // One entry per group of the working state, empty where none is selected.
 using CSelectedByGroup = std::vector<SSelectedTriangles>;
 
+// Turns the corner bounds of the selection into the pair search's boxes
+// (TriangleBox: the test margin added) and bounds them per group.
+void GiveTestMargins(CSelectedByGroup& selected);
+
 // The working data of one run; whatever was not handed to the document is
 // freed with it.
 struct SIntersectRun {

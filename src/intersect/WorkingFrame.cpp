@@ -90,18 +90,14 @@ CWorkingFrame::CWorkingFrame(CZelkDoc& doc, const STakingPartCorners& corners) :
 }
 
 void CWorkingFrame::TakeIntoFrame(CSelectedByGroup& selected) const {
-    for (SSelectedTriangles& group : selected)
-        for (size_t i = 0; i < group.boxes.size(); ++i) {
-            SBox& box = group.boxes[i];
-            if (m_moved)
+    if (m_moved)
+        for (SSelectedTriangles& group : selected)
+            for (SBox& box : group.boxes)
                 for (int axis = 0; axis < 3; ++axis) {
                     box.min[axis] = ToFrame(axis, box.min[axis]);
                     box.max[axis] = ToFrame(axis, box.max[axis]);
                 }
-            box = WithTestMargin(box);
-            if (i == 0) group.bounds = box;
-            else GrowBounds(group.bounds, box);
-        }
+    GiveTestMargins(selected);
 }
 
 CWorkingFrame::~CWorkingFrame() { Restore(); }
