@@ -5,7 +5,7 @@
 
 #include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
-#include "intersect/TriangleWalk.h"
+#include "model/TriangleWalk.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
@@ -37,7 +37,7 @@ STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
         selected.triangles.resize(static_cast<size_t>(group->triangles.GetSize()));
         selected.boxes.resize(selected.triangles.size());
         size_t count = 0;
-        ForEachTriangleFetchingAhead(group->triangles.Items(), [&](CTriangle* t) {
+        ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](CTriangle* t) {
             for (const CVertex* v : t->vertices)
                 finite = finite && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
             // The least of the box's bounds is the least corner that comes first, as corner by corner.
