@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/ZelkDoc.h"
@@ -184,10 +185,10 @@ void GiveTestMargins(CSelectedByGroup& selected) {
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work) {
     CSelectedByGroup selected = MeasureTakingPartCorners(doc).selected;
     GiveTestMargins(selected);
-    CollectCutSegments(selected, run, work);
+    CollectCutSegments(std::move(selected), run, work);
 }
 
-void CollectCutSegments(const CSelectedByGroup& selected, SIntersectRun& run, SCutSearchWork* work) {
+void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearchWork* work) {
     CCutCollector collector(run);
     for (size_t a = 0; a < selected.size(); ++a)
         for (size_t b = a + 1; b < selected.size(); ++b) {

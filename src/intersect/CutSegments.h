@@ -72,8 +72,9 @@ struct SCutSearchWork {
     int64_t gridEntriesVisited = 0;
 };
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work = nullptr);
-// The same for the selection already collected, boxes and all.
-void CollectCutSegments(const CSelectedByGroup& selected, SIntersectRun& run, SCutSearchWork* work = nullptr);
+// The same for the selection already collected, boxes and all (freed here:
+// on a large model it is large).
+void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearchWork* work = nullptr);
 
 // Some cut triangle, or a triangle of its group joining it along an edge, is
 // thinner (its least height) than the cut can tell two points apart: cutting

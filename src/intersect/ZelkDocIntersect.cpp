@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "document/ZelkDoc.h"
 #include "intersect/CoplanarPieces.h"
@@ -73,7 +74,7 @@ void CZelkDoc::OnEditIntersect() {
     CWorkingFrame frame(*this, corners);
     SIntersectRun run;
     frame.TakeIntoFrame(corners.selected);
-    CollectCutSegments(corners.selected, run);
+    CollectCutSegments(std::move(corners.selected), run);
     // Surfaces that meet only where they already have corners still cut along their edges.
     if (run.newVertices.IsEmpty() && run.cutSegments.GetCount() == 0) return;
     if (HasTooThinCutTriangle(run)) {
