@@ -54,11 +54,16 @@ bool CEdgeTable::Erase(Key key) {
     return true;
 }
 
-void CEdgeTable::Grow() {
+void CEdgeTable::Grow() { Resize(m_slots.empty() ? 32 : m_slots.size() * 2); }
+
+void CEdgeTable::Reserve(size_t keys) {
+    if (2 * keys > m_slots.size()) Resize(std::bit_ceil(2 * keys));
+}
+
+void CEdgeTable::Resize(size_t slots) {
     std::vector<SSlot> old = std::move(m_slots);
-    const size_t size = old.empty() ? 32 : old.size() * 2;
-    m_slots.assign(size, SSlot{});
-    m_shift = 64 - static_cast<int>(std::countr_zero(size));
+    m_slots.assign(slots, SSlot{});
+    m_shift = 64 - static_cast<int>(std::countr_zero(slots));
     m_count = 0;
     for (const SSlot& slot : old)
         if (slot.key != kEmpty) Set(slot.key, slot.value);
@@ -66,6 +71,10 @@ void CEdgeTable::Grow() {
 
 CPlanarTriangulation::CPlanarTriangulation(std::vector<SPlanarPoint> points)
     : m_points(std::move(points)), m_isCorner(m_points.size(), false) {
+    // About two triangles a point live at the end, and as many again are
+    // made and removed on the way: room for those from the start.
+    m_triangles.reserve(4 * m_points.size());
+    m_edges.Reserve(6 * m_points.size());
     double reach = 0;
     for (const SPlanarPoint& p : m_points) reach = std::max({reach, std::fabs(p.x), std::fabs(p.y)});
     m_tolerance = kRelativeTolerance * std::max(reach, 1e-30);

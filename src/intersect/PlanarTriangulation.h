@@ -33,6 +33,8 @@ public:
     void Set(Key key, int value);
     // Takes the key out; false when it was not there.
     bool Erase(Key key);
+    // Makes room for that many keys without growing (call while empty).
+    void Reserve(std::size_t keys);
 
 private:
     static constexpr Key kEmpty = ~Key{0};
@@ -44,6 +46,7 @@ private:
     // The slot holding the key, or the empty one where it would go.
     std::size_t SlotOf(Key key) const;
     void Grow();
+    void Resize(std::size_t slots);
 
     std::vector<SSlot> m_slots;
     std::size_t m_count = 0;
