@@ -11,9 +11,8 @@
 
 #include "intersect/EdgeList.h"
 #include "model/Vector3.h"
-#include "platform/ObArray.h"
-
 #include "model/Vertex.h"
+#include "platform/ObArray.h"
 
 class CGroup;
 class CSmoothingGroup;
