@@ -2,6 +2,7 @@
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
+#include "model/TriangleWalk.h"
 #include "platform/HostServices.h"
 
 bool CZelkDoc::IsSelectionEmpty(bool verticesOnly) const {
@@ -40,9 +41,13 @@ void CZelkDoc::InvertSelection() {
 
 void CZelkDoc::SelectNone() {
     if (IsSelectionEmpty(false)) return;
+    // Only the selected triangles are written: on a large model the pass is
+    // bound by memory, and a line left clean need not be written back.
     for (CGroup* group : workingState->groups) {
         if (!group->visible) continue;
-        for (CTriangle* triangle : group->triangles) triangle->SetSelected(false, false);
+        ForEachTriangleFlagsFetchingAhead(group->triangles.Items(), [](CTriangle* triangle) {
+            if (triangle->selected) triangle->selected = false;
+        });
     }
     for (CVertex* vertex : selectedVertices)
         if (vertex->visible) vertex->selected = false;

@@ -74,21 +74,20 @@ bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCopla
     CTriangle* first = patch.triangles[0];
     const CVector3 normal = first->faceNormal;
     CGrowArray<CVertex*> points;
-    std::unordered_set<const CVertex*> seenPoints;
     CEdgeList constraints;
     std::unordered_set<const CEdge*> seenConstraints;
     std::vector<const CTriangle*> lyingOn;
     for (const CTriangle* t : patch.triangles)
-        for (CVertex* v : t->vertices) AddOnce(points, seenPoints, v);
+        for (CVertex* v : t->vertices) AddNumberedPoint(points, v);
     for (const CTriangle* t : patch.triangles) {
         auto cut = cuts.find(t);
         if (cut != cuts.end()) {
             for (CEdge* e : cut->second.segments) {
-                AddOnce(points, seenPoints, e->vertexA);
-                AddOnce(points, seenPoints, e->vertexB);
+                AddNumberedPoint(points, e->vertexA);
+                AddNumberedPoint(points, e->vertexB);
                 AddOnce(constraints, seenConstraints, e);
             }
-            for (CVertex* v : cut->second.points) AddOnce(points, seenPoints, v);
+            for (CVertex* v : cut->second.points) AddNumberedPoint(points, v);
         }
         auto on = partners.find(t);
         if (on != partners.end()) lyingOn.insert(lyingOn.end(), on->second.begin(), on->second.end());

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
 #include "intersect/CutVertexPool.h"
 #include "intersect/TriTriIntersect3D.h"
+#include "intersect/WorkingFrame.h"
 #include "model/Edge.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
@@ -117,29 +119,43 @@ private:
     std::unordered_map<std::pair<const CVertex*, const CVertex*>, CEdge*, SPairHash> m_segments;
 };
 
-// The selected triangles of a group, with their bounds for skipping pairs
-// that lie apart (made when first asked for).
-struct SSelectedTriangles {
-    std::vector<CTriangle*> triangles;
-    std::unique_ptr<CBoxGrid> grid;
-
-    CBoxGrid& Grid() {
-        if (grid == nullptr) {
-            std::vector<SBox> boxes;
-            boxes.reserve(triangles.size());
-            for (const CTriangle* t : triangles) boxes.push_back(TriangleBox(t));
-            grid = std::make_unique<CBoxGrid>(std::move(boxes));
-        }
-        return *grid;
+// The triangles of `others` that may meet one of `ones`: those whose box
+// reaches into the bounds of `ones`, gridded. Far from where two surfaces
+// cross, most boxes of each lie outside the other's bounds.
+class COtherGroupBoxes {
+public:
+    COtherGroupBoxes(const SSelectedTriangles& others, const SBox& onesBounds) : m_others(others) {
+        std::vector<SBox> boxes;
+        boxes.reserve(others.boxes.size());
+        m_index.reserve(others.boxes.size());
+        for (size_t i = 0; i < others.boxes.size(); ++i)
+            if (BoxesOverlap(others.boxes[i], onesBounds)) {
+                if (boxes.empty()) m_bounds = others.boxes[i];
+                else GrowBounds(m_bounds, others.boxes[i]);
+                m_index.push_back(static_cast<int>(i));
+                boxes.push_back(others.boxes[i]);
+            }
+        m_grid = std::make_unique<CBoxGrid>(std::move(boxes));
     }
+
+    // The triangles of `others` whose box overlaps the box, in list order.
+    template <class Visit>
+    void ForEachOverlapping(const SBox& box, Visit visit) {
+        if (m_index.empty() || !BoxesOverlap(box, m_bounds)) return;
+        for (int k : m_grid->Query(box)) visit(m_others.triangles[static_cast<size_t>(m_index[static_cast<size_t>(k)])]);
+    }
+
+    const CBoxGrid& Grid() const { return *m_grid; }
+
+private:
+    const SSelectedTriangles& m_others;
+    std::vector<int> m_index;  // the gridded boxes' places in `others`
+    SBox m_bounds{};           // the gridded boxes' bounds
+    std::unique_ptr<CBoxGrid> m_grid;
 };
 
-SSelectedTriangles CollectSelected(const CGroup* group) {
-    SSelectedTriangles selected;
-    for (CTriangle* t : group->triangles)
-        if (t->selected) selected.triangles.push_back(t);
-    return selected;
-}
+// CTriangle::CornerPosition, inline for the pair tests.
+CVector3 Corner(const CTriangle* t, int corner) { return t->vertices[corner]->GetPosition(); }
 
 // The least height of the triangle: twice its area over its longest edge.
 double LeastHeight(const CTriangle* t) {
@@ -152,36 +168,53 @@ double LeastHeight(const CTriangle* t) {
 
 }  // namespace
 
-// Pairs whose bounds lie apart cannot meet and are skipped; the others are
+// Pairs whose boxes lie apart cannot meet and are skipped; the others are
 // tested in list order, so the result is that of testing every pair. Each
 // pair of groups is visited once: the pair's other order finds the same
 // segments and cut triangles, and the partners are recorded both ways.
-void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run) {
-    const auto& groups = doc.workingState->groups;
-    std::vector<SSelectedTriangles> selected;
-    for (const CGroup* group : groups) selected.push_back(CollectSelected(group));
+void GiveTestMargins(CSelectedByGroup& selected) {
+    for (SSelectedTriangles& group : selected)
+        for (size_t i = 0; i < group.boxes.size(); ++i) {
+            SBox& box = group.boxes[i];
+            box = WithTestMargin(box);
+            if (i == 0) group.bounds = box;
+            else GrowBounds(group.bounds, box);
+        }
+}
+
+void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work) {
+    CSelectedByGroup selected = MeasureTakingPartCorners(doc).selected;
+    GiveTestMargins(selected);
+    CollectCutSegments(std::move(selected), run, work);
+}
+
+void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearchWork* work) {
     CCutCollector collector(run);
-    for (int a = 0; a < groups.GetSize(); ++a)
-        for (int b = a + 1; b < groups.GetSize(); ++b) {
-            if (selected[static_cast<size_t>(b)].triangles.empty()) continue;
-            SSelectedTriangles& others = selected[static_cast<size_t>(b)];
-            for (CTriangle* t1 : selected[static_cast<size_t>(a)].triangles) {
-                for (int index : others.Grid().Query(TriangleBox(t1))) {
-                    CTriangle* t2 = others.triangles[static_cast<size_t>(index)];
+    for (size_t a = 0; a < selected.size(); ++a)
+        for (size_t b = a + 1; b < selected.size(); ++b) {
+            if (selected[a].triangles.empty() || selected[b].triangles.empty()) continue;
+            COtherGroupBoxes others(selected[b], selected[a].bounds);
+            for (size_t i = 0; i < selected[a].triangles.size(); ++i) {
+                CTriangle* t1 = selected[a].triangles[i];
+                others.ForEachOverlapping(selected[a].boxes[i], [&](CTriangle* t2) {
+                    if (work != nullptr) ++work->pairsTested;
                     int coplanar = 0;
                     CVector3 start, end;
                     const int met =
-                        TriTriIntersect3D(t1->CornerPosition(0), t1->CornerPosition(1), t1->CornerPosition(2),
-                                          t2->CornerPosition(0), t2->CornerPosition(1), t2->CornerPosition(2),
-                                          &coplanar, &start, &end);
-                    if (met == 0) continue;
+                        TriTriIntersect3D(Corner(t1, 0), Corner(t1, 1), Corner(t1, 2), Corner(t2, 0), Corner(t2, 1),
+                                          Corner(t2, 2), &coplanar, &start, &end);
+                    if (met == 0) return;
                     if (coplanar == 0) {
                         collector.RecordSegment(t1, t2, start, end);
                     } else {
                         run.coplanarPartners[t1].push_back(t2);
                         run.coplanarPartners[t2].push_back(t1);
                     }
-                }
+                });
+            }
+            if (work != nullptr) {
+                work->boxesGridded += others.Grid().GetCount();
+                work->gridEntriesVisited += others.Grid().GetEntriesVisited();
             }
         }
     collector.SpreadEdgePoints();

@@ -4,9 +4,11 @@
 // orders, each crossing kept once as an edge between vertices that both
 // surfaces share.
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "intersect/BoxGrid.h"
 #include "intersect/EdgeList.h"
 #include "model/VertexArray.h"
 
@@ -23,6 +25,20 @@ struct STriangleCut {
 using CTriangleCuts = std::unordered_map<const CTriangle*, STriangleCut>;
 // For a triangle, the triangles of the other group that lie in its plane and overlap it.
 using CCoplanarPartners = std::unordered_map<const CTriangle*, std::vector<const CTriangle*>>;
+
+// The selected triangles of one group in list order, with their boxes and the
+// bounds of all of them.
+struct SSelectedTriangles {
+    std::vector<CTriangle*> triangles;
+    std::vector<SBox> boxes;  // TriangleBox of each
+    SBox bounds{};
+};
+// One entry per group of the working state, empty where none is selected.
+using CSelectedByGroup = std::vector<SSelectedTriangles>;
+
+// Turns the corner bounds of the selection into the pair search's boxes
+// (TriangleBox: the test margin added) and bounds them per group.
+void GiveTestMargins(CSelectedByGroup& selected);
 
 // The working data of one run; whatever was not handed to the document is
 // freed with it.
@@ -48,7 +64,17 @@ struct SIntersectRun {
 // touching point on both triangles. Each triangle of a crossing pair is
 // recorded once as cut, the second first. Coplanar pairs give no segment;
 // overlapping ones are recorded as partners.
-void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run);
+// The work the search did, when asked for: triangle pairs given to the
+// exact test, boxes put in grids, grid entries looked at.
+struct SCutSearchWork {
+    int64_t pairsTested = 0;
+    int64_t boxesGridded = 0;
+    int64_t gridEntriesVisited = 0;
+};
+void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work = nullptr);
+// The same for the selection already collected, boxes and all (freed here:
+// on a large model it is large).
+void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearchWork* work = nullptr);
 
 // Some cut triangle, or a triangle of its group joining it along an edge, is
 // thinner (its least height) than the cut can tell two points apart: cutting

@@ -25,7 +25,8 @@ bool CutPointLiesOnEdge(const CVector3& p, CVector3 u, CVector3 v);
 
 class CCutVertexPool {
 public:
-    explicit CCutVertexPool(float tolerance = kCutVertexTolerance) : m_tolerance(tolerance) {}
+    explicit CCutVertexPool(float tolerance = kCutVertexTolerance)
+        : m_tolerance(tolerance), m_cellSize(2.0 * static_cast<double>(tolerance)) {}
 
     // The vertex added first among those within the tolerance of the
     // position, null when there is none.
@@ -43,9 +44,17 @@ private:
             return static_cast<size_t>((c.x * 73856093) ^ (c.y * 19349663) ^ (c.z * 83492791));
         }
     };
-    SCell CellOf(const CVector3& position) const;
+    // A registered vertex and the next one of its cell (-1 at the end).
+    struct SEntry {
+        CVertex* vertex;
+        int next;
+    };
+    int64_t CellCoordinate(double value) const;
 
     float m_tolerance;
-    std::unordered_map<SCell, std::vector<CVertex*>, SCellHash> m_cells;
-    std::unordered_map<const CVertex*, size_t> m_order;  // order of adding
+    // Cells twice the tolerance wide: the points within the tolerance of a
+    // position lie in two cells per axis at most, eight in all.
+    double m_cellSize;
+    std::unordered_map<SCell, int, SCellHash> m_lastInCell;  // entry added last to the cell
+    std::vector<SEntry> m_entries;                            // in the order of adding
 };

@@ -1,6 +1,7 @@
 #include "intersect/PlanarTriangulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -15,8 +16,65 @@ double Distance(const SPlanarPoint& a, const SPlanarPoint& b) { return std::hypo
 
 }  // namespace
 
+size_t CEdgeTable::SlotOf(Key key) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t i = Home(key);
+    while (m_slots[i].key != kEmpty && m_slots[i].key != key) i = (i + 1) & mask;
+    return i;
+}
+
+int CEdgeTable::Find(Key key) const {
+    if (m_count == 0) return -1;
+    return m_slots[SlotOf(key)].value;
+}
+
+void CEdgeTable::Set(Key key, int value) {
+    if (2 * (m_count + 1) > m_slots.size()) Grow();
+    SSlot& slot = m_slots[SlotOf(key)];
+    if (slot.key == kEmpty) ++m_count;
+    slot = {key, value};
+}
+
+bool CEdgeTable::Erase(Key key) {
+    if (m_count == 0) return false;
+    const size_t mask = m_slots.size() - 1;
+    size_t hole = SlotOf(key);
+    if (m_slots[hole].key == kEmpty) return false;
+    // Moves back every later key of the run that the hole would cut off from
+    // its home slot, so that no search stops short of it.
+    for (size_t j = (hole + 1) & mask; m_slots[j].key != kEmpty; j = (j + 1) & mask) {
+        const size_t home = Home(m_slots[j].key);
+        const bool homeBetween = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (homeBetween) continue;
+        m_slots[hole] = m_slots[j];
+        hole = j;
+    }
+    m_slots[hole] = SSlot{};
+    --m_count;
+    return true;
+}
+
+void CEdgeTable::Grow() { Resize(m_slots.empty() ? 32 : m_slots.size() * 2); }
+
+void CEdgeTable::Reserve(size_t keys) {
+    if (2 * keys > m_slots.size()) Resize(std::bit_ceil(2 * keys));
+}
+
+void CEdgeTable::Resize(size_t slots) {
+    std::vector<SSlot> old = std::move(m_slots);
+    m_slots.assign(slots, SSlot{});
+    m_shift = 64 - static_cast<int>(std::countr_zero(slots));
+    m_count = 0;
+    for (const SSlot& slot : old)
+        if (slot.key != kEmpty) Set(slot.key, slot.value);
+}
+
 CPlanarTriangulation::CPlanarTriangulation(std::vector<SPlanarPoint> points)
     : m_points(std::move(points)), m_isCorner(m_points.size(), false) {
+    // About two triangles a point live at the end, and as many again are
+    // made and removed on the way: room for those from the start.
+    m_triangles.reserve(4 * m_points.size());
+    m_edges.Reserve(6 * m_points.size());
     double reach = 0;
     for (const SPlanarPoint& p : m_points) reach = std::max({reach, std::fabs(p.x), std::fabs(p.y)});
     m_tolerance = kRelativeTolerance * std::max(reach, 1e-30);
@@ -32,9 +90,9 @@ double CPlanarTriangulation::Orient(int a, int b, int c) const {
 int CPlanarTriangulation::AddTriangle(int a, int b, int c) {
     const int t = static_cast<int>(m_triangles.size());
     m_triangles.push_back({a, b, c});
-    m_edges[EdgeKey(a, b)] = t;
-    m_edges[EdgeKey(b, c)] = t;
-    m_edges[EdgeKey(c, a)] = t;
+    m_edges.Set(EdgeKey(a, b), t);
+    m_edges.Set(EdgeKey(b, c), t);
+    m_edges.Set(EdgeKey(c, a), t);
     for (int v : {a, b, c}) m_isCorner[static_cast<size_t>(v)] = true;
     return t;
 }
@@ -42,38 +100,43 @@ int CPlanarTriangulation::AddTriangle(int a, int b, int c) {
 void CPlanarTriangulation::RemoveTriangle(int t) {
     std::array<int, 3>& c = m_triangles[static_cast<size_t>(t)];
     for (int k = 0; k < 3; ++k) {
-        auto it = m_edges.find(EdgeKey(c[k], c[(k + 1) % 3]));
-        if (it != m_edges.end() && it->second == t) m_edges.erase(it);
+        const Key key = EdgeKey(c[k], c[(k + 1) % 3]);
+        if (m_edges.Find(key) == t) m_edges.Erase(key);
     }
     c = {-1, -1, -1};
 }
 
 int CPlanarTriangulation::TriangleOn(int a, int b) const {
-    auto it = m_edges.find(EdgeKey(a, b));
-    return it == m_edges.end() ? -1 : it->second;
+    return m_edges.Find(EdgeKey(a, b));
 }
 
 bool CPlanarTriangulation::StartFromTriangles(const std::vector<std::array<int, 3>>& triangles) {
-    std::unordered_map<Key, int> uses;
+    std::vector<Key> sides;  // undirected, one per side of each triangle taken
     for (auto t : triangles) {
         if (Orient(t[0], t[1], t[2]) < 0) std::swap(t[1], t[2]);
         if (!(Orient(t[0], t[1], t[2]) > 0)) continue;  // covers nothing
         if (TriangleOn(t[0], t[1]) >= 0 || TriangleOn(t[1], t[2]) >= 0 || TriangleOn(t[2], t[0]) >= 0) return false;
         AddTriangle(t[0], t[1], t[2]);
-        for (int k = 0; k < 3; ++k) ++uses[Undirected(t[k], t[(k + 1) % 3])];
+        for (int k = 0; k < 3; ++k) sides.push_back(Undirected(t[k], t[(k + 1) % 3]));
     }
-    for (const auto& [key, count] : uses)
-        if (count == 1) m_fixed.insert(key);
-    return !uses.empty();
+    // A side of one triangle only is on the outline.
+    std::sort(sides.begin(), sides.end());
+    for (size_t i = 0; i < sides.size();) {
+        size_t end = i + 1;
+        while (end < sides.size() && sides[end] == sides[i]) ++end;
+        if (end - i == 1) m_fixed.Set(sides[i], 1);
+        i = end;
+    }
+    return !sides.empty();
 }
 
 bool CPlanarTriangulation::IsCorner(int index) const { return m_isCorner[static_cast<size_t>(index)]; }
 
 void CPlanarTriangulation::SplitEdge(int a, int b, int p) {
-    const bool fixed = m_fixed.erase(Undirected(a, b)) != 0;
+    const bool fixed = m_fixed.Erase(Undirected(a, b));
     if (fixed) {
-        m_fixed.insert(Undirected(a, p));
-        m_fixed.insert(Undirected(p, b));
+        m_fixed.Set(Undirected(a, p), 1);
+        m_fixed.Set(Undirected(p, b), 1);
     }
     for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, a}}) {
         const int t = TriangleOn(u, v);
@@ -91,11 +154,17 @@ void CPlanarTriangulation::SplitEdge(int a, int b, int p) {
 int CPlanarTriangulation::InsertPoint(int index) {
     if (m_isCorner[static_cast<size_t>(index)]) return index;
     const SPlanarPoint& p = m_points[static_cast<size_t>(index)];
+    // Above the tolerance by more than the distance's rounding.
+    const double farAlongAxis = m_tolerance * (1 + 1e-9);
     for (size_t t = 0; t < m_triangles.size(); ++t) {
         const std::array<int, 3> c = m_triangles[t];
         if (c[0] < 0) continue;
-        for (int v : c)
-            if (Distance(m_points[static_cast<size_t>(v)], p) <= m_tolerance) return v;
+        for (int v : c) {
+            const SPlanarPoint& q = m_points[static_cast<size_t>(v)];
+            // Farther than that along an axis is farther in all (cheaper than the distance).
+            if (std::fabs(q.x - p.x) > farAlongAxis || std::fabs(q.y - p.y) > farAlongAxis) continue;
+            if (Distance(q, p) <= m_tolerance) return v;
+        }
     }
     for (size_t t = 0; t < m_triangles.size(); ++t) {
         const std::array<int, 3> c = m_triangles[t];
@@ -138,7 +207,7 @@ bool CPlanarTriangulation::Opposite(int a, int b, int& c, int& d) const {
 
 bool CPlanarTriangulation::IsFlippable(int a, int b) const {
     int c = 0, d = 0;
-    if (m_fixed.count(Undirected(a, b)) != 0 || !Opposite(a, b, c, d)) return false;
+    if (m_fixed.Find(Undirected(a, b)) >= 0 || !Opposite(a, b, c, d)) return false;
     // The new diagonal c-d must leave both new triangles counter-clockwise.
     return Orient(c, d, b) > 0 && Orient(d, c, a) > 0;
 }
@@ -176,7 +245,7 @@ void CPlanarTriangulation::MakeDelaunay() {
                 const auto c = m_triangles[t];
                 if (c[0] < 0) break;
                 const int a = c[k], b = c[(k + 1) % 3];
-                if (a < b && m_fixed.count(Undirected(a, b)) == 0 && FailsEmptyCircle(a, b) && Flip(a, b)) {
+                if (a < b && m_fixed.Find(Undirected(a, b)) < 0 && FailsEmptyCircle(a, b) && Flip(a, b)) {
                     turned = true;
                     ++turns;
                     break;
@@ -195,7 +264,7 @@ bool CPlanarTriangulation::InsertConstraint(int a, int b) {
     const int limit = kTurnsPerTriangle * static_cast<int>(m_triangles.size() + 1);
     for (int turns = 0; turns < limit; ++turns) {
         if (TriangleOn(a, b) >= 0 || TriangleOn(b, a) >= 0) {
-            m_fixed.insert(Undirected(a, b));
+            m_fixed.Set(Undirected(a, b), 1);
             return true;
         }
         // A corner on the way splits the constraint in two.

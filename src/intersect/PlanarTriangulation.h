@@ -11,14 +11,46 @@
 // searches scan the triangles.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct SPlanarPoint {
     double x = 0;
     double y = 0;
+};
+
+// Edge keys to numbers in one open-addressed array: the triangulation looks
+// edges up all the time, and a patch makes a new table, so one allocation
+// beats a node per edge.
+class CEdgeTable {
+public:
+    using Key = std::uint64_t;
+
+    // The number stored for the key, -1 when there is none.
+    int Find(Key key) const;
+    // Stores the number (not -1) for the key.
+    void Set(Key key, int value);
+    // Takes the key out; false when it was not there.
+    bool Erase(Key key);
+    // Makes room for that many keys without growing (call while empty).
+    void Reserve(std::size_t keys);
+
+private:
+    static constexpr Key kEmpty = ~Key{0};
+    struct SSlot {
+        Key key = kEmpty;
+        int value = -1;
+    };
+    std::size_t Home(Key key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    // The slot holding the key, or the empty one where it would go.
+    std::size_t SlotOf(Key key) const;
+    void Grow();
+    void Resize(std::size_t slots);
+
+    std::vector<SSlot> m_slots;
+    std::size_t m_count = 0;
+    int m_shift = 64;
 };
 
 class CPlanarTriangulation {
@@ -71,8 +103,8 @@ private:
 
     std::vector<SPlanarPoint> m_points;
     std::vector<std::array<int, 3>> m_triangles;  // corners; {-1, -1, -1} when removed
-    std::unordered_map<Key, int> m_edges;         // directed edge -> triangle
-    std::unordered_set<Key> m_fixed;              // outline and constraint edges, undirected
+    CEdgeTable m_edges;                           // directed edge -> triangle
+    CEdgeTable m_fixed;                           // outline and constraint edges, undirected -> 1
     std::vector<bool> m_isCorner;
     double m_tolerance = 0;                       // nearness in the plane
 };

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "intersect/CutVertexPool.h"
 #include "intersect/PlanarTriangulation.h"
@@ -24,21 +22,21 @@ namespace {
 // or make a sliver beside the edge, while the patch across splits the edge
 // there: the surface would open along the cut.
 void ClampOntoPatchEdges(std::vector<SPlanarPoint>& planar, const CGrowArray<CVertex*>& points,
-                         const std::unordered_map<const CVertex*, int>& indexOf, const CObjArray<CTriangle>& patch) {
-    std::unordered_set<const CVertex*> corners;
+                         const CObjArray<CTriangle>& patch) {
+    std::vector<bool> isCorner(static_cast<size_t>(points.GetCount()), false);
     for (const CTriangle* t : patch)
-        for (const CVertex* v : t->vertices) corners.insert(v);
+        for (const CVertex* v : t->vertices) isCorner[static_cast<size_t>(NumberedPointIn(points, v))] = true;
     for (int i = 0; i < points.GetCount(); ++i) {
         const CVertex* p = points.GetAt(i);
-        if (corners.count(p) != 0) continue;
+        if (isCorner[static_cast<size_t>(i)]) continue;
         bool placed = false;
         for (const CTriangle* t : patch) {
             for (int k = 0; k < 3 && !placed; ++k) {
                 const CVertex* u = t->vertices[k];
                 const CVertex* v = t->vertices[(k + 1) % 3];
                 if (!CutPointLiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition())) continue;
-                const SPlanarPoint& a = planar[static_cast<size_t>(indexOf.at(u))];
-                const SPlanarPoint& b = planar[static_cast<size_t>(indexOf.at(v))];
+                const SPlanarPoint& a = planar[static_cast<size_t>(NumberedPointIn(points, u))];
+                const SPlanarPoint& b = planar[static_cast<size_t>(NumberedPointIn(points, v))];
                 SPlanarPoint& q = planar[static_cast<size_t>(i)];
                 const double dx = b.x - a.x, dy = b.y - a.y;
                 const double lengthSquared = dx * dx + dy * dy;
@@ -63,23 +61,24 @@ void AddToGroups(CTriangle* triangle, CGroup* group, CSmoothingGroup* smoothingG
 bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                    const CEdgeList& constraints, const CVector3& normal, int axis,
                    const CObjArray<CTriangle>& patch,
-                   const std::function<bool(CPlanarTriangulation&, const std::unordered_map<const CVertex*, int>&)>& start,
+                   const std::function<bool(CPlanarTriangulation&)>& start,
                    std::vector<std::pair<CVertex*, CVertex*>>* merged) {
     if (points.GetCount() < 3) return false;
     std::vector<SPlanarPoint> planar;
-    std::unordered_map<const CVertex*, int> indexOf;
+    planar.reserve(static_cast<size_t>(points.GetCount()));
     for (int i = 0; i < points.GetCount(); ++i) {
         const CVector2 p = points.GetAt(i)->GetPosition().ProjectToAxisPlane(axis);
         planar.push_back({p.x, p.y});
-        indexOf.emplace(points.GetAt(i), i);
     }
+    // Numbered last to first: a vertex listed twice keeps its first place.
+    for (int i = points.GetCount() - 1; i >= 0; --i) points.GetAt(i)->listIndex = i;
     // The start below fails when a corner of the patch is no point.
     bool cornersArePoints = true;
     for (const CTriangle* t : patch)
-        for (const CVertex* v : t->vertices) cornersArePoints = cornersArePoints && indexOf.count(v) != 0;
-    if (cornersArePoints) ClampOntoPatchEdges(planar, points, indexOf, patch);
+        for (const CVertex* v : t->vertices) cornersArePoints = cornersArePoints && NumberedPointIn(points, v) >= 0;
+    if (cornersArePoints) ClampOntoPatchEdges(planar, points, patch);
     CPlanarTriangulation triangulation(std::move(planar));
-    if (!start(triangulation, indexOf)) return false;
+    if (!start(triangulation)) return false;
     // Each point's corner in the triangulation, -1 when it lies outside.
     std::vector<int> cornerOf(static_cast<size_t>(points.GetCount()), -1);
     for (int i = 0; i < points.GetCount(); ++i) {
@@ -88,8 +87,8 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
         if (merged != nullptr && corner >= 0 && corner != i) merged->emplace_back(points.GetAt(i), points.GetAt(corner));
     }
     auto cornerFor = [&](const CVertex* v) {
-        auto it = indexOf.find(v);
-        return it == indexOf.end() ? -1 : cornerOf[static_cast<size_t>(it->second)];
+        const int index = NumberedPointIn(points, v);
+        return index < 0 ? -1 : cornerOf[static_cast<size_t>(index)];
     };
     for (int i = 0; i < constraints.GetCount(); ++i) {
         const CEdge* e = constraints.GetAt(i);
@@ -129,14 +128,14 @@ bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup,
                                  const CObjArray<CTriangle>& patch,
                                  std::vector<std::pair<CVertex*, CVertex*>>* merged) {
     return Retriangulate(group, smoothingGroup, points, constraints, normal, axis, patch,
-                  [&](CPlanarTriangulation& triangulation, const std::unordered_map<const CVertex*, int>& indexOf) {
+                  [&](CPlanarTriangulation& triangulation) {
                       std::vector<std::array<int, 3>> start;
                       for (const CTriangle* t : patch) {
                           std::array<int, 3> corners;
                           for (int k = 0; k < 3; ++k) {
-                              auto it = indexOf.find(t->vertices[k]);
-                              if (it == indexOf.end()) return false;
-                              corners[static_cast<size_t>(k)] = it->second;
+                              const int index = NumberedPointIn(points, t->vertices[k]);
+                              if (index < 0) return false;
+                              corners[static_cast<size_t>(k)] = index;
                           }
                           start.push_back(corners);
                       }

@@ -11,12 +11,27 @@
 
 #include "intersect/EdgeList.h"
 #include "model/Vector3.h"
+#include "model/Vertex.h"
 #include "platform/ObArray.h"
 
 class CGroup;
 class CSmoothingGroup;
 class CTriangle;
-class CVertex;
+
+// The vertex's place in points, read from its scratch listIndex (the scheme
+// of NumberedPositionIn): -1 when points does not hold it at that number.
+// Numbering a list in one pass replaces a map from vertex to place.
+inline int NumberedPointIn(const CGrowArray<CVertex*>& points, const CVertex* vertex) {
+    const int32_t index = vertex->listIndex;
+    return index >= 0 && index < points.GetCount() && points.GetAt(index) == vertex ? index : -1;
+}
+
+// Appends the vertex to points unless it is there, numbering it.
+inline void AddNumberedPoint(CGrowArray<CVertex*>& points, CVertex* vertex) {
+    if (NumberedPointIn(points, vertex) >= 0) return;
+    vertex->listIndex = points.GetCount();
+    points.Add(vertex);
+}
 
 // Fills group (and smoothing group) with new triangles on the given points,
 // starting from the patch's own triangles (any outline, holes included; the
@@ -29,7 +44,8 @@ class CVertex;
 // standing for it) is appended to merged when given, so that the caller can
 // make every other user of the point agree. Two calls on equal input make the
 // same triangles in the same order. False, making nothing, when the
-// triangles overlap along an edge. Shows no message.
+// triangles overlap along an edge. Shows no message. Numbers the points in
+// their scratch listIndex.
 bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                                  const CEdgeList& constraints, const CVector3& normal, int axis,
                                  const CObjArray<CTriangle>& patch,

@@ -1,6 +1,6 @@
 #include "intersect/SeamWeld.h"
 
-#include <unordered_map>
+#include <vector>
 
 #include "intersect/CutVertexPool.h"
 #include "model/Group.h"
@@ -9,35 +9,37 @@
 
 namespace {
 
-// Union-find over vertices; each root is the first vertex of its set.
+// Union-find over vertices; each root is the first vertex of its set. The
+// vertices are numbered in the order first seen, in their scratch listIndex.
 class CVertexSets {
 public:
-    CVertex* Root(CVertex* v) {
-        auto it = m_parent.find(v);
-        if (it == m_parent.end()) {
-            m_parent.emplace(v, v);
-            m_order.push_back(v);
-            return v;
-        }
-        if (it->second == v) return v;
-        CVertex* root = Root(it->second);
-        m_parent[v] = root;
-        return root;
+    // The vertex's number, adding it as a set of its own when new.
+    int Number(CVertex* v) {
+        const int32_t known = NumberedPositionIn(m_vertices, v);
+        if (known >= 0) return known;
+        const int number = static_cast<int>(m_vertices.size());
+        v->listIndex = number;
+        m_vertices.push_back(v);
+        m_parent.push_back(number);
+        return number;
     }
+    bool IsNumbered(const CVertex* v) const { return NumberedPositionIn(m_vertices, v) >= 0; }
     void Join(CVertex* a, CVertex* b) {
-        CVertex* ra = Root(a);
-        CVertex* rb = Root(b);
-        if (ra != rb) m_parent[rb] = ra;
+        const int ra = RootOf(Number(a));
+        const int rb = RootOf(Number(b));
+        if (ra != rb) m_parent[static_cast<size_t>(rb)] = ra;
     }
     // Every set of two or more, members in the order first seen.
     std::vector<std::vector<CVertex*>> Sets() {
-        std::unordered_map<CVertex*, size_t> indexOf;
+        std::vector<int> setOfRoot(m_vertices.size(), -1);
         std::vector<std::vector<CVertex*>> sets;
-        for (CVertex* v : m_order) {
-            CVertex* root = Root(v);
-            auto [it, added] = indexOf.emplace(root, sets.size());
-            if (added) sets.emplace_back();
-            sets[it->second].push_back(v);
+        for (size_t v = 0; v < m_vertices.size(); ++v) {
+            int& set = setOfRoot[static_cast<size_t>(RootOf(static_cast<int>(v)))];
+            if (set < 0) {
+                set = static_cast<int>(sets.size());
+                sets.emplace_back();
+            }
+            sets[static_cast<size_t>(set)].push_back(m_vertices[v]);
         }
         std::vector<std::vector<CVertex*>> shared;
         for (auto& set : sets)
@@ -46,8 +48,19 @@ public:
     }
 
 private:
-    std::unordered_map<CVertex*, CVertex*> m_parent;
-    std::vector<CVertex*> m_order;
+    int RootOf(int v) {
+        int root = v;
+        while (m_parent[static_cast<size_t>(root)] != root) root = m_parent[static_cast<size_t>(root)];
+        while (m_parent[static_cast<size_t>(v)] != root) {
+            const int next = m_parent[static_cast<size_t>(v)];
+            m_parent[static_cast<size_t>(v)] = root;
+            v = next;
+        }
+        return root;
+    }
+
+    std::vector<CVertex*> m_vertices;  // by number
+    std::vector<int> m_parent;
 };
 
 bool ShareAGroup(const CVertex* a, const CVertex* b) {
@@ -64,12 +77,11 @@ std::vector<CVertex*> WeldCutSeams(const COutputTable& table, const std::vector<
                                    const std::unordered_set<const CVertex*>& newVertices) {
     CVertexSets sets;
     CCutVertexPool pool;
-    std::unordered_set<const CVertex*> seen;
     for (const SOutputGroups& entry : table)
         for (const CTriangle* t : entry.outside->triangles)
             for (CVertex* v : t->vertices) {
-                if (!seen.insert(v).second) continue;
-                sets.Root(v);
+                if (sets.IsNumbered(v)) continue;
+                sets.Number(v);
                 if (CVertex* near = pool.Find(v->GetPosition()))
                     sets.Join(near, v);
                 else

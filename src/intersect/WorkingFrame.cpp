@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "document/ZelkDoc.h"
+#include "intersect/BoxGrid.h"
+#include "model/TriangleWalk.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
@@ -15,25 +17,56 @@ constexpr double kLowSize = 2.0;
 // Beyond this many times its size from the origin, a model is moved to it.
 constexpr double kFarAway = 4.0;
 
+bool TakesPart(const CGroup* group) {
+    for (const CTriangle* t : group->triangles)
+        if (t->selected) return true;
+    return false;
+}
+
 }  // namespace
 
-CWorkingFrame::CWorkingFrame(CZelkDoc& doc) : m_doc(doc) {
-    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    bool any = false;
+STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
+    STakingPartCorners corners;
+    // Bounds of floats kept as floats: the same values as taken in doubles.
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool finite = true;
     for (const CGroup* group : doc.workingState->groups) {
-        bool takesPart = false;
-        for (const CTriangle* t : group->triangles) takesPart = takesPart || t->selected;
-        if (!takesPart) continue;
-        for (const CTriangle* t : group->triangles)
-            for (const CVertex* v : t->vertices) {
-                const double p[3] = {v->x, v->y, v->z};
-                for (int axis = 0; axis < 3; ++axis) {
-                    lo[axis] = any ? std::min(lo[axis], p[axis]) : p[axis];
-                    hi[axis] = any ? std::max(hi[axis], p[axis]) : p[axis];
-                }
-                any = true;
+        SSelectedTriangles& selected = corners.selected.emplace_back();
+        if (!TakesPart(group)) continue;
+        // Written in place rather than appended: the list can be long.
+        selected.triangles.resize(static_cast<size_t>(group->triangles.GetSize()));
+        selected.boxes.resize(selected.triangles.size());
+        size_t count = 0;
+        ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](CTriangle* t) {
+            for (const CVertex* v : t->vertices)
+                finite = finite && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
+            // The least of the box's bounds is the least corner that comes first, as corner by corner.
+            const SBox box = CornerBox(t);
+            for (int axis = 0; axis < 3; ++axis) {
+                lo[axis] = corners.any ? std::min(lo[axis], box.min[axis]) : box.min[axis];
+                hi[axis] = corners.any ? std::max(hi[axis], box.max[axis]) : box.max[axis];
             }
+            corners.any = true;
+            if (!t->selected) return;
+            selected.triangles[count] = t;
+            selected.boxes[count] = box;
+            ++count;
+        });
+        selected.triangles.resize(count);
+        selected.boxes.resize(count);
     }
+    corners.nonFinite = !finite;
+    for (int axis = 0; axis < 3; ++axis) {
+        corners.lo[axis] = lo[axis];
+        corners.hi[axis] = hi[axis];
+    }
+    return corners;
+}
+
+CWorkingFrame::CWorkingFrame(CZelkDoc& doc, const STakingPartCorners& corners) : m_doc(doc) {
+    const double* lo = corners.lo;
+    const double* hi = corners.hi;
+    const bool any = corners.any;
     double size = 0, reach = 0;
     for (int axis = 0; axis < 3; ++axis) {
         size = std::max(size, hi[axis] - lo[axis]);
@@ -50,10 +83,21 @@ CWorkingFrame::CWorkingFrame(CZelkDoc& doc) : m_doc(doc) {
     m_saved.reserve(static_cast<size_t>(doc.workingState->vertices.GetSize()));
     for (CVertex* v : doc.workingState->vertices) {
         m_saved.push_back(v->GetPosition());
-        v->x = static_cast<float>((v->x - m_offset[0]) * m_scale);
-        v->y = static_cast<float>((v->y - m_offset[1]) * m_scale);
-        v->z = static_cast<float>((v->z - m_offset[2]) * m_scale);
+        v->x = ToFrame(0, v->x);
+        v->y = ToFrame(1, v->y);
+        v->z = ToFrame(2, v->z);
     }
+}
+
+void CWorkingFrame::TakeIntoFrame(CSelectedByGroup& selected) const {
+    if (m_moved)
+        for (SSelectedTriangles& group : selected)
+            for (SBox& box : group.boxes)
+                for (int axis = 0; axis < 3; ++axis) {
+                    box.min[axis] = ToFrame(axis, box.min[axis]);
+                    box.max[axis] = ToFrame(axis, box.max[axis]);
+                }
+    GiveTestMargins(selected);
 }
 
 CWorkingFrame::~CWorkingFrame() { Restore(); }

@@ -10,16 +10,32 @@
 
 #include <vector>
 
+#include "intersect/CutSegments.h"
 #include "model/Vector3.h"
 
 class CVertex;
 class CZelkDoc;
 
+// The corners of the triangles of the groups that take part (those holding a
+// selected triangle, hidden ones included), measured in one pass: whether one
+// of them is not a finite number (no cut or inside test can use it), else
+// their bounds, and the selected triangles with their corner bounds (in the
+// model's units, without the test margin) for the pair search.
+struct STakingPartCorners {
+    bool any = false;        // some group takes part and has a corner
+    bool nonFinite = false;  // the bounds are meaningless then
+    double lo[3] = {0, 0, 0};
+    double hi[3] = {0, 0, 0};
+    CSelectedByGroup selected;
+};
+STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc);
+
 class CWorkingFrame {
 public:
     // Takes every vertex of the working state into the frame of the
-    // triangles of the groups that hold a selected triangle.
-    explicit CWorkingFrame(CZelkDoc& doc);
+    // triangles of the groups that hold a selected triangle, whose corners
+    // (all finite) were measured.
+    CWorkingFrame(CZelkDoc& doc, const STakingPartCorners& corners);
     // Restore() when it has not run yet.
     ~CWorkingFrame();
     CWorkingFrame(const CWorkingFrame&) = delete;
@@ -31,7 +47,18 @@ public:
 
     double GetScale() const { return m_scale; }
 
+    // Takes the measured selection's corner bounds into the frame, as the
+    // corners were taken, and gives them the test margin: the boxes
+    // TriangleBox gives now (a bound is a corner's coordinate, and the move
+    // never turns the order of two coordinates).
+    void TakeIntoFrame(CSelectedByGroup& selected) const;
+
 private:
+    // A coordinate along the axis taken into the frame.
+    float ToFrame(int axis, float value) const {
+        return static_cast<float>((value - m_offset[axis]) * m_scale);
+    }
+
     CZelkDoc& m_doc;
     std::vector<CVector3> m_saved;  // positions of the working state's vertices, in list order
     double m_scale = 1.0;

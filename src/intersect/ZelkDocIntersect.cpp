@@ -4,9 +4,9 @@
 // pieces inside the other group's closed surface go to an inside group and
 // its new pieces outside to an outside group. One undo step "Intersection".
 
-#include <cmath>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "document/ZelkDoc.h"
 #include "intersect/CoplanarPieces.h"
@@ -30,40 +30,51 @@ void ClearTags(CGrowArray<CTriangle*>& triangles) {
     for (int i = 0; i < triangles.GetCount(); ++i) triangles.GetAt(i)->tag = 0;
 }
 
-// Some triangle of a group that takes part (one holding a selected triangle)
-// has a corner that is not a finite number: no cut or inside test can use it.
-bool HasNonFiniteCorner(const CZelkDoc& doc) {
+// What the preconditions ask of the selection of the visible groups: how
+// many groups hold a selected triangle, and whether two triangles are
+// selected. Each group is read up to its second selected triangle only.
+struct SSelectionSpread {
+    int groups = 0;
+    bool twoTriangles = false;
+};
+
+SSelectionSpread MeasureSelectionSpread(const CZelkDoc& doc) {
+    SSelectionSpread spread;
+    int triangles = 0;
     for (const CGroup* group : doc.workingState->groups) {
-        bool takesPart = false;
-        for (const CTriangle* t : group->triangles) takesPart = takesPart || t->selected;
-        if (!takesPart) continue;
+        if (!group->visible) continue;
+        int inGroup = 0;
         for (const CTriangle* t : group->triangles)
-            for (const CVertex* v : t->vertices)
-                if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z)) return true;
+            if (t->selected && ++inGroup == 2) break;
+        if (inGroup > 0) ++spread.groups;
+        triangles += inGroup;
     }
-    return false;
+    spread.twoTriangles = triangles >= 2;
+    return spread;
 }
 
 }  // namespace
 
 void CZelkDoc::OnEditIntersect() {
-    int groupCount = 0;
-    if (GetSelectedTriangleCount(&groupCount) < 2) {
+    const SSelectionSpread spread = MeasureSelectionSpread(*this);
+    if (!spread.twoTriangles) {
         Host().MessageBox("Select at least 2 triangles", kCaption, EMsgIcon::Information, EMsgButtons::Ok);
         return;
     }
-    if (groupCount != 2) {
+    if (spread.groups != 2) {
         Host().MessageBox("Select exactly 2 groups", kCaption, EMsgIcon::Information, EMsgButtons::Ok);
         return;
     }
-    if (HasNonFiniteCorner(*this)) {
+    STakingPartCorners corners = MeasureTakingPartCorners(*this);
+    if (corners.nonFinite) {
         Host().MessageBox("A selected group has a corner whose position is not a finite number", kCaption,
                           EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
-    CWorkingFrame frame(*this);
+    CWorkingFrame frame(*this, corners);
     SIntersectRun run;
-    CollectCutSegments(*this, run);
+    frame.TakeIntoFrame(corners.selected);
+    CollectCutSegments(std::move(corners.selected), run);
     // Surfaces that meet only where they already have corners still cut along their edges.
     if (run.newVertices.IsEmpty() && run.cutSegments.GetCount() == 0) return;
     if (HasTooThinCutTriangle(run)) {

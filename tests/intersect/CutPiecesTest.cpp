@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "../../bench/BenchModels.h"
 #include "../document/DocFixtures.h"
 #include "intersect/CutPatches.h"
 #include "intersect/CutSegments.h"
@@ -77,6 +78,34 @@ TEST_F(CutSegmentsTest, HiddenGroupsSelectedTrianglesTakePart) {
     SIntersectRun run;
     CollectCutSegments(doc, run);
     EXPECT_EQ(run.cutSegments.GetCount(), 1);
+}
+
+// The search work of two crossing spheres of rings and segments each.
+SCutSearchWork SearchWorkOfCrossingSpheres(int rings, int segments) {
+    CZelkDoc doc;
+    EXPECT_TRUE(doc.OnNewDocument());
+    bench::AddSelectedSphere(doc, "One", CVector3(0, 0, 0), rings, segments);
+    bench::AddSelectedSphere(doc, "Two", CVector3(0.7f, 0.31f, 0.13f), rings, segments);
+    SIntersectRun run;
+    SCutSearchWork work;
+    CollectCutSegments(doc, run, &work);
+    EXPECT_GT(run.cutSegments.GetCount(), 0);
+    return work;
+}
+
+TEST_F(CutSegmentsTest, PairSearchGrowsAboutLinearlyNotWithTheSquare) {
+    // 5,000 and 20,000 triangles a sphere: four times the triangles.
+    const SCutSearchWork small = SearchWorkOfCrossingSpheres(26, 100);
+    const SCutSearchWork large = SearchWorkOfCrossingSpheres(51, 200);
+    const auto total = [](const SCutSearchWork& w) { return w.pairsTested + w.boxesGridded + w.gridEntriesVisited; };
+    // Testing every pair would grow sixteenfold; n log n about fivefold.
+    EXPECT_LT(total(large), 6 * total(small));
+    // Pairs are tested only near the cut: fewer than one sphere's triangles
+    // (every pair would be 400 million).
+    EXPECT_LT(large.pairsTested, 20000);
+    // Only the boxes reaching into the other sphere's bounds are gridded,
+    // here about half of them.
+    EXPECT_LT(large.boxesGridded, 15000);
 }
 
 using RebuildTest = DocTest;
