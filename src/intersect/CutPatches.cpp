@@ -105,22 +105,32 @@ bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCopla
             if (const int facing = FacingOnPartners(made, lyingOn)) rebuilt.facings[made] = facing;
         }
     ProjectTexCoords(points, first, output);
+    // The patch's own triangles take the reference's coordinates whatever
+    // normal their corners give them: a sliver along the cut, whose corners
+    // lie a hair from the plane, can have any.
+    for (int i = before; i < output->outside->triangles.GetSize(); ++i) {
+        CTriangle* made = output->outside->triangles[i];
+        for (const CVertex* v : made->vertices) made->SetTexCoord(v, TexCoordAt(first, v->GetPosition()));
+    }
     return true;
 }
 
 }  // namespace
+
+CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position) {
+    const CTexCoord* tc = reference->texCoords;
+    const CVector3 b = reference->Barycentric(position);
+    return CTexCoord(tc[0].u * b.x + tc[1].u * b.y + tc[2].u * b.z, tc[0].v * b.x + tc[1].v * b.y + tc[2].v * b.z);
+}
 
 void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference, const SOutputGroups* family) {
     auto inFamily = [&](const CTriangle* t) {
         return t->group == reference->group ||
                (family != nullptr && (t->group == family->outside || t->group == family->inside));
     };
-    const CTexCoord* tc = reference->texCoords;
     for (int i = 0; i < points.GetCount(); ++i) {
         CVertex* v = points.GetAt(i);
-        const CVector3 b = reference->Barycentric(v->GetPosition());
-        const CTexCoord coord(tc[0].u * b.x + tc[1].u * b.y + tc[2].u * b.z,
-                              tc[0].v * b.x + tc[1].v * b.y + tc[2].v * b.z);
+        const CTexCoord coord = TexCoordAt(reference, v->GetPosition());
         for (CTriangle* t : v->triangles) {
             if (!inFamily(t)) continue;
             t->ComputeFaceNormal();

@@ -11,6 +11,8 @@
 #include "intersect/CoplanarPieces.h"
 #include "intersect/CutSegments.h"
 #include "intersect/IntersectOutput.h"
+#include "model/TexCoord.h"
+#include "model/Vector3.h"
 
 class CTriangle;
 
@@ -33,6 +35,10 @@ struct SRebuiltPatches {
 // are taken out of cutTriangles so that they stay in the model.
 void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts& cuts,
                        const CCoplanarPartners& partners, const COutputTable& outputs, SRebuiltPatches& rebuilt);
+
+// The texture coordinate the reference triangle gives the position (its
+// plane's interpolation, beyond the corners too).
+CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position);
 
 // Gives every point the texture coordinate interpolated from the reference
 // triangle, at every triangle of the point that faces the reference's way and

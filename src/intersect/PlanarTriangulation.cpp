@@ -230,6 +230,30 @@ bool CPlanarTriangulation::InsertConstraint(int a, int b) {
     return false;
 }
 
+void CPlanarTriangulation::UnfoldAt(const std::vector<SPlanarPoint>& actual) {
+    auto orient = [&](int a, int b, int c) {
+        const SPlanarPoint& p = actual[static_cast<size_t>(a)];
+        const SPlanarPoint& q = actual[static_cast<size_t>(b)];
+        const SPlanarPoint& r = actual[static_cast<size_t>(c)];
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    };
+    for (size_t t = 0; t < m_triangles.size(); ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const auto c = m_triangles[t];
+            if (c[0] < 0 || orient(c[0], c[1], c[2]) > 0) break;
+            const int a = c[k], b = c[(k + 1) % 3];
+            int left = 0, right = 0;
+            if (m_fixed.count(Undirected(a, b)) != 0 || !Opposite(a, b, left, right)) continue;
+            if (!(orient(left, right, b) > 0 && orient(right, left, a) > 0)) continue;
+            RemoveTriangle(TriangleOn(a, b));
+            RemoveTriangle(TriangleOn(b, a));
+            AddTriangle(left, right, b);
+            AddTriangle(right, left, a);
+            break;
+        }
+    }
+}
+
 std::vector<std::array<int, 3>> CPlanarTriangulation::Triangles() const {
     std::vector<std::array<int, 3>> result;
     for (const auto& t : m_triangles)

@@ -43,6 +43,12 @@ public:
     // Turns free edges until every one passes the empty-circle test.
     void MakeDelaunay();
 
+    // Turns free edges of triangles that run clockwise, or have no area, at
+    // the given positions of the points (where they lie in fact, when the
+    // triangulation's own positions were moved a hair), wherever both
+    // triangles made run counter-clockwise there. Fixed edges stay.
+    void UnfoldAt(const std::vector<SPlanarPoint>& actual);
+
     // The triangles, counter-clockwise in the plane.
     std::vector<std::array<int, 3>> Triangles() const;
 

@@ -77,6 +77,8 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
     bool cornersArePoints = true;
     for (const CTriangle* t : patch)
         for (const CVertex* v : t->vertices) cornersArePoints = cornersArePoints && indexOf.count(v) != 0;
+    // Where the points lie in fact, before some are put on the patch's edges.
+    const std::vector<SPlanarPoint> actual = planar;
     if (cornersArePoints) ClampOntoPatchEdges(planar, points, indexOf, patch);
     CPlanarTriangulation triangulation(std::move(planar));
     if (!start(triangulation, indexOf)) return false;
@@ -96,6 +98,10 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
         triangulation.InsertConstraint(cornerFor(e->vertexA), cornerFor(e->vertexB));
     }
     triangulation.MakeDelaunay();
+    // A point put on an edge lies a hair beside it in fact: a thin triangle
+    // between it and a point of the cut running on can then face backwards
+    // in space (its texture, its side of the cut would follow that facing).
+    triangulation.UnfoldAt(actual);
     const std::vector<std::array<int, 3>> triangles = triangulation.Triangles();
     if (triangles.empty()) return false;
     // All triangles run counter-clockwise in the plane, so one decision turns
