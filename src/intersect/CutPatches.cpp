@@ -67,6 +67,25 @@ void AddOnce(CGrowArray<T*>& list, std::unordered_set<const T*>& seen, T* item) 
     if (seen.insert(item).second) list.Add(item);
 }
 
+// The texture coordinate the reference triangle gives the position (its
+// plane's interpolation, beyond the corners too).
+CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position) {
+    // Weights of the position seen straight on the reference's plane: a
+    // patch may gather triangles a hair out of that plane, and the lengths
+    // of the sub-triangles' normals (CTriangle::Barycentric) would count
+    // that distance, times the size of a far sub-triangle, as area.
+    const CVector3 p[3] = {reference->CornerPosition(0), reference->CornerPosition(1), reference->CornerPosition(2)};
+    const CVector3 whole = (p[1] - p[0]).Cross(p[2] - p[0]);
+    const double squared = static_cast<double>(whole.Dot(whole));
+    if (!(squared > 0)) return reference->texCoords[0];
+    auto weight = [&](const CVector3& a, const CVector3& b) {
+        return static_cast<float>(static_cast<double>((a - position).Cross(b - position).Dot(whole)) / squared);
+    };
+    const CVector3 b(weight(p[1], p[2]), weight(p[2], p[0]), weight(p[0], p[1]));
+    const CTexCoord* tc = reference->texCoords;
+    return CTexCoord(tc[0].u * b.x + tc[1].u * b.y + tc[2].u * b.z, tc[0].v * b.x + tc[1].v * b.y + tc[2].v * b.z);
+}
+
 // Re-triangulates a patch along the cut segments of its triangles; false,
 // making nothing, when its triangles cannot be taken as they are.
 bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCoplanarPartners& partners,
@@ -104,10 +123,8 @@ bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCopla
             const CTriangle* made = output->outside->triangles[i];
             if (const int facing = FacingOnPartners(made, lyingOn)) rebuilt.facings[made] = facing;
         }
-    ProjectTexCoords(points, first, output);
-    // The patch's own triangles take the reference's coordinates whatever
-    // normal their corners give them: a sliver along the cut, whose corners
-    // lie a hair from the plane, can have any.
+    // The patch's own triangles take the reference's coordinates, and only
+    // they: a triangle of another patch may still be its patch's reference.
     for (int i = before; i < output->outside->triangles.GetSize(); ++i) {
         CTriangle* made = output->outside->triangles[i];
         for (const CVertex* v : made->vertices) made->SetTexCoord(v, TexCoordAt(first, v->GetPosition()));
@@ -116,28 +133,6 @@ bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCopla
 }
 
 }  // namespace
-
-CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position) {
-    const CTexCoord* tc = reference->texCoords;
-    const CVector3 b = reference->Barycentric(position);
-    return CTexCoord(tc[0].u * b.x + tc[1].u * b.y + tc[2].u * b.z, tc[0].v * b.x + tc[1].v * b.y + tc[2].v * b.z);
-}
-
-void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference, const SOutputGroups* family) {
-    auto inFamily = [&](const CTriangle* t) {
-        return t->group == reference->group ||
-               (family != nullptr && (t->group == family->outside || t->group == family->inside));
-    };
-    for (int i = 0; i < points.GetCount(); ++i) {
-        CVertex* v = points.GetAt(i);
-        const CTexCoord coord = TexCoordAt(reference, v->GetPosition());
-        for (CTriangle* t : v->triangles) {
-            if (!inFamily(t)) continue;
-            t->ComputeFaceNormal();
-            if (SameNormal(reference->faceNormal, t->faceNormal)) t->SetTexCoord(v, coord);
-        }
-    }
-}
 
 void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts& cuts,
                        const CCoplanarPartners& partners, const COutputTable& outputs, SRebuiltPatches& rebuilt) {

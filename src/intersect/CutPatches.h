@@ -11,8 +11,6 @@
 #include "intersect/CoplanarPieces.h"
 #include "intersect/CutSegments.h"
 #include "intersect/IntersectOutput.h"
-#include "model/TexCoord.h"
-#include "model/Vector3.h"
 
 class CTriangle;
 
@@ -36,13 +34,3 @@ struct SRebuiltPatches {
 void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts& cuts,
                        const CCoplanarPartners& partners, const COutputTable& outputs, SRebuiltPatches& rebuilt);
 
-// The texture coordinate the reference triangle gives the position (its
-// plane's interpolation, beyond the corners too).
-CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position);
-
-// Gives every point the texture coordinate interpolated from the reference
-// triangle, at every triangle of the point that faces the reference's way and
-// belongs to the reference's group or to one of the family's output groups
-// (a triangle of another group keeps its own coordinates).
-void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference,
-                      const SOutputGroups* family = nullptr);

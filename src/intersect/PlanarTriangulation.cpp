@@ -97,6 +97,30 @@ int CPlanarTriangulation::InsertPoint(int index) {
         for (int v : c)
             if (Distance(m_points[static_cast<size_t>(v)], p) <= m_tolerance) return v;
     }
+    // A point on an edge splits the edge it lies nearest: points of a cut
+    // running almost straight lie within the nearness of several edges (and
+    // of thin triangles between them), and the first one found could join
+    // the point to far ones past its neighbours along the cut.
+    int nearestA = -1, nearestB = -1;
+    double nearest = m_tolerance;
+    for (size_t t = 0; t < m_triangles.size(); ++t) {
+        const std::array<int, 3> c = m_triangles[t];
+        if (c[0] < 0) continue;
+        for (int k = 0; k < 3; ++k) {
+            const int a = c[k], b = c[(k + 1) % 3];
+            const SPlanarPoint& pa = m_points[static_cast<size_t>(a)];
+            const SPlanarPoint& pb = m_points[static_cast<size_t>(b)];
+            const double length = Distance(pa, pb);
+            if (!(length > 0)) continue;
+            const double along = ((p.x - pa.x) * (pb.x - pa.x) + (p.y - pa.y) * (pb.y - pa.y)) / length;
+            const double height = std::fabs(Orient(a, b, index)) / length;
+            if (along > 0 && along < length && height <= nearest) nearest = height, nearestA = a, nearestB = b;
+        }
+    }
+    if (nearestA >= 0) {
+        SplitEdge(nearestA, nearestB, index);
+        return index;
+    }
     for (size_t t = 0; t < m_triangles.size(); ++t) {
         const std::array<int, 3> c = m_triangles[t];
         if (c[0] < 0) continue;
@@ -139,8 +163,13 @@ bool CPlanarTriangulation::Opposite(int a, int b, int& c, int& d) const {
 bool CPlanarTriangulation::IsFlippable(int a, int b) const {
     int c = 0, d = 0;
     if (m_fixed.count(Undirected(a, b)) != 0 || !Opposite(a, b, c, d)) return false;
-    // The new diagonal c-d must leave both new triangles counter-clockwise.
-    return Orient(c, d, b) > 0 && Orient(d, c, a) > 0;
+    // The new diagonal c-d must leave both new triangles counter-clockwise,
+    // a and b clear of it by more than the nearness: a diagonal passing a
+    // hair from a corner (points of a cut running almost straight) makes a
+    // triangle of three points on one line, across which no later edge can
+    // be made.
+    const double clearance = m_tolerance * Distance(m_points[static_cast<size_t>(c)], m_points[static_cast<size_t>(d)]);
+    return Orient(c, d, b) > clearance && Orient(d, c, a) > clearance;
 }
 
 bool CPlanarTriangulation::Flip(int a, int b) {
