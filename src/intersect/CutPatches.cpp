@@ -116,7 +116,7 @@ bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCopla
     if (output == nullptr) return false;
     const int before = output->outside->triangles.GetSize();
     if (!RetriangulatePatchTriangles(output->outside, first->smoothingGroup, points, constraints, normal,
-                                     DominantAxis(normal), patch.triangles, &rebuilt.merged))
+                                     DominantAxis(normal), patch.triangles, &rebuilt.merged, &rebuilt.cutEdges))
         return false;
     if (!lyingOn.empty())
         for (int i = before; i < output->outside->triangles.GetSize(); ++i) {

@@ -21,6 +21,9 @@ struct SRebuiltPatches {
     std::vector<std::pair<CVertex*, CVertex*>> merged;
     // New triangles that lie on the other group's surface, with their facing.
     CFacings facings;
+    // Edges of the new triangles along which the cut runs (each at least
+    // once), as pairs of their ends.
+    std::vector<std::pair<CVertex*, CVertex*>> cutEdges;
 };
 
 // Replaces the cut triangles, patch by patch, by new triangles in the outside

@@ -256,7 +256,7 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 class CSortRegions {
 public:
     CSortRegions(const SOutputGroups& own, const SOutputGroups& other, const CFacings& facings,
-                 const CMoves& moves)
+                 const CMoves& moves, const CCutEdges* cutEdges)
         : m_facings(facings) {
         for (CTriangle* t : own.cutGroup->triangles)
             if (t->tag == 0) m_triangles.push_back(t);
@@ -267,6 +267,10 @@ public:
             const bool pieceA = IsPiece(a), pieceB = IsPiece(b);
             if (!pieceA && !pieceB) return true;
             if ((!pieceA && OnSurface(At(a))) || (!pieceB && OnSurface(At(b)))) return false;
+            // The cut's own edges, known from the re-triangulation, also
+            // part a thin piece whose corners all lie on the seam from its
+            // neighbour across an edge that is not part of the cut.
+            if (cutEdges != nullptr) return cutEdges->count({std::min(u, v), std::max(u, v)}) == 0;
             return !OnTheSeam(u, other) || !OnTheSeam(v, other);
         });
     }
@@ -346,7 +350,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 }
 
 void SortCutPieces(const COutputTable& table, const CFacings& facings,
-                   const std::unordered_set<const CTriangle*>& cut) {
+                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges* cutEdges) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -368,7 +372,7 @@ void SortCutPieces(const COutputTable& table, const CFacings& facings,
     for (size_t f = 0; f < table.size(); ++f)
         for (size_t e = 0; e < table.size(); ++e) {
             if (e == f) continue;
-            const CSortRegions regions(table[f], table[e], facings, moves);
+            const CSortRegions regions(table[f], table[e], facings, moves, cutEdges);
             regions.ForEach(
                 [&](const CTriangle* first, const CTriangle* middle, const CTriangle* last) {
                     return MostProbesInside(first, middle, last, tester(e));

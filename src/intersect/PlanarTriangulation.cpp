@@ -75,6 +75,10 @@ void CPlanarTriangulation::SplitEdge(int a, int b, int p) {
         m_fixed.insert(Undirected(a, p));
         m_fixed.insert(Undirected(p, b));
     }
+    if (m_constrained.erase(Undirected(a, b)) != 0) {
+        m_constrained.insert(Undirected(a, p));
+        m_constrained.insert(Undirected(p, b));
+    }
     for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, a}}) {
         const int t = TriangleOn(u, v);
         if (t < 0) continue;
@@ -225,6 +229,7 @@ bool CPlanarTriangulation::InsertConstraint(int a, int b) {
     for (int turns = 0; turns < limit; ++turns) {
         if (TriangleOn(a, b) >= 0 || TriangleOn(b, a) >= 0) {
             m_fixed.insert(Undirected(a, b));
+            m_constrained.insert(Undirected(a, b));
             return true;
         }
         // A corner on the way splits the constraint in two.
@@ -281,6 +286,13 @@ void CPlanarTriangulation::UnfoldAt(const std::vector<SPlanarPoint>& actual) {
             break;
         }
     }
+}
+
+std::vector<std::array<int, 2>> CPlanarTriangulation::ConstraintEdges() const {
+    std::vector<std::array<int, 2>> result;
+    for (const Key key : m_constrained)
+        result.push_back({static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffffu)});
+    return result;
 }
 
 std::vector<std::array<int, 3>> CPlanarTriangulation::Triangles() const {

@@ -52,6 +52,10 @@ public:
     // The triangles, counter-clockwise in the plane.
     std::vector<std::array<int, 3>> Triangles() const;
 
+    // The constraint edges made (parts of one where it was split at corners),
+    // each once.
+    std::vector<std::array<int, 2>> ConstraintEdges() const;
+
     // Whether the point index is a corner of some triangle.
     bool IsCorner(int index) const;
 
@@ -79,6 +83,7 @@ private:
     std::vector<std::array<int, 3>> m_triangles;  // corners; {-1, -1, -1} when removed
     std::unordered_map<Key, int> m_edges;         // directed edge -> triangle
     std::unordered_set<Key> m_fixed;              // outline and constraint edges, undirected
+    std::unordered_set<Key> m_constrained;        // constraint edges, undirected
     std::vector<bool> m_isCorner;
     double m_tolerance = 0;                       // nearness in the plane
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,34 +23,65 @@ namespace {
 // edge in the plane. Found a hair off it, more so where the cut runs almost
 // along the edge, it would otherwise fall outside the patch and be left out,
 // or make a sliver beside the edge, while the patch across splits the edge
-// there: the surface would open along the cut.
+// there: the surface would open along the cut. An edge of the outline comes
+// first: a point near a corner can lie on an inner edge as well, and the
+// patch across the outline edge splits that one.
 void ClampOntoPatchEdges(std::vector<SPlanarPoint>& planar, const CGrowArray<CVertex*>& points,
                          const std::unordered_map<const CVertex*, int>& indexOf, const CObjArray<CTriangle>& patch) {
     std::unordered_set<const CVertex*> corners;
+    std::map<std::pair<const CVertex*, const CVertex*>, int> uses;
     for (const CTriangle* t : patch)
-        for (const CVertex* v : t->vertices) corners.insert(v);
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* u = t->vertices[k];
+            const CVertex* v = t->vertices[(k + 1) % 3];
+            corners.insert(u);
+            ++uses[{std::min(u, v), std::max(u, v)}];
+        }
+    auto onOutline = [&](const CVertex* u, const CVertex* v) { return uses[{std::min(u, v), std::max(u, v)}] == 1; };
     for (int i = 0; i < points.GetCount(); ++i) {
         const CVertex* p = points.GetAt(i);
         if (corners.count(p) != 0) continue;
         bool placed = false;
-        for (const CTriangle* t : patch) {
-            for (int k = 0; k < 3 && !placed; ++k) {
-                const CVertex* u = t->vertices[k];
-                const CVertex* v = t->vertices[(k + 1) % 3];
-                if (!CutPointLiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition())) continue;
-                const SPlanarPoint& a = planar[static_cast<size_t>(indexOf.at(u))];
-                const SPlanarPoint& b = planar[static_cast<size_t>(indexOf.at(v))];
-                SPlanarPoint& q = planar[static_cast<size_t>(i)];
-                const double dx = b.x - a.x, dy = b.y - a.y;
-                const double lengthSquared = dx * dx + dy * dy;
-                if (!(lengthSquared > 0)) continue;
-                const double along = std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
-                q = {a.x + dx * along, a.y + dy * along};
-                placed = true;
+        for (int pass = 0; pass < 2 && !placed; ++pass)
+            for (const CTriangle* t : patch) {
+                for (int k = 0; k < 3 && !placed; ++k) {
+                    const CVertex* u = t->vertices[k];
+                    const CVertex* v = t->vertices[(k + 1) % 3];
+                    if (onOutline(u, v) != (pass == 0) ||
+                        !CutPointLiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition()))
+                        continue;
+                    const SPlanarPoint& a = planar[static_cast<size_t>(indexOf.at(u))];
+                    const SPlanarPoint& b = planar[static_cast<size_t>(indexOf.at(v))];
+                    SPlanarPoint& q = planar[static_cast<size_t>(i)];
+                    const double dx = b.x - a.x, dy = b.y - a.y;
+                    const double lengthSquared = dx * dx + dy * dy;
+                    if (!(lengthSquared > 0)) continue;
+                    const double along =
+                        std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
+                    q = {a.x + dx * along, a.y + dy * along};
+                    placed = true;
+                }
+                if (placed) break;
             }
-            if (placed) break;
-        }
     }
+}
+
+// Appends the edges of the triangles that follow the constraints. Where one
+// could not be made, the cut passes along edges that were not asked for: then
+// every edge between two ends of constraints counts.
+void RecordCutEdges(const CPlanarTriangulation& triangulation, const std::vector<std::array<int, 3>>& triangles,
+                    const CGrowArray<CVertex*>& points, const CEdgeList& constraints,
+                    const std::function<int(const CVertex*)>& cornerFor, bool allMade,
+                    std::vector<std::pair<CVertex*, CVertex*>>& cutEdges) {
+    for (const auto& [a, b] : triangulation.ConstraintEdges()) cutEdges.emplace_back(points.GetAt(a), points.GetAt(b));
+    if (allMade) return;
+    std::unordered_set<int> ends;
+    for (int i = 0; i < constraints.GetCount(); ++i)
+        for (const CVertex* v : {constraints.GetAt(i)->vertexA, constraints.GetAt(i)->vertexB}) ends.insert(cornerFor(v));
+    for (const auto& c : triangles)
+        for (int k = 0; k < 3; ++k)
+            if (ends.count(c[k]) != 0 && ends.count(c[(k + 1) % 3]) != 0)
+                cutEdges.emplace_back(points.GetAt(c[k]), points.GetAt(c[(k + 1) % 3]));
 }
 
 void AddToGroups(CTriangle* triangle, CGroup* group, CSmoothingGroup* smoothingGroup) {
@@ -64,7 +96,8 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
                    const CEdgeList& constraints, const CVector3& normal, int axis,
                    const CObjArray<CTriangle>& patch,
                    const std::function<bool(CPlanarTriangulation&, const std::unordered_map<const CVertex*, int>&)>& start,
-                   std::vector<std::pair<CVertex*, CVertex*>>* merged) {
+                   std::vector<std::pair<CVertex*, CVertex*>>* merged,
+                   std::vector<std::pair<CVertex*, CVertex*>>* cutEdges) {
     if (points.GetCount() < 3) return false;
     std::vector<SPlanarPoint> planar;
     std::unordered_map<const CVertex*, int> indexOf;
@@ -93,9 +126,10 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
         auto it = indexOf.find(v);
         return it == indexOf.end() ? -1 : cornerOf[static_cast<size_t>(it->second)];
     };
+    bool allMade = true;
     for (int i = 0; i < constraints.GetCount(); ++i) {
         const CEdge* e = constraints.GetAt(i);
-        triangulation.InsertConstraint(cornerFor(e->vertexA), cornerFor(e->vertexB));
+        allMade = triangulation.InsertConstraint(cornerFor(e->vertexA), cornerFor(e->vertexB)) && allMade;
     }
     triangulation.MakeDelaunay();
     // A point put on an edge lies a hair beside it in fact: a thin triangle
@@ -104,6 +138,7 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
     triangulation.UnfoldAt(actual);
     const std::vector<std::array<int, 3>> triangles = triangulation.Triangles();
     if (triangles.empty()) return false;
+    if (cutEdges != nullptr) RecordCutEdges(triangulation, triangles, points, constraints, cornerFor, allMade, *cutEdges);
     // All triangles run counter-clockwise in the plane, so one decision turns
     // them all to the normal: the one of the largest, whose normal is surest.
     size_t largest = 0;
@@ -133,7 +168,8 @@ bool Retriangulate(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowAr
 bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                                  const CEdgeList& constraints, const CVector3& normal, int axis,
                                  const CObjArray<CTriangle>& patch,
-                                 std::vector<std::pair<CVertex*, CVertex*>>* merged) {
+                                 std::vector<std::pair<CVertex*, CVertex*>>* merged,
+                                 std::vector<std::pair<CVertex*, CVertex*>>* cutEdges) {
     return Retriangulate(group, smoothingGroup, points, constraints, normal, axis, patch,
                   [&](CPlanarTriangulation& triangulation, const std::unordered_map<const CVertex*, int>& indexOf) {
                       std::vector<std::array<int, 3>> start;
@@ -148,5 +184,5 @@ bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup,
                       }
                       return triangulation.StartFromTriangles(start);
                   },
-                  merged);
+                  merged, cutEdges);
 }
