@@ -167,13 +167,8 @@ bool CPlanarTriangulation::Opposite(int a, int b, int& c, int& d) const {
 bool CPlanarTriangulation::IsFlippable(int a, int b) const {
     int c = 0, d = 0;
     if (m_fixed.count(Undirected(a, b)) != 0 || !Opposite(a, b, c, d)) return false;
-    // The new diagonal c-d must leave both new triangles counter-clockwise,
-    // a and b clear of it by more than the nearness: a diagonal passing a
-    // hair from a corner (points of a cut running almost straight) makes a
-    // triangle of three points on one line, across which no later edge can
-    // be made.
-    const double clearance = m_tolerance * Distance(m_points[static_cast<size_t>(c)], m_points[static_cast<size_t>(d)]);
-    return Orient(c, d, b) > clearance && Orient(d, c, a) > clearance;
+    // The new diagonal c-d must leave both new triangles counter-clockwise.
+    return Orient(c, d, b) > 0 && Orient(d, c, a) > 0;
 }
 
 bool CPlanarTriangulation::Flip(int a, int b) {
