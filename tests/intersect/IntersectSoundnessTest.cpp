@@ -20,6 +20,7 @@
 #include "model/Group.h"
 #include "model/Material.h"
 #include "model/SmoothingGroup.h"
+#include "model/SphereGrid.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "resources/CommandIds.h"
@@ -189,6 +190,33 @@ public:
                 AddTriangle(group, ring[r][s], ring[r + 1][s], ring[r + 1][n]);
                 AddTriangle(group, ring[r][s], ring[r + 1][n], ring[r][n]);
             }
+        }
+        return group;
+    }
+
+    // A sphere of latitude rings about the y axis (the grid the editor's
+    // sphere tools use), outward facing, without smoothing group.
+    CGroup* GridSphere(const std::string& name, const SPoint& centre, int rings, int segments) {
+        CGroup* group = NewGroup(name);
+        CSphereGrid grid;
+        grid.Build(rings, segments, false);
+        auto at = [&](const CVector3& unit) { return Vertex(centre + SPoint{unit.x, unit.y, unit.z}); };
+        std::vector<std::vector<CVertex*>> ring;
+        for (const std::vector<CVector3>& points : grid.ringPoints) {
+            ring.emplace_back();
+            for (const CVector3& p : points) ring.back().push_back(at(p));
+        }
+        CVertex* poleA = at(grid.poleA);
+        CVertex* poleB = at(grid.poleB);
+        const size_t n = static_cast<size_t>(segments);
+        for (size_t s = 0; s < n; ++s) {
+            const size_t next = (s + 1) % n;
+            AddTriangle(group, poleA, ring.front()[next], ring.front()[s]);
+            for (size_t r = 0; r + 1 < ring.size(); ++r) {
+                AddTriangle(group, ring[r][s], ring[r][next], ring[r + 1][next]);
+                AddTriangle(group, ring[r][s], ring[r + 1][next], ring[r + 1][s]);
+            }
+            AddTriangle(group, poleB, ring.back()[s], ring.back()[next]);
         }
         return group;
     }
@@ -478,6 +506,14 @@ std::function<void(CModelBuilder&)> TwoSpheres(double radiusB, const SPoint& cen
     };
 }
 
+// Two unit spheres of latitude rings about y, B's surface passing close by A's pole.
+std::function<void(CModelBuilder&)> TwoGridSpheres(int rings, int segments) {
+    return [=](CModelBuilder& m) {
+        m.GridSphere("A", {0, 0, 0}, rings, segments);
+        m.GridSphere("B", {0.7, 0.31, 0.13}, rings, segments);
+    };
+}
+
 void CrossingBoxes(CModelBuilder& m) {
     m.Box("A", {0, 0, 0}, {2, 2, 2});
     m.Box("B", {1, 0.5, 0.6}, {3, 1.5, 1.7});
@@ -591,6 +627,11 @@ TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
          },
          true, true},
         {"dense crossing spheres", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.31, 0.13}, 96, 48), true, true},
+        // The cut runs close by A's pole and, in places, a hair beside edges
+        // and almost straight over many of B's edges in one patch.
+        {"dense spheres, B passing A's pole", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.13, 0.31}, 150, 40), true, true},
+        {"denser spheres, B passing A's pole", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.13, 0.31}, 200, 51), true, true},
+        {"dense spheres of rings about y, B passing A's pole", 1, {0, 0, 0}, TwoGridSpheres(45, 180), true, true},
         {"sphere ring on a box face", 1, {0, 0, 0}, SphereRingOnBoxFace, true, true},
     };
     for (const SCase& c : cases) Check(c);
