@@ -89,7 +89,8 @@ CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position) {
 // Re-triangulates a patch along the cut segments of its triangles; false,
 // making nothing, when its triangles cannot be taken as they are.
 bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCoplanarPartners& partners,
-                  const COutputTable& outputs, SRebuiltPatches& rebuilt) {
+                  const COutputTable& outputs, const std::unordered_set<const CTriangle*>& cut,
+                  SRebuiltPatches& rebuilt) {
     CTriangle* first = patch.triangles[0];
     const CVector3 normal = first->faceNormal;
     CGrowArray<CVertex*> points;
@@ -123,8 +124,10 @@ bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCopla
             const CTriangle* made = output->outside->triangles[i];
             if (const int facing = FacingOnPartners(made, lyingOn)) rebuilt.facings[made] = facing;
         }
-    // The patch's own triangles take the reference's coordinates, and only
-    // they: a triangle of another patch may still be its patch's reference.
+    ProjectTexCoords(points, first, output, &cut);
+    // The patch's own triangles take the reference's coordinates whatever
+    // normal their corners give them: a thin one along the cut, its corners
+    // a hair from the plane, can have any.
     for (int i = before; i < output->outside->triangles.GetSize(); ++i) {
         CTriangle* made = output->outside->triangles[i];
         for (const CVertex* v : made->vertices) made->SetTexCoord(v, TexCoordAt(first, v->GetPosition()));
@@ -133,6 +136,23 @@ bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCopla
 }
 
 }  // namespace
+
+void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference, const SOutputGroups* family,
+                      const std::unordered_set<const CTriangle*>* keep) {
+    auto inFamily = [&](const CTriangle* t) {
+        return t->group == reference->group ||
+               (family != nullptr && (t->group == family->outside || t->group == family->inside));
+    };
+    for (int i = 0; i < points.GetCount(); ++i) {
+        CVertex* v = points.GetAt(i);
+        const CTexCoord coord = TexCoordAt(reference, v->GetPosition());
+        for (CTriangle* t : v->triangles) {
+            if (!inFamily(t) || (keep != nullptr && keep->count(t) != 0)) continue;
+            t->ComputeFaceNormal();
+            if (SameNormal(reference->faceNormal, t->faceNormal)) t->SetTexCoord(v, coord);
+        }
+    }
+}
 
 void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts& cuts,
                        const CCoplanarPartners& partners, const COutputTable& outputs, SRebuiltPatches& rebuilt) {
@@ -144,7 +164,7 @@ void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts
         if (first->tag != 0) continue;
         CPolygon patch;
         GrowPatch(patch, first, cut);
-        if (!RebuildPatch(patch, cuts, partners, outputs, rebuilt)) {
+        if (!RebuildPatch(patch, cuts, partners, outputs, cut, rebuilt)) {
             // Not rebuilt: its triangles stay in the model rather than leave a hole.
             for (CTriangle* t : patch.triangles) {
                 const int at = cutTriangles.Find(t);

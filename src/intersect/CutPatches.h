@@ -5,6 +5,7 @@
 // new triangles follow the cut, and its points get texture coordinates from
 // the patch's first triangle.
 
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,3 +38,11 @@ struct SRebuiltPatches {
 void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts& cuts,
                        const CCoplanarPartners& partners, const COutputTable& outputs, SRebuiltPatches& rebuilt);
 
+// Gives every point the texture coordinate interpolated from the reference
+// triangle, at every triangle of the point that faces the reference's way and
+// belongs to the reference's group or to one of the family's output groups
+// (a triangle of another group keeps its own coordinates), but those in keep:
+// the cut triangles, which are the references of the patches still to come.
+void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference,
+                      const SOutputGroups* family = nullptr,
+                      const std::unordered_set<const CTriangle*>* keep = nullptr);
