@@ -711,6 +711,7 @@ TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
          },
          true, true},
         {"dense crossing spheres", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.31, 0.13}, 96, 48), true, true},
+        {"denser crossing spheres", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.31, 0.13}, 200, 51), true, true},
         // The cut runs close by A's pole and, in places, a hair beside edges
         // and almost straight over many of B's edges in one patch.
         {"dense spheres, B passing A's pole", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.13, 0.31}, 150, 40), true, true},
