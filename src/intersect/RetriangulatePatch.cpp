@@ -41,28 +41,32 @@ void ClampOntoPatchEdges(std::vector<SPlanarPoint>& planar, const CGrowArray<CVe
     for (int i = 0; i < points.GetCount(); ++i) {
         const CVertex* p = points.GetAt(i);
         if (corners.count(p) != 0) continue;
+        auto liesOn = [&](const CVertex* u, const CVertex* v) {
+            return CutPointLiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition());
+        };
+        bool onOutlineEdge = false;
+        for (const CTriangle* t : patch)
+            for (int k = 0; k < 3; ++k)
+                onOutlineEdge = onOutlineEdge || (onOutline(t->vertices[k], t->vertices[(k + 1) % 3]) &&
+                                                  liesOn(t->vertices[k], t->vertices[(k + 1) % 3]));
         bool placed = false;
-        for (int pass = 0; pass < 2 && !placed; ++pass)
-            for (const CTriangle* t : patch) {
-                for (int k = 0; k < 3 && !placed; ++k) {
-                    const CVertex* u = t->vertices[k];
-                    const CVertex* v = t->vertices[(k + 1) % 3];
-                    if (onOutline(u, v) != (pass == 0) ||
-                        !CutPointLiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition()))
-                        continue;
-                    const SPlanarPoint& a = planar[static_cast<size_t>(indexOf.at(u))];
-                    const SPlanarPoint& b = planar[static_cast<size_t>(indexOf.at(v))];
-                    SPlanarPoint& q = planar[static_cast<size_t>(i)];
-                    const double dx = b.x - a.x, dy = b.y - a.y;
-                    const double lengthSquared = dx * dx + dy * dy;
-                    if (!(lengthSquared > 0)) continue;
-                    const double along =
-                        std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
-                    q = {a.x + dx * along, a.y + dy * along};
-                    placed = true;
-                }
-                if (placed) break;
+        for (const CTriangle* t : patch) {
+            for (int k = 0; k < 3 && !placed; ++k) {
+                const CVertex* u = t->vertices[k];
+                const CVertex* v = t->vertices[(k + 1) % 3];
+                if ((onOutlineEdge && !onOutline(u, v)) || !liesOn(u, v)) continue;
+                const SPlanarPoint& a = planar[static_cast<size_t>(indexOf.at(u))];
+                const SPlanarPoint& b = planar[static_cast<size_t>(indexOf.at(v))];
+                SPlanarPoint& q = planar[static_cast<size_t>(i)];
+                const double dx = b.x - a.x, dy = b.y - a.y;
+                const double lengthSquared = dx * dx + dy * dy;
+                if (!(lengthSquared > 0)) continue;
+                const double along = std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
+                q = {a.x + dx * along, a.y + dy * along};
+                placed = true;
             }
+            if (placed) break;
+        }
     }
 }
 

@@ -4,8 +4,8 @@
 // pieces inside the other group's closed surface go to an inside group and
 // its new pieces outside to an outside group. One undo step "Intersection".
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
