@@ -67,10 +67,30 @@ void AddOnce(CGrowArray<T*>& list, std::unordered_set<const T*>& seen, T* item) 
     if (seen.insert(item).second) list.Add(item);
 }
 
+// The texture coordinate the reference triangle gives the position (its
+// plane's interpolation, beyond the corners too).
+CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position) {
+    // Weights of the position seen straight on the reference's plane: a
+    // patch may gather triangles a hair out of that plane, and the lengths
+    // of the sub-triangles' normals (CTriangle::Barycentric) would count
+    // that distance, times the size of a far sub-triangle, as area.
+    const CVector3 p[3] = {reference->CornerPosition(0), reference->CornerPosition(1), reference->CornerPosition(2)};
+    const CVector3 whole = (p[1] - p[0]).Cross(p[2] - p[0]);
+    const double squared = static_cast<double>(whole.Dot(whole));
+    if (!(squared > 0)) return reference->texCoords[0];
+    auto weight = [&](const CVector3& a, const CVector3& b) {
+        return static_cast<float>(static_cast<double>((a - position).Cross(b - position).Dot(whole)) / squared);
+    };
+    const CVector3 b(weight(p[1], p[2]), weight(p[2], p[0]), weight(p[0], p[1]));
+    const CTexCoord* tc = reference->texCoords;
+    return CTexCoord(tc[0].u * b.x + tc[1].u * b.y + tc[2].u * b.z, tc[0].v * b.x + tc[1].v * b.y + tc[2].v * b.z);
+}
+
 // Re-triangulates a patch along the cut segments of its triangles; false,
 // making nothing, when its triangles cannot be taken as they are.
 bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCoplanarPartners& partners,
-                  const COutputTable& outputs, SRebuiltPatches& rebuilt) {
+                  const COutputTable& outputs, const std::unordered_set<const CTriangle*>& cut,
+                  SRebuiltPatches& rebuilt) {
     CTriangle* first = patch.triangles[0];
     const CVector3 normal = first->faceNormal;
     CGrowArray<CVertex*> points;
@@ -96,32 +116,37 @@ bool RebuildPatch(const CPolygon& patch, const CTriangleCuts& cuts, const CCopla
     if (output == nullptr) return false;
     const int before = output->outside->triangles.GetSize();
     if (!RetriangulatePatchTriangles(output->outside, first->smoothingGroup, points, constraints, normal,
-                                     DominantAxis(normal), patch.triangles, &rebuilt.merged))
+                                     DominantAxis(normal), patch.triangles, &rebuilt.merged, &rebuilt.cutEdges))
         return false;
     if (!lyingOn.empty())
         for (int i = before; i < output->outside->triangles.GetSize(); ++i) {
             const CTriangle* made = output->outside->triangles[i];
             if (const int facing = FacingOnPartners(made, lyingOn)) rebuilt.facings[made] = facing;
         }
-    ProjectTexCoords(points, first, output);
+    ProjectTexCoords(points, first, output, &cut);
+    // The patch's own triangles take the reference's coordinates whatever
+    // normal their corners give them: a thin one along the cut, its corners
+    // a hair from the plane, can have any.
+    for (int i = before; i < output->outside->triangles.GetSize(); ++i) {
+        CTriangle* made = output->outside->triangles[i];
+        for (const CVertex* v : made->vertices) made->SetTexCoord(v, TexCoordAt(first, v->GetPosition()));
+    }
     return true;
 }
 
 }  // namespace
 
-void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference, const SOutputGroups* family) {
+void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference, const SOutputGroups* family,
+                      const std::unordered_set<const CTriangle*>* keep) {
     auto inFamily = [&](const CTriangle* t) {
         return t->group == reference->group ||
                (family != nullptr && (t->group == family->outside || t->group == family->inside));
     };
-    const CTexCoord* tc = reference->texCoords;
     for (int i = 0; i < points.GetCount(); ++i) {
         CVertex* v = points.GetAt(i);
-        const CVector3 b = reference->Barycentric(v->GetPosition());
-        const CTexCoord coord(tc[0].u * b.x + tc[1].u * b.y + tc[2].u * b.z,
-                              tc[0].v * b.x + tc[1].v * b.y + tc[2].v * b.z);
+        const CTexCoord coord = TexCoordAt(reference, v->GetPosition());
         for (CTriangle* t : v->triangles) {
-            if (!inFamily(t)) continue;
+            if (!inFamily(t) || (keep != nullptr && keep->count(t) != 0)) continue;
             t->ComputeFaceNormal();
             if (SameNormal(reference->faceNormal, t->faceNormal)) t->SetTexCoord(v, coord);
         }
@@ -138,7 +163,7 @@ void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts
         if (first->tag != 0) continue;
         CPolygon patch;
         GrowPatch(patch, first, cut);
-        if (!RebuildPatch(patch, cuts, partners, outputs, rebuilt)) {
+        if (!RebuildPatch(patch, cuts, partners, outputs, cut, rebuilt)) {
             // Not rebuilt: its triangles stay in the model rather than leave a hole.
             for (CTriangle* t : patch.triangles) {
                 const int at = cutTriangles.Find(t);

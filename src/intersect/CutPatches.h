@@ -5,6 +5,7 @@
 // new triangles follow the cut, and its points get texture coordinates from
 // the patch's first triangle.
 
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct SRebuiltPatches {
     std::vector<std::pair<CVertex*, CVertex*>> merged;
     // New triangles that lie on the other group's surface, with their facing.
     CFacings facings;
+    // Edges of the new triangles along which the cut runs (each at least
+    // once), as pairs of their ends.
+    std::vector<std::pair<CVertex*, CVertex*>> cutEdges;
 };
 
 // Replaces the cut triangles, patch by patch, by new triangles in the outside
@@ -37,6 +41,8 @@ void RebuildCutPatches(CGrowArray<CTriangle*>& cutTriangles, const CTriangleCuts
 // Gives every point the texture coordinate interpolated from the reference
 // triangle, at every triangle of the point that faces the reference's way and
 // belongs to the reference's group or to one of the family's output groups
-// (a triangle of another group keeps its own coordinates).
+// (a triangle of another group keeps its own coordinates), but those in keep:
+// the cut triangles, which are the references of the patches still to come.
 void ProjectTexCoords(const CGrowArray<CVertex*>& points, const CTriangle* reference,
-                      const SOutputGroups* family = nullptr);
+                      const SOutputGroups* family = nullptr,
+                      const std::unordered_set<const CTriangle*>* keep = nullptr);

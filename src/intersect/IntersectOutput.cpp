@@ -254,11 +254,13 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 // cut (tag 0; left out when withUncut is false), joined by any shared edge,
 // and its new pieces (in its outside group) that are not moved yet and do not
 // lie on the other surface, joined to each other and to the uncut triangles
-// by edges with an end off the seam. An uncut triangle lying on the other
-// surface joins uncut triangles but no piece.
+// by edges that are not part of the cut (cutEdges; without them, by edges
+// with an end off the seam). An uncut triangle lying on the other surface
+// joins uncut triangles but no piece.
 class CSortRegions {
 public:
-    CSortRegions(const SOutputGroups& own, const SOutputGroups& other, const CFacings& facings, bool withUncut) {
+    CSortRegions(const SOutputGroups& own, const SOutputGroups& other, const CFacings& facings, bool withUncut,
+                 const CCutEdges* cutEdges) {
         if (withUncut)
             for (CTriangle* t : own.cutGroup->triangles)
                 if (t->tag == 0) {
@@ -274,6 +276,10 @@ public:
         m_regions = EdgeRegions(m_triangles, [&](int a, int b, const CVertex* u, const CVertex* v) {
             if (!IsPiece(a) && !IsPiece(b)) return true;
             if (OnSurface(a) || OnSurface(b)) return false;
+            // The cut's own edges, known from the re-triangulation, also
+            // part a thin piece whose corners all lie on the seam from its
+            // neighbour across an edge that is not part of the cut.
+            if (cutEdges != nullptr) return cutEdges->count({std::min(u, v), std::max(u, v)}) == 0;
             return !OnTheSeam(u, other) || !OnTheSeam(v, other);
         });
     }
@@ -360,7 +366,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 }
 
 void SortCutPieces(const COutputTable& table, const CFacings& facings,
-                   const std::unordered_set<const CTriangle*>& cut) {
+                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges* cutEdges) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -387,7 +393,7 @@ void SortCutPieces(const COutputTable& table, const CFacings& facings,
         bool uncutSorted = false;
         for (size_t e = 0; e < table.size(); ++e) {
             if (e == f) continue;
-            const CSortRegions regions(table[f], table[e], facings, !uncutSorted);
+            const CSortRegions regions(table[f], table[e], facings, !uncutSorted, cutEdges);
             uncutSorted = true;
             // Two probes a region, and three from each triangle on the other surface at most.
             expectedProbes = 2 * regions.Count() + 3 * facings.size();

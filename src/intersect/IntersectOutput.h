@@ -4,6 +4,7 @@
 // receives all its new triangles, and an inside group for everything of it
 // that lies inside the other cut group's closed surface.
 
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,6 +30,9 @@ struct SOutputGroups {
 
 // One entry per cut group, in the order the entries were made.
 using COutputTable = std::vector<SOutputGroups>;
+
+// Edges along which the cut runs, each as (lower vertex, higher vertex).
+using CCutEdges = std::set<std::pair<const CVertex*, const CVertex*>>;
 
 // The entry of a cut group, null when it has none.
 const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* cutGroup);
@@ -57,8 +61,10 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // there); facing the same way, the piece of the group that comes first in the
 // model stays outside and the other's goes inside. So what lies inside and
 // what lies outside each make a closed surface wherever the inputs were closed.
+// Given cutEdges, the pieces are joined by every edge but those; else by
+// edges with an end that no triangle of the other group uses.
 void SortCutPieces(const COutputTable& table, const CFacings& facings = {},
-                   const std::unordered_set<const CTriangle*>& cut = {});
+                   const std::unordered_set<const CTriangle*>& cut = {}, const CCutEdges* cutEdges = nullptr);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the

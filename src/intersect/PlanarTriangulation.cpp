@@ -138,6 +138,10 @@ void CPlanarTriangulation::SplitEdge(int a, int b, int p) {
         m_fixed.Set(Undirected(a, p), 1);
         m_fixed.Set(Undirected(p, b), 1);
     }
+    if (m_constrained.erase(Undirected(a, b)) != 0) {
+        m_constrained.insert(Undirected(a, p));
+        m_constrained.insert(Undirected(p, b));
+    }
     for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, a}}) {
         const int t = TriangleOn(u, v);
         if (t < 0) continue;
@@ -165,6 +169,30 @@ int CPlanarTriangulation::InsertPoint(int index) {
             if (std::fabs(q.x - p.x) > farAlongAxis || std::fabs(q.y - p.y) > farAlongAxis) continue;
             if (Distance(q, p) <= m_tolerance) return v;
         }
+    }
+    // A point on an edge splits the edge it lies nearest: points of a cut
+    // running almost straight lie within the nearness of several edges (and
+    // of thin triangles between them), and the first one found could join
+    // the point to far ones past its neighbours along the cut.
+    int nearestA = -1, nearestB = -1;
+    double nearest = m_tolerance;
+    for (size_t t = 0; t < m_triangles.size(); ++t) {
+        const std::array<int, 3> c = m_triangles[t];
+        if (c[0] < 0) continue;
+        for (int k = 0; k < 3; ++k) {
+            const int a = c[k], b = c[(k + 1) % 3];
+            const SPlanarPoint& pa = m_points[static_cast<size_t>(a)];
+            const SPlanarPoint& pb = m_points[static_cast<size_t>(b)];
+            const double length = Distance(pa, pb);
+            if (!(length > 0)) continue;
+            const double along = ((p.x - pa.x) * (pb.x - pa.x) + (p.y - pa.y) * (pb.y - pa.y)) / length;
+            const double height = std::fabs(Orient(a, b, index)) / length;
+            if (along > 0 && along < length && height <= nearest) nearest = height, nearestA = a, nearestB = b;
+        }
+    }
+    if (nearestA >= 0) {
+        SplitEdge(nearestA, nearestB, index);
+        return index;
     }
     for (size_t t = 0; t < m_triangles.size(); ++t) {
         const std::array<int, 3> c = m_triangles[t];
@@ -265,6 +293,7 @@ bool CPlanarTriangulation::InsertConstraint(int a, int b) {
     for (int turns = 0; turns < limit; ++turns) {
         if (TriangleOn(a, b) >= 0 || TriangleOn(b, a) >= 0) {
             m_fixed.Set(Undirected(a, b), 1);
+            m_constrained.insert(Undirected(a, b));
             return true;
         }
         // A corner on the way splits the constraint in two.
@@ -297,6 +326,37 @@ bool CPlanarTriangulation::InsertConstraint(int a, int b) {
         if (!turned) return false;
     }
     return false;
+}
+
+void CPlanarTriangulation::UnfoldAt(const std::vector<SPlanarPoint>& actual) {
+    auto orient = [&](int a, int b, int c) {
+        const SPlanarPoint& p = actual[static_cast<size_t>(a)];
+        const SPlanarPoint& q = actual[static_cast<size_t>(b)];
+        const SPlanarPoint& r = actual[static_cast<size_t>(c)];
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    };
+    for (size_t t = 0; t < m_triangles.size(); ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const auto c = m_triangles[t];
+            if (c[0] < 0 || orient(c[0], c[1], c[2]) > 0) break;
+            const int a = c[k], b = c[(k + 1) % 3];
+            int left = 0, right = 0;
+            if (m_fixed.Find(Undirected(a, b)) >= 0 || !Opposite(a, b, left, right)) continue;
+            if (!(orient(left, right, b) > 0 && orient(right, left, a) > 0)) continue;
+            RemoveTriangle(TriangleOn(a, b));
+            RemoveTriangle(TriangleOn(b, a));
+            AddTriangle(left, right, b);
+            AddTriangle(right, left, a);
+            break;
+        }
+    }
+}
+
+std::vector<std::array<int, 2>> CPlanarTriangulation::ConstraintEdges() const {
+    std::vector<std::array<int, 2>> result;
+    for (const Key key : m_constrained)
+        result.push_back({static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffffu)});
+    return result;
 }
 
 std::vector<std::array<int, 3>> CPlanarTriangulation::Triangles() const {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 struct SPlanarPoint {
@@ -75,8 +76,18 @@ public:
     // Turns free edges until every one passes the empty-circle test.
     void MakeDelaunay();
 
+    // Turns free edges of triangles that run clockwise, or have no area, at
+    // the given positions of the points (where they lie in fact, when the
+    // triangulation's own positions were moved a hair), wherever both
+    // triangles made run counter-clockwise there. Fixed edges stay.
+    void UnfoldAt(const std::vector<SPlanarPoint>& actual);
+
     // The triangles, counter-clockwise in the plane.
     std::vector<std::array<int, 3>> Triangles() const;
+
+    // The constraint edges made (parts of one where it was split at corners),
+    // each once.
+    std::vector<std::array<int, 2>> ConstraintEdges() const;
 
     // Whether the point index is a corner of some triangle.
     bool IsCorner(int index) const;
@@ -105,6 +116,7 @@ private:
     std::vector<std::array<int, 3>> m_triangles;  // corners; {-1, -1, -1} when removed
     CEdgeTable m_edges;                           // directed edge -> triangle
     CEdgeTable m_fixed;                           // outline and constraint edges, undirected -> 1
+    std::unordered_set<Key> m_constrained;        // constraint edges, undirected
     std::vector<bool> m_isCorner;
     double m_tolerance = 0;                       // nearness in the plane
 };

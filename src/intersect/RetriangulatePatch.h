@@ -42,11 +42,15 @@ inline void AddNumberedPoint(CGrowArray<CVertex*>& points, CVertex* vertex) {
 // splits that edge, even when found a hair off it. A point that falls
 // on another one in the plane is made that one, and the pair (point, the one
 // standing for it) is appended to merged when given, so that the caller can
-// make every other user of the point agree. Two calls on equal input make the
+// make every other user of the point agree. The edges of the new triangles
+// that follow the constraints are appended to cutEdges when given (where a
+// constraint could not be made, every edge between two of their ends, since
+// the cut may pass along any of them). Two calls on equal input make the
 // same triangles in the same order. False, making nothing, when the
 // triangles overlap along an edge. Shows no message. Numbers the points in
 // their scratch listIndex.
 bool RetriangulatePatchTriangles(CGroup* group, CSmoothingGroup* smoothingGroup, const CGrowArray<CVertex*>& points,
                                  const CEdgeList& constraints, const CVector3& normal, int axis,
                                  const CObjArray<CTriangle>& patch,
-                                 std::vector<std::pair<CVertex*, CVertex*>>* merged = nullptr);
+                                 std::vector<std::pair<CVertex*, CVertex*>>* merged = nullptr,
+                                 std::vector<std::pair<CVertex*, CVertex*>>* cutEdges = nullptr);

@@ -74,7 +74,8 @@ bool ShareAGroup(const CVertex* a, const CVertex* b) {
 }  // namespace
 
 std::vector<CVertex*> WeldCutSeams(const COutputTable& table, const std::vector<std::pair<CVertex*, CVertex*>>& merged,
-                                   const std::unordered_set<const CVertex*>& newVertices) {
+                                   const std::unordered_set<const CVertex*>& newVertices,
+                                   std::unordered_map<const CVertex*, CVertex*>* replaced) {
     CVertexSets sets;
     CCutVertexPool pool;
     for (const SOutputGroups& entry : table)
@@ -103,6 +104,7 @@ std::vector<CVertex*> WeldCutSeams(const COutputTable& table, const std::vector<
             if (ofModel && ShareAGroup(v, kept)) continue;
             std::vector<CTriangle*> users(v->triangles.begin(), v->triangles.end());
             for (CTriangle* t : users) t->ReplaceVertex(v, kept);
+            if (replaced != nullptr) (*replaced)[v] = kept;
             if (ofModel) unused.push_back(v);
         }
     }

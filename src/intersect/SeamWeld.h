@@ -6,6 +6,7 @@
 // make one point stand for another, so the corners of the new triangles that
 // lie at one place are made one vertex here.
 
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ class CVertex;
 // a merged vertex, of any group, takes the one that stays; two vertices of the
 // model that share a group stay apart. Returns the vertices of the model that
 // no triangle uses any more, for the caller to remove; new vertices left
-// unused are the caller's as before.
+// unused are the caller's as before. Each vertex replaced is mapped to the one
+// that took its place in replaced, when given.
 std::vector<CVertex*> WeldCutSeams(const COutputTable& table, const std::vector<std::pair<CVertex*, CVertex*>>& merged,
-                                   const std::unordered_set<const CVertex*>& newVertices);
+                                   const std::unordered_set<const CVertex*>& newVertices,
+                                   std::unordered_map<const CVertex*, CVertex*>* replaced = nullptr);

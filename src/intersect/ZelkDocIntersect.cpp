@@ -4,7 +4,9 @@
 // pieces inside the other group's closed surface go to an inside group and
 // its new pieces outside to an outside group. One undo step "Intersection".
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -53,6 +55,22 @@ SSelectionSpread MeasureSelectionSpread(const CZelkDoc& doc) {
     return spread;
 }
 
+// The cut's edges as the welded triangles have them.
+CCutEdges WeldedCutEdges(const std::vector<std::pair<CVertex*, CVertex*>>& edges,
+                         const std::unordered_map<const CVertex*, CVertex*>& replaced) {
+    auto welded = [&](const CVertex* v) -> const CVertex* {
+        auto it = replaced.find(v);
+        return it == replaced.end() ? v : it->second;
+    };
+    CCutEdges result;
+    for (const auto& [a, b] : edges) {
+        const CVertex* u = welded(a);
+        const CVertex* v = welded(b);
+        if (u != v) result.insert({std::min(u, v), std::max(u, v)});
+    }
+    return result;
+}
+
 }  // namespace
 
 void CZelkDoc::OnEditIntersect() {
@@ -94,12 +112,14 @@ void CZelkDoc::OnEditIntersect() {
     RebuildCutPatches(run.cutTriangles, run.cuts, run.coplanarPartners, outputs, rebuilt);
     ClearTags(run.cutTriangles);
     const std::unordered_set<const CVertex*> made(run.newVertices.begin(), run.newVertices.end());
-    const std::vector<CVertex*> unused = WeldCutSeams(outputs, rebuilt.merged, made);
+    std::unordered_map<const CVertex*, CVertex*> replaced;
+    const std::vector<CVertex*> unused = WeldCutSeams(outputs, rebuilt.merged, made, &replaced);
+    const CCutEdges cutEdges = WeldedCutEdges(rebuilt.cutEdges, replaced);
 
     AddUncutFacings(run, rebuilt.facings);
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    SortCutPieces(outputs, rebuilt.facings, cut);
+    SortCutPieces(outputs, rebuilt.facings, cut, &cutEdges);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.cutSegments, run.newVertices, outputs);
     frame.Restore();
     // Only now: the frame puts the model's vertices back by their place in the list.

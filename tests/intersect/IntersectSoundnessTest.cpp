@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -20,6 +21,7 @@
 #include "model/Group.h"
 #include "model/Material.h"
 #include "model/SmoothingGroup.h"
+#include "model/SphereGrid.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "resources/CommandIds.h"
@@ -74,13 +76,68 @@ double DistanceToFace(const SPoint& q, const SFace& f) {
     return best;
 }
 
-// Whether q lies within tolerance of one of the faces; a face whose bounding
-// box, grown by tolerance, does not hold q is passed over unmeasured.
-bool LiesOnSurface(const std::vector<SFace>& surface, const SPoint& q, double tolerance) {
+// The faces of a surface listed in the cells of a grid by their bounding
+// boxes grown by a margin, so that the faces whose grown box holds a point are
+// all in the point's cell (in increasing order). With alongX the grid has one
+// cell along x: the probe's path runs almost along x.
+class CFaceCells {
+public:
+    CFaceCells(const std::vector<SFace>& faces, double margin, bool alongX) {
+        for (int axis = 0; axis < 3; ++axis) m_lo[axis] = std::numeric_limits<double>::max(), m_hi[axis] = -m_lo[axis];
+        for (const SFace& f : faces)
+            for (const SPoint& p : f.p)
+                for (int axis = 0; axis < 3; ++axis) {
+                    m_lo[axis] = std::fmin(m_lo[axis], Coord(p, axis) - margin);
+                    m_hi[axis] = std::fmax(m_hi[axis], Coord(p, axis) + margin);
+                }
+        const double perAxis = alongX ? std::sqrt(faces.size() / 4.0) : std::cbrt(faces.size() / 4.0);
+        for (int axis = 0; axis < 3; ++axis) m_count[axis] = alongX && axis == 0 ? 1 : std::max(1, static_cast<int>(perAxis));
+        m_cells.resize(static_cast<size_t>(m_count[0] * m_count[1] * m_count[2]));
+        for (size_t i = 0; i < faces.size(); ++i) {
+            int from[3], to[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                const SFace& f = faces[i];
+                const double lo = std::fmin(Coord(f.p[0], axis), std::fmin(Coord(f.p[1], axis), Coord(f.p[2], axis)));
+                const double hi = std::fmax(Coord(f.p[0], axis), std::fmax(Coord(f.p[1], axis), Coord(f.p[2], axis)));
+                from[axis] = Cell(lo - margin, axis);
+                to[axis] = Cell(hi + margin, axis);
+            }
+            for (int x = from[0]; x <= to[0]; ++x)
+                for (int y = from[1]; y <= to[1]; ++y)
+                    for (int z = from[2]; z <= to[2]; ++z) m_cells[Index(x, y, z)].push_back(static_cast<int>(i));
+        }
+    }
+
+    // The faces whose grown box may hold q.
+    const std::vector<int>& At(const SPoint& q) const {
+        static const std::vector<int> none;
+        for (int axis = 0; axis < 3; ++axis)
+            if (!(Coord(q, axis) >= m_lo[axis] && Coord(q, axis) <= m_hi[axis])) return none;
+        return m_cells[Index(Cell(q.x, 0), Cell(q.y, 1), Cell(q.z, 2))];
+    }
+
+private:
+    static double Coord(const SPoint& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+    int Cell(double v, int axis) const {
+        const double span = m_hi[axis] - m_lo[axis];
+        const int cell = span > 0 ? static_cast<int>((v - m_lo[axis]) / span * m_count[axis]) : 0;
+        return std::clamp(cell, 0, m_count[axis] - 1);
+    }
+    size_t Index(int x, int y, int z) const { return static_cast<size_t>((x * m_count[1] + y) * m_count[2] + z); }
+
+    double m_lo[3], m_hi[3];
+    int m_count[3];
+    std::vector<std::vector<int>> m_cells;
+};
+
+// Whether q lies within tolerance of one of the faces; only the faces in q's
+// cell (boxes grown by at least tolerance) are measured.
+bool LiesOnSurface(const std::vector<SFace>& surface, const CFaceCells& cells, const SPoint& q, double tolerance) {
     auto within = [tolerance](double v, double a, double b, double c) {
         return v >= std::fmin(a, std::fmin(b, c)) - tolerance && v <= std::fmax(a, std::fmax(b, c)) + tolerance;
     };
-    for (const SFace& f : surface) {
+    for (const int i : cells.At(q)) {
+        const SFace& f = surface[static_cast<size_t>(i)];
         if (!within(q.x, f.p[0].x, f.p[1].x, f.p[2].x) || !within(q.y, f.p[0].y, f.p[1].y, f.p[2].y) ||
             !within(q.z, f.p[0].z, f.p[1].z, f.p[2].z))
             continue;
@@ -89,11 +146,24 @@ bool LiesOnSurface(const std::vector<SFace>& surface, const SPoint& q, double to
     return false;
 }
 
-// Parity of the crossings of a ray from q along the command's probe direction.
-bool IsInside(const std::vector<SFace>& surface, const SPoint& q) {
-    const SPoint dir{9999.0, 0.1, 0.1};
+const SPoint kProbeDirection{9999.0, 0.1, 0.1};
+
+// How far the probe's path strays in y and z while it crosses the surface.
+double ProbeStray(const std::vector<SFace>& surface) {
+    double lo = std::numeric_limits<double>::max(), hi = -lo;
+    for (const SFace& f : surface)
+        for (const SPoint& p : f.p) lo = std::fmin(lo, p.x), hi = std::fmax(hi, p.x);
+    return 2 * (hi - lo) * kProbeDirection.y / kProbeDirection.x + 1e-12;
+}
+
+// Parity of the crossings of a ray from q along the command's probe
+// direction; only the faces in q's cell of a grid along x (boxes grown by the
+// path's stray) can be crossed.
+bool IsInside(const std::vector<SFace>& surface, const CFaceCells& path, const SPoint& q) {
+    const SPoint dir = kProbeDirection;
     int crossings = 0;
-    for (const SFace& f : surface) {
+    for (const int i : path.At(q)) {
+        const SFace& f = surface[static_cast<size_t>(i)];
         const SPoint e1 = f.p[1] - f.p[0], e2 = f.p[2] - f.p[0];
         const SPoint h = dir.Cross(e2);
         const double a = e1.Dot(h);
@@ -189,6 +259,33 @@ public:
                 AddTriangle(group, ring[r][s], ring[r + 1][s], ring[r + 1][n]);
                 AddTriangle(group, ring[r][s], ring[r + 1][n], ring[r][n]);
             }
+        }
+        return group;
+    }
+
+    // A sphere of latitude rings about the y axis (the grid the editor's
+    // sphere tools use), outward facing, without smoothing group.
+    CGroup* GridSphere(const std::string& name, const SPoint& centre, int rings, int segments) {
+        CGroup* group = NewGroup(name);
+        CSphereGrid grid;
+        grid.Build(rings, segments, false);
+        auto at = [&](const CVector3& unit) { return Vertex(centre + SPoint{unit.x, unit.y, unit.z}); };
+        std::vector<std::vector<CVertex*>> ring;
+        for (const std::vector<CVector3>& points : grid.ringPoints) {
+            ring.emplace_back();
+            for (const CVector3& p : points) ring.back().push_back(at(p));
+        }
+        CVertex* poleA = at(grid.poleA);
+        CVertex* poleB = at(grid.poleB);
+        const size_t n = static_cast<size_t>(segments);
+        for (size_t s = 0; s < n; ++s) {
+            const size_t next = (s + 1) % n;
+            AddTriangle(group, poleA, ring.front()[next], ring.front()[s]);
+            for (size_t r = 0; r + 1 < ring.size(); ++r) {
+                AddTriangle(group, ring[r][s], ring[r][next], ring[r + 1][next]);
+                AddTriangle(group, ring[r][s], ring[r + 1][next], ring[r + 1][s]);
+            }
+            AddTriangle(group, poleB, ring.back()[s], ring.back()[next]);
         }
         return group;
     }
@@ -371,16 +468,22 @@ protected:
         // Positions are floats: far from the origin their spacing adds to the tolerance.
         const double reach = std::fabs(c.offset.x) + std::fabs(c.offset.y) + std::fabs(c.offset.z) + 4 * size;
         const double inPlane = 1e-5 * size + 8 * std::numeric_limits<float>::epsilon() * reach;
+        // Faces found by cells: each surface's near a point, and along the probe's path.
+        const CFaceCells nearA(inA.faces, inPlane, false), nearB(inB.faces, inPlane, false);
+        const CFaceCells pathA(inA.faces, ProbeStray(inA.faces), true), pathB(inB.faces, ProbeStray(inB.faces), true);
         const struct {
             const SInput& in;
+            const CFaceCells& near;
             const SInput& other;
+            const CFaceCells& otherNear;
+            const CFaceCells& otherPath;
             std::vector<const CGroup*> groups;
             bool otherClosed;
             const CMaterial* material;
             const CSmoothingGroup* smoothing;
             int which;
-        } sides[] = {{inA, inB, groupsA, c.closedB, materialA, smoothingA, 0},
-                     {inB, inA, groupsB, true, materialB, smoothingB, 1}};
+        } sides[] = {{inA, nearA, inB, nearB, pathB, groupsA, c.closedB, materialA, smoothingA, 0},
+                     {inB, nearB, inA, nearA, pathA, groupsB, true, materialB, smoothingB, 1}};
         int cutPieces = 0;
         for (const auto& side : sides) {
             SCOPED_TRACE(side.in.name);
@@ -409,17 +512,26 @@ protected:
                 // An untouched input triangle is where it was.
                 if (side.in.triangles.count(t) != 0) continue;
                 const SFace piece = FaceOf(t);
-                // The input triangle under the piece's centroid.
+                // The input triangle under the piece's centroid: among those
+                // whose box holds it when one lies that near, else any.
                 const SFace* input = nullptr;
                 double best = std::numeric_limits<double>::max();
-                for (const SFace& f : side.in.faces) {
-                    // No nearer than its own bounding sphere allows: skip.
-                    const SPoint c = f.Centroid();
-                    double radius = 0;
-                    for (const SPoint& p : f.p) radius = std::fmax(radius, (p - c).Length());
-                    if ((piece.Centroid() - c).Length() - radius > best) continue;
+                for (const int i : side.near.At(piece.Centroid())) {
+                    const SFace& f = side.in.faces[static_cast<size_t>(i)];
                     const double d = DistanceToFace(piece.Centroid(), f);
                     if (d < best) best = d, input = &f;
+                }
+                if (best > inPlane) {
+                    best = std::numeric_limits<double>::max(), input = nullptr;
+                    for (const SFace& f : side.in.faces) {
+                        // No nearer than its own bounding sphere allows: skip.
+                        const SPoint c = f.Centroid();
+                        double radius = 0;
+                        for (const SPoint& p : f.p) radius = std::fmax(radius, (p - c).Length());
+                        if ((piece.Centroid() - c).Length() - radius > best) continue;
+                        const double d = DistanceToFace(piece.Centroid(), f);
+                        if (d < best) best = d, input = &f;
+                    }
                 }
                 ASSERT_NE(input, nullptr);
                 const SPoint normal = input->Normal() * (1.0 / input->Normal().Length());
@@ -428,8 +540,8 @@ protected:
                 if (piece.Area() > 1e-10 * size * size && piece.Normal().Dot(normal) <= 0) ++backwards;
                 // A piece lying on the other surface is sorted by its facing, checked below.
                 if (side.otherClosed && piece.Area() > 1e-10 * size * size &&
-                    !LiesOnSurface(side.other.faces, piece.Centroid(), inPlane) &&
-                    IsInside(side.other.faces, piece.Centroid()) != (t->group == inside))
+                    !LiesOnSurface(side.other.faces, side.otherNear, piece.Centroid(), inPlane) &&
+                    IsInside(side.other.faces, side.otherPath, piece.Centroid()) != (t->group == inside))
                     ++misplaced;
             }
             EXPECT_EQ(foreign, 0) << "pieces with the other group's material or smoothing group";
@@ -475,6 +587,14 @@ std::function<void(CModelBuilder&)> TwoSpheres(double radiusB, const SPoint& cen
     return [=](CModelBuilder& m) {
         m.Sphere("A", {0, 0, 0}, 1.0, segments, rings);
         m.Sphere("B", centreB, radiusB, segments, rings);
+    };
+}
+
+// Two unit spheres of latitude rings about y, B's surface passing close by A's pole.
+std::function<void(CModelBuilder&)> TwoGridSpheres(int rings, int segments) {
+    return [=](CModelBuilder& m) {
+        m.GridSphere("A", {0, 0, 0}, rings, segments);
+        m.GridSphere("B", {0.7, 0.31, 0.13}, rings, segments);
     };
 }
 
@@ -591,6 +711,12 @@ TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
          },
          true, true},
         {"dense crossing spheres", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.31, 0.13}, 96, 48), true, true},
+        {"denser crossing spheres", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.31, 0.13}, 200, 51), true, true},
+        // The cut runs close by A's pole and, in places, a hair beside edges
+        // and almost straight over many of B's edges in one patch.
+        {"dense spheres, B passing A's pole", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.13, 0.31}, 150, 40), true, true},
+        {"denser spheres, B passing A's pole", 1, {0, 0, 0}, TwoSpheres(1.0, {0.7, 0.13, 0.31}, 200, 51), true, true},
+        {"dense spheres of rings about y, B passing A's pole", 1, {0, 0, 0}, TwoGridSpheres(45, 180), true, true},
         {"sphere ring on a box face", 1, {0, 0, 0}, SphereRingOnBoxFace, true, true},
     };
     for (const SCase& c : cases) Check(c);

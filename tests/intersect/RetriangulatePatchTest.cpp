@@ -325,6 +325,32 @@ TEST_F(RetriangulateTest, PointAHairOffAnEdgeSplitsIt) {
     }
 }
 
+// A point near a corner of the patch can lie within the cut's reach of an
+// inner edge and of an outline edge at once. The patch across the outline
+// edge splits that one at the point, so this patch must split it too rather
+// than the inner edge, or the surface opens there.
+TEST_F(RetriangulateTest, PointNearACornerOnAnInnerAndAnOutlineEdgeSplitsTheOutlineEdge) {
+    // A tall quad fanned from its corner (0, 0): the inner edge runs to (0.5, 1).
+    const int corner = Point(0, 0), top = Point(0, 1);
+    Border({corner, Point(0.5f, 0), Point(0.5f, 1), top});
+    // On the inner edge, 1.2e-5 beside the outline edge x = 0, and farther
+    // from the corner than the cut tells points apart.
+    const int near = Point(1.2e-5f, 2.4e-5f);
+    Run();
+    // Less the sliver the patch across covers up to the point.
+    EXPECT_NEAR(TotalArea(), 0.5, 1e-5);
+    bool wholeEdge = false, lowerPart = false, upperPart = false;
+    for (const Triple& t : Result()) {
+        auto has = [&](int i) { return std::count(t.begin(), t.end(), i) != 0; };
+        wholeEdge |= has(corner) && has(top);
+        lowerPart |= has(corner) && has(near);
+        upperPart |= has(near) && has(top);
+    }
+    EXPECT_FALSE(wholeEdge) << "the outline edge is split at the point";
+    EXPECT_TRUE(lowerPart && upperPart);
+    ExpectFacing(CVector3(0, 0, 1));
+}
+
 TEST_F(RetriangulateTest, ConcaveBorderKeepsItsNotchOpen) {
     // An L whose Delaunay triangles would reach across the notch.
     Border({Point(0, 0), Point(4, 0), Point(4, 1), Point(1, 1), Point(1, 4), Point(0, 4)});
