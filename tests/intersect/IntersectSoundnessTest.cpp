@@ -590,6 +590,15 @@ std::function<void(CModelBuilder&)> TwoSpheres(double radiusB, const SPoint& cen
     };
 }
 
+// Box A and box B, each given by its lowest and highest corner.
+std::function<void(CModelBuilder&)> TwoBoxes(const SPoint& lowA, const SPoint& highA, const SPoint& lowB,
+                                             const SPoint& highB) {
+    return [=](CModelBuilder& m) {
+        m.Box("A", lowA, highA);
+        m.Box("B", lowB, highB);
+    };
+}
+
 // Two unit spheres of latitude rings about y, B's surface passing close by A's pole.
 std::function<void(CModelBuilder&)> TwoGridSpheres(int rings, int segments) {
     return [=](CModelBuilder& m) {
@@ -610,10 +619,7 @@ TEST_F(IntersectSoundnessTest, TableOfInputs) {
         {"crossing boxes at 100", 100, {0, 0, 0}, CrossingBoxes, true},
         {"crossing boxes moved by 1000", 1, {1000, 1000, 1000}, CrossingBoxes, true},
         {"bar through a box", 1, {0, 0, 0},
-         [](CModelBuilder& m) {
-             m.Box("A", {0, 0, 0}, {2, 2, 2});
-             m.Box("B", {-1, 0.5, 0.6}, {3.2, 1.3, 1.5});
-         },
+         TwoBoxes({0, 0, 0}, {2, 2, 2}, {-1, 0.5, 0.6}, {3.2, 1.3, 1.5}),
          true},
         {"two spheres", 1, {0, 0, 0}, TwoSpheres(0.9, {1.0, 0, 0}, 48, 24), true},
         {"two spheres at 10", 10, {0, 0, 0}, TwoSpheres(1.0, {0.62, 0.31, 0.13}, 48, 24), true},
@@ -666,36 +672,21 @@ void SphereRingOnBoxFace(CModelBuilder& m) {
 TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
     const SCase cases[] = {
         {"boxes sharing a whole face", 1, {0, 0, 0},
-         [](CModelBuilder& m) {
-             m.Box("A", {0, 0, 0}, {2, 2, 2});
-             m.Box("B", {2, 0, 0}, {4, 2, 2});
-         },
+         TwoBoxes({0, 0, 0}, {2, 2, 2}, {2, 0, 0}, {4, 2, 2}),
          true, true, true},
         {"boxes sharing part of a face", 1, {0, 0, 0},
-         [](CModelBuilder& m) {
-             m.Box("A", {0, 0, 0}, {2, 2, 2});
-             m.Box("B", {2, 1, 1}, {4, 3, 3});
-         },
+         TwoBoxes({0, 0, 0}, {2, 2, 2}, {2, 1, 1}, {4, 3, 3}),
          true, true, true},
         {"box standing on a box", 1, {0, 0, 0},
-         [](CModelBuilder& m) {
-             m.Box("A", {0, 0, 0}, {2, 2, 2});
-             m.Box("B", {0.5, 0.4, 2}, {1.5, 1.3, 3});
-         },
+         TwoBoxes({0, 0, 0}, {2, 2, 2}, {0.5, 0.4, 2}, {1.5, 1.3, 3}),
          true, true, true},
         // Same facing where they lie on each other: A, first in the model,
         // keeps its piece outside; B's goes inside.
         {"box inside a box, flush with its top", 1, {0, 0, 0},
-         [](CModelBuilder& m) {
-             m.Box("A", {0, 0, 0}, {2, 2, 2});
-             m.Box("B", {0.5, 0.4, 1}, {1.5, 1.3, 2});
-         },
+         TwoBoxes({0, 0, 0}, {2, 2, 2}, {0.5, 0.4, 1}, {1.5, 1.3, 2}),
          true, true, true},
         {"slab 0.001 thick through a box", 1, {0, 0, 0},
-         [](CModelBuilder& m) {
-             m.Box("A", {0, 0, 0}, {2, 2, 2});
-             m.Box("B", {-1, -1, 0.9}, {3, 3, 0.901});
-         },
+         TwoBoxes({0, 0, 0}, {2, 2, 2}, {-1, -1, 0.9}, {3, 3, 0.901}),
          true, true},
         {"wedge with a back 0.001 thick through a box", 1, {0, 0, 0},
          [](CModelBuilder& m) {
