@@ -713,54 +713,50 @@ TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
     for (const SCase& c : cases) Check(c);
 }
 
-// A slab far thinner than the model can hold apart (1e-7 through a 2-unit
-// box, a few float steps) is refused with a message; nothing changes.
-TEST_F(IntersectSoundnessTest, SlabTooThinToCutIsRefusedAndChangesNothing) {
-    CModelBuilder m(doc, 1, {0, 0, 0});
-    m.Box("A", {0, 0, 0}, {2, 2, 2});
-    m.Box("B", {-0.5, -0.5, 0.9}, {2.5, 2.5, 0.9000001});
-    doc.CalculateNormals();
-    doc.FindGroupByName("A")->SelectAll(true);
-    doc.FindGroupByName("B")->SelectAll(true);
-    doc.RebuildSelection();
-    doc.SaveState("Model");
-    ASSERT_TRUE(doc.OnSaveDocument(TempPath("before.zlm")));
-    const int history = doc.history.GetSize();
-    const int n = g_nIntersectCount;
-    ASSERT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));
-    ASSERT_EQ(host->messages.size(), 1u);
-    EXPECT_EQ(host->messages[0].text,
-              "Some crossing triangles are too thin to cut at this model's size; nothing was changed");
-    EXPECT_EQ(host->messages[0].caption, "Intersection");
-    EXPECT_EQ(host->messages[0].icon, EMsgIcon::Warning);
-    EXPECT_EQ(doc.history.GetSize(), history);
-    EXPECT_EQ(g_nIntersectCount, n);
-    ASSERT_TRUE(doc.OnSaveDocument(TempPath("after.zlm")));
-    EXPECT_TRUE(doctest::ReadFileBytes(TempPath("after.zlm")) == doctest::ReadFileBytes(TempPath("before.zlm")));
-}
-
-TEST_F(IntersectSoundnessTest, NonFiniteCornerIsRefusedAndChangesNothing) {
-    CModelBuilder m(doc, 1, {0, 0, 0});
-    CrossingBoxes(m);
-    doc.CalculateNormals();
-    CGroup* a = doc.FindGroupByName("A");
-    a->triangles[3]->vertices[1]->y = std::numeric_limits<float>::quiet_NaN();
-    a->SelectAll(true);
-    doc.FindGroupByName("B")->SelectAll(true);
-    doc.RebuildSelection();
-    doc.SaveState("Model");
-    ASSERT_TRUE(doc.OnSaveDocument(TempPath("before.zlm")));
-    const int history = doc.history.GetSize();
-    const int n = g_nIntersectCount;
-    ASSERT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));
-    ASSERT_EQ(host->messages.size(), 1u);
-    EXPECT_EQ(host->messages[0].text, "A selected group has a corner whose position is not a finite number");
-    EXPECT_EQ(host->messages[0].caption, "Intersection");
-    EXPECT_EQ(host->messages[0].icon, EMsgIcon::Warning);
-    EXPECT_EQ(doc.history.GetSize(), history);
-    EXPECT_EQ(g_nIntersectCount, n);
-    ASSERT_TRUE(doc.OnSaveDocument(TempPath("after.zlm")));
-    EXPECT_TRUE(doctest::ReadFileBytes(TempPath("after.zlm")) == doctest::ReadFileBytes(TempPath("before.zlm")));
+// Inputs no cut can use are refused with a warning, and nothing changes: a
+// slab far thinner than the model can hold apart (1e-7 through a 2-unit box,
+// a few float steps), and a corner that is not a finite number.
+TEST_F(IntersectSoundnessTest, UnusableInputsAreRefusedAndChangeNothing) {
+    struct SRefusal {
+        const char* name;
+        std::function<void(CModelBuilder&)> build;
+        std::function<void(CZelkDoc&)> spoil;  // then done to the model, when given
+        const char* message;
+    };
+    const SRefusal cases[] = {
+        {"slab too thin to cut", TwoBoxes({0, 0, 0}, {2, 2, 2}, {-0.5, -0.5, 0.9}, {2.5, 2.5, 0.9000001}), nullptr,
+         "Some crossing triangles are too thin to cut at this model's size; nothing was changed"},
+        {"corner not a finite number", CrossingBoxes,
+         [](CZelkDoc& d) {
+             d.FindGroupByName("A")->triangles[3]->vertices[1]->y = std::numeric_limits<float>::quiet_NaN();
+         },
+         "A selected group has a corner whose position is not a finite number"},
+    };
+    for (const SRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        host->messages.clear();
+        CModelBuilder m(doc, 1, {0, 0, 0});
+        c.build(m);
+        doc.CalculateNormals();
+        if (c.spoil) c.spoil(doc);
+        doc.FindGroupByName("A")->SelectAll(true);
+        doc.FindGroupByName("B")->SelectAll(true);
+        doc.RebuildSelection();
+        doc.SaveState("Model");
+        ASSERT_TRUE(doc.OnSaveDocument(TempPath("before.zlm")));
+        const int history = doc.history.GetSize();
+        const int n = g_nIntersectCount;
+        ASSERT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));
+        ASSERT_EQ(host->messages.size(), 1u);
+        EXPECT_EQ(host->messages[0].text, c.message);
+        EXPECT_EQ(host->messages[0].caption, "Intersection");
+        EXPECT_EQ(host->messages[0].icon, EMsgIcon::Warning);
+        EXPECT_EQ(doc.history.GetSize(), history);
+        EXPECT_EQ(g_nIntersectCount, n);
+        ASSERT_TRUE(doc.OnSaveDocument(TempPath("after.zlm")));
+        EXPECT_TRUE(doctest::ReadFileBytes(TempPath("after.zlm")) == doctest::ReadFileBytes(TempPath("before.zlm")));
+    }
 }
 
 }  // namespace
