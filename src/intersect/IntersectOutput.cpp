@@ -195,34 +195,9 @@ private:
 // Tag of the triangles TidyUpCut deletes.
 constexpr uint8_t kDoomedTag = 5;
 
-// Takes the triangles tagged kDoomedTag out of the groups and of their
-// smoothing groups, one pass over each list, and deletes them.
+// Deletes the groups' triangles tagged kDoomedTag.
 void DeleteDoomed(const std::unordered_set<CGroup*>& groups) {
-    std::vector<CTriangle*> doomed;
-    std::unordered_set<CSmoothingGroup*> smoothingGroups;
-    for (CGroup* group : groups)
-        std::erase_if(group->triangles.Items(), [&](CTriangle* t) {
-            if (t->tag != kDoomedTag) return false;
-            doomed.push_back(t);
-            if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
-            return true;
-        });
-    for (CSmoothingGroup* smoothingGroup : smoothingGroups)
-        std::erase_if(smoothingGroup->triangles.Items(), [](const CTriangle* t) { return t->tag == kDoomedTag; });
-    // Unlinked first, so that deleting does not search the lists again.
-    for (CTriangle* t : doomed) {
-        t->group = nullptr;
-        t->smoothingGroup = nullptr;
-        delete t;
-    }
-}
-
-// Some triangle of the other entry's groups has v as a corner: v lies on the
-// seam where the cut joins the two surfaces.
-bool OnTheSeam(const CVertex* v, const SOutputGroups& other) {
-    for (const CTriangle* t : v->triangles)
-        if (t->group == other.cutGroup || t->group == other.outside) return true;
-    return false;
+    for (CGroup* group : groups) group->DeleteTrianglesWhere([](const CTriangle* t) { return t->tag == kDoomedTag; });
 }
 
 // Tag of the cut triangles while the others are sorted: they are replaced by
@@ -254,13 +229,11 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 // cut (tag 0; left out when withUncut is false), joined by any shared edge,
 // and its new pieces (in its outside group) that are not moved yet and do not
 // lie on the other surface, joined to each other and to the uncut triangles
-// by edges that are not part of the cut (cutEdges; without them, by edges
-// with an end off the seam). An uncut triangle lying on the other surface
-// joins uncut triangles but no piece.
+// by edges that are not part of the cut. An uncut triangle lying on the other
+// surface joins uncut triangles but no piece.
 class CSortRegions {
 public:
-    CSortRegions(const SOutputGroups& own, const SOutputGroups& other, const CFacings& facings, bool withUncut,
-                 const CCutEdges* cutEdges) {
+    CSortRegions(const SOutputGroups& own, const CFacings& facings, bool withUncut, const CCutEdges& cutEdges) {
         if (withUncut)
             for (CTriangle* t : own.cutGroup->triangles)
                 if (t->tag == 0) {
@@ -276,11 +249,10 @@ public:
         m_regions = EdgeRegions(m_triangles, [&](int a, int b, const CVertex* u, const CVertex* v) {
             if (!IsPiece(a) && !IsPiece(b)) return true;
             if (OnSurface(a) || OnSurface(b)) return false;
-            // The cut's own edges, known from the re-triangulation, also
-            // part a thin piece whose corners all lie on the seam from its
+            // The cut's own edges, known from the re-triangulation: a thin
+            // piece whose corners all lie on the seam still joins its
             // neighbour across an edge that is not part of the cut.
-            if (cutEdges != nullptr) return cutEdges->count({std::min(u, v), std::max(u, v)}) == 0;
-            return !OnTheSeam(u, other) || !OnTheSeam(v, other);
+            return cutEdges.count({std::min(u, v), std::max(u, v)}) == 0;
         });
     }
 
@@ -366,7 +338,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 }
 
 void SortCutPieces(const COutputTable& table, const CFacings& facings,
-                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges* cutEdges) {
+                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -393,7 +365,7 @@ void SortCutPieces(const COutputTable& table, const CFacings& facings,
         bool uncutSorted = false;
         for (size_t e = 0; e < table.size(); ++e) {
             if (e == f) continue;
-            const CSortRegions regions(table[f], table[e], facings, !uncutSorted, cutEdges);
+            const CSortRegions regions(table[f], facings, !uncutSorted, cutEdges);
             uncutSorted = true;
             // Two probes a region, and three from each triangle on the other surface at most.
             expectedProbes = 2 * regions.Count() + 3 * facings.size();

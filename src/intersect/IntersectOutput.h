@@ -54,17 +54,17 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // surface into its inside group, testing against the other group as it was
 // before the cut. The cut group's own triangles but the cut ones (cut, which
 // go away) and the new triangles of its outside group are sorted in regions
-// joined by edges that do not lie on the cut, each region by the most of
-// three probes from its triangles (its uncut ones where it has some). A
+// joined by edges that are not cutEdges (the cut's own edges as the
+// re-triangulation made them, lower vertex address first), each region by
+// the most of three probes from its triangles (its uncut ones where it has
+// some). A
 // piece that lies on the other surface (facings: +1 facing the same way, -1
 // the other way) goes inside when it faces against it (the shapes touch
 // there); facing the same way, the piece of the group that comes first in the
 // model stays outside and the other's goes inside. So what lies inside and
 // what lies outside each make a closed surface wherever the inputs were closed.
-// Given cutEdges, the pieces are joined by every edge but those; else by
-// edges with an end that no triangle of the other group uses.
-void SortCutPieces(const COutputTable& table, const CFacings& facings = {},
-                   const std::unordered_set<const CTriangle*>& cut = {}, const CCutEdges* cutEdges = nullptr);
+void SortCutPieces(const COutputTable& table, const CFacings& facings,
+                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the

@@ -119,7 +119,7 @@ void CZelkDoc::OnEditIntersect() {
     AddUncutFacings(run, rebuilt.facings);
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    SortCutPieces(outputs, rebuilt.facings, cut, &cutEdges);
+    SortCutPieces(outputs, rebuilt.facings, cut, cutEdges);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.cutSegments, run.newVertices, outputs);
     frame.Restore();
     // Only now: the frame puts the model's vertices back by their place in the list.

@@ -97,14 +97,26 @@ void CGroup::RemoveTrianglesWithRepeatedVertex() {
 void CGroup::DeleteTrianglesWhere(bool (*doomed)(const CTriangle*)) {
     // Deleting a triangle moves no corner, so one pass finds exactly the
     // triangles that deleting the first one again and again would. The list
-    // is compacted once; the triangles no longer look for themselves in it.
+    // is compacted once, and each smoothing group of the doomed triangles is
+    // compacted once too: the triangles no longer look for themselves in
+    // either list (one by one, that takes quadratic time on a large group).
     std::vector<CTriangle*> found;
+    std::unordered_set<CSmoothingGroup*> smoothingGroups;
     std::erase_if(triangles.Items(), [&](CTriangle* triangle) {
         if (!doomed(triangle)) return false;
         found.push_back(triangle);
+        if (triangle->smoothingGroup != nullptr) smoothingGroups.insert(triangle->smoothingGroup);
         return true;
     });
+    if (!smoothingGroups.empty()) {
+        const std::unordered_set<const CTriangle*> foundSet(found.begin(), found.end());
+        for (CSmoothingGroup* smoothingGroup : smoothingGroups)
+            std::erase_if(smoothingGroup->triangles.Items(), [&](const CTriangle* t) {
+                return t->smoothingGroup == smoothingGroup && foundSet.count(t) != 0;
+            });
+    }
     for (CTriangle* triangle : found) {
+        triangle->smoothingGroup = nullptr;
         triangle->group = nullptr;
         delete triangle;
     }

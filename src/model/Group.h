@@ -64,6 +64,9 @@ public:
     // Deletes every triangle that holds one vertex at two corners; triangles
     // of distinct vertices stay, wherever those lie.
     void RemoveTrianglesWithRepeatedVertex();
+    // Deletes the triangles the test picks, keeping the others in order; the
+    // smoothing groups lose them in one pass each.
+    void DeleteTrianglesWhere(bool (*doomed)(const CTriangle*));
     void FlipAllTriangles();
     void AddTrianglesToSmoothingGroup(CSmoothingGroup* smoothingGroup);
 
@@ -127,6 +130,4 @@ public:
 
 private:
     CVector3 GetBounds(bool onlyTagged, bool maximum) const;
-    // Deletes the triangles the test picks, keeping the others in order.
-    void DeleteTrianglesWhere(bool (*doomed)(const CTriangle*));
 };

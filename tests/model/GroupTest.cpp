@@ -112,10 +112,15 @@ TEST(GroupTest, RemoveDegenerateTrianglesDeletesOnlyCoincidentCorners) {
     CTriangle* thin = model.AddTriangle(g, 0, 1, 3);
     CTriangle* alsoCollapsed = model.AddTriangle(g, 2, 4, 1);
     CTriangle* fine = model.AddTriangle(g, 0, 1, 4);
-    (void)collapsed;
-    (void)alsoCollapsed;
+    // A smoothing group holding triangles of this group and of another, one
+    // of them collapsed too (it stays: only this group's go).
+    CGroup* other = model.AddGroup("Other");
+    CTriangle* otherCollapsed = model.AddTriangle(other, 0, 1, 2);
+    CSmoothingGroup* smooth = model.AddSmoothingGroup();
+    for (CTriangle* t : {collapsed, otherCollapsed, thin, alsoCollapsed, fine}) smooth->AddTriangle(t);
     g->RemoveDegenerateTriangles();
     EXPECT_EQ(g->triangles.Items(), (std::vector<CTriangle*>{thin, fine}));
+    EXPECT_EQ(smooth->triangles.Items(), (std::vector<CTriangle*>{otherCollapsed, thin, fine}));
     ExpectLinksConsistent(model);
 }
 
