@@ -2,7 +2,18 @@
 
 #include "tools/ViewServices.h"
 
+namespace {
+constexpr unsigned kButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
+}
+
+void CViewRouter::CatchUpMove(unsigned flags, SViewPoint point) {
+    if (m_seenEvent && point.x == m_lastEvent.x && point.y == m_lastEvent.y) return;
+    MouseMove(flags, point);
+}
+
 void CViewRouter::MouseMove(unsigned flags, SViewPoint point) {
+    m_lastEvent = point;
+    m_seenEvent = true;
     m_clickPending = false;
     // A view under a foreign window stays quiet.
     if (!m_view.IsProgramActive()) return;
@@ -37,6 +48,7 @@ void CViewRouter::MouseMove(unsigned flags, SViewPoint point) {
 }
 
 void CViewRouter::ButtonDown(unsigned flags, SViewPoint point) {
+    CatchUpMove(flags & ~kButtons, point);
     m_view.UpdateCursorFromMouse(point);
     CViewServices& services = m_view.Services();
     services.CaptureMouse();
@@ -55,6 +67,8 @@ void CViewRouter::ButtonDown(unsigned flags, SViewPoint point) {
 }
 
 void CViewRouter::ButtonUp(unsigned flags, SViewPoint point) {
+    // The drag goes as far as the pointer went, while the capture it began with holds.
+    CatchUpMove(flags | ((flags & MK_MBUTTON) != 0 ? 0u : static_cast<unsigned>(MK_LBUTTON)), point);
     CViewServices& services = m_view.Services();
     if (services.HasMouseCapture() && (flags & MK_MBUTTON) == m_middleCapture) {
         services.ReleaseMouse();
@@ -69,6 +83,7 @@ void CViewRouter::ButtonUp(unsigned flags, SViewPoint point) {
 }
 
 bool CViewRouter::RightButtonDown(unsigned flags, SViewPoint point) {
+    CatchUpMove(flags & ~kButtons, point);
     m_view.Services().CaptureMouse();
     m_middleCapture = flags & MK_MBUTTON;
     CTool* tool = m_view.CurrentTool();
@@ -77,6 +92,7 @@ bool CViewRouter::RightButtonDown(unsigned flags, SViewPoint point) {
 }
 
 void CViewRouter::RightButtonUp(unsigned flags, SViewPoint point) {
+    CatchUpMove(flags | MK_RBUTTON, point);
     m_view.Services().ReleaseMouse();
     CTool* tool = m_view.CurrentTool();
     if (tool != nullptr && tool->OnViewRButtonUp(flags, point)) return;

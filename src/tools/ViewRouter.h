@@ -49,6 +49,14 @@ public:
     explicit CViewRouter(CView& view) : m_view(view) {}
 
     // The mouse, with flags MK_... and a client pixel.
+    //
+    // The toolkit may leave out moves (it reports them as hints, and drops
+    // those that come before the program asked where the pointer is), so a
+    // busy program can see a drag as a press and a release with few or no
+    // moves between. A press or a release away from the last move is
+    // therefore first taken as a move to its point, with the buttons held
+    // before it: hover state is right at the press, and every drag (of a
+    // tool or of the camera) ends where the button went up.
     void MouseMove(unsigned flags, SViewPoint point);
     // The left button, or the middle one with MK_MBUTTON in the flags.
     void ButtonDown(unsigned flags, SViewPoint point);
@@ -72,8 +80,15 @@ public:
     SViewPoint LastMouse() const { return m_lastMouse; }
 
 private:
+    // A move to point first when the last mouse event was elsewhere (or
+    // there was none); flags are the buttons and keys held during it.
+    void CatchUpMove(unsigned flags, SViewPoint point);
+
     CView& m_view;
     bool m_clickPending = false;
     unsigned m_middleCapture = 0;
     SViewPoint m_lastMouse;
+    // The pointer as the last mouse event of any kind gave it.
+    SViewPoint m_lastEvent;
+    bool m_seenEvent = false;
 };

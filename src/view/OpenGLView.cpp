@@ -180,6 +180,11 @@ COpenGLView::COpenGLView(wxWindow* parent, int viewportIndex)
     Bind(wxEVT_LEFT_UP, &COpenGLView::OnButtonUp, this);
     Bind(wxEVT_MIDDLE_UP, &COpenGLView::OnButtonUp, this);
     Bind(wxEVT_RIGHT_DOWN, &COpenGLView::OnRightDown, this);
+    // The toolkit reports the second press of a double click as a double
+    // click, not as a press: each is a press like any other here.
+    Bind(wxEVT_LEFT_DCLICK, &COpenGLView::OnButtonDown, this);
+    Bind(wxEVT_MIDDLE_DCLICK, &COpenGLView::OnButtonDown, this);
+    Bind(wxEVT_RIGHT_DCLICK, &COpenGLView::OnRightDown, this);
     Bind(wxEVT_RIGHT_UP, &COpenGLView::OnRightUp, this);
     Bind(wxEVT_MOUSEWHEEL, &COpenGLView::OnWheel, this);
     Bind(wxEVT_KEY_DOWN, &COpenGLView::OnKeyDown, this);

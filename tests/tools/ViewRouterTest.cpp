@@ -17,7 +17,12 @@ namespace {
 class CHookTool : public CTool {
 public:
     explicit CHookTool(std::vector<std::string>& log) : CTool(0), m_log(log) {}
-    bool OnViewMouseMove(unsigned, SViewPoint) override { return takeMove; }
+    bool OnViewMouseMove(unsigned flags, SViewPoint point) override {
+        if (logMoves)
+            m_log.push_back("Move " + std::to_string(point.x) + " " + std::to_string(point.y) + " " +
+                            std::to_string(flags));
+        return takeMove;
+    }
     bool OnViewLButtonDown(unsigned, SViewPoint) override {
         m_log.push_back("LButtonDown");
         return true;
@@ -33,6 +38,7 @@ public:
     void Cancel() override { m_log.push_back("Cancel"); }
     void OnOK() override { m_log.push_back("OnOK"); }
 
+    bool logMoves = false;
     bool takeMove = false;
     bool takeUp = false;
     bool takeRightUp = false;
@@ -124,9 +130,10 @@ TEST_P(ClickTable, AClickWithoutMotionDeselectsUnlessShiftOrTheTool) {
     (void)cube;
     driver.doc.SelectAll();
     tool.takeUp = c.toolTakesUp;
+    driver.MoveAt({50, 50}, c.flags);
     driver.PressAt({50, 50}, c.flags);
     if (c.moved) driver.MoveAt({55, 50}, c.flags);
-    driver.ReleaseAt({55, 50}, c.flags);
+    driver.ReleaseAt({c.moved ? 55 : 50, 50}, c.flags);
     EXPECT_EQ(driver.doc.IsSelectionEmpty(false), c.deselects);
     EXPECT_EQ(driver.Active().Count("SelectNone"), c.deselects ? 1 : 0);
 }
@@ -137,6 +144,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClickTable,
                                          SClickCase{"AfterAMove", 0, true, false, false},
                                          SClickCase{"ToolUsedTheRelease", 0, false, true, false}),
                          [](const testing::TestParamInfo<SClickCase>& info) { return std::string(info.param.name); });
+
+// The toolkit leaves out moves of a busy program: a press or a release
+// away from the last mouse event reaches the tool after a move to its point,
+// with the buttons held before it; where the pointer did not move, nothing
+// is added.
+TEST_F(RouterTest, APressOrAReleaseAwayFromTheLastMoveComesAfterAMoveThere) {
+    tool.logMoves = true;
+    driver.MoveAt({10, 10});
+    driver.PressAt({20, 15});
+    driver.ReleaseAt({60, 40});
+    EXPECT_EQ(log, (std::vector<std::string>{"Move 10 10 0", "Move 20 15 0", "LButtonDown", "Move 60 40 1",
+                                             "LButtonUp"}));
+    log.clear();
+    driver.DragAt({60, 40}, {80, 40});
+    EXPECT_EQ(log, (std::vector<std::string>{"Move 60 40 0", "LButtonDown", "Move 65 40 1", "Move 70 40 1", "Move 75 40 1",
+                                             "Move 80 40 1", "LButtonUp"}));
+    // A release away from the last move is no click: nothing is deselected.
+    doctest::AddCube(driver.doc, "Cube");
+    driver.doc.SelectAll();
+    driver.PressAt({80, 40});
+    driver.ReleaseAt({90, 40});
+    EXPECT_FALSE(driver.doc.IsSelectionEmpty(false));
+}
 
 TEST_F(RouterTest, EscapeRunsKeyUpThenCancelThenShowsThePointerOnce) {
     FakeView& view = driver.Active();
@@ -189,6 +219,18 @@ TEST(RouterWithoutTool, DragsNavigateAndARightPressIsDropped) {
     EXPECT_FALSE(driver.RightPressAt({10, 10}));
     driver.RightReleaseAt({10, 10});
     EXPECT_EQ(view.Count("ContextMenu 10 10"), 1);
+}
+
+TEST(RouterWithoutTool, ACameraDragWithItsMovesLeftOutEndsWhereTheButtonWentUp) {
+    CToolDriver driver;
+    g_settings.SetInt(HIDE_CURSOR, 0);
+    driver.SetActiveView(3);
+    FakeView& view = driver.Active();
+    const float yaw = view.camera.yaw;
+    driver.MoveAt({100, 100});
+    driver.PressAt({100, 100});
+    driver.ReleaseAt({120, 100});
+    EXPECT_EQ(view.camera.yaw, yaw + 10.0f);  // 20 pixels, half a degree each
 }
 
 TEST(RouterMoves, ActivateTheViewUnderTheMouseAndFeedItsCursor) {
