@@ -1,7 +1,9 @@
 // Drawing of the UV editor's map and model areas.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -21,10 +23,25 @@
 namespace {
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 
+bool HasAnisotropicFilter() {
+    static const bool has = [] {
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        return extensions != nullptr && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic") != nullptr;
+    }();
+    return has;
+}
+
+// The previews sample a material's picture with one filter, linear or
+// nearest, without mip levels. The picture comes with the viewports'
+// anisotropic filter, and anisotropic sampling without mip levels made the
+// software GL spend seconds to minutes on a frame as soon as the picture
+// was drawn smaller than its size (a preview zoomed out): it is switched
+// off here, so a frame costs what the view's pixels cost at any zoom.
 void SetFilter(const CUVEditor& editor) {
     const GLint mode = editor.IsOn(UV_FILTERTEXTURE) ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mode);
+    if (HasAnisotropicFilter()) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
 }
 
 void SmoothLinesIfWanted() {
