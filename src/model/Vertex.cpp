@@ -187,9 +187,17 @@ void SumDistinctPerGroup(const TriangleList& triangles, const std::vector<uint32
     // Only a group with two triangles here can hold a near repeat; the
     // triangles of each such group are visited in list order through a
     // counting sort by group.
+    thread_local CDistinctNormalSum distinct(kSameSmoothedNormalTolerance);
+    const size_t size = slotOf.size();
+    if (count == 1) {  // the usual vertex: all its triangles in one group
+        if (groups[0] == nullptr || size < 2) return;
+        distinct.Clear();
+        for (size_t i = 0; i < size; ++i) distinct.Add(triangles.GetAt(static_cast<int>(i))->faceNormal);
+        sums[0] = distinct.Sum();
+        return;
+    }
     thread_local std::vector<uint32_t> start, next, order;
     start.assign(count + 1, 0);
-    const size_t size = slotOf.size();
     for (size_t i = 0; i < size; ++i) ++start[slotOf[i] + 1];
     bool anyRepeatPossible = false;
     for (size_t k = 0; k < count; ++k) anyRepeatPossible = anyRepeatPossible || (groups[k] != nullptr && start[k + 1] > 1);
@@ -198,7 +206,6 @@ void SumDistinctPerGroup(const TriangleList& triangles, const std::vector<uint32
     order.resize(size);
     next.assign(start.begin(), start.end() - 1);
     for (size_t i = 0; i < size; ++i) order[next[slotOf[i]]++] = static_cast<uint32_t>(i);
-    thread_local CDistinctNormalSum distinct(kSameSmoothedNormalTolerance);
     for (size_t k = 0; k < count; ++k) {
         if (groups[k] == nullptr || start[k + 1] - start[k] < 2) continue;
         distinct.Clear();
