@@ -14,11 +14,15 @@
 
 #include "document/NormalsAround.h"
 #include "document/ZelkDoc.h"
+#include "model/DistinctNormalSum.h"
 #include "model/Triangle.h"
 #include "platform/HostServices.h"
 
 namespace {
 
+// Smoothed normals count face normals equal within this once, as the
+// vertices' own normals and the whole model's do.
+constexpr float kSameSmoothedNormalTolerance = 0.0001f;
 constexpr size_t kFieldSize = 4;
 constexpr size_t kVertexRecordSize = 16;
 constexpr size_t kTriangleRecordSize = 72;
@@ -124,15 +128,17 @@ struct SPastedTriangles {
 // every pasted triangle is smoothed; false, with nothing written, when one is
 // not. A pasted vertex's triangle list holds the pasted triangles that use
 // it, in the order made, once per corner: a vertex whose triangles all lie
-// in one smoothing group gets the sum of their face normals in the pasted
-// order, normalized, as the one pass over its list would give; only a vertex
-// in several smoothing groups takes the passes over its list. The face
-// normals are read in one sweep over the triangles instead of once per
-// corner through each vertex's list.
+// in one smoothing group gets the sum of their distinct face normals in the
+// pasted order (a normal near one summed before counts once), normalized,
+// as the one pass over its list would give; only a vertex in several
+// smoothing groups takes the passes over its list. The face normals are
+// read in one sweep over the triangles instead of once per corner through
+// each vertex's list.
 bool ComputePastedNormals(const SPastedTriangles& pasted, const std::vector<CVertex*>& corners) {
-    std::vector<CVector3> sums(corners.size());
     std::vector<const CSmoothingGroup*> groupOf(corners.size(), nullptr);
     std::vector<uint8_t> mixed(corners.size(), 0);
+    // Each vertex's face normals, in the pasted order, one run per vertex.
+    std::vector<uint32_t> start(corners.size() + 1, 0);
     for (size_t t = 0; t < pasted.triangles.size(); ++t) {
         const CTriangle* triangle = pasted.triangles[t];
         if (triangle->smoothingGroup == nullptr) return false;
@@ -140,14 +146,24 @@ bool ComputePastedNormals(const SPastedTriangles& pasted, const std::vector<CVer
             const uint32_t slot = pasted.cornerSlots[3 * t + c];
             if (groupOf[slot] == nullptr) groupOf[slot] = triangle->smoothingGroup;
             else if (groupOf[slot] != triangle->smoothingGroup) mixed[slot] = 1;
-            sums[slot] += triangle->faceNormal;
+            ++start[slot + 1];
         }
     }
+    for (size_t slot = 0; slot < corners.size(); ++slot) start[slot + 1] += start[slot];
+    std::vector<CVector3> faces(start.back());
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t t = 0; t < pasted.triangles.size(); ++t)
+        for (size_t c = 0; c < 3; ++c) faces[next[pasted.cornerSlots[3 * t + c]]++] = pasted.triangles[t]->faceNormal;
+    std::vector<CVector3> sums(corners.size());
+    CDistinctNormalSum distinct(kSameSmoothedNormalTolerance);
     for (size_t slot = 0; slot < corners.size(); ++slot) {
         if (mixed[slot] != 0) {
             corners[slot]->ComputeNormals();
             continue;
         }
+        distinct.Clear();
+        for (uint32_t at = start[slot]; at < start[slot + 1]; ++at) distinct.Add(faces[at]);
+        sums[slot] = distinct.Sum();
         sums[slot].Normalize();
         corners[slot]->normal = sums[slot];
     }

@@ -200,6 +200,11 @@ CVertex* CZelkDoc::SplitEdge(CVertex* a, CVertex* b, const CVector3* point, floa
     // The neighbour across the edge takes the middle point of its own
     // texture coordinates, which differ from the first triangle's on a seam.
     if (second != nullptr) SplitTriangleAt(second, a, b, middle, fraction);
+    // The two triangles split may both be a hidden group's: the new vertex
+    // is seen only where a visible group uses it.
+    middle->visible = false;
+    for (const CTriangle* half : middle->triangles) middle->visible = middle->visible || half->group->visible;
+    middle->RecomputeNormalsAround();
     return middle;
 }
 
@@ -215,9 +220,8 @@ void CZelkDoc::OnEditBreakEdge() {
         return;
     }
     CVertex* middle = SplitEdge(a, b, nullptr);
-    middle->RecomputeNormalsAround();
     SelectNone();
-    middle->selected = true;
+    middle->selected = middle->visible;
     RebuildSelection();
     Host().RedrawViews();
     SaveState("Break Edge");

@@ -162,12 +162,14 @@ void CZelkDoc::OnEditUnweld() {
     // Each selected vertex gives every triangle its own copy and goes; the
     // list is compacted once at the end rather than searched per vertex.
     std::vector<CVertex*> unwelded(selectedVertices.begin(), selectedVertices.end());
+    std::vector<CVertex*> copies;
     for (CVertex* vertex : unwelded) {
         std::vector<CTriangle*> users(vertex->triangles.begin(), vertex->triangles.end());
         for (CTriangle* triangle : users) {
             CVertex* copy = vertex->NewTwin(triangle->selected);
             triangle->ReplaceVertex(vertex, copy);
             AddVertex(copy);
+            copies.push_back(copy);
         }
     }
     std::vector<CVertex*>& items = workingState->vertices.Items();
@@ -179,7 +181,8 @@ void CZelkDoc::OnEditUnweld() {
 
     UpdateVertexVisibility();
     RebuildSelection();
-    for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
+    // Every copy, also those of unselected triangles, stands alone now.
+    RecomputeNormalsAroundVertices(copies);
     Host().RedrawViews();
     SaveState("Unweld Vertices");
 }

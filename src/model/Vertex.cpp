@@ -23,6 +23,9 @@ CObjectPool& ModelPools::MakeVertexPool() {
 namespace {
 // Normals equal within this Manhattan distance count as one direction.
 constexpr float kSameNormalTolerance = 0.001f;
+// Smoothed corner normals count face normals equal within this once, as
+// CZelkDoc::CalculateNormals does.
+constexpr float kSameSmoothedNormalTolerance = 0.0001f;
 
 template <class T>
 bool ContainsPointer(const std::vector<T*>& list, const T* item) {
@@ -175,12 +178,53 @@ void CVertex::SelectSmoothingGroupsOfTriangles(bool select, bool withVertices) {
 
 // --- geometry and normals -------------------------------------------------------
 
+namespace {
+// Replaces the sum of each smoothing group (slot k of count, triangles[i] in
+// slot slotOf[i]) by the sum of its distinct face normals, in list order.
+template <class TriangleList>
+void SumDistinctPerGroup(const TriangleList& triangles, const std::vector<uint32_t>& slotOf,
+                         CSmoothingGroup* const* groups, size_t count, CVector3* sums) {
+    // Only a group with two triangles here can hold a near repeat; the
+    // triangles of each such group are visited in list order through a
+    // counting sort by group.
+    thread_local CDistinctNormalSum distinct(kSameSmoothedNormalTolerance);
+    const size_t size = slotOf.size();
+    if (count == 1) {  // the usual vertex: all its triangles in one group
+        if (groups[0] == nullptr || size < 2) return;
+        distinct.Clear();
+        for (size_t i = 0; i < size; ++i) distinct.Add(triangles.GetAt(static_cast<int>(i))->faceNormal);
+        sums[0] = distinct.Sum();
+        return;
+    }
+    thread_local std::vector<uint32_t> start, next, order;
+    start.assign(count + 1, 0);
+    for (size_t i = 0; i < size; ++i) ++start[slotOf[i] + 1];
+    bool anyRepeatPossible = false;
+    for (size_t k = 0; k < count; ++k) anyRepeatPossible = anyRepeatPossible || (groups[k] != nullptr && start[k + 1] > 1);
+    if (!anyRepeatPossible) return;
+    for (size_t k = 0; k < count; ++k) start[k + 1] += start[k];
+    order.resize(size);
+    next.assign(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < size; ++i) order[next[slotOf[i]]++] = static_cast<uint32_t>(i);
+    for (size_t k = 0; k < count; ++k) {
+        if (groups[k] == nullptr || start[k + 1] - start[k] < 2) continue;
+        distinct.Clear();
+        for (uint32_t at = start[k]; at < start[k + 1]; ++at)
+            distinct.Add(triangles.GetAt(static_cast<int>(order[at]))->faceNormal);
+        sums[k] = distinct.Sum();
+    }
+}
+}  // namespace
+
 void CVertex::ComputeNormals() {
-    // Each distinct smoothing group of the list (no group counts as one value
-    // too) gives its triangles' corners at this vertex the normalized sum of
-    // their face normals, summed in list order. One walk sorts the triangles
-    // into their groups, so a vertex in many groups costs its triangles and
-    // not triangles times groups.
+    // Each distinct smoothing group of the list gives its triangles' corners
+    // at this vertex the normalized sum of their face normals, summed in list
+    // order, a normal near one summed before counting once (as the whole
+    // model's averaging counts them, so a drag shows what opening the model
+    // again shows); a triangle in no group keeps its face normal. One walk
+    // sorts the triangles into their groups (no group counts as one value
+    // too, for the scratch normal), so a vertex in many groups costs its
+    // triangles and not triangles times groups.
     triangles.GetAt(0);  // raises on an empty list
     constexpr size_t kInline = 8;
     CSmoothingGroup* inlineGroups[kInline];
@@ -235,8 +279,15 @@ void CVertex::ComputeNormals() {
     }
     CVector3* sums = many ? moreSums.data() : inlineSums;
     const int* last = many ? moreLast.data() : inlineLast;
+    CSmoothingGroup* const* groups = many ? moreGroups.data() : inlineGroups;
+    SumDistinctPerGroup(triangles, slotOf, groups, count, sums);
     for (size_t k = 0; k < count; ++k) sums[k].Normalize();
-    for (int i = 0; i < size; ++i) triangles.GetAt(i)->SetCornerNormal(this, sums[slotOf[static_cast<size_t>(i)]]);
+    // A triangle in no smoothing group is drawn flat: its own face normal.
+    for (int i = 0; i < size; ++i) {
+        CTriangle* triangle = triangles.GetAt(i);
+        const size_t slot = slotOf[static_cast<size_t>(i)];
+        triangle->SetCornerNormal(this, groups[slot] != nullptr ? sums[slot] : triangle->faceNormal);
+    }
     // The scratch normal is the one of the group a pass per group would
     // average last: the first triangle's group, then the others from the one
     // met last in the list backwards, so the group whose last triangle comes

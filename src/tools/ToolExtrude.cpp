@@ -86,6 +86,89 @@ void ForEachVertexFetchedAhead(const std::vector<CVertex*>& vertices, Work work)
 void DeselectIfVisible(CVertex* vertex) {
     if (vertex->visible) vertex->selected = false;
 }
+
+struct SEdgeKeyHash {
+    size_t operator()(const std::pair<const CVertex*, const CVertex*>& key) const {
+        const auto a = reinterpret_cast<uintptr_t>(key.first), b = reinterpret_cast<uintptr_t>(key.second);
+        return std::hash<uintptr_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+    }
+};
+
+std::pair<const CVertex*, const CVertex*> EdgeKey(const CEdge* edge) {
+    return std::minmax<const CVertex*>(edge->vertexA, edge->vertexB);
+}
+
+// Patches of different groups meet along edges that each of them has on its
+// border. Such an edge lies inside the selection, as it would in one group:
+// it is dropped from both borders, so it gets no wall and is not pushed.
+// Returns for each patch the number of its set of patches joined that way
+// (its own index when it meets none).
+std::vector<size_t> DropSharedBorderEdges(std::vector<std::unique_ptr<CPolygon>>& patches) {
+    std::vector<size_t> joined(patches.size());
+    for (size_t i = 0; i < patches.size(); ++i) joined[i] = i;
+    if (patches.size() < 2) return joined;
+    auto root = [&joined](size_t i) {
+        while (joined[i] != i) i = joined[i] = joined[joined[i]];
+        return i;
+    };
+    // Each patch lists an edge once: the first patch on each edge, and
+    // whether a second one has it too.
+    std::unordered_map<std::pair<const CVertex*, const CVertex*>, size_t, SEdgeKeyHash> firstOwner;
+    std::unordered_set<std::pair<const CVertex*, const CVertex*>, SEdgeKeyHash> shared;
+    for (size_t i = 0; i < patches.size(); ++i)
+        for (const CEdge* edge : patches[i]->edges) {
+            const auto [found, fresh] = firstOwner.emplace(EdgeKey(edge), i);
+            if (fresh || found->second == i) continue;
+            shared.insert(found->first);
+            joined[root(i)] = root(found->second);
+        }
+    if (shared.empty()) return joined;
+    for (auto& patch : patches) {
+        std::vector<CEdge*>& edges = patch->edges.Items();
+        size_t kept = 0;
+        for (CEdge* edge : edges) {
+            if (shared.count(EdgeKey(edge)) != 0) delete edge;
+            else edges[kept++] = edge;
+        }
+        edges.resize(kept);
+    }
+    for (size_t i = 0; i < joined.size(); ++i) joined[i] = root(i);
+    return joined;
+}
+
+// One polygon for the pushes of each set of patches that meet along edges:
+// pushed apart, the shared edges' ends would be pushed by neither (no border
+// goes on through them), while the whole border pushed at once moves them as
+// one group's patch would. The polygon holds the patches' triangles and
+// copies of their border edges.
+std::vector<std::unique_ptr<CPolygon>> JoinedForPushing(const std::vector<std::unique_ptr<CPolygon>>& patches,
+                                                        const std::vector<size_t>& joined) {
+    std::vector<std::unique_ptr<CPolygon>> polygons;
+    std::vector<size_t> members(patches.size(), 0);
+    for (size_t set : joined) ++members[set];
+    std::unordered_map<size_t, CPolygon*> ofSet;
+    for (size_t i = 0; i < patches.size(); ++i) {
+        if (members[joined[i]] < 2) continue;
+        CPolygon*& polygon = ofSet[joined[i]];
+        if (polygon == nullptr) {
+            polygons.push_back(std::make_unique<CPolygon>());
+            polygon = polygons.back().get();
+        }
+        for (CTriangle* triangle : patches[i]->triangles) polygon->triangles.Add(triangle);
+        for (const CEdge* edge : patches[i]->edges) {
+            auto* copy = new CEdge(edge->vertexA, edge->vertexB);
+            copy->posA = edge->posA;
+            copy->posB = edge->posB;
+            polygon->edges.Add(copy);
+        }
+    }
+    return polygons;
+}
+
+// Every triangle holding one vertex at two corners goes, hidden groups' too.
+void DropTrianglesOnOneVertexTwice(CState& state) {
+    for (CGroup* group : state.groups) group->RemoveTrianglesWithRepeatedVertex();
+}
 }  // namespace
 
 CToolExtrude::CToolExtrude() : CToolBaseShape(kDialogTemplate, "Extrude") {
@@ -184,6 +267,8 @@ void CToolExtrude::Cancel() {
 }
 
 void CToolExtrude::ClearPatches() {
+    m_pushed.clear();
+    m_joinedPatches.clear();
     m_patches.clear();
     m_segments.clear();
     m_modelKey = SModelKey();
@@ -195,6 +280,13 @@ void CToolExtrude::RebuildPatches() {
     if (g_pDoc == nullptr || g_pDoc->workingState == nullptr) return;
     // Each patch comes with its border edges.
     m_patches = CollectSelectedPatches(*g_pDoc->workingState, false);
+    const std::vector<size_t> joined = DropSharedBorderEdges(m_patches);
+    m_joinedPatches = JoinedForPushing(m_patches, joined);
+    std::vector<size_t> members(m_patches.size(), 0);
+    for (size_t set : joined) ++members[set];
+    for (size_t i = 0; i < m_patches.size(); ++i)
+        if (members[joined[i]] < 2) m_pushed.push_back(m_patches[i].get());
+    for (const auto& polygon : m_joinedPatches) m_pushed.push_back(polygon.get());
     UpdateSegments();
     RememberModel();
 }
@@ -230,9 +322,10 @@ void CToolExtrude::BuildExtrusion() {
     CZelkDoc& doc = *g_pDoc;
     CState& state = *doc.workingState;
 
-    // 1. The patches of the visible groups.
+    // 1. The patches of the visible groups; where two meet, inside the selection, no wall.
     std::vector<std::unique_ptr<CPolygon>> patches = CollectSelectedPatches(state, true);
     if (patches.empty()) return;
+    DropSharedBorderEdges(patches);
 
     // 2. The border stays with the surrounding mesh: its vertices leave the selection.
     ForEachVertexFetchedAhead(doc.selectedVertices.Items(), [](CVertex* vertex) {
@@ -245,51 +338,14 @@ void CToolExtrude::BuildExtrusion() {
     const bool leaveOriginal = LeaveOriginal && Mode == MODE_EXTRUDE;
     const int segments = std::max(Segments, 1);
 
-    for (auto& patchPointer : patches) {
-        CPolygon& patch = *patchPointer;
-        // 4.1 The patch (its border edges came with it) is the tagged triangles.
-        patch.SetTagOfTriangles(1);
-        // 4.2
-        if (!patch.triangles.IsEmpty()) CurrentGroup = patch.triangles[0]->group;
-
-        // 4.3 A reversed copy at the old place; the patch gets interior vertices of its own.
-        if (leaveOriginal) {
-            // The copy smooths with its source, not with the walls (and one
-            // without a smoothing group gets none).
-            doc.lastSmoothingGroup = nullptr;
-            for (CTriangle* triangle : patch.triangles) {
-                CTriangle* copy = AddTriangleWinding(triangle->vertices[0], triangle->vertices[1],
-                                                     triangle->vertices[2], true);
-                for (int corner = 0; corner < 3; ++corner) {
-                    const int source = triangle->CornerOf(copy->vertices[corner]);
-                    if (source >= 0) copy->cornerNormals[corner] = -triangle->cornerNormals[source];
-                }
-                if (triangle->smoothingGroup != nullptr) triangle->smoothingGroup->AddTriangle(copy);
-            }
-            doc.lastSmoothingGroup = sides;
-            std::unordered_set<const CVertex*> border;
-            for (const CEdge* edge : patch.edges) {
-                border.insert(edge->vertexA);
-                border.insert(edge->vertexB);
-            }
-            // One copy per interior vertex; the copies themselves are not copied again.
-            std::unordered_set<const CVertex*> copies;
-            std::vector<CVertex*> visited;
-            for (CTriangle* triangle : patch.triangles)
-                for (int corner = 0; corner < 3; ++corner) {
-                    CVertex* vertex = triangle->vertices[corner];
-                    if (vertex == nullptr || copies.count(vertex) != 0 || border.count(vertex) != 0) continue;
-                    CVertex* copy = CopyVertex(vertex);
-                    copies.insert(copy);
-                    DeselectIfVisible(vertex);
-                    visited.push_back(vertex);
-                    vertex->MoveTaggedTrianglesTo(copy, false);
-                }
-            for (CVertex* vertex : visited) vertex->RecomputeNormalsAround();
-        }
-
-        // 4.4 Side walls: each border edge joined to its copy.
-        for (const CEdge* edge : patch.edges) {
+    // 4. Every patch's triangles are marked at once: where patches of two
+    // groups meet, a vertex leaves the old place for both of them.
+    for (auto& patch : patches) patch->SetTagOfTriangles(1);
+    if (leaveOriginal) LeaveReversedCopies(patches, sides);
+    // 4.4 Side walls: each border edge joined to its copy.
+    for (auto& patch : patches) {
+        if (!patch->triangles.IsEmpty()) CurrentGroup = patch->triangles[0]->group;
+        for (const CEdge* edge : patch->edges) {
             CVertex* p = edge->vertexA;
             CVertex* q = edge->vertexB;
             for (int s = 0; s < segments; ++s) {
@@ -304,13 +360,20 @@ void CToolExtrude::BuildExtrusion() {
             DeselectIfVisible(edge->vertexA);
             DeselectIfVisible(edge->vertexB);
         }
-        // 4.5
-        patch.SetTagOfTriangles(0);
     }
+    // 4.5
+    for (auto& patch : patches) patch->SetTagOfTriangles(0);
+    patches.clear();
 
     // 5. The copies that neighbouring border edges made of one vertex become one.
     doc.RebuildSelection();
     doc.WeldCoincidentVertices(false);
+    // Copies of two vertices at one place weld too (a patch squashed by
+    // Flatten or Snap Together, or after Unweld): a triangle that then holds
+    // one vertex twice covers nothing and goes, as after the Weld commands.
+    DropTrianglesOnOneVertexTwice(state);
+    doc.UpdateVertexVisibility();
+    doc.RebuildSelection();
 
     // 6. The walls get height while their normals are computed.
     std::vector<std::pair<CVertex*, CVector3>> saved;
@@ -342,6 +405,52 @@ void CToolExtrude::BuildExtrusion() {
     Activate();
 }
 
+// With Leave Original: a reversed copy of every patch stays at the old
+// place on the old vertices, and the patches get interior vertices of their
+// own. All copies are made before any vertex moves, so a copy never stands
+// on a vertex another patch has already left.
+void CToolExtrude::LeaveReversedCopies(const std::vector<std::unique_ptr<CPolygon>>& patches, CSmoothingGroup* sides) {
+    CZelkDoc& doc = *g_pDoc;
+    // The copy smooths with its source, not with the walls (and one without
+    // a smoothing group gets none).
+    doc.lastSmoothingGroup = nullptr;
+    for (const auto& patch : patches) {
+        if (!patch->triangles.IsEmpty()) CurrentGroup = patch->triangles[0]->group;
+        for (CTriangle* triangle : patch->triangles) {
+            CTriangle* copy =
+                AddTriangleWinding(triangle->vertices[0], triangle->vertices[1], triangle->vertices[2], true);
+            for (int corner = 0; corner < 3; ++corner) {
+                const int source = triangle->CornerOf(copy->vertices[corner]);
+                if (source >= 0) copy->cornerNormals[corner] = -triangle->cornerNormals[source];
+            }
+            if (triangle->smoothingGroup != nullptr) triangle->smoothingGroup->AddTriangle(copy);
+        }
+    }
+    doc.lastSmoothingGroup = sides;
+    // The ends of the walled edges get their copies from the walls.
+    std::unordered_set<const CVertex*> border;
+    for (const auto& patch : patches)
+        for (const CEdge* edge : patch->edges) {
+            border.insert(edge->vertexA);
+            border.insert(edge->vertexB);
+        }
+    // One copy per interior vertex; the copies themselves are not copied again.
+    std::unordered_set<const CVertex*> copies;
+    std::vector<CVertex*> visited;
+    for (const auto& patch : patches)
+        for (CTriangle* triangle : patch->triangles)
+            for (int corner = 0; corner < 3; ++corner) {
+                CVertex* vertex = triangle->vertices[corner];
+                if (vertex == nullptr || copies.count(vertex) != 0 || border.count(vertex) != 0) continue;
+                CVertex* copy = CopyVertex(vertex);
+                copies.insert(copy);
+                DeselectIfVisible(vertex);
+                visited.push_back(vertex);
+                vertex->MoveTaggedTrianglesTo(copy, false);
+            }
+    for (CVertex* vertex : visited) vertex->RecomputeNormalsAround();
+}
+
 // --- moving ------------------------------------------------------------------------------------
 
 void CToolExtrude::MoveSelected(const CVector3& offset) {
@@ -354,12 +463,13 @@ void CToolExtrude::MoveSelectedAlongNormals(float distance) {
 }
 
 void CToolExtrude::PushBorders(float distance) {
-    for (auto& patch : m_patches) patch->PushBorderOutward(distance);
+    for (CPolygon* polygon : m_pushed) polygon->PushBorderOutward(distance);
 }
 
 void CToolExtrude::RecomputeNormalsIfSmoothing() {
-    if (Mode == MODE_EXTRUDE && !AutoSmooth) return;
-    for (CVertex* vertex : g_pDoc->workingState->vertices) vertex->RecomputeNormalsAround();
+    // Every mode moved vertices, also Extrude without Auto Smooth (whose
+    // walls are flat): the normals are made as opening the model makes them.
+    g_pDoc->CalculateNormals();
 }
 
 void CToolExtrude::DragStep(float d) {

@@ -19,6 +19,7 @@
 #include "tools/ToolBaseShape.h"
 
 class CPolygon;
+class CSmoothingGroup;
 class CState;
 
 class CToolExtrude : public CToolBaseShape {
@@ -110,13 +111,22 @@ private:
     void MoveSelected(const CVector3& offset);
     void MoveSelectedAlongNormals(float distance);
     void PushBorders(float distance);
+    // The face and corner normals of the whole model after an operation, in
+    // every mode.
     void RecomputeNormalsIfSmoothing();
     void UpdateAxisLocks(const CViewServices& view, SViewPoint point);
     void DrawAxisCross(CViewServices& view);
     // A press outside the axis views must hit a selected triangle.
     bool HitsSelection(const CViewServices& view, SViewPoint point) const;
 
-    std::vector<std::unique_ptr<CPolygon>> m_patches;
+    // With Leave Original: the reversed copies of the patches at the old
+    // place, and the patches' own interior vertices.
+    void LeaveReversedCopies(const std::vector<std::unique_ptr<CPolygon>>& patches, CSmoothingGroup* sides);
+
+    std::vector<std::unique_ptr<CPolygon>> m_patches;  // one group's triangles each
+    // Patches of different groups that meet along edges, joined for the pushes.
+    std::vector<std::unique_ptr<CPolygon>> m_joinedPatches;
+    std::vector<CPolygon*> m_pushed;  // what Bevel and Inset push: lone patches and joined ones
     std::vector<std::pair<CVector3, CVector3>> m_segments;
     bool m_dragging = false;
     bool m_patchesStale = false;  // the press dropped them; the first move rebuilds them

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/NormalsAround.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
@@ -456,12 +457,7 @@ void CToolScale::FinishDrag(SViewPoint point) {
     if (g_pDoc != nullptr && !g_pDoc->selectedVertices.IsEmpty() && moved) {
         // What the scale squashed flat goes, inside the recorded step: only
         // triangles at the selection, never unrelated ones.
-        for (CGroup* group : g_pDoc->workingState->groups) {
-            std::vector<CTriangle*> degenerate;
-            for (CTriangle* triangle : group->triangles)
-                if (HasSelectedCorner(triangle) && HasCoincidentCorners(triangle)) degenerate.push_back(triangle);
-            for (CTriangle* triangle : degenerate) group->DeleteTriangle(triangle);
-        }
+        DeleteSquashedTriangles();
         g_pDoc->SaveState("Scale");
     }
     if (g_settings.IsOn(RAS_AUTO_UPDATE)) Host().UpdateRotationPivots();
@@ -568,4 +564,30 @@ void CToolScale::DrawOverlay(CViewServices& view) {
     for (int i = 1; i <= 8; ++i) painter.Vertex(HandlePositionIn(mode, lo, hi, i));
     painter.End();
     painter.SetPointSize(1.0f);
+}
+
+void CToolScale::DeleteSquashedTriangles() {
+    CZelkDoc& doc = *g_pDoc;
+    // A hidden group keeps its triangles (they open again when their corners
+    // move apart), as after the Weld commands.
+    std::vector<CVertex*> corners;
+    for (CGroup* group : doc.workingState->groups) {
+        if (!group->visible) continue;
+        std::vector<CTriangle*> degenerate;
+        for (CTriangle* triangle : group->triangles)
+            if (HasSelectedCorner(triangle) && HasCoincidentCorners(triangle)) degenerate.push_back(triangle);
+        for (CTriangle* triangle : degenerate) {
+            corners.insert(corners.end(), triangle->vertices, triangle->vertices + 3);
+            group->DeleteTriangle(triangle);
+        }
+    }
+    if (corners.empty()) return;
+    // A corner left to hidden groups only is hidden and leaves the
+    // selection; the normals around the corners lose the deleted faces.
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    std::erase_if(corners, [](const CVertex* corner) { return corner == nullptr || corner->triangles.IsEmpty(); });
+    RecomputeNormalsAroundVertices(corners);
+    doc.UpdateVertexVisibility();
+    doc.RebuildSelection();
 }

@@ -109,5 +109,8 @@ private:
     void FinishDrag(SViewPoint point);
     // The selection's box, lo and hi; false when nothing is selected.
     bool SelectionBox(CVector3& lo, CVector3& hi) const;
+    // Deletes the visible triangles at the selection that the scale squashed
+    // (two corners at one position); their corners follow.
+    void DeleteSquashedTriangles();
     void SetPivotsFrom(const CVector3& c) { Pivots.SetFrom(c); }
 };

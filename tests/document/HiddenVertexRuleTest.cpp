@@ -8,28 +8,12 @@
 #include <set>
 
 #include "MeshEditFixtures.h"
+#include "tools/ToolExtrude.h"
 
 using namespace doctest;
 using namespace meshtest;
 
 namespace {
-
-// The first vertex breaking the rule, as text; "" when none does.
-std::string RuleBreach(const CZelkDoc& doc) {
-    const CVertexArray& vertices = doc.workingState->vertices;
-    for (int i = 0; i < vertices.GetSize(); ++i) {
-        const CVertex* vertex = vertices.GetAt(i);
-        if (vertex->triangles.IsEmpty()) continue;
-        bool used = false;
-        for (const CTriangle* t : vertex->triangles) used = used || t->group->visible;
-        if (vertex->visible != used)
-            return "vertex " + std::to_string(i) + (used ? " hidden but used by a visible group"
-                                                          : " visible but used by hidden groups only");
-    }
-    for (const CVertex* vertex : doc.selectedVertices)
-        if (!vertex->visible) return "a hidden vertex in the selection list";
-    return "";
-}
 
 // A strip of 2 x 6 unit quads in three groups of two columns; neighbouring
 // groups share the vertices of their common column line.
@@ -93,6 +77,15 @@ bool LostACorner(const CZelkDoc& doc, const std::array<CVertex*, 3>& corners) {
 
 int TriangleCount(const CZelkDoc& doc) { return doc.GetTriangleCount(false); }
 
+// The extrude tool's typed amount in the given mode, as its dialog button applies it.
+void ApplyExtrude(CToolExtrude& tool, int mode, bool leaveOriginal, const char* distance) {
+    CToolDialog& dialog = tool.Dialog();
+    dialog.Click(mode);
+    if (tool.LeaveOriginal != leaveOriginal) dialog.Click(CToolExtrude::ID_LEAVE_ORIGINAL);
+    dialog.SetEditText(CToolExtrude::ID_DISTANCE, distance);
+    dialog.Click(CToolExtrude::ID_APPLY);
+}
+
 using RuleTest = DocTest;
 
 TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHiddenGroups) {
@@ -101,10 +94,11 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
     const char* const names[] = {"select", "delete", "unweld", "isolate", "snap", "weld",
                                  "weld by distance", "hide", "unhide", "select all", "select all + delete",
                                  "cap holes", "convex hull", "extrude edges", "duplicate", "copy + paste",
-                                 "subdivide", "break edge"};
+                                 "subdivide", "break edge", "extrude", "extrude leaving the original", "inset"};
     constexpr unsigned kCommands = sizeof names / sizeof names[0];
     int hiddenSparedChecks = 0;
     int hiddenCollapsed = 0;
+    CToolExtrude extrude;
     for (unsigned seed = 1; seed <= 120; ++seed) {
         ASSERT_TRUE(doc.OnNewDocument());
         std::mt19937 random(seed);
@@ -147,6 +141,11 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
                     break;
                 case 16: doc.OnEditSubdivide3(); break;
                 case 17: doc.OnEditBreakEdge(); break;
+                // The extrude tool on patches that may hold vertices at one
+                // place (after a snap or an unweld) and span groups.
+                case 18: ApplyExtrude(extrude, CToolExtrude::ID_EXTRUDE, false, "0.5"); break;
+                case 19: ApplyExtrude(extrude, CToolExtrude::ID_EXTRUDE, true, "-0.5"); break;
+                case 20: ApplyExtrude(extrude, CToolExtrude::ID_INSET, false, "0.1"); break;
             }
             ASSERT_EQ(RuleBreach(doc), "");
             ASSERT_EQ(TriangleOnOneVertexTwice(doc), "");
@@ -155,7 +154,9 @@ TEST_F(RuleTest, RandomCommandSequencesKeepTheRuleAndSelectAllDeleteSparesHidden
             // one that a weld collapsed onto one vertex: one of its corners
             // was welded away.
             if (op == 8) continue;
-            const bool welds = op == 5 || op == 6;
+            // The extrude tool welds the copies it makes; a hidden triangle on
+            // two selected vertices at one place loses one of them.
+            const bool welds = op == 5 || op == 6 || op >= 18;
             for (const auto& [group, triangles] : hiddenBefore) {
                 ASSERT_GE(doc.GetGroupIndex(group), 0) << "a hidden group was deleted";
                 for (CTriangle* t : triangles) {

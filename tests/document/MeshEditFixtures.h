@@ -46,4 +46,24 @@ inline std::string TriangleOnOneVertexTwice(const CZelkDoc& doc) {
     return "";
 }
 
+// The first vertex breaking the visibility rule (a vertex with triangles is
+// visible exactly when a visible group uses it, and the selection list holds
+// no hidden vertex), as text; "" when none does.
+inline std::string RuleBreach(const CZelkDoc& doc) {
+    const CVertexArray& vertices = doc.workingState->vertices;
+    for (int i = 0; i < vertices.GetSize(); ++i) {
+        const CVertex* vertex = vertices.GetAt(i);
+        if (vertex->triangles.IsEmpty()) continue;
+        bool used = false;
+        for (const CTriangle* t : vertex->triangles) used = used || t->group->visible;
+        if (vertex->visible != used)
+            return "vertex " + std::to_string(i) + (used ? " hidden but used by a visible group"
+                                                          : " visible but used by hidden groups only");
+        if (!vertex->visible && vertex->selected) return "vertex " + std::to_string(i) + " hidden but selected";
+    }
+    for (const CVertex* vertex : doc.selectedVertices)
+        if (!vertex->visible) return "a hidden vertex in the selection list";
+    return "";
+}
+
 }  // namespace meshtest

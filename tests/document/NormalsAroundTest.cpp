@@ -92,18 +92,27 @@ TEST_F(DocTest, NormalsAroundManyVerticesSameAsOneByOne) {
 
 // The normals of a vertex as a pass per smoothing group makes them: the
 // first triangle's group, then again and again the group of the last
-// triangle not yet averaged; each pass sums its group in list order.
+// triangle not yet averaged; each pass sums its group in list order, a face
+// normal within 1e-4 of one summed before counting once. Triangles of no
+// group (summed plainly, for the scratch normal) keep their face normal.
 void PassPerGroupNormals(CVertex* vertex) {
     const auto& triangles = vertex->triangles;
     CSmoothingGroup* current = triangles.GetAt(0)->smoothingGroup;
     std::vector<CSmoothingGroup*> done;
     for (;;) {
         vertex->normal = CVector3();
+        std::vector<CVector3> summed;
         bool more = false;
         CSmoothingGroup* next = nullptr;
         for (const CTriangle* triangle : triangles) {
             if (triangle->smoothingGroup == current) {
-                vertex->normal += triangle->faceNormal;
+                const CVector3& n = triangle->faceNormal;
+                const bool repeat = current != nullptr && std::any_of(summed.begin(), summed.end(), [&n](const CVector3& s) {
+                                        return s.IsNear(n, 1e-4f);
+                                    });
+                if (repeat) continue;
+                vertex->normal = vertex->normal + n;
+                summed.push_back(n);
             } else if (std::find(done.begin(), done.end(), triangle->smoothingGroup) == done.end()) {
                 next = triangle->smoothingGroup;
                 more = true;
@@ -111,7 +120,8 @@ void PassPerGroupNormals(CVertex* vertex) {
         }
         vertex->normal.Normalize();
         for (CTriangle* triangle : triangles)
-            if (triangle->smoothingGroup == current) triangle->SetCornerNormal(vertex, vertex->normal);
+            if (triangle->smoothingGroup == current)
+                triangle->SetCornerNormal(vertex, current != nullptr ? vertex->normal : triangle->faceNormal);
         done.push_back(current);
         if (!more) return;
         current = next;

@@ -415,12 +415,20 @@ TEST(SmoothingGroupTest, RemoveTriangleAlwaysClearsTheLink) {
 }
 
 TEST(SmoothingGroupTest, ComputeNormalsAveragesWithinEachSmoothingGroup) {
-    // All in one group: every corner at a vertex gets the same average.
+    // All in one group: every corner at a vertex gets the same average, of
+    // the distinct face directions there (a face's two triangles count once).
     SmoothCube whole;
     for (CVertex* v : whole.model.vertices) v->ComputeNormals();
     for (CVertex* v : whole.model.vertices) {
         CVector3 sum;
-        for (const CTriangle* t : v->triangles) sum += t->faceNormal;
+        std::vector<CVector3> summed;
+        for (const CTriangle* t : v->triangles) {
+            bool repeat = false;
+            for (const CVector3& n : summed) repeat = repeat || n.IsNear(t->faceNormal, 1e-4f);
+            if (repeat) continue;
+            summed.push_back(t->faceNormal);
+            sum += t->faceNormal;
+        }
         for (const CTriangle* t : v->triangles)
             EXPECT_TRUE(t->cornerNormals[t->CornerOf(v)].IsNear(sum.Normalized(), 1e-6f));
     }

@@ -6,9 +6,13 @@
 // commands that delete or reselect triangles between two gestures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -464,5 +468,169 @@ TEST_F(ExtrudeToolTest, DeleteOrReselectBetweenTwoDragsIsSafe) {
     driver.Drag(CVector3(0, 0, 0), CVector3(1, 0, 0), 2);
     EXPECT_EQ(driver.UndoLabel(), "Bevel");
 }
+
+// --- patches with two vertices at one place, and patches of two groups ---------------------
+
+struct SExtrudeRun {
+    const char* name;
+    int mode;  // ID_EXTRUDE or ID_INSET
+    bool leaveOriginal;
+    const char* distance;
+};
+
+// Types the amount and applies it, as the dialog's button does.
+void ApplyTyped(CToolExtrude& tool, const SExtrudeRun& run) {
+    CToolDialog& d = tool.Dialog();
+    d.Click(run.mode);
+    d.Click(CToolExtrude::ID_BY_NORMALS);
+    if (tool.LeaveOriginal != run.leaveOriginal) d.Click(CToolExtrude::ID_LEAVE_ORIGINAL);
+    d.SetEditText(CToolExtrude::ID_DISTANCE, run.distance);
+    d.Click(CToolExtrude::ID_APPLY);
+}
+
+int TrianglesOnOneVertexTwice(const CZelkDoc& doc) {
+    int count = 0;
+    for (const CGroup* group : doc.workingState->groups)
+        for (const CTriangle* t : group->triangles) count += t->HasRepeatedVertex() ? 1 : 0;
+    return count;
+}
+
+struct CoincidentPatchTest : ExtrudeToolTest, testing::WithParamInterface<SExtrudeRun> {};
+
+// Triangles (a, b, e) and (a, e, f) with a and b two vertices at one place
+// (as Flatten, Snap Together or Unweld leave them), both selected, with an
+// unselected triangle (b, a, g) across the edge a-b: the copies of a and b
+// weld, and no triangle may be left holding one vertex twice.
+TEST_P(CoincidentPatchTest, LeavesNoTriangleOnOneVertexTwice) {
+    const SExtrudeRun& run = GetParam();
+    CZelkDoc& doc = driver.doc;
+    grid = doc.GetGroup(doc.CreateGroup("Patch"));
+    CSmoothingGroup* sg = doc.CreateSmoothingGroupEx("Patch", true);
+    doc.lastSmoothingGroup = nullptr;
+    auto vertex = [&doc](float x, float y) {
+        auto* v = new CVertex(x, y, 0, false);
+        doc.AddVertex(v);
+        return v;
+    };
+    CVertex* a = vertex(0, 0);
+    CVertex* b = vertex(0, 0);
+    CVertex* e = vertex(1, 0);
+    CVertex* f = vertex(0, 1);
+    CVertex* g = vertex(-1, -1);
+    auto* t0 = new CTriangle(a, b, e);
+    auto* t1 = new CTriangle(a, e, f);
+    auto* neighbour = new CTriangle(b, a, g);
+    for (CTriangle* t : {t0, t1, neighbour}) {
+        grid->AddTriangle(t);
+        sg->AddTriangle(t);
+    }
+    t0->SetSelected(true, true);
+    t1->SetSelected(true, true);
+    doc.RebuildSelection();
+    doc.CalculateNormals();
+    driver.Use(tool, TOOL_EXTRUDE);
+    ASSERT_EQ(TrianglesOnOneVertexTwice(doc), 0);
+
+    ApplyTyped(tool, run);
+
+    EXPECT_EQ(driver.UndoLabel(), run.mode == CToolExtrude::ID_INSET ? "Inset" : "Extrude");
+    EXPECT_EQ(TrianglesOnOneVertexTwice(doc), 0);
+    // The walls still join the patch to what stays: no edge is used more than
+    // twice (three times with Leave Original, whose reversed copy stays on
+    // the border beside the neighbour and the wall).
+    for (const auto& [edge, uses] : EdgeUses()) EXPECT_LE(uses, run.leaveOriginal ? 3 : 2);
+    for (const CVertex* v : doc.workingState->vertices) EXPECT_TRUE(std::isfinite(v->x + v->y + v->z));
+    EXPECT_FALSE(doc.selectedVertices.IsEmpty());
+    ExpectSmoothingListsConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, CoincidentPatchTest,
+    testing::Values(SExtrudeRun{"ExtrudeOut", CToolExtrude::ID_EXTRUDE, false, "0.25"},
+                    SExtrudeRun{"ExtrudeIn", CToolExtrude::ID_EXTRUDE, false, "-0.5"},
+                    SExtrudeRun{"ExtrudeLeavingTheOriginal", CToolExtrude::ID_EXTRUDE, true, "0.25"},
+                    SExtrudeRun{"Inset", CToolExtrude::ID_INSET, false, "0.1"},
+                    SExtrudeRun{"InsetOutward", CToolExtrude::ID_INSET, false, "-0.001"}),
+    [](const testing::TestParamInfo<SExtrudeRun>& info) { return std::string(info.param.name); });
+
+// Two unit quads side by side, sharing the edge x = 1, both selected, in one
+// group or in groups "A" and "B" (the left and the right quad).
+struct TwoGroupsTest : ExtrudeToolTest, testing::WithParamInterface<SExtrudeRun> {
+    struct SResult {
+        int triangles = 0;
+        std::map<std::string, int> perGroup;
+        std::vector<int> edgeUses;     // sorted
+        std::vector<CVector3> corners;  // the positions of the triangles' corners, sorted
+    };
+
+    SResult Run(bool twoGroups) {
+        CZelkDoc& doc = driver.doc;
+        doc.OnNewDocument();
+        CGroup* left = doc.GetGroup(doc.CreateGroup("A"));
+        CGroup* right = twoGroups ? doc.GetGroup(doc.CreateGroup("B")) : left;
+        doc.lastSmoothingGroup = nullptr;
+        CVertex* p[3][2];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 2; ++j) {
+                p[i][j] = new CVertex(static_cast<float>(i), static_cast<float>(j), 0, false);
+                doc.AddVertex(p[i][j]);
+            }
+        for (int i = 0; i < 2; ++i) {
+            CGroup* group = i == 0 ? left : right;
+            for (CTriangle* t : {new CTriangle(p[i][0], p[i + 1][0], p[i + 1][1]),
+                                 new CTriangle(p[i][0], p[i + 1][1], p[i][1])}) {
+                group->AddTriangle(t);
+                t->SetSelected(true, true);
+            }
+        }
+        doc.RebuildSelection();
+        doc.CalculateNormals();
+        driver.Use(tool, TOOL_EXTRUDE);
+        ApplyTyped(tool, GetParam());
+
+        SResult result;
+        result.triangles = Triangles();
+        for (const CGroup* group : doc.workingState->groups) {
+            result.perGroup[group->name] = group->triangles.GetSize();
+            for (const CTriangle* t : group->triangles)
+                for (int c = 0; c < 3; ++c) result.corners.push_back(t->CornerPosition(c));
+        }
+        for (const auto& [edge, uses] : EdgeUses()) result.edgeUses.push_back(uses);
+        std::sort(result.edgeUses.begin(), result.edgeUses.end());
+        auto before = [](const CVector3& u, const CVector3& w) {
+            return std::tie(u.x, u.y, u.z) < std::tie(w.x, w.y, w.z);
+        };
+        std::sort(result.corners.begin(), result.corners.end(), before);
+        return result;
+    }
+};
+
+// The edge the two groups share lies inside the selection: it gets no wall,
+// each group keeps the walls of its own border, and the result is the one
+// group's, shape and all.
+TEST_P(TwoGroupsTest, MeetAsOneGroupWouldWithEachGroupKeepingItsOwnWalls) {
+    const SResult one = Run(false);
+    const SResult two = Run(true);
+    ASSERT_EQ(one.triangles, GetParam().leaveOriginal ? 20 : 16);
+    EXPECT_EQ(two.triangles, one.triangles);
+    EXPECT_EQ(two.edgeUses, one.edgeUses);
+    EXPECT_LE(two.edgeUses.back(), 2);
+    if (GetParam().leaveOriginal) EXPECT_EQ(two.edgeUses.front(), 2) << "a closed shell";
+    EXPECT_EQ(two.perGroup.at("A"), one.triangles / 2);
+    EXPECT_EQ(two.perGroup.at("B"), one.triangles / 2);
+    ASSERT_EQ(two.corners.size(), one.corners.size());
+    for (size_t i = 0; i < one.corners.size(); ++i) {
+        EXPECT_NEAR(two.corners[i].x, one.corners[i].x, 1e-5);
+        EXPECT_NEAR(two.corners[i].y, one.corners[i].y, 1e-5);
+        EXPECT_NEAR(two.corners[i].z, one.corners[i].z, 1e-5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtrudeAndInset, TwoGroupsTest,
+    testing::Values(SExtrudeRun{"Extrude", CToolExtrude::ID_EXTRUDE, false, "1"},
+                    SExtrudeRun{"ExtrudeLeavingTheOriginal", CToolExtrude::ID_EXTRUDE, true, "1"},
+                    SExtrudeRun{"Inset", CToolExtrude::ID_INSET, false, "0.1"}),
+    [](const testing::TestParamInfo<SExtrudeRun>& info) { return std::string(info.param.name); });
 
 }  // namespace
