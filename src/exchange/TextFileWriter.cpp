@@ -340,7 +340,8 @@ CTextFileWriter::CTextFileWriter() = default;
 CTextFileWriter::~CTextFileWriter() = default;
 
 bool CTextFileWriter::Open(const std::string& path) {
-    m_block.resize(kBlockSize);
+    m_blockBytesMade = 0;
+    FillBlockRoom();
     m_at = reinterpret_cast<char*>(m_block.data());
     m_end = m_at + m_block.size();
     m_failed = false;
@@ -350,10 +351,20 @@ bool CTextFileWriter::Open(const std::string& path) {
     return m_file != nullptr;
 }
 
+void CTextFileWriter::FillBlockRoom() {
+    if (m_block.size() >= kBlockSize) return;
+    // A new block (or one given back empty, with its room made): its bytes
+    // are left as they are, the text overwrites them.
+    m_block.resize(kBlockSize);
+    m_blockBytesMade += m_block.capacity();
+}
+
 char* CTextFileWriter::Grow(char* at, size_t size) {
     char* const data = reinterpret_cast<char*>(m_block.data());
     const size_t used = static_cast<size_t>(at - data);
+    const size_t room = m_block.capacity();
     m_block.resize(std::max({kBlockSize, used + size, 2 * m_block.size()}));
+    if (m_block.capacity() != room) m_blockBytesMade += m_block.capacity();
     char* const moved = reinterpret_cast<char*>(m_block.data());
     m_at = moved + (m_at - data);
     m_end = moved + m_block.size();
@@ -517,7 +528,7 @@ void CTextFileWriter::FlushBuffer() {
     // The block's text goes to the file, and a written block comes back
     // to be filled: its old bytes are overwritten, not cleared first.
     m_file->Write(m_block, used);
-    if (m_block.size() < kBlockSize) m_block.resize(kBlockSize);
+    FillBlockRoom();
     m_at = reinterpret_cast<char*>(m_block.data());
     m_end = m_at + m_block.size();
     SetFlushPoint();

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-class CReplacingFileWriter;
+#include "platform/FileBytes.h"
 
 // The longest text FormatFixed6 writes: the sign, 309 digits of the largest
 // double, the point and six decimals.
@@ -205,11 +205,17 @@ public:
     bool Close();
     // Whether a write has failed so far (waits for the text handed over).
     bool Failed();
+    // The room of the buffer blocks made since Open: a few megabytes
+    // however long the file, as written blocks are filled again.
+    size_t BlockBytesMade() const { return m_blockBytesMade; }
 
 private:
     friend class CTextLine;
 
     void FlushBuffer();
+    // Gives the buffer its whole room: a block handed back empty takes it
+    // without clearing it.
+    void FillBlockRoom();
     // Room for size more bytes after at, the end of the text put together
     // so far (the buffer may move); returns where at now is.
     char* Grow(char* at, size_t size);
@@ -234,7 +240,10 @@ private:
     std::unique_ptr<CReplacingFileWriter> m_file;
     // The buffer: the next block of the file, handed to m_file as it is
     // once full. Its bytes up to m_end are room; those up to m_at are text.
-    std::vector<uint8_t> m_block;
+    // Blocks come back from m_file once written, and a new one is made
+    // (not cleared) only while none has come back yet.
+    CFileBlock m_block;
+    size_t m_blockBytesMade = 0;
     char* m_at = nullptr;
     char* m_end = nullptr;
     char* m_flushAt = nullptr;

@@ -3,9 +3,13 @@
 
 #include "model/Group.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
@@ -175,6 +179,55 @@ float FlatnessKey(const CVector3& normal) {
     return std::fabs(a);
 }
 
+// The unwrappers' tables and stacks: those of a large model (megabytes,
+// each touched once or twice per unwrap) are mapped on their own and offered
+// to the kernel for huge pages, one fault per 2 MB where the system allows
+// it instead of one per 4 KB; the rest take the heap. Given back at once.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMappedBytes = size_t{1} << 20;
+
+template <class T>
+struct CScratchAllocator {
+    using value_type = T;
+
+    CScratchAllocator() = default;
+    template <class U>
+    CScratchAllocator(const CScratchAllocator<U>&) {}
+
+    T* allocate(size_t n) {
+        if (n > (static_cast<size_t>(-1) - 2 * kHugePage) / sizeof(T)) throw std::bad_array_new_length();
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMappedBytes) return static_cast<T*>(::operator new(bytes));
+        // One huge page more than needed, the unaligned ends cut off.
+        const size_t size = Rounded(bytes);
+        const size_t mapped = size + kHugePage;
+        void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED) throw std::bad_alloc();
+        const auto start = reinterpret_cast<uintptr_t>(area);
+        const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+        if (aligned > start) munmap(area, aligned - start);
+        const uintptr_t end = start + mapped;
+        if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // advice only
+#endif
+        return reinterpret_cast<T*>(aligned);
+    }
+    void deallocate(T* p, size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMappedBytes) ::operator delete(p);
+        else munmap(p, Rounded(bytes));
+    }
+    template <class U>
+    bool operator==(const CScratchAllocator<U>&) const { return true; }
+
+private:
+    static size_t Rounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+};
+
+template <class T>
+using CScratchVector = std::vector<T, CScratchAllocator<T>>;
+
 // A rigid motion x' = m x + t, in double precision. The unwrappers turn the
 // model again and again (each patch about its hinge, and back); they compose
 // the turns here and move only the vertices of the patch being laid out.
@@ -241,7 +294,7 @@ public:
         for (int seed = NextNotDone(cursor); seed >= 0; seed = NextNotDone(cursor)) {
             TurnSeedTowardsX(seed);
             const CVector3 reference = Normal(seed, m_permanent);
-            std::vector<int>& patch = m_patches;
+            CScratchVector<int>& patch = m_patches;
             patch.clear();
             CollectPatch(seed, maxAngle, reference, m_permanent, patch);
             CVector3 mean;
@@ -278,15 +331,16 @@ private:
     // frames nest, so their patches and neighbours lie at the ends of two
     // lists shared by all (no lists of their own to allocate per patch).
     struct SFrame {
-        size_t patchBegin = 0, patchEnd = 0;  // in m_patches
-        size_t neighboursBegin = 0;           // in m_neighbours, up to its end or the next frame's
-        size_t next = 0;                      // the next neighbour to try
-        size_t neighboursEnd = 0;
         SMotion motion;
+        uint32_t patchBegin = 0, patchEnd = 0;  // in m_patches
+        uint32_t neighboursBegin = 0;           // in m_neighbours, up to its end or the next frame's
+        uint32_t next = 0;                      // the next neighbour to try
+        uint32_t neighboursEnd = 0;
     };
     // What the walk reads of a triangle, by its place in the group.
+    // (The face normals, read only for triangles across an edge, are kept
+    // apart: the walks test many more for their corners and marks.)
     struct STriangle {
-        CVector3 normal;         // the face normal as it came in
         int32_t corners[3];      // vertex numbers, -1 for none
         uint8_t tag = 0;         // visited by the patch being collected
         bool selected = false;   // done: selected when it came in, or taken into a patch
@@ -299,13 +353,14 @@ private:
     void BuildTables() {
         const size_t count = m_list.size();
         m_triangles.resize(count);
+        m_normals.resize(count);
         m_coords.resize(count);
         m_firstMeeting.assign(count, -1);
         for (size_t i = 0; i < count; ++i) {
             CTriangle* triangle = m_list[i];
             if (triangle->tag != 0) triangle->tag = 0;  // (a line not written stays clean)
             STriangle& entry = m_triangles[i];
-            entry.normal = triangle->faceNormal;
+            m_normals[i] = triangle->faceNormal;
             entry.selected = triangle->selected;
             m_coords[i] = {triangle->texCoords[0], triangle->texCoords[1], triangle->texCoords[2]};
             for (int k = 0; k < 3; ++k) entry.corners[k] = VertexNumber(triangle->vertices[k]);
@@ -328,7 +383,7 @@ private:
                 if (corner >= 0) ++m_cornerStart[static_cast<size_t>(corner) + 1];
         for (size_t v = 0; v < vertexCount; ++v) m_cornerStart[v + 1] += m_cornerStart[v];
         m_cornerTriangles.resize(static_cast<size_t>(m_cornerStart[vertexCount]));
-        std::vector<int32_t> fill(m_cornerStart.begin(), m_cornerStart.end() - 1);
+        CScratchVector<int32_t> fill(m_cornerStart.begin(), m_cornerStart.end() - 1);
         for (size_t i = 0; i < m_triangles.size(); ++i)
             for (const int32_t corner : m_triangles[i].corners)
                 if (corner >= 0) m_cornerTriangles[static_cast<size_t>(fill[static_cast<size_t>(corner)]++)] = static_cast<int32_t>(i);
@@ -422,7 +477,7 @@ private:
     // The face normal under motion, normalized as CVector3::Normalized does
     // (written out here: the walk turns many).
     CVector3 Normal(int triangle, const SMotion& motion) const {
-        const CVector3 r = motion.Rotate(m_triangles[static_cast<size_t>(triangle)].normal);
+        const CVector3 r = motion.Rotate(m_normals[static_cast<size_t>(triangle)]);
         const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
         if (length == 0.0f) return CVector3();
         const float inverse = 1.0f / length;
@@ -457,9 +512,9 @@ private:
     // then, not when they happen: most triangles met never are, and their
     // normals are never turned.
     void CollectPatch(int seed, float tolerance, const CVector3& reference, const SMotion& motion,
-                      std::vector<int>& patch) {
+                      CScratchVector<int>& patch) {
         const size_t firstOfPatch = patch.size();
-        std::vector<int>& marked = m_marked;
+        CScratchVector<int>& marked = m_marked;
         marked.clear();
         m_visitNormals.clear();
         auto take = [&](int triangle) {
@@ -474,7 +529,7 @@ private:
             return std::acos(cosine) < tolerance;
         };
         take(seed);
-        std::vector<SVisit>& stack = m_visits;
+        CScratchVector<SVisit>& stack = m_visits;
         stack.assign(1, SVisit{seed, 0, 0, 0});
         while (!stack.empty()) {
             SVisit& visit = stack.back();
@@ -552,10 +607,16 @@ private:
     // Lays out triangle's flat patch, turned about the hinge until it faces
     // +x, then its neighbours, depth first, without recursion.
     void UnfoldFrom(int start, const CVector3& hingeAxis) {
-        std::vector<SFrame>& frames = m_frames;
+        CScratchVector<SFrame>& frames = m_frames;
         frames.clear();
         m_patches.clear();
         m_neighbours.clear();
+        // Each frame takes at least one triangle not yet done: room for all
+        // at once, so the stacks never move (a deep walk holds a frame per
+        // patch; only the pages it reaches are touched).
+        frames.reserve(m_triangles.size());
+        m_patches.reserve(m_triangles.size());
+        m_neighbours.reserve(m_triangles.size());
         PushFrame(start, hingeAxis, CVector3(), m_permanent);
         while (!frames.empty()) {
             SFrame& frame = frames.back();
@@ -598,15 +659,15 @@ private:
 
     void PushFrame(int triangle, const CVector3& hingeAxis, const CVector3& hingePoint, const SMotion& parent) {
         SFrame frame;
-        frame.patchBegin = m_patches.size();
+        frame.patchBegin = static_cast<uint32_t>(m_patches.size());
         CollectPatch(triangle, 0.0f, CVector3(), parent, m_patches);
-        frame.patchEnd = m_patches.size();
+        frame.patchEnd = static_cast<uint32_t>(m_patches.size());
         const float t = AngleTowardsX(Normal(triangle, parent), hingeAxis);
         frame.motion = SMotion::Turn(QuaternionFromAxisAngle(hingeAxis, t), hingePoint).After(parent);
         Project(PatchOf(frame), frame.motion);
         // The patch's neighbours not yet laid out, nearest to flat first; of
         // equal ones the later in the group's order.
-        std::vector<SNeighbour>& found = m_found;
+        CScratchVector<SNeighbour>& found = m_found;
         found.clear();
         for (const int own : PatchOf(frame))
             for (const int32_t corner : m_triangles[static_cast<size_t>(own)].corners) {
@@ -625,9 +686,9 @@ private:
             if (x.key != y.key) return x.key < y.key;
             return x.triangle > y.triangle;
         });
-        frame.neighboursBegin = frame.next = m_neighbours.size();
+        frame.neighboursBegin = frame.next = static_cast<uint32_t>(m_neighbours.size());
         for (const SNeighbour& neighbour : found) m_neighbours.push_back(neighbour.triangle);
-        frame.neighboursEnd = m_neighbours.size();
+        frame.neighboursEnd = static_cast<uint32_t>(m_neighbours.size());
         m_frames.push_back(frame);
     }
 
@@ -702,26 +763,27 @@ private:
     const std::vector<CTriangle*>& m_list;
     SMotion m_permanent;
     // The tables.
-    std::vector<STriangle> m_triangles;
-    std::vector<CVertex*> m_vertexOf;
-    std::vector<CVector3> m_positions;           // as they came in
-    std::vector<int32_t> m_cornerStart;          // per vertex, into m_cornerTriangles
-    std::vector<int32_t> m_cornerTriangles;
-    std::vector<int32_t> m_savedTriangleScratch;  // smoothingGroupIndex, when numbered
-    std::vector<int32_t> m_savedVertexScratch;    // listIndex
+    CScratchVector<STriangle> m_triangles;
+    CScratchVector<CVector3> m_normals;  // the face normals as they came in
+    CScratchVector<CVertex*> m_vertexOf;
+    CScratchVector<CVector3> m_positions;           // as they came in
+    CScratchVector<int32_t> m_cornerStart;          // per vertex, into m_cornerTriangles
+    CScratchVector<int32_t> m_cornerTriangles;
+    CScratchVector<int32_t> m_savedTriangleScratch;  // smoothingGroupIndex, when numbered
+    CScratchVector<int32_t> m_savedVertexScratch;    // listIndex
     bool m_restored = false;
-    std::vector<std::array<CTexCoord, 3>> m_coords;  // written back by Finish
+    CScratchVector<std::array<CTexCoord, 3>> m_coords;  // written back by Finish
     // Lists reused from patch to patch.
-    std::vector<SFrame> m_frames;
-    std::vector<int> m_patches;
-    std::vector<int> m_neighbours;
-    std::vector<int> m_marked;
-    std::vector<SVisit> m_visits;
-    std::vector<CVector3> m_visitNormals;
-    std::vector<SMeeting> m_meetings;
-    std::vector<int32_t> m_firstMeeting;  // per triangle, the last meeting noted, -1 for none
-    std::vector<int32_t> m_metTriangles;  // those with meetings noted
-    std::vector<SNeighbour> m_found;
+    CScratchVector<SFrame> m_frames;
+    CScratchVector<int> m_patches;
+    CScratchVector<int> m_neighbours;
+    CScratchVector<int> m_marked;
+    CScratchVector<SVisit> m_visits;
+    CScratchVector<CVector3> m_visitNormals;
+    CScratchVector<SMeeting> m_meetings;
+    CScratchVector<int32_t> m_firstMeeting;  // per triangle, the last meeting noted, -1 for none
+    CScratchVector<int32_t> m_metTriangles;  // those with meetings noted
+    CScratchVector<SNeighbour> m_found;
 };
 }  // namespace
 

@@ -441,11 +441,23 @@ struct CReplacingFileWriter::SWriter {
     // In small steps the write-back contends with the writes for the file's
     // pages and slows them down.
     static constexpr int64_t kWriteBackStep = 1 << 20;
-    // Blocks handed over and not yet written, at most: the memory a slow
-    // disk can make the writer hold (8 MB of 128 KB blocks). Encoding runs
-    // faster than the thread writes and starts the write-back, so a short
-    // queue would keep the caller waiting.
-    static constexpr size_t kMostWaiting = 64;
+    // The room of the blocks handed over and not yet written, at most: the
+    // memory a slow disk can make the writer hold (64 blocks of 128 KB, 8 of
+    // a megabyte). Encoding runs faster than the thread writes and starts
+    // the write-back, so a short queue would keep the caller waiting; a
+    // longer one would only make more blocks, each new to the cache.
+    static constexpr size_t kMostWaitingBytes = size_t{8} << 20;
+
+    // A block handed over: the bytes of one of the two kinds and the count
+    // of them that belong to the file.
+    struct SPending {
+        std::vector<uint8_t> plain;
+        CFileBlock uncleared;
+        bool isPlain = true;
+        size_t size = 0;
+        const uint8_t* Data() const { return isPlain ? plain.data() : uncleared.data(); }
+        size_t Room() const { return isPlain ? plain.capacity() : uncleared.capacity(); }
+    };
 
     explicit SWriter(int descriptor) : fd(descriptor) {}
 
@@ -453,9 +465,11 @@ struct CReplacingFileWriter::SWriter {
     std::mutex mutex;
     std::condition_variable handedOver;  // to the thread: a block, or closing
     std::condition_variable written;     // to the caller: a block is done
-    // Blocks and the count of their bytes that belong to the file.
-    std::deque<std::pair<std::vector<uint8_t>, size_t>> waiting;
-    std::vector<std::vector<uint8_t>> spare;  // written blocks, their room and bytes kept
+    std::deque<SPending> waiting;
+    size_t waitingBytes = 0;  // the room of the blocks waiting
+    // Written blocks, their room and bytes kept.
+    std::vector<std::vector<uint8_t>> sparePlain;
+    std::vector<CFileBlock> spareUncleared;
     bool busy = false;     // the thread is writing a block
     bool closing = false;  // no more blocks will come
     std::atomic<bool> failed{false};
@@ -465,9 +479,9 @@ struct CReplacingFileWriter::SWriter {
 
     // Writes the first size bytes of a block at the end of the file (one
     // thread at a time).
-    void WriteBlock(const std::vector<uint8_t>& block, size_t size) {
+    void WriteBlock(const uint8_t* data, size_t size) {
         if (failed) return;
-        if (!WriteAllBytes(fd, block.data(), size)) {
+        if (!WriteAllBytes(fd, data, size)) {
             failed = true;
             return;
         }
@@ -485,13 +499,15 @@ struct CReplacingFileWriter::SWriter {
         for (;;) {
             handedOver.wait(lock, [&] { return !waiting.empty() || closing; });
             if (waiting.empty()) return;
-            auto [block, size] = std::move(waiting.front());
+            SPending block = std::move(waiting.front());
             waiting.pop_front();
             busy = true;
             lock.unlock();
-            WriteBlock(block, size);
+            WriteBlock(block.Data(), block.size);
             lock.lock();
-            spare.push_back(std::move(block));
+            waitingBytes -= block.Room();
+            if (block.isPlain) sparePlain.push_back(std::move(block.plain));
+            else spareUncleared.push_back(std::move(block.uncleared));
             busy = false;
             written.notify_all();
         }
@@ -502,6 +518,17 @@ struct CReplacingFileWriter::SWriter {
         std::unique_lock<std::mutex> lock(mutex);
         written.wait(lock, [&] { return waiting.empty() && !busy; });
     }
+
+    static void Put(SPending& pending, std::vector<uint8_t>&& block) {
+        pending.plain = std::move(block);
+        pending.isPlain = true;
+    }
+    static void Put(SPending& pending, CFileBlock&& block) {
+        pending.uncleared = std::move(block);
+        pending.isPlain = false;
+    }
+    std::vector<std::vector<uint8_t>>& SpareOf(const std::vector<uint8_t>&) { return sparePlain; }
+    std::vector<CFileBlock>& SpareOf(const CFileBlock&) { return spareUncleared; }
 };
 
 CReplacingFileWriter::CReplacingFileWriter(const std::string& path) {
@@ -534,7 +561,12 @@ void CReplacingFileWriter::Write(std::vector<uint8_t>& block) {
     block.clear();
 }
 
-void CReplacingFileWriter::Write(std::vector<uint8_t>& block, size_t size) {
+void CReplacingFileWriter::Write(std::vector<uint8_t>& block, size_t size) { HandOver(block, size); }
+
+void CReplacingFileWriter::Write(CFileBlock& block, size_t size) { HandOver(block, size); }
+
+template <class Block>
+void CReplacingFileWriter::HandOver(Block& block, size_t size) {
     if (FailureKnown()) return;
     if (!m_writer) {
         m_writer = std::make_unique<SWriter>(m_fd);
@@ -547,18 +579,22 @@ void CReplacingFileWriter::Write(std::vector<uint8_t>& block, size_t size) {
     }
     SWriter& writer = *m_writer;
     if (!writer.thread.joinable()) {
-        writer.WriteBlock(block, size);
+        writer.WriteBlock(block.data(), size);
         return;
     }
     const size_t room = block.capacity();
     {
         std::unique_lock<std::mutex> lock(writer.mutex);
-        writer.written.wait(lock, [&] { return writer.waiting.size() < SWriter::kMostWaiting; });
-        writer.waiting.emplace_back(std::move(block), size);
-        block = std::vector<uint8_t>();
-        if (!writer.spare.empty()) {
-            block = std::move(writer.spare.back());
-            writer.spare.pop_back();
+        writer.written.wait(lock, [&] { return writer.waitingBytes < SWriter::kMostWaitingBytes; });
+        SWriter::SPending& pending = writer.waiting.emplace_back();
+        SWriter::Put(pending, std::move(block));
+        pending.size = size;
+        writer.waitingBytes += room;
+        block = Block();
+        std::vector<Block>& spare = writer.SpareOf(block);
+        if (!spare.empty()) {
+            block = std::move(spare.back());
+            spare.pop_back();
         }
     }
     writer.handedOver.notify_one();

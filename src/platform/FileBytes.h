@@ -6,7 +6,10 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Reads the regular file at path; false when it cannot be opened or read.
@@ -42,6 +45,32 @@ bool ReadFileBytesInto(const std::string& path, const std::function<uint8_t*(siz
 // opens it (a FIFO, a device or a folder is refused without blocking on it);
 // fewer when the file is shorter. False when it cannot be opened or read.
 bool ReadFileHead(const std::string& path, size_t count, std::vector<uint8_t>& bytes);
+
+// std::allocator, except that a resize leaves the new elements of a plain
+// type uninitialised: a block about to be overwritten is not cleared first.
+template <class T>
+struct CUnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = CUnclearedAllocator<U>;
+    };
+    CUnclearedAllocator() = default;
+    template <class U>
+    CUnclearedAllocator(const CUnclearedAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A block of a file being written whose room is filled without clearing it
+// first (CReplacingFileWriter::Write hands written blocks back).
+using CFileBlock = std::vector<uint8_t, CUnclearedAllocator<uint8_t>>;
 
 // Writes all size bytes to the descriptor, again after interruptions;
 // false on an error.
@@ -99,14 +128,18 @@ public:
     // block still being written shows later).
     bool FailureKnown() const;
     // Hands over block, the next part of the file, and gives back an empty
-    // block (with room for the next one). Waits only while several blocks
-    // are still to be written.
+    // block (with room for the next one). Waits only while several
+    // megabytes of blocks are still to be written.
     void Write(std::vector<uint8_t>& block);
     // Hands over the first size bytes of block as the next part of the
     // file, and gives back a block with at least the same room: empty, or
     // a written block with its size and bytes as they were. A caller that
     // fills blocks of one size then need not clear a block each time.
     void Write(std::vector<uint8_t>& block, size_t size);
+    // The same for a block that is never cleared: a caller that fills blocks
+    // of one size only makes a new one (without clearing its room) while the
+    // blocks it handed over are all still waiting to be written.
+    void Write(CFileBlock& block, size_t size);
     // Writes what was handed over and flushes the file to disk, without
     // putting it in the target's place: files that belong together (a
     // model and its material library) are all completed before the first
@@ -128,6 +161,8 @@ public:
 
 private:
     struct SWriter;
+    template <class Block>
+    void HandOver(Block& block, size_t size);
     // Waits until every block handed over is written, then ends the thread.
     void StopWriter();
 

@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../document/GermanLocale.h"
@@ -347,6 +348,36 @@ TEST_F(TextFileWriterTest, TextLineOnAWriterThatIsNotOpenFails) {
     CTextLine(out).Text("v ").Fixed6(1.0).End();
     EXPECT_TRUE(out.Failed());
     EXPECT_FALSE(out.Close());
+}
+
+// A long file goes out through a few buffer blocks filled again and again:
+// the blocks made (about a megabyte each) stay within the eight megabytes the
+// file writer lets wait plus the block it writes and the one being filled,
+// however far the text runs ahead of the disk.
+TEST_F(TextFileWriterTest, ALongTextFillsAFewBlocksAgainAndAgain) {
+    constexpr size_t kTextBytes = size_t{64} << 20;
+    std::string line(1022, 'x');
+    line += '\n';
+    const std::string path = PathOf("long.txt");
+    CTextFileWriter out;
+    ASSERT_TRUE(out.Open(path));
+    size_t lines = 0;
+    for (size_t written = 0; written < kTextBytes; written += line.size() + 1, ++lines) {
+        line[0] = static_cast<char>('a' + lines % 26);
+        out.Write(line);
+    }
+    const size_t made = out.BlockBytesMade();
+    ASSERT_TRUE(out.Close());
+    EXPECT_LE(made, size_t{11} << 20);
+    const std::string text = Contents(path);
+    ASSERT_EQ(text.size(), lines * (line.size() + 1));
+    for (const size_t at : {size_t{0}, lines / 2, lines - 1}) {
+        SCOPED_TRACE(at);
+        const std::string_view written(text.data() + at * (line.size() + 1), line.size() + 1);
+        EXPECT_EQ(written[0], static_cast<char>('a' + at % 26));
+        EXPECT_EQ(written.substr(1, line.size() - 2), std::string(line.size() - 2, 'x'));
+        EXPECT_EQ(written.substr(line.size() - 1), "\r\n");
+    }
 }
 
 TEST(ModelTextFilters, DropWhatEndsALineOrAQuotedField) {
