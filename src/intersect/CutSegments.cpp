@@ -220,6 +220,18 @@ void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearc
     collector.SpreadEdgePoints();
 }
 
+void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<void(CTriangle*, CTriangle*)>& visit) {
+    for (size_t a = 0; a < selected.size(); ++a)
+        for (size_t b = a + 1; b < selected.size(); ++b) {
+            if (selected[a].triangles.empty() || selected[b].triangles.empty()) continue;
+            COtherGroupBoxes others(selected[b], selected[a].bounds);
+            for (size_t i = 0; i < selected[a].triangles.size(); ++i) {
+                CTriangle* t1 = selected[a].triangles[i];
+                others.ForEachOverlapping(selected[a].boxes[i], [&](CTriangle* t2) { visit(t1, t2); });
+            }
+        }
+}
+
 bool HasTooThinCutTriangle(const SIntersectRun& run) {
     auto tooThin = [](const CTriangle* t) {
         const double height = LeastHeight(t);
