@@ -807,9 +807,11 @@ TEST_F(IntersectSoundnessTest, UnusableInputsAreRefusedAndChangeNothing) {
          "Some crossing triangles are too thin to cut at this model's size; nothing was changed"},
         // A cube 1e-6 (and 1e-8) of the model's size across A's top face
         // (at the origin, where floats hold it).
-        {"tiny cube 1e-6 across a face", TwoBoxes({-1, -1, -2}, {1, 1, 0}, {-1e-6, -1e-6, -1e-6}, {1e-6, 1e-6, 1e-6}),
+        {"tiny cube 1e-6 across a face",
+         TwoBoxes({-0.7, -1.2, -2}, {1.3, 0.8, 0}, {-1e-6, -1e-6, -1e-6}, {1e-6, 1e-6, 1e-6}),
          nullptr, "Some crossing triangles are too thin to cut at this model's size; nothing was changed"},
-        {"tiny cube 1e-8 across a face", TwoBoxes({-1, -1, -2}, {1, 1, 0}, {-1e-8, -1e-8, -1e-8}, {1e-8, 1e-8, 1e-8}),
+        {"tiny cube 1e-8 across a face",
+         TwoBoxes({-0.7, -1.2, -2}, {1.3, 0.8, 0}, {-1e-8, -1e-8, -1e-8}, {1e-8, 1e-8, 1e-8}),
          nullptr, "Some crossing triangles are too thin to cut at this model's size; nothing was changed"},
         {"corner not a finite number", CrossingBoxes,
          [](CZelkDoc& d) {
