@@ -8,6 +8,18 @@ SBounded Coordinate(const SExactPoint& p, int axis) { return {p.x[axis], p.e}; }
 
 mpz_class Z(double integer) { return mpz_class(integer); }
 
+// The sign of ((b - a) x (c - a)) . (d - a) where double precision proves it, else 2.
+int FilteredOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
+    SBounded u[3], v[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = SBounded{b[k]} - SBounded{a[k]};
+        v[k] = SBounded{c[k]} - SBounded{a[k]};
+        w[k] = SBounded{d[k]} - SBounded{a[k]};
+    }
+    return ProvenSign((u[1] * v[2] - u[2] * v[1]) * w[0] + (u[2] * v[0] - u[0] * v[2]) * w[1] +
+                      (u[0] * v[1] - u[1] * v[0]) * w[2]);
+}
+
 }  // namespace
 
 SExactPoint SExactPoint::FromGrid(const double p[3]) {
@@ -44,15 +56,7 @@ int Orient2D(const SExactPoint& a, const SExactPoint& b, const SExactPoint& c, i
 }
 
 int Orient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
-    SBounded u[3], v[3], w[3];
-    for (int k = 0; k < 3; ++k) {
-        u[k] = SBounded{b[k]} - SBounded{a[k]};
-        v[k] = SBounded{c[k]} - SBounded{a[k]};
-        w[k] = SBounded{d[k]} - SBounded{a[k]};
-    }
-    const SBounded value = (u[1] * v[2] - u[2] * v[1]) * w[0] + (u[2] * v[0] - u[0] * v[2]) * w[1] +
-                           (u[0] * v[1] - u[1] * v[0]) * w[2];
-    const int sign = ProvenSign(value);
+    const int sign = FilteredOrient3D(a, b, c, d);
     if (sign != 2) return sign;
     mpz_class n[3];
     ExactNormal(a, b, c, n);
@@ -103,15 +107,7 @@ SExactPoint LinePlanePoint(const double p[3], const double q[3], const double o[
 }
 
 int Orient3DAny(const double a[3], const double b[3], const double c[3], const double d[3]) {
-    SBounded u[3], v[3], w[3];
-    for (int k = 0; k < 3; ++k) {
-        u[k] = SBounded{b[k]} - SBounded{a[k]};
-        v[k] = SBounded{c[k]} - SBounded{a[k]};
-        w[k] = SBounded{d[k]} - SBounded{a[k]};
-    }
-    const SBounded value = (u[1] * v[2] - u[2] * v[1]) * w[0] + (u[2] * v[0] - u[0] * v[2]) * w[1] +
-                           (u[0] * v[1] - u[1] * v[0]) * w[2];
-    const int sign = ProvenSign(value);
+    const int sign = FilteredOrient3D(a, b, c, d);
     if (sign != 2) return sign;
     mpq_class U[3], V[3], D[3];
     for (int k = 0; k < 3; ++k) {
