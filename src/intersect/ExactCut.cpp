@@ -221,9 +221,7 @@ struct CExactCut::SState {
 
     // The crossing of edge (a, b) with the plane of t.
     SExactPoint EdgeTrianglePoint(int a, int b, const STriangle& t) {
-        mpz_class n[3];
-        ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
-        return LinePlanePoint(G(a), G(b), G(t.v[0]), n);
+        return LineTrianglePoint(G(a), G(b), G(t.v[0]), G(t.v[1]), G(t.v[2]));
     }
 
     // A point of x's boundary in y's plane, found at x's corner k (edge < 0)

@@ -29,6 +29,60 @@ SExactPoint SExactPoint::FromGrid(const double p[3]) {
     return point;
 }
 
+void SExactPoint::EnsureExact() const {
+    if (hasExact) return;
+    if (crossing) {
+        mpz_class n[3];
+        ExactNormal(plane[0], plane[1], plane[2], n);
+        const SExactPoint exact = LinePlanePoint(line[0], line[1], plane[0], n);
+        for (int k = 0; k < 3; ++k) X[k] = exact.X[k];
+        W = exact.W;
+    } else {
+        for (int k = 0; k < 3; ++k) X[k] = x[k];
+        W = 1;
+    }
+    hasExact = true;
+}
+
+SExactPoint LineTrianglePoint(const double p[3], const double q[3], const double a[3], const double b[3],
+                              const double c[3]) {
+    SBounded u[3], v[3], d[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = SBounded{b[k]} - SBounded{a[k]};
+        v[k] = SBounded{c[k]} - SBounded{a[k]};
+        d[k] = SBounded{q[k]} - SBounded{p[k]};
+        w[k] = SBounded{a[k]} - SBounded{p[k]};
+    }
+    const SBounded n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const SBounded along = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+    const SBounded to = n[0] * w[0] + n[1] * w[1] + n[2] * w[2];
+    SExactPoint point;
+    point.crossing = true;
+    for (int k = 0; k < 3; ++k) {
+        point.line[0][k] = p[k], point.line[1][k] = q[k];
+        point.plane[0][k] = a[k], point.plane[1][k] = b[k], point.plane[2][k] = c[k];
+    }
+    const double size = std::fabs(along.v);
+    if (!(size > 2 * along.e)) {
+        // Too near parallel for the bound: the exact point, approximated from it.
+        point.EnsureExact();
+        point.Approximate();
+        return point;
+    }
+    // t = to / along, bounded; then x = p + d t.
+    const double t = to.v / along.v;
+    const double te = (std::fabs(to.v) * along.e + size * to.e) / (size * (size - along.e)) +
+                      std::fabs(t) * 2 * exact_detail::kUnit + exact_detail::kTiny;
+    double e = 0;
+    for (int k = 0; k < 3; ++k) {
+        const SBounded coordinate = SBounded{p[k]} + d[k] * SBounded{t, te};
+        point.x[k] = coordinate.v;
+        e = std::max(e, coordinate.e);
+    }
+    point.e = e * (1 + 16 * exact_detail::kUnit);
+    return point;
+}
+
 void SExactPoint::Approximate() {
     hasExact = true;
     // mpz_get_d truncates (relative error below 2^-52), the division rounds:

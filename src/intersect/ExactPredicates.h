@@ -56,17 +56,17 @@ struct SExactPoint {
     double x[3] = {0, 0, 0};  // approximation of X / W (exact for a grid point)
     double e = 0;             // bound on |x[i] - X[i] / W| for every i
     mutable bool hasExact = false;
+    // A crossing of a line with a plane, held by its grid points (line p-q,
+    // plane a-b-c) until its exact coordinates are needed.
+    bool crossing = false;
+    double line[2][3] = {};
+    double plane[3][3] = {};
     // A grid point (integers in doubles).
     static SExactPoint FromGrid(const double p[3]);
     // Fills x and e from X and W.
     void Approximate();
-    // Makes X and W of a grid point.
-    void EnsureExact() const {
-        if (hasExact) return;
-        for (int k = 0; k < 3; ++k) X[k] = x[k];
-        W = 1;
-        hasExact = true;
-    }
+    // Makes X and W where they are not made yet.
+    void EnsureExact() const;
 };
 
 // Sign of the orientation of (a, b, c) projected on the coordinate plane
@@ -86,6 +86,12 @@ bool SamePoint(const SExactPoint& a, const SExactPoint& b);
 // The crossing of the line through grid points p, q with the plane through
 // grid point o of normal n (exact integers); n . (q - p) must not be zero.
 SExactPoint LinePlanePoint(const double p[3], const double q[3], const double o[3], const mpz_class n[3]);
+
+// The crossing of the line through grid points p, q with the plane through
+// grid points a, b, c (the line crosses it), approximated with its error
+// bound; its exact coordinates are made when a test needs them.
+SExactPoint LineTrianglePoint(const double p[3], const double q[3], const double a[3], const double b[3],
+                              const double c[3]);
 
 // The normal (b - a) x (c - a) of three grid points, exactly.
 void ExactNormal(const double a[3], const double b[3], const double c[3], mpz_class n[3]);

@@ -27,10 +27,6 @@ namespace {
 constexpr char kCaption[] = "Intersection";
 constexpr float kFallbackSplitAngle = 45.0f;
 
-void ClearTags(CGrowArray<CTriangle*>& triangles) {
-    for (int i = 0; i < triangles.GetCount(); ++i) triangles.GetAt(i)->tag = 0;
-}
-
 // What the preconditions ask of the selection of the visible groups: how
 // many groups hold a selected triangle, and whether two triangles are
 // selected. Each group is read up to its second selected triangle only.
