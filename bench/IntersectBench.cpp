@@ -1,4 +1,4 @@
-// Edit > Intersect on two spheres of 5,000, 20,000 and 80,000 triangles each
+// Edit > Intersect on two spheres of 5,000, 20,000, 80,000 and 320,000 triangles each
 // (no smoothing groups) cutting through each other, next to its floor,
 // CZelkDoc::CreateState of the same model. The floor is the median of warm
 // runs (the first, which touches fresh memory, is left out), taken in each
@@ -39,9 +39,11 @@ void BM_IntersectTwoSpheres(benchmark::State& state) {
         delete doc->CreateState();
         std::vector<double> warm;
         for (int i = 0; i < kWarmFloorRuns; ++i) {
+            // Only the making of the state is timed; it is deleted after.
             const double start = bench::ProcessSeconds();
-            delete doc->CreateState();
+            auto* made = doc->CreateState();
             warm.push_back(bench::ProcessSeconds() - start);
+            delete made;
         }
         floors.push_back(bench::Median(warm));
         state.ResumeTiming();
@@ -59,11 +61,12 @@ void BM_IntersectTwoSpheres(benchmark::State& state) {
     state.counters["create_state_ms"] = floor * 1e3;
     state.counters["ratio"] = intersect / floor;
 }
-// Rings and segments: 5,000, 20,000 and 80,000 triangles a sphere.
+// Rings and segments: 5,000, 20,000, 80,000 and 320,000 triangles a sphere.
 BENCHMARK(BM_IntersectTwoSpheres)
     ->Args({26, 100})
     ->Args({51, 200})
     ->Args({101, 400})
+    ->Args({201, 800})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

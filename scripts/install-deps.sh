@@ -5,7 +5,7 @@ set -e
 
 PACKAGES="build-essential cmake pkg-config
 libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
-libdevil-dev libassimp-dev
+libdevil-dev libassimp-dev libgmp-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libx11-dev libxtst-dev libgl1-mesa-dri openbox
 assimp-testmodels locales xclip"

@@ -67,8 +67,8 @@ void AddOnce(CGrowArray<T*>& list, std::unordered_set<const T*>& seen, T* item) 
     if (seen.insert(item).second) list.Add(item);
 }
 
-// The texture coordinate the reference triangle gives the position (its
-// plane's interpolation, beyond the corners too).
+}  // namespace
+
 CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position) {
     // Weights of the position seen straight on the reference's plane: a
     // patch may gather triangles a hair out of that plane, and the lengths
@@ -85,6 +85,8 @@ CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position) {
     const CTexCoord* tc = reference->texCoords;
     return CTexCoord(tc[0].u * b.x + tc[1].u * b.y + tc[2].u * b.z, tc[0].v * b.x + tc[1].v * b.y + tc[2].v * b.z);
 }
+
+namespace {
 
 // Re-triangulates a patch along the cut segments of its triangles; false,
 // making nothing, when its triangles cannot be taken as they are.

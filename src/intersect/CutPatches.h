@@ -14,6 +14,11 @@
 #include "intersect/IntersectOutput.h"
 
 class CTriangle;
+class CTexCoord;
+
+// The texture coordinate the reference triangle gives the position (its
+// plane's interpolation, beyond the corners too).
+CTexCoord TexCoordAt(const CTriangle* reference, const CVector3& position);
 
 // What rebuilding the patches leaves for the steps after it.
 struct SRebuiltPatches {

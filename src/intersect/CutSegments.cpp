@@ -190,6 +190,27 @@ void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work)
 
 void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearchWork* work) {
     CCutCollector collector(run);
+    ForEachCandidatePair(
+        selected,
+        [&](CTriangle* t1, CTriangle* t2) {
+            int coplanar = 0;
+            CVector3 start, end;
+            const int met = TriTriIntersect3D(Corner(t1, 0), Corner(t1, 1), Corner(t1, 2), Corner(t2, 0),
+                                              Corner(t2, 1), Corner(t2, 2), &coplanar, &start, &end);
+            if (met == 0) return;
+            if (coplanar == 0) {
+                collector.RecordSegment(t1, t2, start, end);
+            } else {
+                run.coplanarPartners[t1].push_back(t2);
+                run.coplanarPartners[t2].push_back(t1);
+            }
+        },
+        work);
+    collector.SpreadEdgePoints();
+}
+
+void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<void(CTriangle*, CTriangle*)>& visit,
+                          SCutSearchWork* work) {
     for (size_t a = 0; a < selected.size(); ++a)
         for (size_t b = a + 1; b < selected.size(); ++b) {
             if (selected[a].triangles.empty() || selected[b].triangles.empty()) continue;
@@ -198,18 +219,7 @@ void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearc
                 CTriangle* t1 = selected[a].triangles[i];
                 others.ForEachOverlapping(selected[a].boxes[i], [&](CTriangle* t2) {
                     if (work != nullptr) ++work->pairsTested;
-                    int coplanar = 0;
-                    CVector3 start, end;
-                    const int met =
-                        TriTriIntersect3D(Corner(t1, 0), Corner(t1, 1), Corner(t1, 2), Corner(t2, 0), Corner(t2, 1),
-                                          Corner(t2, 2), &coplanar, &start, &end);
-                    if (met == 0) return;
-                    if (coplanar == 0) {
-                        collector.RecordSegment(t1, t2, start, end);
-                    } else {
-                        run.coplanarPartners[t1].push_back(t2);
-                        run.coplanarPartners[t2].push_back(t1);
-                    }
+                    visit(t1, t2);
                 });
             }
             if (work != nullptr) {
@@ -217,7 +227,6 @@ void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearc
                 work->gridEntriesVisited += others.Grid().GetEntriesVisited();
             }
         }
-    collector.SpreadEdgePoints();
 }
 
 bool HasTooThinCutTriangle(const SIntersectRun& run) {

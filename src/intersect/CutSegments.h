@@ -5,6 +5,7 @@
 // surfaces share.
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -72,9 +73,16 @@ struct SCutSearchWork {
     int64_t gridEntriesVisited = 0;
 };
 void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work = nullptr);
+
+// Calls visit(t1, t2) for every pair of selected triangles of two different
+// groups (t1 of the earlier group) whose boxes overlap, in group, triangle and
+// pair order: the pairs that can meet. Counts the search's work when asked.
+void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<void(CTriangle*, CTriangle*)>& visit,
+                          SCutSearchWork* work = nullptr);
 // The same for the selection already collected, boxes and all (freed here:
 // on a large model it is large).
 void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearchWork* work = nullptr);
+
 
 // Some cut triangle, or a triangle of its group joining it along an edge, is
 // thinner (its least height) than the cut can tell two points apart: cutting

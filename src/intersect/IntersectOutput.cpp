@@ -9,6 +9,7 @@
 #include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
 #include "intersect/EdgeRegions.h"
+#include "intersect/ExactPredicates.h"
 #include "model/Edge.h"
 #include "model/Group.h"
 #include "model/SmoothingGroup.h"
@@ -56,27 +57,36 @@ public:
             }
     }
 
-    bool IsPointInside(const CVector3& point) {
-        if (m_triangles.empty() || !(point.x <= m_bounds.max.x)) return false;
+    // 1 inside, 0 outside, -1 when the probe grazes an edge or corner of the
+    // group (or runs in a face's plane) and its count of crossings says nothing.
+    int IsPointInside(const CVector3& point) {
+        if (m_triangles.empty() || !(point.x <= m_bounds.max.x)) return 0;
         const CVector3 end = point + kProbe;
         // The probe's y and z over the x range of the bounds.
         const double from = std::max(0.0, (static_cast<double>(m_bounds.min.x) - point.x) / kProbe.x);
         const double to = std::min(1.0, (static_cast<double>(m_bounds.max.x) - point.x) / kProbe.x);
         const double y0 = point.y + kProbe.y * from, y1 = point.y + kProbe.y * to;
         const double z0 = point.z + kProbe.z * from, z1 = point.z + kProbe.z * to;
-        if (y1 < m_bounds.min.y || y0 > m_bounds.max.y || z1 < m_bounds.min.z || z0 > m_bounds.max.z) return false;
+        if (y1 < m_bounds.min.y || y0 > m_bounds.max.y || z1 < m_bounds.min.z || z0 > m_bounds.max.z) return 0;
         ++m_query;
         int crossings = 0;
-        float distance = 0.0f;
+        bool grazed = false;
+        const double q[3] = {point.x, point.y, point.z}, e[3] = {end.x, end.y, end.z};
+        // Each crossing decided exactly from the corners as they are.
         auto test = [&](int i) {
-            if (m_triangles[static_cast<size_t>(i)]->SegmentIntersect(point, end, distance, true, nullptr)) ++crossings;
+            const CTriangle* t = m_triangles[static_cast<size_t>(i)];
+            double c[3][3];
+            for (int k = 0; k < 3; ++k) c[k][0] = t->vertices[k]->x, c[k][1] = t->vertices[k]->y, c[k][2] = t->vertices[k]->z;
+            const int crossing = SegmentCrossesTriangle(q, e, c[0], c[1], c[2]);
+            if (crossing > 0) ++crossings;
+            grazed = grazed || crossing < 0;
         };
         if (m_cellStart.empty() && !m_gridWanted && m_query <= kScannedProbes) {
             for (size_t i = 0; i < m_boxes.size(); ++i) {
                 const SBox& b = m_boxes[i];
                 if (b.max.y >= y0 && b.min.y <= y1 && b.max.z >= z0 && b.min.z <= z1) test(static_cast<int>(i));
             }
-            return crossings % 2 == 1;
+            return grazed ? -1 : crossings % 2;
         }
         if (m_cellStart.empty()) BuildGrid();
         for (int z = Cell(1, z0); z <= Cell(1, z1); ++z)
@@ -88,7 +98,7 @@ public:
                     m_stamp[static_cast<size_t>(i)] = m_query;
                     test(i);
                 }
-        return crossings % 2 == 1;
+        return grazed ? -1 : crossings % 2;
     }
 
 private:
@@ -219,9 +229,17 @@ CVector3 SamplePoint(const CTriangle* t, int sample) {
 // first two disagree.
 bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTriangle* third,
                       CInsideTester& tester) {
-    const bool a = tester.IsPointInside(SamplePoint(first, 0));
-    const bool b = tester.IsPointInside(SamplePoint(second, 1));
-    return a == b ? a : tester.IsPointInside(SamplePoint(third, 2));
+    // A probe that grazes the surface is made again from another point of its triangle.
+    auto probe = [&](const CTriangle* t, int sample) {
+        for (int k = 0; k < 4; ++k) {
+            const int inside = tester.IsPointInside(SamplePoint(t, (sample + k) % 4));
+            if (inside >= 0) return inside == 1;
+        }
+        return false;
+    };
+    const bool a = probe(first, 0);
+    const bool b = probe(second, 1);
+    return a == b ? a : probe(third, 2);
 }
 
 // The triangles of one cut group to sort against the other group's surface,

@@ -46,6 +46,15 @@ public:
     void Restore();
 
     double GetScale() const { return m_scale; }
+    // A coordinate along the axis in the frame taken to the model's units
+    // and rounded to a float once.
+    float ToModel(int axis, double frameValue) const {
+        return m_moved ? static_cast<float>(frameValue / m_scale + m_offset[axis]) : static_cast<float>(frameValue);
+    }
+    // A model coordinate along the axis in the frame, unrounded.
+    double FrameOf(int axis, float modelValue) const {
+        return m_moved ? (static_cast<double>(modelValue) - m_offset[axis]) * m_scale : modelValue;
+    }
 
     // Takes the measured selection's corner bounds into the frame, as the
     // corners were taken, and gives them the test margin: the boxes

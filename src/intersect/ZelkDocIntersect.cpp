@@ -12,10 +12,9 @@
 
 #include "document/ZelkDoc.h"
 #include "intersect/CoplanarPieces.h"
-#include "intersect/CutPatches.h"
+#include "intersect/ExactCut.h"
 #include "intersect/CutSegments.h"
 #include "intersect/IntersectOutput.h"
-#include "intersect/SeamWeld.h"
 #include "intersect/WorkingFrame.h"
 #include "model/Group.h"
 #include "model/SmoothingGroup.h"
@@ -27,10 +26,6 @@ namespace {
 
 constexpr char kCaption[] = "Intersection";
 constexpr float kFallbackSplitAngle = 45.0f;
-
-void ClearTags(CGrowArray<CTriangle*>& triangles) {
-    for (int i = 0; i < triangles.GetCount(); ++i) triangles.GetAt(i)->tag = 0;
-}
 
 // What the preconditions ask of the selection of the visible groups: how
 // many groups hold a selected triangle, and whether two triangles are
@@ -55,22 +50,6 @@ SSelectionSpread MeasureSelectionSpread(const CZelkDoc& doc) {
     return spread;
 }
 
-// The cut's edges as the welded triangles have them.
-CCutEdges WeldedCutEdges(const std::vector<std::pair<CVertex*, CVertex*>>& edges,
-                         const std::unordered_map<const CVertex*, CVertex*>& replaced) {
-    auto welded = [&](const CVertex* v) -> const CVertex* {
-        auto it = replaced.find(v);
-        return it == replaced.end() ? v : it->second;
-    };
-    CCutEdges result;
-    for (const auto& [a, b] : edges) {
-        const CVertex* u = welded(a);
-        const CVertex* v = welded(b);
-        if (u != v) result.insert({std::min(u, v), std::max(u, v)});
-    }
-    return result;
-}
-
 }  // namespace
 
 void CZelkDoc::OnEditIntersect() {
@@ -92,10 +71,11 @@ void CZelkDoc::OnEditIntersect() {
     CWorkingFrame frame(*this, corners);
     SIntersectRun run;
     frame.TakeIntoFrame(corners.selected);
-    CollectCutSegments(std::move(corners.selected), run);
-    // Surfaces that meet only where they already have corners still cut along their edges.
-    if (run.newVertices.IsEmpty() && run.cutSegments.GetCount() == 0) return;
-    if (HasTooThinCutTriangle(run)) {
+    CExactCut exact;
+    const ECutOutcome outcome = exact.Compute(std::move(corners.selected), frame, run);
+    // Surfaces that do not meet, or meet only at corners they share, are left as they are.
+    if (outcome == ECutOutcome::Untouched) return;
+    if (outcome == ECutOutcome::Unsound || HasTooThinCutTriangle(run)) {
         Host().MessageBox("Some crossing triangles are too thin to cut at this model's size; nothing was changed",
                           kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
         return;
@@ -105,23 +85,16 @@ void CZelkDoc::OnEditIntersect() {
     CSmoothingGroup* fallback = AssignFallbackSmoothingGroup(*this);
     COutputTable outputs;
     const int firstNewGroup = CreateOutputGroups(*this, run.cutTriangles, outputs);
-
-    // Marks left on the cut triangles would drop them from the patches.
-    ClearTags(run.cutTriangles);
-    SRebuiltPatches rebuilt;
-    RebuildCutPatches(run.cutTriangles, run.cuts, run.coplanarPartners, outputs, rebuilt);
-    ClearTags(run.cutTriangles);
-    const std::unordered_set<const CVertex*> made(run.newVertices.begin(), run.newVertices.end());
-    std::unordered_map<const CVertex*, CVertex*> replaced;
-    const std::vector<CVertex*> unused = WeldCutSeams(outputs, rebuilt.merged, made, &replaced);
-    const CCutEdges cutEdges = WeldedCutEdges(rebuilt.cutEdges, replaced);
-
-    AddUncutFacings(run, rebuilt.facings);
+    CFacings facings;
+    CCutEdges cutEdges;
+    const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    SortCutPieces(outputs, rebuilt.facings, cut, cutEdges);
+    SortCutPieces(outputs, facings, cut, cutEdges);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.cutSegments, run.newVertices, outputs);
     frame.Restore();
+    // Rounded once, from the exact points, into the model's units.
+    for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
     // Only now: the frame puts the model's vertices back by their place in the list.
     for (CVertex* v : unused) RemoveVertex(v, true);
     if (fallback != nullptr)

@@ -153,9 +153,6 @@ TEST_F(IntersectTest, NothingCrossingChangesNothing) {
     } cases[] = {
         {"apart", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}}, {{{{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}}}},
         {"coplanar overlap", {{{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}}}, {{{{0.5f, 0.5f, 0}, {3, 0.5f, 0}, {0.5f, 3, 0}}}}},
-        {"crossing too short to hold, at a corner",
-         {{{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}}},
-         {{{{9.99999f, -1, -1}, {9.99999f, -1, 1}, {9.99999f, 5, 0}}}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -179,6 +176,30 @@ TEST_F(IntersectTest, NothingCrossingChangesNothing) {
         EXPECT_EQ(doc.GetSelectedTriangleCount(), 2) << "the selection stays";
         EXPECT_EQ(g_nIntersectCount, countBefore);
     }
+}
+
+// A crossing 1e-5 long beside a corner of a triangle 10 units large is a cut
+// like any other: both triangles are rebuilt along it, one undo step.
+TEST_F(IntersectTest, ShortCrossingCloseByACornerIsCut) {
+    CGroup* one = doc.GetGroup(doc.CreateGroup("One"));
+    AddTriangle(one, AddVertexAt(doc, 0, 0, 0), AddVertexAt(doc, 10, 0, 0), AddVertexAt(doc, 0, 10, 0));
+    CGroup* two = doc.GetGroup(doc.CreateGroup("Two"));
+    AddTriangle(two, AddVertexAt(doc, 9.99999f, -1, -1), AddVertexAt(doc, 9.99999f, -1, 1),
+                AddVertexAt(doc, 9.99999f, 5, 0));
+    Select(doc, one);
+    Select(doc, two);
+    doc.CalculateNormals();
+    const int historyBefore = doc.history.GetSize();
+    host->messages.clear();
+    Run();
+    EXPECT_TRUE(host->messages.empty());
+    ASSERT_EQ(doc.history.GetSize(), historyBefore + 1);
+    EXPECT_EQ(doc.history[doc.history.GetSize() - 1]->name, "Intersection");
+    // Both ends of the cut are new vertices, 1e-5 apart.
+    EXPECT_EQ(doc.workingState->vertices.GetSize(), 8);
+    int pieces = 0;
+    for (const CGroup* g : doc.workingState->groups) pieces += g->triangles.GetSize();
+    EXPECT_GT(pieces, 2);
 }
 
 TEST_F(IntersectTest, BoxPokingThroughAFaceGivesTwoClosedSurfaces) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -226,6 +227,28 @@ public:
         CVertex* v[8];
         for (int i = 0; i < 8; ++i)
             v[i] = Vertex({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+        const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : faces) {
+            AddTriangle(group, v[f[0]], v[f[1]], v[f[2]]);
+            AddTriangle(group, v[f[0]], v[f[2]], v[f[3]]);
+        }
+        return group;
+    }
+
+    // The box from lo to hi turned by angle (radians) about the axis through
+    // pivot along direction (right-handed).
+    CGroup* TurnedBox(const std::string& name, const SPoint& lo, const SPoint& hi, double angle, const SPoint& pivot,
+                      const SPoint& direction) {
+        const SPoint k = direction * (1.0 / direction.Length());
+        auto turn = [&](const SPoint& p) {
+            // Rodrigues' rotation of p - pivot about k.
+            const SPoint v = p - pivot;
+            return pivot + v * std::cos(angle) + k.Cross(v) * std::sin(angle) + k * (k.Dot(v) * (1 - std::cos(angle)));
+        };
+        CGroup* group = NewGroup(name);
+        CVertex* v[8];
+        for (int i = 0; i < 8; ++i)
+            v[i] = Vertex(turn({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z}));
         const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (const auto& f : faces) {
             AddTriangle(group, v[f[0]], v[f[1]], v[f[2]]);
@@ -607,6 +630,15 @@ std::function<void(CModelBuilder&)> TwoGridSpheres(int rings, int segments) {
     };
 }
 
+// Box B standing in box A up to its top face, turned by angle about an axis
+// through a point of that face, so that its top crosses A's top along a line.
+std::function<void(CModelBuilder&)> BoxTurnedInBox(double angle) {
+    return [=](CModelBuilder& m) {
+        m.Box("A", {0, 0, 0}, {2, 2, 2});
+        m.TurnedBox("B", {0.5, 0.5, 1}, {1.7, 1.5, 2}, angle, {1.1, 1, 2}, {0.3, 1, 0});
+    };
+}
+
 void CrossingBoxes(CModelBuilder& m) {
     m.Box("A", {0, 0, 0}, {2, 2, 2});
     m.Box("B", {1, 0.5, 0.6}, {3, 1.5, 1.7});
@@ -713,6 +745,53 @@ TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
     for (const SCase& c : cases) Check(c);
 }
 
+// Shapes whose features lie a hair apart: a cut passing close by a corner of
+// dense spheres, faces all but coplanar (turned by 1e-2 down to 1e-7 rad), and
+// seeded random pairs of crossing spheres and of turned boxes at random
+// offsets and scales. Every decision of the cut is exact, so each comes out
+// closed and sound.
+TEST_F(IntersectSoundnessTest, FeaturesAHairApart) {
+    std::vector<SCase> cases = {
+        {"dense spheres, cut close by a corner of B", 1, {0, 0, 0}, TwoSpheres(0.85, {0.8, 0.21, 0.11}, 144, 72), true,
+         true},
+    };
+    const double angles[] = {1e-2, 1e-4, 1e-5, 3e-6, 1e-6, 1e-7};
+    const char* angleNames[] = {"box turned 1e-2 in a box", "box turned 1e-4 in a box", "box turned 1e-5 in a box",
+                                "box turned 3e-6 in a box", "box turned 1e-6 in a box", "box turned 1e-7 in a box"};
+    for (size_t i = 0; i < std::size(angles); ++i)
+        cases.push_back({angleNames[i], 1, {0, 0, 0}, BoxTurnedInBox(angles[i]), true, true, true});
+    std::mt19937 random(74);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    static std::vector<std::string> names;
+    names.clear();
+    for (int i = 0; i < 4; ++i) names.push_back("random spheres " + std::to_string(i));
+    for (int i = 0; i < 3; ++i) names.push_back("random turned boxes " + std::to_string(i));
+    for (int i = 0; i < 4; ++i) {
+        const SPoint centre{uniform(0.3, 1.2), uniform(-0.4, 0.4), uniform(-0.4, 0.4)};
+        const double radius = uniform(0.5, 1.2);
+        const double scale = std::pow(10.0, uniform(-2, 2));
+        const SPoint offset{uniform(-3, 3) * scale, uniform(-3, 3) * scale, uniform(-3, 3) * scale};
+        cases.push_back({names[static_cast<size_t>(i)].c_str(), scale, offset, TwoSpheres(radius, centre, 100, 50),
+                         true, true});
+    }
+    for (int i = 0; i < 3; ++i) {
+        const SPoint lo{uniform(-0.5, 0.9), uniform(-0.5, 0.9), uniform(-0.5, 0.9)};
+        const SPoint hi = lo + SPoint{uniform(0.6, 1.8), uniform(0.6, 1.8), uniform(0.6, 1.8)};
+        const SPoint pivot{uniform(0, 2), uniform(0, 2), uniform(0, 2)};
+        const SPoint axis{uniform(-1, 1), uniform(-1, 1), uniform(0.2, 1)};
+        const double angle = std::pow(10.0, uniform(-7, -1));
+        const double scale = std::pow(10.0, uniform(-2, 2));
+        const SPoint offset{uniform(-3, 3) * scale, uniform(-3, 3) * scale, uniform(-3, 3) * scale};
+        cases.push_back({names[static_cast<size_t>(4 + i)].c_str(), scale, offset,
+                         [=](CModelBuilder& m) {
+                             m.Box("A", {0, 0, 0}, {2, 2, 2});
+                             m.TurnedBox("B", lo, hi, angle, pivot, axis);
+                         },
+                         true, true, true});
+    }
+    for (const SCase& c : cases) Check(c);
+}
+
 // Inputs no cut can use are refused with a warning, and nothing changes: a
 // slab far thinner than the model can hold apart (1e-7 through a 2-unit box,
 // a few float steps), and a corner that is not a finite number.
@@ -726,6 +805,14 @@ TEST_F(IntersectSoundnessTest, UnusableInputsAreRefusedAndChangeNothing) {
     const SRefusal cases[] = {
         {"slab too thin to cut", TwoBoxes({0, 0, 0}, {2, 2, 2}, {-0.5, -0.5, 0.9}, {2.5, 2.5, 0.9000001}), nullptr,
          "Some crossing triangles are too thin to cut at this model's size; nothing was changed"},
+        // A cube 1e-6 (and 1e-8) of the model's size across A's top face
+        // (at the origin, where floats hold it).
+        {"tiny cube 1e-6 across a face",
+         TwoBoxes({-0.7, -1.2, -2}, {1.3, 0.8, 0}, {-1e-6, -1e-6, -1e-6}, {1e-6, 1e-6, 1e-6}),
+         nullptr, "Some crossing triangles are too thin to cut at this model's size; nothing was changed"},
+        {"tiny cube 1e-8 across a face",
+         TwoBoxes({-0.7, -1.2, -2}, {1.3, 0.8, 0}, {-1e-8, -1e-8, -1e-8}, {1e-8, 1e-8, 1e-8}),
+         nullptr, "Some crossing triangles are too thin to cut at this model's size; nothing was changed"},
         {"corner not a finite number", CrossingBoxes,
          [](CZelkDoc& d) {
              d.FindGroupByName("A")->triangles[3]->vertices[1]->y = std::numeric_limits<float>::quiet_NaN();

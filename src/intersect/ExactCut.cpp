@@ -1,0 +1,619 @@
+#include "intersect/ExactCut.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "intersect/CutPatches.h"
+#include "intersect/ExactPredicates.h"
+#include "intersect/ExactTriangulation.h"
+#include "intersect/WorkingFrame.h"
+#include "model/Group.h"
+#include "model/SmoothingGroup.h"
+#include "model/TexCoord.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+
+namespace {
+
+// The grid's step in the working frame: 2^-40, finer than a float holds
+// anywhere in the frame but within 2^-9 of the origin, where the snap moves a
+// corner by less than 2^-41 (the frame's model is 2 to 4 units large).
+constexpr double kGridScale = 1099511627776.0;  // 2^40
+
+// Where a point lies against a triangle in the triangle's plane.
+enum class ELocation { Outside, Inside, OnEdge, AtCorner };
+struct SLocation {
+    ELocation where = ELocation::Outside;
+    int index = 0;  // the edge (k: corner k to k + 1) or the corner
+};
+
+enum EKeyKind : uint64_t { kEdgeTriangle = 1, kEdgeEdge = 2 };
+uint64_t Key(uint64_t kind, int a, int b) {
+    return (kind << 62) | (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 31) | static_cast<uint32_t>(b);
+}
+
+}  // namespace
+
+struct CExactCut::SState {
+    struct SVertex {
+        CVertex* vertex;
+        double g[3];  // on the grid
+        int parent;   // union of corners of the two groups that are one point
+        int point = -1;
+    };
+    struct SEdge {
+        int a, b;
+        const CGroup* group;  // of the triangle that listed it first
+        std::vector<int> points;  // points on the edge, short of its ends
+    };
+    struct STriangle {
+        CTriangle* triangle;
+        int v[3];
+        int e[3] = {-1, -1, -1};
+        int axis = 2;   // projection plane: the normal's largest component
+        int sign = 0;   // of that component: 0 when the triangle has no area
+        double normal[3] = {0, 0, 0};
+        std::vector<int> interior;
+        std::vector<std::pair<int, int>> constraints;
+        std::vector<int> partners;  // coplanar triangles of the other group
+        bool noted = false;
+        bool listed = false;
+    };
+    struct SPoint {
+        SExactPoint p;
+        int vertex = -1;  // a corner's point
+        // Where written: frame position after rounding, and its model floats.
+        double frame[3] = {0, 0, 0};
+        float model[3] = {0, 0, 0};
+        int final = -1;   // the point that stands for it once rounded
+        CVertex* out = nullptr;
+    };
+    struct SPiece {
+        int triangle;
+        int corners[3];  // final points
+        int facing = 0;
+    };
+
+    std::vector<SVertex> vertices;
+    std::unordered_map<const CVertex*, int> vertexIds;
+    std::vector<SEdge> edges;
+    std::unordered_map<uint64_t, int> edgeIds;
+    std::vector<STriangle> triangles;
+    std::unordered_map<const CTriangle*, int> triangleIds;
+    std::vector<SPoint> points;
+    std::unordered_map<uint64_t, int> keyed;
+    std::vector<int> noted;  // triangles in the order first met
+    std::vector<int> cut;    // triangles to rebuild, in that order
+    std::vector<SPiece> pieces;
+    std::vector<std::pair<int, int>> cutEdges;  // final points
+    std::vector<std::pair<CVertex*, CVector3>> newPositions;
+
+    int VertexId(CVertex* v) {
+        auto [it, added] = vertexIds.try_emplace(v, static_cast<int>(vertices.size()));
+        if (added) {
+            SVertex s{v, {std::nearbyint(static_cast<double>(v->x) * kGridScale),
+                          std::nearbyint(static_cast<double>(v->y) * kGridScale),
+                          std::nearbyint(static_cast<double>(v->z) * kGridScale)},
+                      it->second};
+            vertices.push_back(s);
+        }
+        return it->second;
+    }
+    const double* G(int v) const { return vertices[static_cast<size_t>(v)].g; }
+
+    int Find(int v) {
+        while (vertices[static_cast<size_t>(v)].parent != v) {
+            const int up = vertices[static_cast<size_t>(vertices[static_cast<size_t>(v)].parent)].parent;
+            vertices[static_cast<size_t>(v)].parent = up;
+            v = up;
+        }
+        return v;
+    }
+    void Union(int a, int b) {
+        a = Find(a), b = Find(b);
+        if (a == b) return;
+        // The earlier vertex stands for both.
+        if (b < a) std::swap(a, b);
+        vertices[static_cast<size_t>(b)].parent = a;
+    }
+    int VertexPoint(int v) {
+        SVertex& s = vertices[static_cast<size_t>(v)];
+        if (s.point < 0) {
+            s.point = static_cast<int>(points.size());
+            SPoint p;
+            p.p = SExactPoint::FromGrid(s.g);
+            p.vertex = v;
+            points.push_back(std::move(p));
+        }
+        return s.point;
+    }
+    // The point that stands for p: a corner's point is that of its union.
+    int Resolve(int p) {
+        const int v = points[static_cast<size_t>(p)].vertex;
+        return v < 0 ? p : VertexPoint(Find(v));
+    }
+
+    int EdgeId(int a, int b, const CGroup* group) {
+        const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
+        auto [it, added] = edgeIds.try_emplace(key, static_cast<int>(edges.size()));
+        if (added) edges.push_back({std::min(a, b), std::max(a, b), group, {}});
+        return it->second;
+    }
+
+    int TriangleId(CTriangle* t) {
+        auto [it, added] = triangleIds.try_emplace(t, static_cast<int>(triangles.size()));
+        if (!added) return it->second;
+        STriangle s;
+        s.triangle = t;
+        for (int k = 0; k < 3; ++k) s.v[k] = VertexId(t->vertices[k]);
+        for (int k = 0; k < 3; ++k) s.e[k] = EdgeId(s.v[k], s.v[(k + 1) % 3], t->group);
+        const double* a = G(s.v[0]);
+        const double* b = G(s.v[1]);
+        const double* c = G(s.v[2]);
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        s.normal[0] = u[1] * w[2] - u[2] * w[1];
+        s.normal[1] = u[2] * w[0] - u[0] * w[2];
+        s.normal[2] = u[0] * w[1] - u[1] * w[0];
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::fabs(s.normal[k]) > std::fabs(s.normal[axis])) axis = k;
+        s.axis = axis;
+        // The sign of that component exactly: the projected orientation.
+        SExactPoint pa = SExactPoint::FromGrid(a), pb = SExactPoint::FromGrid(b), pc = SExactPoint::FromGrid(c);
+        s.sign = Orient2D(pa, pb, pc, axis);
+        if (s.sign == 0)
+            for (int k = 0; k < 3 && s.sign == 0; ++k) {
+                s.sign = Orient2D(pa, pb, pc, k);
+                if (s.sign != 0) s.axis = k;
+            }
+        triangles.push_back(std::move(s));
+        return it->second;
+    }
+
+    const SExactPoint& P(int p) const { return points[static_cast<size_t>(p)].p; }
+    SExactPoint Corner(const STriangle& t, int k) const { return SExactPoint::FromGrid(G(t.v[k])); }
+
+    // Where p, a point in t's plane, lies against t (seen along axis).
+    SLocation Locate(const SExactPoint& p, const STriangle& t, int axis) {
+        const SExactPoint c[3] = {Corner(t, 0), Corner(t, 1), Corner(t, 2)};
+        const int sign = axis == t.axis ? t.sign : Orient2D(c[0], c[1], c[2], axis);
+        int o[3];
+        int zeros = 0;
+        for (int k = 0; k < 3; ++k) {
+            o[k] = sign * Orient2D(c[k], c[(k + 1) % 3], p, axis);
+            if (o[k] < 0) return {};
+            zeros += o[k] == 0;
+        }
+        if (zeros == 0) return {ELocation::Inside, 0};
+        if (zeros == 1) return {ELocation::OnEdge, o[0] == 0 ? 0 : o[1] == 0 ? 1 : 2};
+        // Two edges through p meet at their shared corner.
+        if (o[0] == 0 && o[1] == 0) return {ELocation::AtCorner, 1};
+        if (o[1] == 0 && o[2] == 0) return {ELocation::AtCorner, 2};
+        return {ELocation::AtCorner, 0};
+    }
+
+    void Note(int t) {
+        STriangle& s = triangles[static_cast<size_t>(t)];
+        if (!s.noted) {
+            s.noted = true;
+            noted.push_back(t);
+        }
+    }
+
+    int KeyedPoint(uint64_t key, const std::function<SExactPoint()>& make) {
+        auto [it, added] = keyed.try_emplace(key, static_cast<int>(points.size()));
+        if (added) {
+            SPoint p;
+            p.p = make();
+            points.push_back(std::move(p));
+        }
+        return it->second;
+    }
+
+    // The edge-edge point of edge ea of the first group and eb of the second.
+    int EdgeEdgePoint(int ea, int eb, const std::function<SExactPoint()>& make) {
+        return KeyedPoint(Key(kEdgeEdge, ea, eb), make);
+    }
+
+    // The crossing of edge (a, b) with the plane of t.
+    SExactPoint EdgeTrianglePoint(int a, int b, const STriangle& t) {
+        return LineTrianglePoint(G(a), G(b), G(t.v[0]), G(t.v[1]), G(t.v[2]));
+    }
+
+    // A point of x's boundary in y's plane, found at x's corner k (edge < 0)
+    // or on x's edge k, recorded against y where it lies in y; -1 when it
+    // lies outside y. xFirst: x belongs to the first group.
+    int RecordBoundaryPoint(int xi, int yi, int k, bool onEdge, bool xFirst, int axis) {
+        STriangle& x = triangles[static_cast<size_t>(xi)];
+        STriangle& y = triangles[static_cast<size_t>(yi)];
+        if (!onEdge) {
+            const int u = x.v[k];
+            const int point = VertexPoint(u);
+            const SLocation at = Locate(P(point), y, axis);
+            switch (at.where) {
+                case ELocation::Outside: return -1;
+                case ELocation::Inside: y.interior.push_back(point); break;
+                case ELocation::OnEdge: edges[static_cast<size_t>(y.e[at.index])].points.push_back(point); break;
+                case ELocation::AtCorner: Union(u, y.v[at.index]); break;
+            }
+            return point;
+        }
+        const int ex = x.e[k];
+        const int a = x.v[k], b = x.v[(k + 1) % 3];
+        SExactPoint crossing = EdgeTrianglePoint(a, b, y);
+        const SLocation at = Locate(crossing, y, axis);
+        int point = -1;
+        switch (at.where) {
+            case ELocation::Outside: return -1;
+            case ELocation::Inside:
+                point = KeyedPoint(Key(kEdgeTriangle, ex, yi), [&] { return crossing; });
+                y.interior.push_back(point);
+                break;
+            case ELocation::OnEdge: {
+                const int ey = y.e[at.index];
+                point = EdgeEdgePoint(xFirst ? ex : ey, xFirst ? ey : ex, [&] { return crossing; });
+                edges[static_cast<size_t>(ey)].points.push_back(point);
+                break;
+            }
+            case ELocation::AtCorner: point = VertexPoint(y.v[at.index]); break;
+        }
+        edges[static_cast<size_t>(ex)].points.push_back(point);
+        return point;
+    }
+
+    void AddDistinct(std::vector<int>& list, int point) {
+        point = Resolve(point);
+        for (int& p : list)
+            if (Resolve(p) == point) return;
+        list.push_back(point);
+    }
+
+    // t1 of the first group, t2 of the second.
+    void TestPair(int i1, int i2) {
+        const STriangle& t1 = triangles[static_cast<size_t>(i1)];
+        const STriangle& t2 = triangles[static_cast<size_t>(i2)];
+        if (t1.sign == 0 || t2.sign == 0) return;
+        int s1[3], s2[3];
+        for (int k = 0; k < 3; ++k) s1[k] = Orient3D(G(t2.v[0]), G(t2.v[1]), G(t2.v[2]), G(t1.v[k]));
+        if (s1[0] == s1[1] && s1[1] == s1[2] && s1[0] != 0) return;
+        for (int k = 0; k < 3; ++k) s2[k] = Orient3D(G(t1.v[0]), G(t1.v[1]), G(t1.v[2]), G(t2.v[k]));
+        if (s2[0] == s2[1] && s2[1] == s2[2] && s2[0] != 0) return;
+        if (s1[0] == 0 && s1[1] == 0 && s1[2] == 0) {
+            TestCoplanarPair(i1, i2);
+            return;
+        }
+        // Each triangle's stretch of the common line ends at its corners on
+        // the other's plane and its edges through it; the stretches' overlap
+        // ends at those of their ends that lie in the other triangle.
+        std::vector<int> found;
+        auto boundary = [&](int xi, int yi, const int* s, bool xFirst) {
+            const int axis = triangles[static_cast<size_t>(yi)].axis;
+            for (int k = 0; k < 3; ++k) {
+                if (s[k] == 0) {
+                    const int p = RecordBoundaryPoint(xi, yi, k, false, xFirst, axis);
+                    if (p >= 0) AddDistinct(found, p);
+                }
+                if (s[k] * s[(k + 1) % 3] < 0) {
+                    const int p = RecordBoundaryPoint(xi, yi, k, true, xFirst, axis);
+                    if (p >= 0) AddDistinct(found, p);
+                }
+            }
+        };
+        boundary(i1, i2, s1, true);
+        boundary(i2, i1, s2, false);
+        if (found.empty()) return;
+        Note(i2);
+        Note(i1);
+        if (found.size() >= 2) {
+            triangles[static_cast<size_t>(i1)].constraints.emplace_back(found[0], found[1]);
+            triangles[static_cast<size_t>(i2)].constraints.emplace_back(found[0], found[1]);
+        }
+    }
+
+    // Two triangles of one plane give no cut; each is the other's partner,
+    // against which its pieces are sorted by their facing.
+    void TestCoplanarPair(int i1, int i2) {
+        triangles[static_cast<size_t>(i1)].partners.push_back(i2);
+        triangles[static_cast<size_t>(i2)].partners.push_back(i1);
+    }
+
+    // Lists the triangles to rebuild: those the other group meets, and every
+    // triangle of a group along an edge that holds points.
+    void ListCutTriangles() {
+        auto hasEdgePoint = [&](const STriangle& t) {
+            for (int k = 0; k < 3; ++k) {
+                const SEdge& e = edges[static_cast<size_t>(t.e[k])];
+                const int a = VertexPoint(Find(e.a)), b = VertexPoint(Find(e.b));
+                for (int p : e.points) {
+                    const int r = Resolve(p);
+                    if (r != a && r != b) return true;
+                }
+            }
+            return false;
+        };
+        auto list = [&](int t) {
+            STriangle& s = triangles[static_cast<size_t>(t)];
+            if (s.listed || s.sign == 0) return;
+            s.listed = true;
+            cut.push_back(t);
+        };
+        // A triangle met only at a corner of its own is rebuilt as itself.
+        for (int t : noted) list(t);
+        for (size_t e = 0; e < edges.size(); ++e) {
+            if (edges[e].points.empty()) continue;
+            CVertex* u = vertices[static_cast<size_t>(edges[e].a)].vertex;
+            CVertex* v = vertices[static_cast<size_t>(edges[e].b)].vertex;
+            // Copied: TriangleId may add to the tables.
+            const std::vector<CTriangle*> around(u->triangles.begin(), u->triangles.end());
+            for (CTriangle* n : around)
+                if (n->group == edges[e].group && n->HasVertex(v)) {
+                    const int t = TriangleId(n);
+                    if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
+                }
+        }
+    }
+};
+
+CExactCut::CExactCut() : m(std::make_unique<SState>()) {}
+CExactCut::~CExactCut() = default;
+
+const std::vector<std::pair<CVertex*, CVector3>>& CExactCut::NewPositions() const { return m->newPositions; }
+
+namespace {
+
+// The centroid of three points, exactly.
+SExactPoint Centroid(const SExactPoint& a, const SExactPoint& b, const SExactPoint& c) {
+    a.EnsureExact(), b.EnsureExact(), c.EnsureExact();
+    SExactPoint m;
+    const mpz_class bc = b.W * c.W, ac = a.W * c.W, ab = a.W * b.W;
+    for (int k = 0; k < 3; ++k) m.X[k] = a.X[k] * bc + b.X[k] * ac + c.X[k] * ab;
+    m.W = 3 * a.W * bc;
+    m.Approximate();
+    return m;
+}
+
+struct SFloatKey {
+    float x, y, z;
+    bool operator==(const SFloatKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct SFloatKeyHash {
+    size_t operator()(const SFloatKey& k) const {
+        return std::hash<float>()(k.x) * 73856093u ^ std::hash<float>()(k.y) * 19349663u ^ std::hash<float>()(k.z);
+    }
+};
+
+}  // namespace
+
+ECutOutcome CExactCut::Compute(CSelectedByGroup selected, const CWorkingFrame& frame, SIntersectRun& run) {
+    SState& s = *m;
+    ForEachCandidatePair(selected, [&](CTriangle* t1, CTriangle* t2) {
+        const int i1 = s.TriangleId(t1);
+        const int i2 = s.TriangleId(t2);
+        s.TestPair(i1, i2);
+    });
+    selected.clear();
+    s.ListCutTriangles();
+    if (s.cut.empty()) return ECutOutcome::Untouched;
+    for (int t : s.cut) run.cutTriangles.Add(s.triangles[static_cast<size_t>(t)].triangle);
+
+    // Each cut triangle triangulated exactly along its points and constraints.
+    struct SLocal {
+        std::vector<int> global;  // local index -> point
+        std::vector<int> alias;   // local index -> the local corner standing for it
+        std::unique_ptr<CExactTriangulation> triangulation;
+    };
+    std::vector<SLocal> locals(s.cut.size());
+    // The triangulations point into the list of points: room for every
+    // corner's point first, so that it never moves.
+    s.points.reserve(s.points.size() + s.vertices.size());
+    for (size_t n = 0; n < s.cut.size(); ++n) {
+        const SState::STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
+        SLocal& local = locals[n];
+        std::unordered_map<int, int> localOf;
+        auto add = [&](int p) {
+            auto [it, added] = localOf.try_emplace(p, static_cast<int>(local.global.size()));
+            if (added) local.global.push_back(p);
+            return it->second;
+        };
+        int corner[3];
+        for (int k = 0; k < 3; ++k) corner[k] = add(s.Resolve(s.VertexPoint(t.v[k])));
+        if (local.global.size() < 3) return ECutOutcome::Unsound;
+        std::vector<int> onEdge[3];
+        for (int k = 0; k < 3; ++k) {
+            const SState::SEdge& e = s.edges[static_cast<size_t>(t.e[k])];
+            for (int p : e.points) {
+                p = s.Resolve(p);
+                if (localOf.count(p) == 0) {
+                    add(p);
+                    onEdge[k].push_back(p);
+                }
+            }
+            const double* a = s.G(t.v[k]);
+            const double* b = s.G(t.v[(k + 1) % 3]);
+            int along = 0;
+            for (int c = 1; c < 3; ++c)
+                if (std::fabs(b[c] - a[c]) > std::fabs(b[along] - a[along])) along = c;
+            const int direction = b[along] > a[along] ? 1 : -1;
+            std::sort(onEdge[k].begin(), onEdge[k].end(),
+                      [&](int p, int q) { return direction * CompareAlong(s.P(p), s.P(q), along) < 0; });
+        }
+        std::vector<int> inner;
+        for (int p : t.interior) {
+            p = s.Resolve(p);
+            if (localOf.count(p) == 0) inner.push_back(add(p));
+        }
+        std::vector<const SExactPoint*> exactPoints;
+        for (int p : local.global) exactPoints.push_back(&s.P(p));
+        local.alias.resize(local.global.size());
+        for (size_t i = 0; i < local.alias.size(); ++i) local.alias[i] = static_cast<int>(i);
+        local.triangulation = std::make_unique<CExactTriangulation>(std::move(exactPoints), t.axis, t.sign);
+        CExactTriangulation& tri = *local.triangulation;
+        tri.Start(corner[0], corner[1], corner[2]);
+        for (int k = 0; k < 3; ++k) {
+            int previous = corner[k];
+            for (int p : onEdge[k]) {
+                const int at = localOf[p];
+                tri.SplitEdge(previous, corner[(k + 1) % 3], at);
+                previous = at;
+            }
+        }
+        for (int p : inner) {
+            const int standing = tri.InsertPoint(p);
+            if (standing < 0) return ECutOutcome::Unsound;
+            local.alias[static_cast<size_t>(p)] = standing;
+        }
+        for (const auto& [a, b] : t.constraints) {
+            auto ia = localOf.find(s.Resolve(a)), ib = localOf.find(s.Resolve(b));
+            if (ia == localOf.end() || ib == localOf.end()) return ECutOutcome::Unsound;
+            const int la = local.alias[static_cast<size_t>(ia->second)];
+            const int lb = local.alias[static_cast<size_t>(ib->second)];
+            if (!tri.InsertConstraint(la, lb)) return ECutOutcome::Unsound;
+        }
+        tri.MakeDelaunay();
+    }
+
+    // Every point rounded once: to the model's floats, and back into the
+    // frame where the pieces are checked. Points that round to one place
+    // become one, a corner of the model standing for the others there.
+    std::vector<int> used;
+    for (const SLocal& local : locals)
+        for (int p : local.global) used.push_back(p);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::stable_partition(used.begin(), used.end(), [&](int p) { return s.points[static_cast<size_t>(p)].vertex >= 0; });
+    std::unordered_map<SFloatKey, int, SFloatKeyHash> placed;
+    for (int p : used) {
+        SState::SPoint& point = s.points[static_cast<size_t>(p)];
+        SFloatKey key{};
+        if (point.vertex >= 0) {
+            const CVertex* v = s.vertices[static_cast<size_t>(point.vertex)].vertex;
+            point.frame[0] = v->x, point.frame[1] = v->y, point.frame[2] = v->z;
+            key = {v->x, v->y, v->z};
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                point.model[k] = frame.ToModel(k, point.p.x[k] / kGridScale);
+                point.frame[k] = frame.FrameOf(k, point.model[k]);
+            }
+            key = {static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
+                   static_cast<float>(point.frame[2])};
+        }
+        auto [it, added] = placed.try_emplace(key, p);
+        point.final = added || point.vertex >= 0 ? p : it->second;
+    }
+
+    // Pieces at the rounded places: thin ones turned where they would face
+    // backwards; any still facing against its triangle refuses the cut.
+    for (size_t n = 0; n < s.cut.size(); ++n) {
+        const int ti = s.cut[n];
+        const SState::STriangle& t = s.triangles[static_cast<size_t>(ti)];
+        SLocal& local = locals[n];
+        auto final = [&](int l) { return s.points[static_cast<size_t>(local.global[static_cast<size_t>(l)])].final; };
+        auto collapsed = [&](int a, int b, int c) {
+            const int fa = final(a), fb = final(b), fc = final(c);
+            return fa == fb || fb == fc || fc == fa;
+        };
+        auto facesForward = [&](int a, int b, int c) {
+            const double* pa = s.points[static_cast<size_t>(final(a))].frame;
+            const double* pb = s.points[static_cast<size_t>(final(b))].frame;
+            const double* pc = s.points[static_cast<size_t>(final(c))].frame;
+            const double u[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
+            const double w[3] = {pc[0] - pa[0], pc[1] - pa[1], pc[2] - pa[2]};
+            const double n3[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            return n3[0] * t.normal[0] + n3[1] * t.normal[1] + n3[2] * t.normal[2] > 0;
+        };
+        auto good = [&](int a, int b, int c) { return collapsed(a, b, c) || facesForward(a, b, c); };
+        local.triangulation->Unfold(good);
+        for (const auto& c : local.triangulation->Triangles()) {
+            if (collapsed(c[0], c[1], c[2])) continue;
+            if (!facesForward(c[0], c[1], c[2])) return ECutOutcome::Unsound;
+            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0};
+            if (!t.partners.empty()) {
+                const SExactPoint centre = Centroid(s.P(local.global[static_cast<size_t>(c[0])]),
+                                                    s.P(local.global[static_cast<size_t>(c[1])]),
+                                                    s.P(local.global[static_cast<size_t>(c[2])]));
+                for (int other : t.partners) {
+                    const SState::STriangle& o = s.triangles[static_cast<size_t>(other)];
+                    if (s.Locate(centre, o, t.axis).where == ELocation::Outside) continue;
+                    const double dot =
+                        t.normal[0] * o.normal[0] + t.normal[1] * o.normal[1] + t.normal[2] * o.normal[2];
+                    piece.facing = dot > 0 ? 1 : -1;
+                    break;
+                }
+            }
+            s.pieces.push_back(piece);
+        }
+        for (const auto& e : local.triangulation->ConstraintEdges()) {
+            const int a = final(e[0]), b = final(e[1]);
+            if (a != b) s.cutEdges.emplace_back(a, b);
+        }
+    }
+    return ECutOutcome::Cut;
+}
+
+std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
+                                       CCutEdges& cutEdges) {
+    SState& s = *m;
+    // Corners of the two groups that are one point: the earlier stands for both.
+    std::vector<CVertex*> unused;
+    for (size_t v = 0; v < s.vertices.size(); ++v) {
+        CVertex* kept = s.vertices[static_cast<size_t>(s.Find(static_cast<int>(v)))].vertex;
+        CVertex* gone = s.vertices[v].vertex;
+        if (kept == gone) continue;
+        const std::vector<CTriangle*> users(gone->triangles.begin(), gone->triangles.end());
+        for (CTriangle* t : users) t->ReplaceVertex(gone, kept);
+        unused.push_back(gone);
+    }
+    auto vertexOf = [&](int p) -> CVertex* {
+        SState::SPoint& point = s.points[static_cast<size_t>(p)];
+        if (point.out != nullptr) return point.out;
+        if (point.vertex >= 0) {
+            point.out = s.vertices[static_cast<size_t>(s.Find(point.vertex))].vertex;
+        } else {
+            point.out = new CVertex(static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
+                                    static_cast<float>(point.frame[2]), false);
+            run.newVertices.Add(point.out);
+            s.newPositions.emplace_back(point.out, CVector3(point.model[0], point.model[1], point.model[2]));
+        }
+        return point.out;
+    };
+    for (const SState::SPiece& piece : s.pieces) {
+        CTriangle* input = s.triangles[static_cast<size_t>(piece.triangle)].triangle;
+        const SOutputGroups* output = FindOutputGroups(outputs, input->group);
+        if (output == nullptr) continue;
+        CVertex* corner[3];
+        for (int k = 0; k < 3; ++k) corner[k] = vertexOf(piece.corners[k]);
+        auto* made = new CTriangle(corner[0], corner[1], corner[2]);
+        output->outside->AddTriangle(made);
+        if (input->smoothingGroup != nullptr) input->smoothingGroup->AddTriangle(made);
+        for (int k = 0; k < 3; ++k) {
+            int own = -1;
+            for (int j = 0; j < 3; ++j)
+                if (input->vertices[j] == corner[k]) own = j;
+            made->texCoords[k] = own >= 0 ? input->texCoords[own] : TexCoordAt(input, corner[k]->GetPosition());
+        }
+        made->ComputeFaceNormal();
+        if (piece.facing != 0) facings[made] = piece.facing;
+    }
+    for (const auto& [a, b] : s.cutEdges) {
+        const CVertex* u = vertexOf(a);
+        const CVertex* v = vertexOf(b);
+        cutEdges.insert({std::min(u, v), std::max(u, v)});
+    }
+    // Triangles not cut that lie on a triangle of the other group.
+    for (const SState::STriangle& t : s.triangles) {
+        if (t.listed || t.partners.empty() || t.sign == 0) continue;
+        const SExactPoint centre = Centroid(s.Corner(t, 0), s.Corner(t, 1), s.Corner(t, 2));
+        for (int other : t.partners) {
+            const SState::STriangle& o = s.triangles[static_cast<size_t>(other)];
+            if (s.Locate(centre, o, t.axis).where == ELocation::Outside) continue;
+            const double dot = t.normal[0] * o.normal[0] + t.normal[1] * o.normal[1] + t.normal[2] * o.normal[2];
+            facings[t.triangle] = dot > 0 ? 1 : -1;
+            break;
+        }
+    }
+    return unused;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The exact cut of the Intersect command. The corners of the groups that
+// take part are put once on a fine integer grid of the working frame; every
+// decision about the cut's topology is then exact: on which side of a plane
+// a corner lies, whether a cut point is a corner, on an edge or inside a
+// triangle, the order of points along an edge, and every in-plane test of
+// the re-triangulation of a crossed triangle. A cut point is held as what it
+// is (an edge of one group crossing a triangle of the other, an edge crossing
+// an edge, or a corner) until its position is written, so two cut points are
+// one vertex exactly when they are the same point. Positions are rounded to
+// floats once, after the exact cut: points that round to one become one
+// vertex for every triangle that uses them, triangles left without area are
+// dropped, and when a piece would still face against its triangle the cut is
+// refused before the model changes.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "intersect/CoplanarPieces.h"
+#include "intersect/CutSegments.h"
+#include "intersect/IntersectOutput.h"
+
+class CWorkingFrame;
+class CZelkDoc;
+
+enum class ECutOutcome {
+    Untouched,  // the selected triangles of the groups do not meet: nothing to do
+    Cut,        // the cut is ready to be written
+    Unsound,    // the rounded result would not be sound: refuse, nothing changed
+};
+
+class CExactCut {
+public:
+    CExactCut();
+    ~CExactCut();
+    CExactCut(const CExactCut&) = delete;
+    CExactCut& operator=(const CExactCut&) = delete;
+
+    // Cuts the selected triangles (taken into the frame, with their boxes)
+    // exactly and rounds the result; changes nothing in the model. The
+    // triangles to replace are listed in run.cutTriangles (a cut triangle of
+    // the later group first).
+    ECutOutcome Compute(CSelectedByGroup selected, const CWorkingFrame& frame, SIntersectRun& run);
+
+    // Writes the pieces of every cut triangle into the outside groups of the
+    // table (with their triangle's smoothing group and texture coordinates),
+    // making the new vertices (listed in run.newVertices, positioned in the
+    // frame) and joining corners of the two groups that are one point.
+    // Fills the facings of the pieces and uncut triangles lying on the other
+    // group's surface and the cut's own edges. Returns the vertices of the
+    // model no triangle uses any more, for the caller to remove.
+    std::vector<CVertex*> Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
+                                CCutEdges& cutEdges);
+
+    // The model positions of the new vertices, to set once the frame is left.
+    const std::vector<std::pair<CVertex*, CVector3>>& NewPositions() const;
+
+private:
+    struct SState;
+    std::unique_ptr<SState> m;
+};

@@ -1,0 +1,197 @@
+#include "intersect/ExactPredicates.h"
+
+#include <algorithm>
+
+namespace {
+
+SBounded Coordinate(const SExactPoint& p, int axis) { return {p.x[axis], p.e}; }
+
+mpz_class Z(double integer) { return mpz_class(integer); }
+
+// The sign of ((b - a) x (c - a)) . (d - a) where double precision proves it, else 2.
+int FilteredOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
+    SBounded u[3], v[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = SBounded{b[k]} - SBounded{a[k]};
+        v[k] = SBounded{c[k]} - SBounded{a[k]};
+        w[k] = SBounded{d[k]} - SBounded{a[k]};
+    }
+    return ProvenSign((u[1] * v[2] - u[2] * v[1]) * w[0] + (u[2] * v[0] - u[0] * v[2]) * w[1] +
+                      (u[0] * v[1] - u[1] * v[0]) * w[2]);
+}
+
+}  // namespace
+
+SExactPoint SExactPoint::FromGrid(const double p[3]) {
+    SExactPoint point;
+    for (int k = 0; k < 3; ++k) point.x[k] = p[k];
+    point.e = 0;
+    return point;
+}
+
+void SExactPoint::EnsureExact() const {
+    if (hasExact) return;
+    if (crossing) {
+        mpz_class n[3];
+        ExactNormal(plane[0], plane[1], plane[2], n);
+        const SExactPoint exact = LinePlanePoint(line[0], line[1], plane[0], n);
+        for (int k = 0; k < 3; ++k) X[k] = exact.X[k];
+        W = exact.W;
+    } else {
+        for (int k = 0; k < 3; ++k) X[k] = x[k];
+        W = 1;
+    }
+    hasExact = true;
+}
+
+SExactPoint LineTrianglePoint(const double p[3], const double q[3], const double a[3], const double b[3],
+                              const double c[3]) {
+    SBounded u[3], v[3], d[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = SBounded{b[k]} - SBounded{a[k]};
+        v[k] = SBounded{c[k]} - SBounded{a[k]};
+        d[k] = SBounded{q[k]} - SBounded{p[k]};
+        w[k] = SBounded{a[k]} - SBounded{p[k]};
+    }
+    const SBounded n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const SBounded along = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+    const SBounded to = n[0] * w[0] + n[1] * w[1] + n[2] * w[2];
+    SExactPoint point;
+    point.crossing = true;
+    for (int k = 0; k < 3; ++k) {
+        point.line[0][k] = p[k], point.line[1][k] = q[k];
+        point.plane[0][k] = a[k], point.plane[1][k] = b[k], point.plane[2][k] = c[k];
+    }
+    const double size = std::fabs(along.v);
+    if (!(size > 2 * along.e)) {
+        // Too near parallel for the bound: the exact point, approximated from it.
+        point.EnsureExact();
+        point.Approximate();
+        return point;
+    }
+    // t = to / along, bounded; then x = p + d t.
+    const double t = to.v / along.v;
+    const double te = (std::fabs(to.v) * along.e + size * to.e) / (size * (size - along.e)) +
+                      std::fabs(t) * 2 * exact_detail::kUnit + exact_detail::kTiny;
+    double e = 0;
+    for (int k = 0; k < 3; ++k) {
+        const SBounded coordinate = SBounded{p[k]} + d[k] * SBounded{t, te};
+        point.x[k] = coordinate.v;
+        e = std::max(e, coordinate.e);
+    }
+    point.e = e * (1 + 16 * exact_detail::kUnit);
+    return point;
+}
+
+void SExactPoint::Approximate() {
+    hasExact = true;
+    // mpz_get_d truncates (relative error below 2^-52), the division rounds:
+    // within 3 units of the last place of the quotient, bounded generously.
+    const double w = W.get_d();
+    double largest = 0;
+    for (int k = 0; k < 3; ++k) {
+        x[k] = X[k].get_d() / w;
+        largest = std::max(largest, std::fabs(x[k]));
+    }
+    e = largest * 8 * exact_detail::kUnit + exact_detail::kTiny;
+}
+
+int Orient2D(const SExactPoint& a, const SExactPoint& b, const SExactPoint& c, int axis) {
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const SBounded value = (Coordinate(b, i) - Coordinate(a, i)) * (Coordinate(c, j) - Coordinate(a, j)) -
+                           (Coordinate(b, j) - Coordinate(a, j)) * (Coordinate(c, i) - Coordinate(a, i));
+    const int sign = ProvenSign(value);
+    if (sign != 2) return sign;
+    a.EnsureExact(), b.EnsureExact(), c.EnsureExact();
+    // Rows (X_i, X_j, W): the determinant is the orientation times Wa Wb Wc > 0.
+    const mpz_class det = a.X[i] * (b.X[j] * c.W - c.X[j] * b.W) - a.X[j] * (b.X[i] * c.W - c.X[i] * b.W) +
+                          a.W * (b.X[i] * c.X[j] - c.X[i] * b.X[j]);
+    return SignOf(det);
+}
+
+int Orient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
+    const int sign = FilteredOrient3D(a, b, c, d);
+    if (sign != 2) return sign;
+    mpz_class n[3];
+    ExactNormal(a, b, c, n);
+    const mpz_class det = n[0] * (Z(d[0]) - Z(a[0])) + n[1] * (Z(d[1]) - Z(a[1])) + n[2] * (Z(d[2]) - Z(a[2]));
+    return SignOf(det);
+}
+
+int CompareAlong(const SExactPoint& a, const SExactPoint& b, int axis) {
+    const int sign = ProvenSign(Coordinate(a, axis) - Coordinate(b, axis));
+    if (sign != 2) return sign;
+    a.EnsureExact(), b.EnsureExact();
+    return SignOf(mpz_class(a.X[axis] * b.W - b.X[axis] * a.W));
+}
+
+bool SamePoint(const SExactPoint& a, const SExactPoint& b) {
+    for (int k = 0; k < 3; ++k)
+        if (CompareAlong(a, b, k) != 0) return false;
+    return true;
+}
+
+void ExactNormal(const double a[3], const double b[3], const double c[3], mpz_class n[3]) {
+    mpz_class u[3], v[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = Z(b[k]) - Z(a[k]);
+        v[k] = Z(c[k]) - Z(a[k]);
+    }
+    n[0] = u[1] * v[2] - u[2] * v[1];
+    n[1] = u[2] * v[0] - u[0] * v[2];
+    n[2] = u[0] * v[1] - u[1] * v[0];
+}
+
+SExactPoint LinePlanePoint(const double p[3], const double q[3], const double o[3], const mpz_class n[3]) {
+    mpz_class d[3], w = 0, u = 0;
+    for (int k = 0; k < 3; ++k) {
+        d[k] = Z(q[k]) - Z(p[k]);
+        w += n[k] * d[k];
+        u += n[k] * (Z(o[k]) - Z(p[k]));
+    }
+    if (sgn(w) < 0) {
+        w = -w;
+        u = -u;
+    }
+    SExactPoint point;
+    for (int k = 0; k < 3; ++k) point.X[k] = Z(p[k]) * w + d[k] * u;
+    point.W = w;
+    point.Approximate();
+    return point;
+}
+
+int Orient3DAny(const double a[3], const double b[3], const double c[3], const double d[3]) {
+    const int sign = FilteredOrient3D(a, b, c, d);
+    if (sign != 2) return sign;
+    mpq_class U[3], V[3], D[3];
+    for (int k = 0; k < 3; ++k) {
+        U[k] = mpq_class(b[k]) - mpq_class(a[k]);
+        V[k] = mpq_class(c[k]) - mpq_class(a[k]);
+        D[k] = mpq_class(d[k]) - mpq_class(a[k]);
+    }
+    const mpq_class det = (U[1] * V[2] - U[2] * V[1]) * D[0] + (U[2] * V[0] - U[0] * V[2]) * D[1] +
+                          (U[0] * V[1] - U[1] * V[0]) * D[2];
+    return sgn(det);
+}
+
+int SegmentCrossesTriangle(const double q[3], const double e[3], const double a[3], const double b[3],
+                           const double c[3]) {
+    const int sq = Orient3DAny(a, b, c, q), se = Orient3DAny(a, b, c, e);
+    if (sq * se > 0) return 0;
+    if (sq == 0 && se == 0) {
+        // In the triangle's plane, or a triangle without area, which no path crosses.
+        mpq_class U[3], V[3];
+        for (int k = 0; k < 3; ++k) {
+            U[k] = mpq_class(b[k]) - mpq_class(a[k]);
+            V[k] = mpq_class(c[k]) - mpq_class(a[k]);
+        }
+        for (int k = 0; k < 3; ++k)
+            if (sgn(mpq_class(U[(k + 1) % 3] * V[(k + 2) % 3] - U[(k + 2) % 3] * V[(k + 1) % 3])) != 0) return -1;
+        return 0;
+    }
+    // Around the segment the three edges turn one way when it passes inside.
+    const int s0 = Orient3DAny(q, e, a, b), s1 = Orient3DAny(q, e, b, c), s2 = Orient3DAny(q, e, c, a);
+    if ((s0 > 0 || s1 > 0 || s2 > 0) && (s0 < 0 || s1 < 0 || s2 < 0)) return 0;
+    if (sq == 0 || se == 0 || s0 == 0 || s1 == 0 || s2 == 0) return -1;
+    return 1;
+}
