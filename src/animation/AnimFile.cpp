@@ -79,20 +79,6 @@ private:
     size_t m_pos = 0;
 };
 
-// The keys of the model at rest, one per bone: the block every frame read
-// shares, holding beside it only the keys the file gives that differ.
-std::shared_ptr<const CAnimationKeys::Block> RestKeys(const CObjArray<CBone>& bones) {
-    auto keys = std::make_shared<CAnimationKeys::Block>();
-    keys->Reserve(bones.GetSize());
-    for (CBone* bone : bones) {
-        CAnimation::Frame::Key key;
-        key.Bone = bone;
-        key.Position = CVector3(bone->x, bone->y, bone->z);
-        keys->Add(key);
-    }
-    return keys;
-}
-
 bool SameRotation(const CQuaternion& a, const CQuaternion& b) {
     return std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0 &&
            std::memcmp(&a.z, &b.z, sizeof(float)) == 0 && std::memcmp(&a.w, &b.w, sizeof(float)) == 0;
@@ -180,7 +166,9 @@ std::unique_ptr<CAnimation> DecodeAnimFile(const std::vector<uint8_t>& bytes, co
     if (in.Text() != kTag) throw CAnimFileError("wrong format tag");
     auto animation = std::make_unique<CAnimation>();
     animation->SetName(name);
-    const std::shared_ptr<const CAnimationKeys::Block> rest = RestKeys(bones);
+    // Every frame read shares the model's rest keys, holding beside them only
+    // the keys the file gives that differ.
+    const std::shared_ptr<const CAnimationKeys::Block> rest = MakeRestKeys(bones);
     CHeldBudget budget(maxHeldBytes, bones.GetSize());
     const int32_t sections = in.Count(4);
     for (int32_t s = 0; s < sections; ++s) {

@@ -174,6 +174,18 @@ std::unique_ptr<CAnimation> CAnimation::CreateStateCopy(const CObjArray<CBone>& 
 
 int GetBoneIndex(const CObjArray<CBone>& bones, const CBone* bone) { return bones.Find(bone); }
 
+std::shared_ptr<const CAnimationKeys::Block> MakeRestKeys(const CObjArray<CBone>& bones) {
+    auto keys = std::make_shared<CAnimationKeys::Block>();
+    keys->Reserve(bones.GetSize());
+    for (CBone* bone : bones) {
+        CAnimation::Frame::Key key;
+        key.Bone = bone;
+        key.Position = CVector3(bone->x, bone->y, bone->z);
+        keys->Add(key);
+    }
+    return keys;
+}
+
 // --- archive record ------------------------------------------------------------
 
 CAnimation::ModelScope::ModelScope(const CArchive& ar, const CObjArray<CBone>& bones,

@@ -146,3 +146,7 @@ CVector3 TransformPoint(const CMatrix4& m, const CVector3& p);
 
 // The index of the bone in the list, -1 when it is not there.
 int GetBoneIndex(const CObjArray<CBone>& bones, const CBone* bone);
+
+// The bones' rest keys (identity rotation, the bone's position), one per
+// bone in bone order, as a block that frames can share.
+std::shared_ptr<const CAnimationKeys::Block> MakeRestKeys(const CObjArray<CBone>& bones);

@@ -213,18 +213,7 @@ void CAssimpBoneImport::SpendHeldKeys(uint64_t keys) {
 }
 
 std::shared_ptr<const CAnimationKeys::Block> CAssimpBoneImport::RestKeys() {
-    if (!m_restKeys) {
-        auto keys = std::make_shared<CAnimationKeys::Block>();
-        const CObjArray<CBone>& bones = m_doc.workingState->bones;
-        keys->Reserve(bones.GetSize());
-        for (CBone* bone : bones) {
-            CAnimation::Frame::Key key;
-            key.Position = CVector3(bone->x, bone->y, bone->z);
-            key.Bone = bone;
-            keys->Add(key);
-        }
-        m_restKeys = std::move(keys);
-    }
+    if (!m_restKeys) m_restKeys = MakeRestKeys(m_doc.workingState->bones);
     return m_restKeys;
 }
 

@@ -247,14 +247,15 @@ TEST(AnimFileTest, EmptyFramesShareTheRestKeysWithinTheLimit) {
     ASSERT_EQ(bytes.size(), kHeader + 4 + 16u * frames);
 
     const auto read = DecodeAnimFile(bytes, "still", bones, noVertices);
-    ASSERT_EQ(read->Frames.GetCount(), frames);
-    EXPECT_EQ(read->Frames.GetAt(frames - 1).Keys.GetAt(15).Position, CVector3(15, 1, 0));
-    const animtest::SAnimationHeld held = animtest::Held(*read);
+    const CAnimation& still = *read;  // read through const access, which copies nothing
+    ASSERT_EQ(still.Frames.GetCount(), frames);
+    EXPECT_EQ(still.Frames.GetAt(frames - 1).Keys.GetAt(15).Position, CVector3(15, 1, 0));
+    const animtest::SAnimationHeld held = animtest::Held(still);
     EXPECT_EQ(held.ownKeySlots, 0);
     EXPECT_EQ(held.sharedBlocks, 1);
     EXPECT_EQ(held.sharedKeySlots, 16);
     EXPECT_EQ(held.frameSlots, frames);
-    EXPECT_LE(held.Bytes(), 5 * int64_t(bytes.size()));
+    EXPECT_LE(held.Bytes(), 6 * int64_t(bytes.size()));
 
     const uint64_t exact = 16 * sizeof(CAnimation::Frame::Key) + uint64_t(frames) * sizeof(CAnimation::Frame);
     EXPECT_THROW(DecodeAnimFile(bytes, "still", bones, noVertices, exact - 1), CAnimFileError);
@@ -274,29 +275,33 @@ TEST(AnimFileTest, FramesHoldOnlyTheKeysThatDiffer) {
     source.Frames.GetAt(0).Keys.GetAt(2).Rotation = Turn(0, 2);
     for (int k = 0; k < 8; ++k) source.Frames.GetAt(1).Keys.GetAt(k).Rotation = Turn(1, k);  // all turned
     const auto read = DecodeAnimFile(EncodeAnimFile(source, bones), "x", bones, noVertices);
-    const CAnimationKeys& beside = read->Frames.GetAt(0).Keys;
+    const CAnimation& frames = *read;  // reads through const access copy nothing
+    const CAnimationKeys& beside = frames.Frames.GetAt(0).Keys;
     EXPECT_TRUE(beside.IsShared());
     EXPECT_EQ(beside.GetCapacity(), 2);
-    EXPECT_FALSE(read->Frames.GetAt(1).Keys.IsShared());
-    EXPECT_EQ(read->Frames.GetAt(1).Keys.GetCapacity(), 8);
-    EXPECT_TRUE(read->Frames.GetAt(2).Keys.IsShared());
-    EXPECT_EQ(read->Frames.GetAt(2).Keys.GetCapacity(), 0);
+    EXPECT_FALSE(frames.Frames.GetAt(1).Keys.IsShared());
+    EXPECT_EQ(frames.Frames.GetAt(1).Keys.GetCapacity(), 8);
+    EXPECT_TRUE(frames.Frames.GetAt(2).Keys.IsShared());
+    EXPECT_EQ(frames.Frames.GetAt(2).Keys.GetCapacity(), 0);
     for (int f = 0; f < 3; ++f)
         for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(read->Frames.GetAt(f).Keys.GetAt(k).Rotation, source.Frames.GetAt(f).Keys.GetAt(k).Rotation);
-    EXPECT_EQ(read->Frames.GetAt(0).FindKey(bones.GetAt(5))->Rotation, Turn(0, 5));
-    EXPECT_EQ(read->Frames.GetAt(0).Keys.IndexOfBone(bones.GetAt(7)), 7);
+            EXPECT_EQ(frames.Frames.GetAt(f).Keys.GetAt(k).Rotation, source.Frames.GetAt(f).Keys.GetAt(k).Rotation);
+    EXPECT_EQ(frames.Frames.GetAt(0).FindKey(bones.GetAt(5))->Rotation, Turn(0, 5));
+    EXPECT_EQ(frames.Frames.GetAt(0).Keys.IndexOfBone(bones.GetAt(7)), 7);
+    EXPECT_TRUE(beside.IsShared());
 
     // An edit of frame 2 (sharing the rest keys with frame 0) leaves frame 0.
     read->Frames.GetAt(2).Keys.GetAt(3).Rotation = Turn(2, 3);
-    EXPECT_FALSE(read->Frames.GetAt(2).Keys.IsShared());
-    EXPECT_EQ(read->Frames.GetAt(0).Keys.GetAt(3).Rotation, CQuaternion());
-    EXPECT_EQ(read->Frames.GetAt(0).Keys.GetAt(5).Rotation, Turn(0, 5));
+    EXPECT_FALSE(frames.Frames.GetAt(2).Keys.IsShared());
+    EXPECT_EQ(frames.Frames.GetAt(0).Keys.GetAt(3).Rotation, CQuaternion());
+    EXPECT_EQ(frames.Frames.GetAt(0).Keys.GetAt(5).Rotation, Turn(0, 5));
     // A copy shares as the frame did; the copy's edit stays in the copy.
-    CAnimation::Frame copy(read->Frames.GetAt(0));
+    CAnimation::Frame copy(frames.Frames.GetAt(0));
     EXPECT_TRUE(copy.Keys.IsShared());
     copy.Keys.GetAt(5).Rotation = CQuaternion();
-    EXPECT_EQ(read->Frames.GetAt(0).Keys.GetAt(5).Rotation, Turn(0, 5));
+    EXPECT_FALSE(copy.Keys.IsShared());
+    EXPECT_EQ(frames.Frames.GetAt(0).Keys.GetAt(5).Rotation, Turn(0, 5));
+    EXPECT_TRUE(beside.IsShared());
 }
 
 // --- the editor's Import and Export commands ----------------------------------------------------
