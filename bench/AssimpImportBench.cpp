@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -291,10 +292,16 @@ void BM_OneAnimatedBoneCollada(benchmark::State& state) {
     const CZelkDoc& doc = Document();
     if (doc.workingState == nullptr || doc.workingState->animations.IsEmpty()) return;
     const CAnimation& animation = *doc.workingState->animations.GetAt(0);
+    // Keys as the frames give them, and the key slots held: each frame's
+    // own, and each block that frames share once.
     double keys = 0, keySlots = 0;
+    std::set<const CAnimationKeys::Block*> shared;
     for (int f = 0; f < animation.Frames.GetCount(); ++f) {
-        keys += animation.Frames.GetAt(f).Keys.GetCount();
-        keySlots += animation.Frames.GetAt(f).Keys.GetCapacity();
+        const CAnimationKeys& frameKeys = animation.Frames.GetAt(f).Keys;
+        keys += frameKeys.GetCount();
+        keySlots += frameKeys.GetCapacity();
+        if (frameKeys.IsShared() && shared.insert(frameKeys.SharedBlock().get()).second)
+            keySlots += frameKeys.SharedBlock()->GetCapacity();
     }
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
     state.counters["keys"] = keys;

@@ -3,9 +3,9 @@
 // past 1,000 walls in one point (the floor: the same pairs with no wall);
 // opening a file of 2,000 empty animations (next to opening the same file
 // without them), with the memory the open takes; reading an .anim of
-// 200,000 empty frames into a 100-bone model (refused; the floor: a pass
-// over its bytes) and into a one-bone model (the floor: making as many
-// keys); an Assimp scene claiming two billion scaling keys (refused; the
+// 200,000 empty frames into a 100-bone model (the frames share its rest
+// keys; the floor: a pass over its bytes) and into a one-bone model (the
+// floor: making as many keys); an Assimp scene claiming two billion scaling keys (refused; the
 // floor: the scene claiming one); pasting 250,000 empty clipboard blocks
 // (the floor: making their groups); opening 2.5 GB sparse files (refused;
 // the floor: a missing file); an SMD reference of a chain of 100,000 nodes
@@ -177,21 +177,15 @@ std::vector<uint8_t> EmptyFramesFile(int frames) {
 
 // A 3.2 MB .anim of 200,000 frames without keys read into a model of 100
 // bones: a rest key per bone and frame would be 20 million keys (2 GB); the
-// reader refuses it from its counts. The floor: one pass over the file's bytes.
+// frames share the model's 100 rest keys instead. The floor: one pass over
+// the file's bytes.
 void BM_AnimOfTwoHundredThousandEmptyFramesIntoHundredBones(benchmark::State& state) {
     COwnedObjArray<CBone> bones;
     for (int i = 0; i < 100; ++i) bones.Add(new CBone);
     COwnedObjArray<CVertex> vertices;
     const std::vector<uint8_t> bytes = EmptyFramesFile(200000);
     TimeNextToFloor(
-        state,
-        [&] {
-            try {
-                benchmark::DoNotOptimize(DecodeAnimFile(bytes, "empty", bones, vertices));
-                state.SkipWithError("not refused");
-            } catch (const CAnimFileError&) {
-            }
-        },
+        state, [&] { benchmark::DoNotOptimize(DecodeAnimFile(bytes, "empty", bones, vertices)); },
         [&] {
             uint64_t sum = 0;
             for (const uint8_t byte : bytes) sum += byte;
@@ -201,8 +195,8 @@ void BM_AnimOfTwoHundredThousandEmptyFramesIntoHundredBones(benchmark::State& st
 }
 BENCHMARK(BM_AnimOfTwoHundredThousandEmptyFramesIntoHundredBones)->Unit(benchmark::kMillisecond);
 
-// The same file read into a model of one bone: 200,000 frames of one rest
-// key each. The floor: making as many keys.
+// The same file read into a model of one bone: 200,000 frames sharing one
+// rest key. The floor: making one key per frame.
 void BM_AnimOfTwoHundredThousandEmptyFramesIntoOneBone(benchmark::State& state) {
     COwnedObjArray<CBone> bones;
     bones.Add(new CBone);

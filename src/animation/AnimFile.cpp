@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 #include "model/Bone.h"
@@ -78,34 +79,34 @@ private:
     size_t m_pos = 0;
 };
 
-CAnimation::Frame::Key RestKey(CBone* bone) {
-    CAnimation::Frame::Key key;
-    key.Bone = bone;
-    key.Position = CVector3(bone->x, bone->y, bone->z);
-    return key;
+bool SameRotation(const CQuaternion& a, const CQuaternion& b) {
+    return std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0 &&
+           std::memcmp(&a.z, &b.z, sizeof(float)) == 0 && std::memcmp(&a.w, &b.w, sizeof(float)) == 0;
 }
 
-// The keys a file may make the reader build, stored or not: one per byte
-// of the file, and this many for any file. A frame holds a key for every
-// bone of the model, so a short file of many keyless frames read into a
-// large skeleton would otherwise ask for gigabytes of rest keys.
-constexpr uint64_t kKeysForAnyFile = uint64_t(1) << 16;
+// Counts what a read makes the editor hold (frames and the keys they hold
+// themselves) and refuses more than the limit: a file's frames before any is
+// made, its keys as soon as they pass it.
+class CHeldBudget {
+public:
+    CHeldBudget(uint64_t limit, int bones) : m_left(limit) { Spend(uint64_t(bones) * sizeof(CAnimation::Frame::Key)); }
+    void Spend(uint64_t bytes) {
+        if (bytes > m_left) throw CAnimFileError("more than the editor can hold");
+        m_left -= bytes;
+    }
 
-// Throws when frames of one key per bone ask for more keys than the file
-// of fileBytes may make.
-void CheckKeysToMake(int32_t frames, int bones, size_t fileBytes) {
-    const uint64_t keys = uint64_t(frames) * uint64_t(bones);
-    if (keys > kKeysForAnyFile + fileBytes) throw CAnimFileError("more keys than the file holds");
-}
+private:
+    uint64_t m_left;
+};
 
-// One frame's keys, each at its bone's index, the missing ones at rest.
-// keyFrame holds, per bone, the last frame that read a key for it (reused
-// from frame to frame, so a frame costs no lists of its own).
-void ReadFrame(CByteReader& in, const CObjArray<CBone>& bones, int32_t frameIndex, std::vector<int32_t>& keyFrame,
-               CAnimation::Frame& frame) {
-    const int boneCount = bones.GetSize();
-    frame.Keys.Reserve(boneCount);
-    for (CBone* bone : bones) frame.Keys.Add(RestKey(bone));
+// One frame's keys: the model's rest keys, shared, with the file's keys at
+// their bones' indices beside them (a key equal to the rest key is not
+// held twice). keyFrame holds, per bone, the last frame that read a key for
+// it (reused from frame to frame, so a frame costs no lists of its own).
+void ReadFrame(CByteReader& in, const std::shared_ptr<const CAnimationKeys::Block>& rest, int32_t frameIndex,
+               std::vector<int32_t>& keyFrame, CAnimation::Frame& frame, CHeldBudget& budget) {
+    const int boneCount = rest->GetCount();
+    frame.Keys.Share(rest);
     const int32_t keyCount = in.Count(kKeyBytes);
     for (int32_t k = 0; k < keyCount; ++k) {
         const int32_t b = in.Int();
@@ -118,7 +119,12 @@ void ReadFrame(CByteReader& in, const CObjArray<CBone>& bones, int32_t frameInde
         if (b < 0 || b >= boneCount) throw CAnimFileError("a key of a bone the model does not have");
         if (keyFrame[static_cast<size_t>(b)] == frameIndex) throw CAnimFileError("two keys for one bone");
         keyFrame[static_cast<size_t>(b)] = frameIndex;
-        frame.Keys.GetAt(b).Rotation = rotation;
+        if (SameRotation(rotation, rest->GetAt(b).Rotation)) continue;
+        CAnimation::Frame::Key key = rest->GetAt(b);
+        key.Rotation = rotation;
+        const int heldBefore = frame.Keys.GetCapacity();
+        frame.Keys.SetKey(b, key);
+        budget.Spend(uint64_t(frame.Keys.GetCapacity() - heldBefore) * sizeof(key));
     }
     frame.Offset.x = in.Float();
     frame.Offset.y = in.Float();
@@ -153,27 +159,34 @@ std::vector<uint8_t> EncodeAnimFile(const CAnimation& animation, const CObjArray
 }
 
 std::unique_ptr<CAnimation> DecodeAnimFile(const std::vector<uint8_t>& bytes, const std::string& name,
-                                           const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices) {
+                                           const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices,
+                                           uint64_t maxHeldBytes) {
     CByteReader in(bytes);
     if (in.Int() != kVersion) throw CAnimFileError("wrong version");
     if (in.Text() != kTag) throw CAnimFileError("wrong format tag");
     auto animation = std::make_unique<CAnimation>();
     animation->SetName(name);
+    // Every frame read shares the model's rest keys, holding beside them only
+    // the keys the file gives that differ.
+    const std::shared_ptr<const CAnimationKeys::Block> rest = MakeRestKeys(bones);
+    CHeldBudget budget(maxHeldBytes, bones.GetSize());
     const int32_t sections = in.Count(4);
     for (int32_t s = 0; s < sections; ++s) {
         // Sections of other names carry nothing this reader knows.
         if (in.Text() != kFramesSection) continue;
         const int32_t frameCount = in.Count(kFrameBytes);
-        CheckKeysToMake(animation->Frames.GetCount() + frameCount, bones.GetSize(), bytes.size());
-        // Frames are made in place, in a list of their final size: a frame
-        // moved as the list grows would copy its keys.
-        animation->Frames.Reserve(animation->Frames.GetCount() + frameCount);
+        budget.Spend(uint64_t(frameCount) * sizeof(CAnimation::Frame));
+        // Frames are made in place, in a list of their final size; a file of
+        // many sections doubles the list, so their copies stay linear.
+        const int needed = animation->Frames.GetCount() + frameCount;
+        if (needed > animation->Frames.GetCapacity())
+            animation->Frames.Reserve(std::max(needed, std::min(2 * animation->Frames.GetCapacity(), INT_MAX / 2)));
         std::vector<int32_t> keyFrame(static_cast<size_t>(bones.GetSize()), -1);
         for (int32_t e = 0; e < frameCount; ++e) {
             animation->Frames.Add(CAnimation::Frame());
             CAnimation::Frame& frame = *animation->Frames.GetLast();
             frame.Time = static_cast<float>(e) / static_cast<float>(frameCount);
-            ReadFrame(in, bones, e, keyFrame, frame);
+            ReadFrame(in, rest, e, keyFrame, frame, budget);
         }
     }
     for (const CVertex* vertex : vertices) animation->SkinPositions.Add(vertex->GetPosition());

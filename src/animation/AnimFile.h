@@ -30,13 +30,19 @@ std::vector<uint8_t> EncodeAnimFile(const CAnimation& animation, const CObjArray
 // bone's index; bones without a key in a frame get identity keys; keys of
 // index -1 (a bone that was gone when the file was written) are skipped. A
 // wrong version or tag, a bone index outside the bones, a second key for
-// one bone or a file that ends early raise CAnimFileError, and so does a
-// file whose frames, at one key per bone, would make more keys than the
-// file has bytes (beyond 65,536 keys that any file may make): memory follows
-// the file's size, not its frame count times the model's bones. The skin
-// positions are the vertices' positions.
+// one bone or a file that ends early raise CAnimFileError.
+// Every frame shares one block of the model's rest keys and holds beside it
+// only the keys of the file that differ from them (a frame giving keys for
+// more than half the bones holds a full list instead), so the animation
+// holds one rest key per bone plus at most two keys per key of the file and
+// one frame per frame of the file: at most 12 bytes per byte of the file,
+// whatever the model's skeleton. A file that would make it hold more than
+// maxHeldBytes raises CAnimFileError, for its frames before any is made.
+// The skin positions are the vertices' positions.
+inline constexpr uint64_t kAnimFileMaxHeldBytes = uint64_t(1) << 30;
 std::unique_ptr<CAnimation> DecodeAnimFile(const std::vector<uint8_t>& bytes, const std::string& name,
-                                           const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);
+                                           const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices,
+                                           uint64_t maxHeldBytes = kAnimFileMaxHeldBytes);
 
 // The path with ".anim" appended unless it ends in ".anim" in any case.
 std::string AnimFilePath(const std::string& path);

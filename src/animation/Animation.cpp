@@ -67,26 +67,31 @@ CVector3 TransformPoint(const CMatrix4& m, const CVector3& p) {
 CAnimation::Frame::Frame(const Frame& other) : CObject() { *this = other; }
 
 CAnimation::Frame& CAnimation::Frame::operator=(const Frame& other) {
-    // The count is taken first so that assigning a frame to itself ends.
-    const int n = other.Keys.GetCount();
-    // Exactly the room the keys need: a frame holds one key per bone, and a
-    // 64-slot block per frame would cost far more than the keys themselves
-    // for the many frames of a long animation.
-    Keys.Reserve(Keys.GetCount() + n);
-    for (int i = 0; i < n; ++i) Keys.Add(other.Keys.GetAt(i));
+    if (Keys.GetCount() == 0 && other.Keys.IsShared()) {
+        // Still shared: a copy costs only the keys the other holds itself.
+        Keys = other.Keys;
+    } else {
+        // The count is taken first so that assigning a frame to itself ends.
+        const int n = other.Keys.GetCount();
+        // Exactly the room the keys need: a frame holds one key per bone, and a
+        // 64-slot block per frame would cost far more than the keys themselves
+        // for the many frames of a long animation.
+        Keys.Reserve(Keys.GetCount() + n);
+        for (int i = 0; i < n; ++i) Keys.Add(other.Keys.GetCopyAt(i));
+    }
     Time = other.Time;
     Offset = other.Offset;
     return *this;
 }
 
 CAnimation::Frame::Key* CAnimation::Frame::FindKey(const CBone* bone) {
-    for (int i = 0; i < Keys.GetCount(); ++i)
-        if (Keys.GetAt(i).Bone == bone) return &Keys.GetAt(i);
-    return nullptr;
+    const int index = Keys.IndexOfBone(bone);
+    return index >= 0 ? &Keys.GetAt(index) : nullptr;
 }
 
 const CAnimation::Frame::Key* CAnimation::Frame::FindKey(const CBone* bone) const {
-    return const_cast<Frame*>(this)->FindKey(bone);
+    const int index = Keys.IndexOfBone(bone);
+    return index >= 0 ? &Keys.GetAt(index) : nullptr;
 }
 
 // --- making and copying --------------------------------------------------------
@@ -131,14 +136,29 @@ void CAnimation::RebindKeys(const CObjArray<CBone>& fromBones, const CObjArray<C
     indexOf.reserve(static_cast<size_t>(fromBones.GetSize()));
     for (int i = 0; i < fromBones.GetSize(); ++i) indexOf.emplace(fromBones.GetAt(i), i);
 
-    for (int f = 0; f < Frames.GetCount(); ++f) {
-        CGrowArray<Frame::Key>& keys = Frames.GetAt(f).Keys;
+    auto rebind = [&](CGrowArray<Frame::Key>& keys) {
         for (int k = 0; k < keys.GetCount(); ++k) {
             Frame::Key& key = keys.GetAt(k);
             auto found = key.Bone ? indexOf.find(key.Bone) : indexOf.end();
             const bool inTarget = found != indexOf.end() && found->second < toBones.GetSize();
             key.Bone = inTarget ? toBones.GetAt(found->second) : nullptr;
         }
+    };
+    // A block shared by many frames is rebound once, and the frames share
+    // the rebound copy as they shared the block.
+    std::unordered_map<const CAnimationKeys::Block*, std::shared_ptr<const CAnimationKeys::Block>> reboundBlocks;
+    for (int f = 0; f < Frames.GetCount(); ++f) {
+        CAnimationKeys& keys = Frames.GetAt(f).Keys;
+        if (keys.IsShared()) {
+            std::shared_ptr<const CAnimationKeys::Block>& rebound = reboundBlocks[keys.SharedBlock().get()];
+            if (!rebound) {
+                auto block = std::make_shared<CAnimationKeys::Block>(*keys.SharedBlock());
+                rebind(*block);
+                rebound = std::move(block);
+            }
+            keys.ReplaceSharedBlock(rebound);
+        }
+        rebind(keys.OwnKeys());
     }
 }
 
@@ -153,6 +173,18 @@ std::unique_ptr<CAnimation> CAnimation::CreateStateCopy(const CObjArray<CBone>& 
 }
 
 int GetBoneIndex(const CObjArray<CBone>& bones, const CBone* bone) { return bones.Find(bone); }
+
+std::shared_ptr<const CAnimationKeys::Block> MakeRestKeys(const CObjArray<CBone>& bones) {
+    auto keys = std::make_shared<CAnimationKeys::Block>();
+    keys->Reserve(bones.GetSize());
+    for (CBone* bone : bones) {
+        CAnimation::Frame::Key key;
+        key.Bone = bone;
+        key.Position = CVector3(bone->x, bone->y, bone->z);
+        keys->Add(key);
+    }
+    return keys;
+}
 
 // --- archive record ------------------------------------------------------------
 

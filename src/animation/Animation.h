@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "animation/AnimationKeys.h"
 #include "model/GrowArray.h"
 #include "model/Matrix4.h"
 #include "model/Quaternion.h"
@@ -30,19 +31,7 @@ public:
     class Frame : public CObject {
     public:
         // One bone's pose at this frame.
-        class Key : public CObject {
-        public:
-            // Identity matrix and rotation, position (0, 0, 0). Whoever makes a
-            // key binds its bone; a fresh array slot has none.
-            Key() = default;
-            Key(const Key&) = default;
-            Key& operator=(const Key&) = default;
-
-            CMatrix4 Matrix;           // identity unless an importer stored a bone transform
-            CQuaternion Rotation;      // the bone's rotation at this frame
-            CBone* Bone = nullptr;     // the animated bone; not owned
-            CVector3 Position;         // the bone's rest position when the key was made
-        };
+        using Key = CAnimationKey;
 
         // No keys, offset (0, 0, 0), time 0 (every creator sets the time).
         Frame() = default;
@@ -51,14 +40,15 @@ public:
         // Appends copies of the other's keys to this frame's keys (which are
         // not emptied first), then copies time and offset. The growable array
         // assigns frames only into fresh slots or slots whose keys were
-        // emptied, so its copies come out exact.
+        // emptied, so its copies come out exact. A frame without keys takes
+        // the other's shared keys as they are, still shared.
         Frame& operator=(const Frame& other);
 
         // The first key of this frame animating the bone, null when none does.
         Key* FindKey(const CBone* bone);
         const Key* FindKey(const CBone* bone) const;
 
-        CGrowArray<Key> Keys;
+        CAnimationKeys Keys;
         float Time = 0.0f;   // normalized: frame i of N has time i / N
         CVector3 Offset;     // moves the whole skeleton at this frame
     };
@@ -156,3 +146,7 @@ CVector3 TransformPoint(const CMatrix4& m, const CVector3& p);
 
 // The index of the bone in the list, -1 when it is not there.
 int GetBoneIndex(const CObjArray<CBone>& bones, const CBone* bone);
+
+// The bones' rest keys (identity rotation, the bone's position), one per
+// bone in bone order, as a block that frames can share.
+std::shared_ptr<const CAnimationKeys::Block> MakeRestKeys(const CObjArray<CBone>& bones);

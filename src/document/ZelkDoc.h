@@ -113,7 +113,14 @@ public:
     // caller has packed them already (what CreateUndoState would pack);
     // packed anew when the records' counts are not those of the model.
     void SaveState(const std::string& label, std::unique_ptr<SPackedMesh> packedMesh);
+    // Puts a deep copy of entry in place of the working state; each group
+    // gets back the material recorded in the snapshot (none when it had none).
     void RestoreState(CState* entry);
+    // Records in every group of state the index of its material in the
+    // document's list (kNoMaterialIndex for a group without one), which a
+    // snapshot taken next keeps and RestoreState reads.
+    void RecordMaterialIndices(CState& state) const;
+    static constexpr int32_t kNoMaterialIndex = -1;
     void OnEditUndo();
     void OnEditRedo();
     void OnUpdateEditUndo(SCommandUI& ui) const;

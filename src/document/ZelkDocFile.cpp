@@ -129,7 +129,7 @@ void JoinAnimationsForMerge(CObjArray<CAnimation>& ownAnimations, CObjArray<CAni
                             const CObjArray<CVertex>& ownVertices, const CObjArray<CVertex>& mergedVertices) {
     for (CAnimation* animation : ownAnimations) {
         for (int f = 0; f < animation->Frames.GetCount(); ++f) {
-            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
             if (keys.GetCount() > ownBones.GetSize()) continue;
             while (keys.GetCount() < ownBones.GetSize()) keys.Add(RestKey(ownBones.GetAt(keys.GetCount())));
             for (CBone* bone : mergedBones) keys.Add(RestKey(bone));
@@ -138,7 +138,7 @@ void JoinAnimationsForMerge(CObjArray<CAnimation>& ownAnimations, CObjArray<CAni
     }
     for (CAnimation* animation : mergedAnimations) {
         for (int f = 0; f < animation->Frames.GetCount(); ++f) {
-            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
             CGrowArray<CAnimation::Frame::Key> joined;
             for (CBone* bone : ownBones) joined.Add(RestKey(bone));
             for (int k = 0; k < keys.GetCount(); ++k) joined.Add(keys.GetAt(k));

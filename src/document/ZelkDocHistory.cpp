@@ -336,12 +336,17 @@ void CopyGameData(CState& source, CState& copy) {
 
 }  // namespace
 
+void CZelkDoc::RecordMaterialIndices(CState& state) const {
+    for (CGroup* group : state.groups)
+        group->materialIndex = group->material == nullptr ? kNoMaterialIndex : GetMaterialIndex(group->material);
+}
+
 CState* CZelkDoc::CreateState(CState* source) {
     try {
         auto copy = std::make_unique<CState>();
         if (source == nullptr) {
             source = workingState;
-            for (CGroup* group : source->groups) group->materialIndex = GetMaterialIndex(group->material);
+            RecordMaterialIndices(*source);
         }
         CopyGroupRecords(*source, *copy);
         if (source->packedMesh) UnpackMesh(*source->packedMesh, *copy);
@@ -356,7 +361,7 @@ CState* CZelkDoc::CreateState(CState* source) {
 CState* CZelkDoc::CreateUndoState() {
     try {
         auto copy = std::make_unique<CState>();
-        for (CGroup* group : workingState->groups) group->materialIndex = GetMaterialIndex(group->material);
+        RecordMaterialIndices(*workingState);
         CopyGroupRecords(*workingState, *copy);
         copy->packedMesh = PackMesh(*workingState);
         CopyGameData(*workingState, *copy);
@@ -369,7 +374,7 @@ CState* CZelkDoc::CreateUndoState() {
 CState* CZelkDoc::CreateUndoState(std::unique_ptr<SPackedMesh> packedMesh) {
     try {
         auto copy = std::make_unique<CState>();
-        for (CGroup* group : workingState->groups) group->materialIndex = GetMaterialIndex(group->material);
+        RecordMaterialIndices(*workingState);
         CopyGroupRecords(*workingState, *copy);
         copy->packedMesh = std::move(packedMesh);
         CopyGameData(*workingState, *copy);
@@ -441,7 +446,9 @@ void CZelkDoc::RestoreState(CState* entry) {
     selectedVertices.RemoveAll();
     lastSmoothingGroup = nullptr;
     workingState = CreateState(entry);
-    for (CGroup* group : workingState->groups) group->material = GetMaterial(group->materialIndex);
+    // A group recorded without a material gets none back, not the default one.
+    for (CGroup* group : workingState->groups)
+        group->material = group->materialIndex == kNoMaterialIndex ? nullptr : GetMaterial(group->materialIndex);
     UpdateIsEmpty();
     RebuildSelection();
     Host().UpdateModelCounts();

@@ -90,7 +90,8 @@ size_t ChannelKeyCount(const SAssimpChannel& channel) {
 
 CAssimpBoneImport::CAssimpBoneImport(CZelkDoc& doc, const SAssimpScene& scene)
     : m_doc(doc), m_scene(scene), m_earlierBones(doc.workingState->bones.GetSize()),
-      m_framesLeft(SceneValueCount(scene)), m_keysLeft(kKeysForAnyScene + kKeysPerSceneValue * m_framesLeft) {
+      m_framesLeft(SceneValueCount(scene)), m_keysLeft(kKeysForAnyScene + kKeysPerSceneValue * m_framesLeft),
+      m_heldKeysLeft(kKeysForAnyScene + m_framesLeft) {
     for (const SAssimpMesh& mesh : scene.meshes)
         for (const SAssimpBone& bone : mesh.bones) m_offsetOfName[bone.name] = bone.offset;
 }
@@ -206,30 +207,57 @@ void CAssimpBoneImport::SpendOnAnimation(const SAssimpAnimation& animation) {
     m_keysLeft -= channelKeys;
 }
 
+void CAssimpBoneImport::SpendHeldKeys(uint64_t keys) {
+    if (keys > m_heldKeysLeft) throw CExchangeError("animations larger than the scene");
+    m_heldKeysLeft -= keys;
+}
+
+std::shared_ptr<const CAnimationKeys::Block> CAssimpBoneImport::RestKeys() {
+    if (!m_restKeys) m_restKeys = MakeRestKeys(m_doc.workingState->bones);
+    return m_restKeys;
+}
+
 void CAssimpBoneImport::AddFrames(CAnimation& animation, int frameCount,
                                   const std::vector<std::vector<CQuaternion>>& rotationsOfBone,
                                   const std::vector<CVector3>& rootOffsets) {
-    // One key per bone of the model, at rest: the keys of every frame start
-    // as a copy of these, made in the frame's own list at its final size.
-    const CObjArray<CBone>& bones = m_doc.workingState->bones;
-    CGrowArray<CAnimation::Frame::Key> restKeys;
-    for (CBone* bone : bones) {
-        CAnimation::Frame::Key key;
-        key.Position = CVector3(bone->x, bone->y, bone->z);
-        key.Bone = bone;
-        restKeys.Add(key);
+    // The keys every frame shares: the model's rest keys, where a channel
+    // ends in another rotation turned to its last one (which it holds to
+    // the end); a frame holds beside them only the keys of its own time
+    // that differ.
+    std::shared_ptr<const CAnimationKeys::Block> shared = RestKeys();
+    std::vector<int> animated;
+    for (size_t b = 0; b < rotationsOfBone.size(); ++b)
+        if (!rotationsOfBone[b].empty()) animated.push_back(static_cast<int>(b));
+    auto differs = [](const CQuaternion& a, const CQuaternion& b) {
+        return a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w;
+    };
+    const bool endsTurned = std::any_of(animated.begin(), animated.end(), [&](int b) {
+        return differs(rotationsOfBone[static_cast<size_t>(b)].back(), shared->GetAt(b).Rotation);
+    });
+    if (endsTurned) {
+        SpendHeldKeys(static_cast<uint64_t>(shared->GetCount()));
+        auto keys = std::make_shared<CAnimationKeys::Block>(*shared);
+        for (int b : animated) keys->GetAt(b).Rotation = rotationsOfBone[static_cast<size_t>(b)].back();
+        shared = std::move(keys);
     }
     // Empty frames first (cheap to move while the list grows), then their
     // keys in place.
-    animation.Frames.Reserve(animation.Frames.GetCount() + frameCount);
+    const int first = animation.Frames.GetCount();
+    animation.Frames.Reserve(first + frameCount);
     for (int i = 0; i < frameCount; ++i) animation.Frames.Add(CAnimation::Frame());
     for (int i = 0; i < frameCount; ++i) {
-        CAnimation::Frame& frame = animation.Frames.GetAt(i);
-        frame.Keys.Reserve(restKeys.GetCount());
-        frame.Keys.Append(restKeys);
-        for (size_t b = 0; b < rotationsOfBone.size(); ++b)
-            if (!rotationsOfBone[b].empty())
-                frame.Keys.GetAt(static_cast<int>(b)).Rotation = EntryOrLast(rotationsOfBone[b], static_cast<size_t>(i));
+        CAnimation::Frame& frame = animation.Frames.GetAt(first + i);
+        frame.Keys.Share(shared);
+        for (int b : animated) {
+            const std::vector<CQuaternion>& rotations = rotationsOfBone[static_cast<size_t>(b)];
+            if (static_cast<size_t>(i) + 1 >= rotations.size()) continue;  // the shared key holds its last
+            if (!differs(rotations[static_cast<size_t>(i)], shared->GetAt(b).Rotation)) continue;
+            CAnimation::Frame::Key key = shared->GetAt(b);
+            key.Rotation = rotations[static_cast<size_t>(i)];
+            const int heldBefore = frame.Keys.GetCapacity();
+            frame.Keys.SetKey(b, key);
+            SpendHeldKeys(static_cast<uint64_t>(frame.Keys.GetCapacity() - heldBefore));
+        }
         if (!rootOffsets.empty()) frame.Offset = EntryOrLast(rootOffsets, static_cast<size_t>(i));
     }
 }

@@ -9,12 +9,14 @@
 // and links the new one to itself.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <assimp/matrix4x4.h>
 
+#include "animation/AnimationKeys.h"
 #include "model/Quaternion.h"
 #include "model/Vector3.h"
 
@@ -63,16 +65,18 @@ public:
 
     // Adds one animation per scene animation: per frame one key per bone of
     // the model (rest keys for bones without a channel) and the root's
-    // offset. Each key is made once, in its frame's list at its final size.
-    // Channels of nodes that are no bone are skipped; the frame count is the
-    // largest key count of the other channels (1 when none), and key lists
-    // shorter than it hold their last key. Throws
-    // CExchangeError when the model has no bone at all, or a channel's keys
-    // are missing, and when the animations ask for more than the scene holds:
-    // more frames in all than the scene has values, or more keys from their
-    // channels than a fixed allowance per value. A key count is only a
-    // number in the scene; so the frames, each of one key per bone, and the
-    // keys taken from channels stay bounded by what the scene carries.
+    // offset. Channels of nodes that are no bone are skipped; the frame count
+    // is the largest key count of the other channels (1 when none), and key
+    // lists shorter than it hold their last key. The frames share one block
+    // of keys (the rest keys, or per animation a copy turned to the
+    // channels' last rotations) and hold beside it only the keys of their
+    // own time that differ. Throws CExchangeError when the model has no bone
+    // at all, or a channel's keys are missing, and when the animations ask
+    // for more than the scene holds: more frames in all than the scene has
+    // values, more keys from their channels than a fixed allowance per
+    // value, or more keys held (beside the rest keys) than 65,536 plus one
+    // per value. So what the import holds stays within the scene's values
+    // plus one rest key per bone, whatever the frame count claims.
     void ImportAnimations();
 
     const std::vector<SImportBoneRecord>& Records() const { return m_records; }
@@ -89,12 +93,19 @@ private:
     // holds any, and the frame's offset from rootOffsets likewise.
     void AddFrames(CAnimation& animation, int frameCount, const std::vector<std::vector<CQuaternion>>& rotationsOfBone,
                    const std::vector<CVector3>& rootOffsets);
+    // Takes keys the animations hold from what the scene may still make;
+    // throws CExchangeError when they are more.
+    void SpendHeldKeys(uint64_t keys);
+    // The model's rest keys, one per bone, made once per import.
+    std::shared_ptr<const CAnimationKeys::Block> RestKeys();
 
     CZelkDoc& m_doc;
     const SAssimpScene& m_scene;
     int m_earlierBones = 0;  // bones of the model before the import
     uint64_t m_framesLeft = 0;  // frames the scene's animations may still make
     uint64_t m_keysLeft = 0;    // keys their channels may still hand over
+    uint64_t m_heldKeysLeft = 0;  // keys the animations may still hold beside the shared rest keys
+    std::shared_ptr<const CAnimationKeys::Block> m_restKeys;
     std::vector<SImportBoneRecord> m_records;
     std::unordered_map<std::string, int> m_recordOfName;  // last record of each name
     std::unordered_map<std::string, aiMatrix4x4> m_offsetOfName;  // last mesh bone of each name

@@ -316,11 +316,14 @@ namespace {
 
 // The library's Collada and Filmbox writers take the key times for seconds
 // whatever the animation's ticks per second: the scene's ticks become
-// seconds first, so the file plays at the model's speed.
+// seconds first, so the file plays at the model's speed. The duration goes
+// with them: the Filmbox writer ends the animation at the duration, so one
+// left in ticks would cut it short.
 void KeyTimesInSeconds(aiScene& scene) {
     for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
-        const aiAnimation& animation = *scene.mAnimations[a];
+        aiAnimation& animation = *scene.mAnimations[a];
         const double tick = animation.mTicksPerSecond > 0 ? 1.0 / animation.mTicksPerSecond : 1.0;
+        animation.mDuration *= tick;
         for (unsigned c = 0; c < animation.mNumChannels; ++c) {
             aiNodeAnim& channel = *animation.mChannels[c];
             for (unsigned k = 0; k < channel.mNumPositionKeys; ++k) channel.mPositionKeys[k].mTime *= tick;

@@ -1,10 +1,15 @@
 #include "exchange/StudioModelReader.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 
 #include "animation/Animation.h"
@@ -19,6 +24,8 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "platform/FileBytes.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -185,10 +192,16 @@ std::string CStudioBytes::Text(int64_t offset, int64_t length) const {
 
 // --- BMP --------------------------------------------------------------------
 
-int WritePalettedBmp(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* palette) {
-    if (pixels == nullptr || palette == nullptr || width <= 0 || height <= 0) return -1000;
+namespace {
+
+// The bytes of an 8-bit paletted BMP of the pixels, in four parts: file
+// header, information header, palette and rows (bottom-up, each padded to
+// four bytes).
+std::array<std::vector<uint8_t>, 4> PalettedBmpParts(const uint8_t* pixels, int width, int height,
+                                                     const uint8_t* palette) {
     const int64_t rowLength = (int64_t(width) + 3) / 4 * 4;
-    std::vector<uint8_t> fileHeader, infoHeader, colours, rows;
+    std::array<std::vector<uint8_t>, 4> parts;
+    auto& [fileHeader, infoHeader, colours, rows] = parts;
     fileHeader = {'B', 'M'};
     PutLe(fileHeader, static_cast<uint32_t>(rowLength * height + 1078), 4);
     PutLe(fileHeader, 0, 4);
@@ -208,6 +221,11 @@ int WritePalettedBmp(const std::string& path, const uint8_t* pixels, int width, 
         rows.insert(rows.end(), row, row + width);
         rows.insert(rows.end(), static_cast<size_t>(rowLength - width), 0);
     }
+    return parts;
+}
+
+// Writes the parts into a new file at path; the codes of WritePalettedBmp.
+int WriteNewBmpFile(const std::string& path, const std::array<std::vector<uint8_t>, 4>& parts) {
     // Only a new file: a texture never replaces a file (the model itself,
     // another texture) nor writes through a link to one elsewhere.
     std::FILE* file = CreateNewFileForWriting(path);
@@ -215,13 +233,69 @@ int WritePalettedBmp(const std::string& path, const uint8_t* pixels, int width, 
     auto put = [file](const std::vector<uint8_t>& bytes) {
         return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     };
+    const int failures[4] = {-2, -3, -6, -7};
     int result = 0;
-    if (!put(fileHeader)) result = -2;
-    else if (!put(infoHeader)) result = -3;
-    else if (!put(colours)) result = -6;
-    else if (!put(rows)) result = -7;
+    for (size_t i = 0; i < parts.size() && result == 0; ++i)
+        if (!put(parts[i])) result = failures[i];
     if (std::fclose(file) != 0 && result == 0) result = -7;
     return result;
+}
+
+// Whether path is a regular file (not a link) holding exactly the parts.
+bool HoldsBytes(const std::string& path, const std::array<std::vector<uint8_t>, 4>& parts) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    uint64_t size = 0;
+    for (const auto& part : parts) size += part.size();
+    if (static_cast<uint64_t>(info.st_size) != size) return false;
+    std::vector<uint8_t> bytes;
+    if (ReadFileBytesUpTo(path, size, bytes) != EFileRead::Read || bytes.size() != size) return false;
+    size_t at = 0;
+    for (const auto& part : parts) {
+        if (!std::equal(part.begin(), part.end(), bytes.begin() + static_cast<long>(at))) return false;
+        at += part.size();
+    }
+    return true;
+}
+
+// The file name of try n for a texture named name: the name itself, then
+// the name with "_<n>" before its extension.
+std::string TextureNameTry(const std::string& name, int n) {
+    if (n == 0) return name;
+    const size_t dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = stem.size() == name.size() ? "" : name.substr(dot);
+    return stem + "_" + std::to_string(n) + extension;
+}
+
+// Names tried for one texture before it is left without a file.
+constexpr int kTextureNameTries = 1000;
+
+}  // namespace
+
+int WritePalettedBmp(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* palette) {
+    if (pixels == nullptr || palette == nullptr || width <= 0 || height <= 0) return -1000;
+    return WriteNewBmpFile(path, PalettedBmpParts(pixels, width, height, palette));
+}
+
+std::string PlacePalettedBmp(const std::string& folder, const std::string& name, const uint8_t* pixels, int width,
+                             int height, const uint8_t* palette) {
+    if (pixels == nullptr || palette == nullptr || width <= 0 || height <= 0) return "";
+    const auto parts = PalettedBmpParts(pixels, width, height, palette);
+    for (int n = 0; n < kTextureNameTries; ++n) {
+        const std::string path = JoinFolder(folder, TextureNameTry(name, n));
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+            const int written = WriteNewBmpFile(path, parts);
+            if (written == 0) return path;
+            // Another file may have taken the name meanwhile; else the
+            // folder refuses new files and further names would fail alike.
+            if (::lstat(path.c_str(), &info) == 0) continue;
+            return "";
+        }
+        if (HoldsBytes(path, parts)) return path;
+    }
+    return "";
 }
 
 // --- loading ------------------------------------------------------------------
@@ -246,20 +320,35 @@ void CStudioModelReader::LoadStudioModelFile(const CStudioBytes& file, std::vect
     const int count = CheckStudioModelFile(file);
     const int64_t table = file.Int(kTextureTable);
     materials.clear();
+    // Records naming one pixel block (same offset and size) share its file
+    // and its material, so the picture is written and loaded once.
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int> materialOfPixels;
     for (int t = 0; t < count; ++t) {
         const int64_t record = table + kTextureSize * t;
         const std::string name = TextureFileName(file.Text(record, 64));
+        const int32_t width = file.Int(record + 68), height = file.Int(record + 72);
+        const int32_t pixels = file.Int(record + 76);
+        const auto block = std::make_tuple(pixels, width, height);
+        if (!name.empty()) {
+            auto shared = materialOfPixels.find(block);
+            if (shared != materialOfPixels.end()) {
+                materials.push_back(shared->second);
+                continue;
+            }
+        }
         auto material = std::make_unique<CMaterial>();
         material->SetName(name);
         if (!name.empty()) {
-            const int32_t width = file.Int(record + 68), height = file.Int(record + 72);
-            const int64_t pixels = file.Int(record + 76);
-            const std::string path = JoinFolder(folder, name);
-            WritePalettedBmp(path, file.Data(pixels, int64_t(width) * height), width, height,
-                             file.Data(pixels + int64_t(width) * height, 768));
-            material->LoadTexture(path);
+            const uint8_t* indices = file.Data(pixels, int64_t(width) * height);
+            const uint8_t* palette = file.Data(pixels + int64_t(width) * height, 768);
+            const std::string path = PlacePalettedBmp(folder, name, indices, width, height, palette);
+            // Without a file of its own the material shows nothing rather
+            // than another picture that stands under its name.
+            if (!path.empty()) material->LoadTexture(path);
         }
-        materials.push_back(m_doc.materials.Add(material.release()));
+        const int index = m_doc.materials.Add(material.release());
+        if (!name.empty()) materialOfPixels.emplace(block, index);
+        materials.push_back(index);
     }
 }
 

@@ -10,11 +10,15 @@
 // submodel of every body part posed in the reference pose, one group per
 // mesh (named after the submodel) with the material of its texture, one bone
 // per studio bone (only while the document has a different bone count), and
-// one animation per sequence. Every texture is written as a new 8-bit BMP
-// beside the model, named after the last path part of the texture's name
-// (a name that is empty, "." or ".." gets no file and a material without
-// pixels); a texture whose name is taken in the folder (by a file, the model
-// itself, a link) is not written, and its material loads what is there. The reference pose is left in HalfLifeBindData for the MDL export.
+// one animation per sequence. Every texture becomes an 8-bit BMP beside the
+// model, named after the last path part of the texture's name (a name that
+// is empty, "." or ".." gets no file and a material without pixels): a file
+// of that name holding the same bytes is used as it is; when the name is
+// taken by anything else (another picture, the model itself, a link), the
+// texture is written as a new file under a free name ("<stem>_1.bmp", ...),
+// so the material always shows the model's own picture and no file is ever
+// replaced. Texture records naming one pixel block share one file and one
+// material. The reference pose is left in HalfLifeBindData for the MDL export.
 //
 // Every file is checked before it is used: the "IDST" version 10 header (a
 // sequence-group file "IDSQ"), every count, offset and index against its
@@ -66,6 +70,16 @@ private:
 // a folder) is at path already, which is left as it was; -2, -3, -6, -7 when writing the file header, the
 // information header, the palette or the pixels fails.
 int WritePalettedBmp(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* palette);
+
+// Puts a texture's BMP (as WritePalettedBmp makes it) beside a model: the
+// file "<folder>/<name>" when it holds exactly these bytes or is free, else
+// the first of "<stem>_1<extension>", "<stem>_2<extension>", ... that holds
+// them or is free. A name taken by anything else (another picture, a
+// link, a folder) is passed over and left as it is; only new files are
+// written. The path placed, empty when none could be (no pixels, a folder
+// refusing new files, 1000 names taken).
+std::string PlacePalettedBmp(const std::string& folder, const std::string& name, const uint8_t* pixels, int width,
+                             int height, const uint8_t* palette);
 
 // Where a sequence's animation records lie: a file and an offset in it.
 struct SStudioAnimation {

@@ -29,7 +29,7 @@ void RebindKeys(CState& state) {
     const int boneCount = state.bones.GetSize();
     for (CAnimation* animation : state.animations)
         for (int f = 0; f < animation->Frames.GetCount(); ++f) {
-            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
             for (int k = 0; k < keys.GetCount(); ++k) keys.GetAt(k).Bone = k < boneCount ? state.bones.GetAt(k) : nullptr;
         }
 }
@@ -41,7 +41,7 @@ void InsertRestKeys(int index) {
     if (state == nullptr || index < 0 || index >= state->bones.GetSize()) return;
     for (CAnimation* animation : state->animations)
         for (int f = 0; f < animation->Frames.GetCount(); ++f) {
-            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
             if (keys.GetCount() >= index) {
                 keys.InsertAt(index, RestKey(state->bones.GetAt(index)));
             } else {
@@ -56,7 +56,7 @@ void RemoveKeys(int index) {
     if (state == nullptr || index < 0) return;
     for (CAnimation* animation : state->animations)
         for (int f = 0; f < animation->Frames.GetCount(); ++f) {
-            CGrowArray<CAnimation::Frame::Key>& keys = animation->Frames.GetAt(f).Keys;
+            CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
             if (index < keys.GetCount()) keys.RemoveAt(index);
         }
     RebindKeys(*state);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "animation/AnimationFileCommands.h"
 #include "exchange/ExchangeFrame.h"
 #include "../document/DocFixtures.h"
+#include "AnimationHeld.h"
 #include "model/Bone.h"
 #include "resources/CommandIds.h"
 
@@ -137,11 +139,11 @@ TEST(AnimFileTest, KeysLandAtTheirBones) {
     Skeleton s;
     auto animation = TwoFrames(s);
     // Frame 0 written in reverse order, frame 1 with only bone 1's key.
-    CGrowArray<CAnimation::Frame::Key>& keys0 = animation->Frames.GetAt(0).Keys;
+    CAnimationKeys& keys0 = animation->Frames.GetAt(0).Keys;
     const CAnimation::Frame::Key k0 = keys0.GetAt(0), k2 = keys0.GetAt(2);
     keys0.GetAt(0) = k2;
     keys0.GetAt(2) = k0;
-    CGrowArray<CAnimation::Frame::Key>& keys1 = animation->Frames.GetAt(1).Keys;
+    CAnimationKeys& keys1 = animation->Frames.GetAt(1).Keys;
     const CAnimation::Frame::Key only = keys1.GetAt(1);
     keys1.Clear();
     keys1.Add(only);
@@ -158,12 +160,148 @@ TEST(AnimFileTest, KeysLandAtTheirBones) {
         EXPECT_EQ(read->Frames.GetAt(0).Keys.GetAt(k).Bone, s.bones.GetAt(k));
         EXPECT_EQ(read->Frames.GetAt(0).Keys.GetAt(k).Rotation, CQuaternion(0.1f * k, 0, 0.3f, 0.9f));
     }
-    const CGrowArray<CAnimation::Frame::Key>& padded = read->Frames.GetAt(1).Keys;
+    const CAnimationKeys& padded = read->Frames.GetAt(1).Keys;
     ASSERT_EQ(padded.GetCount(), 3);
     EXPECT_EQ(padded.GetAt(0).Rotation, CQuaternion());
     EXPECT_EQ(padded.GetAt(1).Rotation, only.Rotation);
     EXPECT_EQ(padded.GetAt(2).Rotation, CQuaternion());
     EXPECT_EQ(padded.GetAt(2).Position, CVector3(2, 0, 0));
+}
+
+// A skeleton of n bones in a chain, bone i at (i, 1, 0).
+void AddChain(COwnedObjArray<CBone>& bones, int n) {
+    for (int i = 0; i < n; ++i) {
+        auto* bone = new CBone;
+        bone->x = static_cast<float>(i);
+        bone->y = 1.0f;
+        bone->parentIndex = i - 1;
+        bones.Add(bone);
+    }
+}
+
+// The rotation the editor gave bone k at frame f: a turn about x growing
+// with both.
+CQuaternion Turn(int f, int k) {
+    const float half = 0.0005f * static_cast<float>((f + 1) * (k + 1));
+    return CQuaternion(std::sin(half), 0, 0, std::cos(half));
+}
+
+// A file the editor wrote for a skeleton of a few bones loads into any
+// larger one: the file's keys at their bones, rest keys for the others.
+// What the animation holds stays within 12 bytes per byte of the file plus
+// one rest key per bone of the model, however many bones that is.
+TEST(AnimFileTest, FilesTheEditorWroteLoadIntoAnySkeleton) {
+    const struct {
+        int writtenBones;
+        int frames;
+        int modelBones;
+    } cases[] = {{2, 2000, 120}, {1, 5000, 60}, {10, 2000, 300}, {3, 10, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.writtenBones) + " bones x " + std::to_string(c.frames) + " frames into " +
+                     std::to_string(c.modelBones));
+        COwnedObjArray<CBone> written, model;
+        const COwnedObjArray<CVertex> noVertices;
+        AddChain(written, c.writtenBones);
+        AddChain(model, c.modelBones);
+        CAnimation source;
+        source.CreateFrames(c.frames, written, noVertices);
+        for (int f = 0; f < c.frames; ++f)
+            for (int k = 0; k < c.writtenBones; ++k) source.Frames.GetAt(f).Keys.GetAt(k).Rotation = Turn(f, k);
+        const std::vector<uint8_t> bytes = EncodeAnimFile(source, written);
+
+        const auto read = DecodeAnimFile(bytes, "walk", model, noVertices);
+        ASSERT_EQ(read->Frames.GetCount(), c.frames);
+        for (int f = 0; f < c.frames; f += 7) {
+            const CAnimationKeys& keys = read->Frames.GetAt(f).Keys;
+            ASSERT_EQ(keys.GetCount(), c.modelBones);
+            for (int k = 0; k < c.modelBones; ++k) {
+                const CAnimation::Frame::Key& key = keys.GetAt(k);
+                EXPECT_EQ(key.Bone, model.GetAt(k));
+                EXPECT_EQ(key.Position, CVector3(static_cast<float>(k), 1, 0));
+                EXPECT_EQ(key.Rotation, k < c.writtenBones ? Turn(f, k) : CQuaternion()) << f << " " << k;
+            }
+        }
+        const animtest::SAnimationHeld held = animtest::Held(*read);
+        EXPECT_LE(held.Bytes(),
+                  12 * int64_t(bytes.size()) + int64_t(c.modelBones) * int64_t(sizeof(CAnimation::Frame::Key)));
+        // Written back, the file holds every key of the model's skeleton.
+        const std::vector<uint8_t> again = EncodeAnimFile(*read, model);
+        const size_t frameBytes = 4 + 20 * size_t(c.modelBones) + 12;
+        EXPECT_EQ(again.size(), kHeader + 4 + size_t(c.frames) * frameBytes);
+    }
+}
+
+// Empty frames read into a large skeleton share its rest keys, and the
+// frames still follow the file: 16 bytes of file make one frame. A file
+// asking for more than the reader may hold is refused with exactly its
+// frames and rest keys counted, before a frame is made.
+TEST(AnimFileTest, EmptyFramesShareTheRestKeysWithinTheLimit) {
+    COwnedObjArray<CBone> bones;
+    const COwnedObjArray<CVertex> noVertices;
+    AddChain(bones, 16);
+    CAnimation empty;
+    const int frames = 250000;  // 4 MB
+    empty.Frames.Reserve(frames);
+    for (int f = 0; f < frames; ++f) empty.Frames.Add(CAnimation::Frame());
+    const std::vector<uint8_t> bytes = EncodeAnimFile(empty, bones);
+    ASSERT_EQ(bytes.size(), kHeader + 4 + 16u * frames);
+
+    const auto read = DecodeAnimFile(bytes, "still", bones, noVertices);
+    const CAnimation& still = *read;  // read through const access, which copies nothing
+    ASSERT_EQ(still.Frames.GetCount(), frames);
+    EXPECT_EQ(still.Frames.GetAt(frames - 1).Keys.GetAt(15).Position, CVector3(15, 1, 0));
+    const animtest::SAnimationHeld held = animtest::Held(still);
+    EXPECT_EQ(held.ownKeySlots, 0);
+    EXPECT_EQ(held.sharedBlocks, 1);
+    EXPECT_EQ(held.sharedKeySlots, 16);
+    EXPECT_EQ(held.frameSlots, frames);
+    EXPECT_LE(held.Bytes(), 6 * int64_t(bytes.size()));
+
+    const uint64_t exact = 16 * sizeof(CAnimation::Frame::Key) + uint64_t(frames) * sizeof(CAnimation::Frame);
+    EXPECT_THROW(DecodeAnimFile(bytes, "still", bones, noVertices, exact - 1), CAnimFileError);
+    EXPECT_NO_THROW(DecodeAnimFile(bytes, "still", bones, noVertices, exact));
+}
+
+// A frame holds beside the shared rest keys only the keys that differ from
+// them; one giving keys for most bones holds a list of its own. Either way
+// the keys read back as written, and changing a frame never changes another.
+TEST(AnimFileTest, FramesHoldOnlyTheKeysThatDiffer) {
+    COwnedObjArray<CBone> bones;
+    const COwnedObjArray<CVertex> noVertices;
+    AddChain(bones, 8);
+    CAnimation source;
+    source.CreateFrames(3, bones, noVertices);
+    source.Frames.GetAt(0).Keys.GetAt(5).Rotation = Turn(0, 5);  // one key turned, seven at rest
+    source.Frames.GetAt(0).Keys.GetAt(2).Rotation = Turn(0, 2);
+    for (int k = 0; k < 8; ++k) source.Frames.GetAt(1).Keys.GetAt(k).Rotation = Turn(1, k);  // all turned
+    const auto read = DecodeAnimFile(EncodeAnimFile(source, bones), "x", bones, noVertices);
+    const CAnimation& frames = *read;  // reads through const access copy nothing
+    const CAnimationKeys& beside = frames.Frames.GetAt(0).Keys;
+    EXPECT_TRUE(beside.IsShared());
+    EXPECT_EQ(beside.GetCapacity(), 2);
+    EXPECT_FALSE(frames.Frames.GetAt(1).Keys.IsShared());
+    EXPECT_EQ(frames.Frames.GetAt(1).Keys.GetCapacity(), 8);
+    EXPECT_TRUE(frames.Frames.GetAt(2).Keys.IsShared());
+    EXPECT_EQ(frames.Frames.GetAt(2).Keys.GetCapacity(), 0);
+    for (int f = 0; f < 3; ++f)
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(frames.Frames.GetAt(f).Keys.GetAt(k).Rotation, source.Frames.GetAt(f).Keys.GetAt(k).Rotation);
+    EXPECT_EQ(frames.Frames.GetAt(0).FindKey(bones.GetAt(5))->Rotation, Turn(0, 5));
+    EXPECT_EQ(frames.Frames.GetAt(0).Keys.IndexOfBone(bones.GetAt(7)), 7);
+    EXPECT_TRUE(beside.IsShared());
+
+    // An edit of frame 2 (sharing the rest keys with frame 0) leaves frame 0.
+    read->Frames.GetAt(2).Keys.GetAt(3).Rotation = Turn(2, 3);
+    EXPECT_FALSE(frames.Frames.GetAt(2).Keys.IsShared());
+    EXPECT_EQ(frames.Frames.GetAt(0).Keys.GetAt(3).Rotation, CQuaternion());
+    EXPECT_EQ(frames.Frames.GetAt(0).Keys.GetAt(5).Rotation, Turn(0, 5));
+    // A copy shares as the frame did; the copy's edit stays in the copy.
+    CAnimation::Frame copy(frames.Frames.GetAt(0));
+    EXPECT_TRUE(copy.Keys.IsShared());
+    copy.Keys.GetAt(5).Rotation = CQuaternion();
+    EXPECT_FALSE(copy.Keys.IsShared());
+    EXPECT_EQ(frames.Frames.GetAt(0).Keys.GetAt(5).Rotation, Turn(0, 5));
+    EXPECT_TRUE(beside.IsShared());
 }
 
 // --- the editor's Import and Export commands ----------------------------------------------------

@@ -183,7 +183,7 @@ TEST(AnimationPoseTest, MalformedSkeletonsGiveFiniteMatrices) {
         skeleton.Add(0, 2, 0, 1);
         auto animation = MakeAnimation(skeleton, 3, {kQuarterTurnZ, kQuarterTurnZ, CQuaternion()});
         if (c.keysInFrame1 >= 0) {
-            CGrowArray<Key>& keys = animation->Frames.GetAt(1).Keys;
+            CAnimationKeys& keys = animation->Frames.GetAt(1).Keys;
             while (keys.GetCount() > c.keysInFrame1) keys.RemoveLast();
             while (keys.GetCount() < c.keysInFrame1) keys.Add(keys.GetCount() > 0 ? keys.GetAt(0) : Key());
         }

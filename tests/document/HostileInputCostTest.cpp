@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "../animation/AnimationHeld.h"
 #include "../exchange/AssimpSceneFixtures.h"
 #include "DocFixtures.h"
 #include "animation/AnimFile.h"
@@ -18,11 +19,11 @@ using namespace doctest;
 
 namespace {
 
-// Key slots held by the frames of every animation of the state.
+// Key slots held by the animations of the state: the keys their frames hold
+// themselves and each block of keys that frames share, once.
 int64_t KeySlots(const CState& state) {
     int64_t slots = 0;
-    for (const CAnimation* animation : state.animations)
-        for (int f = 0; f < animation->Frames.GetCount(); ++f) slots += animation->Frames.GetAt(f).Keys.GetCapacity();
+    for (const CAnimation* animation : state.animations) slots += animtest::Held(*animation).KeySlots();
     return slots;
 }
 
@@ -80,18 +81,19 @@ TEST_F(HostileInputCostTest, WhatIsBuiltFollowsWhatTheInputHolds) {
         const char* name;
         std::function<bool(HostileInputCostTest&)> run;  // false when the input was refused
         bool accepted;
-        int64_t keySlots;  // key slots held afterwards: exactly the keys made
+        int64_t keySlots;  // key slots held afterwards
     };
     const std::vector<SCase> cases = {
-        // 16 bytes a frame: 200,000 frames of 100 rest keys would be 2 GB.
+        // 16 bytes a frame: 200,000 frames of 100 rest keys each would be
+        // 2 GB; the frames share the model's 100 rest keys instead.
         {".anim of 200,000 empty frames into 100 bones",
-         [](HostileInputCostTest& t) { t.AddBones(100); return t.ReadAnim(EmptyFrames(200000)); }, false, 0},
+         [](HostileInputCostTest& t) { t.AddBones(100); return t.ReadAnim(EmptyFrames(200000)); }, true, 100},
         {".anim of 200,000 empty frames without bones",
          [](HostileInputCostTest& t) { return t.ReadAnim(EmptyFrames(200000)); }, true, 0},
         {".anim of 200,000 empty frames into 1 bone",
-         [](HostileInputCostTest& t) { t.AddBones(1); return t.ReadAnim(EmptyFrames(200000)); }, true, 200000},
+         [](HostileInputCostTest& t) { t.AddBones(1); return t.ReadAnim(EmptyFrames(200000)); }, true, 1},
         {".anim of 600 empty frames into 100 bones",
-         [](HostileInputCostTest& t) { t.AddBones(100); return t.ReadAnim(EmptyFrames(600)); }, true, 60000},
+         [](HostileInputCostTest& t) { t.AddBones(100); return t.ReadAnim(EmptyFrames(600)); }, true, 100},
         {"scene claiming 2,000,000,000 scaling keys",
          [](HostileInputCostTest& t) { return t.ImportClaimingScalingKeys(2000000000u, 1); }, false, 0},
         {"scene claiming 1,000,000 scaling keys",
@@ -101,8 +103,9 @@ TEST_F(HostileInputCostTest, WhatIsBuiltFollowsWhatTheInputHolds) {
         // Frames within the scene's size, but 27 million keys from channels.
         {"scene of 3,000 channels claiming 9,000 scaling keys each",
          [](HostileInputCostTest& t) { return t.ImportClaimingScalingKeys(9000u, 3000); }, false, 0},
+        // 8 frames of 2 bones at rest: the 2 rest keys, shared.
         {"scene claiming 8 scaling keys: 8 frames of 2 bones",
-         [](HostileInputCostTest& t) { return t.ImportClaimingScalingKeys(8u, 1); }, true, 16},
+         [](HostileInputCostTest& t) { return t.ImportClaimingScalingKeys(8u, 1); }, true, 2},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include "../document/DocFixtures.h"
 #include "AssimpSceneFixtures.h"
 #include "ColladaFixtures.h"
+#include "../animation/AnimationHeld.h"
 #include "exchange/AssimpImport.h"
 #include "exchange/ExchangeFrame.h"
 #include "model/Bone.h"
@@ -229,6 +230,64 @@ TEST_F(AssimpBonesTest, ShortKeyListsHoldTheirLastKey) {
         const CAnimation::Frame& frame = Animation(0)->Frames.GetAt(i);
         EXPECT_FLOAT_EQ(frame.Keys.GetAt(0).Rotation.z, i == 5 ? -turn.z : 0.0f);
         EXPECT_FLOAT_EQ(frame.Keys.GetAt(1).Rotation.z, i >= 1 ? -turn.z : 0.0f);
+    }
+}
+
+// A skeleton of n empty nodes "j0" .. under "Armature" (n bones in all).
+ScenePtr EmptyNodes(int n) {
+    ScenePtr scene = NewScene();
+    aiNode* armature = AddNode(scene->mRootNode, "Armature");
+    for (int b = 1; b < n; ++b) AddNode(armature, "j" + std::to_string(b));
+    return scene;
+}
+
+aiQuaternion TurnY(float angle) { return aiQuaternion(aiVector3D(0, 1, 0), angle); }
+
+// What the animations hold follows what the scene holds: the frames share
+// one block of keys (a channel's last key held in it to the end) and keep
+// only the keys of their own time beside it; animations asking for more
+// such keys than the scene carries values are refused.
+TEST_F(AssimpBonesTest, AnimationsHoldNoMoreKeysThanTheSceneCarries) {
+    {
+        SCOPED_TRACE("one long channel and many single keys");
+        ScenePtr scene = EmptyNodes(1000);
+        aiAnimation* animation = AddAnimation(*scene, "wave");
+        std::vector<aiQuaternion> turns;
+        for (int i = 0; i < 500; ++i) turns.push_back(TurnY(0.01f * static_cast<float>(i + 1)));
+        AddChannel(animation, "j1", {}, turns);
+        for (int b = 2; b < 500; ++b) AddChannel(animation, "j" + std::to_string(b), {}, {TurnY(0.5f)});
+        Convert(*scene);
+        const CAnimation& wave = *Animation(0);
+        ASSERT_EQ(wave.Frames.GetCount(), 500);
+        for (const int i : {0, 250, 499}) {
+            SCOPED_TRACE(i);
+            const CAnimationKeys& keys = wave.Frames.GetAt(i).Keys;
+            ASSERT_EQ(keys.GetCount(), 1000);
+            EXPECT_FLOAT_EQ(keys.GetAt(1).Rotation.y, -turns[static_cast<size_t>(i)].y);
+            EXPECT_FLOAT_EQ(keys.GetAt(7).Rotation.y, -TurnY(0.5f).y);
+            EXPECT_EQ(keys.GetAt(600).Rotation, CQuaternion());
+            EXPECT_EQ(keys.GetAt(600).Bone, Bone(600));
+        }
+        const animtest::SAnimationHeld held = animtest::Held(wave);
+        EXPECT_EQ(held.sharedBlocks, 1);
+        EXPECT_EQ(held.sharedKeySlots, 1000);
+        EXPECT_LE(held.ownKeySlots, 500);
+    }
+    for (const auto& [animations, accepted] : {std::pair{50, true}, std::pair{200, false}}) {
+        SCOPED_TRACE(std::to_string(animations) + " one-key animations of a 1,000-bone skeleton");
+        ASSERT_TRUE(doc.OnNewDocument());
+        ScenePtr scene = EmptyNodes(1000);
+        for (int a = 0; a < animations; ++a)
+            AddChannel(AddAnimation(*scene, "pose" + std::to_string(a)), "j" + std::to_string(a + 1), {}, {TurnY(0.5f)});
+        if (accepted) {
+            Convert(*scene);
+            ASSERT_EQ(doc.workingState->animations.GetSize(), animations);
+        } else {
+            EXPECT_THROW(Convert(*scene), CExchangeError);
+        }
+        int64_t slots = 0;
+        for (const CAnimation* animation : doc.workingState->animations) slots += animtest::Held(*animation).KeySlots();
+        EXPECT_LE(slots, (int64_t(1) << 16) + 1000 + 4 * animations);
     }
 }
 

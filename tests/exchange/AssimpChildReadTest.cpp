@@ -14,6 +14,7 @@
 #include "../document/DocFixtures.h"
 #include "AssimpSceneFixtures.h"
 #include "ColladaFixtures.h"
+#include "../animation/AnimationHeld.h"
 #include "animation/Animation.h"
 #include "exchange/AssimpChildRead.h"
 #include "exchange/AssimpImport.h"
@@ -198,11 +199,15 @@ TEST_F(AssimpChildReadTest, SceneBytesAreCheckedAsTheyAreDecoded) {
     EXPECT_THROW(DecodeAssimpScene(huge.data(), huge.size()), CExchangeError);
 }
 
-TEST_F(AssimpChildReadTest, OneAnimatedBoneAmongManyHoldsOneKeyPerBoneAndFrame) {
+// Many empty nodes (each a bone) and one node with a long channel: every
+// frame shares the model's rest keys and holds only its own turned key, so
+// what the import holds follows what the file holds (one value per node and
+// key), not nodes times keys.
+TEST_F(AssimpChildReadTest, OneAnimatedBoneAmongManyHoldsOnlyItsOwnKeysBesideTheRestKeys) {
     const struct {
         int bones;
         int frames;
-    } cases[] = {{2, 1}, {10, 50}, {100, 200}, {300, 400}};
+    } cases[] = {{2, 1}, {10, 50}, {100, 200}, {300, 400}, {1000, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.bones) + " bones, " + std::to_string(c.frames) + " frames");
         ASSERT_TRUE(doc.OnNewDocument());
@@ -217,8 +222,6 @@ TEST_F(AssimpChildReadTest, OneAnimatedBoneAmongManyHoldsOneKeyPerBoneAndFrame) 
         for (int f = 0; f < c.frames; ++f) {
             const CAnimation::Frame& frame = animation.Frames.GetAt(f);
             ASSERT_EQ(frame.Keys.GetCount(), c.bones);
-            // The keys' list holds no more than its keys take.
-            ASSERT_EQ(frame.Keys.GetCapacity(), c.bones);
             for (int k = 0; k < frame.Keys.GetCount(); ++k)
                 if (frame.Keys.GetAt(k).Rotation != CQuaternion()) {
                     EXPECT_EQ(k, 1);  // joint0, below the armature
@@ -226,7 +229,11 @@ TEST_F(AssimpChildReadTest, OneAnimatedBoneAmongManyHoldsOneKeyPerBoneAndFrame) 
                 }
         }
         EXPECT_EQ(turned, c.frames - 1);  // frame 0 is at rest
-        EXPECT_LE(animation.Frames.GetCapacity(), 2 * c.frames + 64);
+        // The rest keys once, at most one own key per frame, one frame per key.
+        const animtest::SAnimationHeld held = animtest::Held(animation);
+        EXPECT_LE(held.sharedKeySlots, c.bones);
+        EXPECT_LE(held.ownKeySlots, c.frames);
+        EXPECT_LE(held.frameSlots, c.frames);
     }
 }
 

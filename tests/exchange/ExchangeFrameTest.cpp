@@ -134,6 +134,46 @@ TEST_F(ExchangeFrameTest, AFailedImportLeavesTheModelAsItWas) {
     EXPECT_GT(host->toolActivations, tools);
 }
 
+// A group without a material (as MS3D, Half-Life and plug-in imports make
+// them) keeps none, and a group with one keeps it, through a failed import,
+// undo and redo: none of them gives the default material.
+TEST_F(ExchangeFrameTest, GroupsKeepExactlyTheirMaterialsThroughAFailedImportUndoAndRedo) {
+    auto* wood = new CMaterial();
+    wood->SetName("wood");
+    doc.materials.Add(wood);
+    doc.FindGroupByName("cube")->material = wood;
+    doctest::AddSquare(doc, "bare", 3, 0)->material = nullptr;
+    doc.SaveState("bare square");
+    doctest::AddSquare(doc, "second bare", 6, 0)->material = nullptr;
+    doc.SaveState("second bare square");
+    auto expectMaterials = [&](bool second) {
+        EXPECT_EQ(doc.FindGroupByName("cube")->material, wood);
+        ASSERT_NE(doc.FindGroupByName("bare"), nullptr);
+        EXPECT_EQ(doc.FindGroupByName("bare")->material, nullptr);
+        if (second) {
+            ASSERT_NE(doc.FindGroupByName("second bare"), nullptr);
+            EXPECT_EQ(doc.FindGroupByName("second bare")->material, nullptr);
+        }
+    };
+
+    ASSERT_EQ(ImportFromPath(doc, kStubFormat, stubPath, StubReader(true)), EImportResult::Failed);
+    {
+        SCOPED_TRACE("failed import");
+        expectMaterials(true);
+    }
+    doc.OnEditUndo();
+    {
+        SCOPED_TRACE("undo");
+        EXPECT_EQ(doc.FindGroupByName("second bare"), nullptr);
+        expectMaterials(false);
+    }
+    doc.OnEditRedo();
+    {
+        SCOPED_TRACE("redo");
+        expectMaterials(true);
+    }
+}
+
 TEST_F(ExchangeFrameTest, TheReaderGetsTheBytesAndTheFolder) {
     std::vector<SImportSource> seen;
     ASSERT_EQ(ImportFromPath(doc, kStubFormat, stubPath, StubReader(false, &seen)), EImportResult::Imported);

@@ -148,4 +148,49 @@ TEST_F(ExportRoundTripTest, TheLibraryReadsTheFilmboxAndColladaFiles) {
     }
 }
 
+// Animations of any length come back whole from a Filmbox file, also when
+// they do not end on a whole second (at 30 frames a second): through the
+// editor's import and through the library's importer, the last frame's keys
+// included. (Turns stay below half a turn: the library writes Euler angle
+// curves, with keys of their own where an angle wraps.)
+TEST_F(ExportRoundTripTest, FilmboxKeepsEveryFrameOfAnimationsOfAnyLength) {
+    BuildExportModel(doc, tempDir);
+    for (const int frames : {45, 100, 31, 2}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames");
+        CAnimation* walk = doc.workingState->animations.GetAt(0);
+        walk->CreateFrames(frames, doc.workingState->bones, doc.workingState->vertices);
+        for (int f = 0; f < frames; ++f)
+            for (int j = 0; j < 3; ++j) walk->Frames.GetAt(f).Keys.GetAt(j).Rotation = KeyRotation(0, f % 5, j);
+        const std::string path = TempPath("long" + std::to_string(frames) + ".fbx");
+        host->messages.clear();
+        host->scriptedFiles.push_back(path);
+        doc.OnCommand(ID_EXPORT_FBX);
+        ASSERT_TRUE(host->messages.empty()) << host->messages[0].text;
+
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        ASSERT_GE(scene->mNumAnimations, 1u);
+        const aiAnimation* library = scene->mAnimations[0];
+        EXPECT_STREQ(library->mName.C_Str(), "walk");
+        ASSERT_GT(library->mTicksPerSecond, 0.0);
+        EXPECT_NEAR(library->mDuration / library->mTicksPerSecond, (frames - 1) / 30.0, 1e-4);
+        for (unsigned c = 0; c < library->mNumChannels; ++c)
+            EXPECT_EQ(library->mChannels[c]->mNumRotationKeys, static_cast<unsigned>(frames));
+
+        CZelkDoc back;
+        ASSERT_TRUE(back.OnNewDocument());
+        host->scriptedFiles.push_back(path);
+        back.OnCommand(ID_IMPORT_FBX);
+        g_pDoc = &doc;
+        ASSERT_TRUE(host->messages.empty()) << host->messages[0].text;
+        ASSERT_GE(back.workingState->animations.GetSize(), 1);
+        const CAnimation* read = back.workingState->animations.GetAt(0);
+        EXPECT_EQ(read->Name, "walk");
+        ASSERT_EQ(read->Frames.GetCount(), frames);
+        for (const int f : {frames / 2, frames - 1})
+            for (int j = 0; j < 3; ++j) ExpectSameTurn(read->Frames.GetAt(f).Keys.GetAt(j).Rotation, KeyRotation(0, f % 5, j));
+    }
+}
+
 }  // namespace

@@ -477,7 +477,7 @@ TEST_F(PluginHostTest, FailingImportsChangeNothing) {
     PlaceLibrary();
     Place("msTestBadIndex.so", "msBadIndex.so");
     Place("msTestThrowing.so", "msThrowing.so");
-    doctest::AddCube(doc, "cube");
+    doctest::AddCube(doc, "cube")->material = nullptr;  // as plug-in imports make groups
     doc.SaveState("cube");
     for (const char* name : {"msBadIndex.so", "msThrowing.so"}) {
         SCOPED_TRACE(name);
@@ -491,6 +491,7 @@ TEST_F(PluginHostTest, FailingImportsChangeNothing) {
         EXPECT_EQ(doc.workingState->groups.GetSize(), 1);
         EXPECT_EQ(doc.workingState->vertices.GetSize(), 8);
         EXPECT_EQ(doc.materials.GetSize(), 1);
+        EXPECT_EQ(doc.GetGroup(0)->material, nullptr);  // not the default material
     }
 }
 

@@ -3,11 +3,14 @@
 // of small written models, and hostile files (truncations, bad counts and
 // offsets, texture names that climb out of the folder).
 #include <gtest/gtest.h>
+
+#include <map>
 #include <sys/stat.h>
 
 #include <IL/il.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -445,6 +448,108 @@ TEST_F(StudioModelImportTest, TexturesNeverReplaceFilesNorWriteThroughLinks) {
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(doc.materials.GetAt(static_cast<int>(i) + 1)->GetName(), names[i]);
     EXPECT_TRUE(doc.materials.GetAt(5)->IsLoaded());
+}
+
+// Whether the material's loaded picture has a pixel of the colour.
+bool ShowsColour(const CMaterial& material, uint8_t r, uint8_t g, uint8_t b) {
+    const std::vector<uint8_t>& pixels = material.GetTexturePixels();
+    const size_t step = static_cast<size_t>(material.GetBytesPerPixel());
+    for (size_t i = 0; step >= 3 && i + 2 < pixels.size(); i += step)
+        if (pixels[i] == r && pixels[i + 1] == g && pixels[i + 2] == b) return true;
+    return false;
+}
+
+// The quad's texture with palette entry 1 (its two lit pixels) in a colour.
+SStudio QuadIn(uint8_t r, uint8_t g, uint8_t b, const std::string& texture = "quad.bmp") {
+    SStudio studio = Quad();
+    studio.textures[0].name = texture;
+    studio.textures[0].palette[3] = r;
+    studio.textures[0].palette[4] = g;
+    studio.textures[0].palette[5] = b;
+    return studio;
+}
+
+// A model imported again after its texture changed shows the new picture:
+// the file of the old one stays as it is, the new one gets a free name
+// beside it (passing over a link), and an import of the same picture again
+// uses the file already there.
+TEST_F(StudioModelImportTest, AnUpdatedModelShowsItsNewTexturesAndNoFileIsOverwritten) {
+    fs::create_directories(TempPath("models"));
+    fs::create_directories(TempPath("elsewhere"));
+    const std::string outside = TempPath("elsewhere/precious.bmp");
+    std::ofstream(outside) << "keep me";
+    fs::create_symlink(outside, TempPath("models/quad_2.bmp"));
+    const struct {
+        const char* what;
+        uint8_t r, g, b;
+        const char* file;  // the picture the material shows
+    } steps[] = {
+        {"first import", 255, 0, 0, "quad.bmp"},
+        {"the same model again", 255, 0, 0, "quad.bmp"},
+        {"updated to blue", 0, 0, 255, "quad_1.bmp"},
+        {"updated to green, past the link", 0, 255, 0, "quad_3.bmp"},
+        {"blue again", 0, 0, 255, "quad_1.bmp"},
+    };
+    std::map<std::string, std::vector<uint8_t>> written;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_EQ(ImportBytes(Write(QuadIn(step.r, step.g, step.b)), "models/m.mdl"), EImportResult::Imported);
+        ASSERT_EQ(doc.materials.GetSize(), 2);
+        const CMaterial& material = *doc.materials.GetAt(1);
+        EXPECT_EQ(material.GetName(), "quad.bmp");
+        EXPECT_EQ(material.GetTexturePath(), TempPath(std::string("models/") + step.file));
+        EXPECT_TRUE(ShowsColour(material, step.r, step.g, step.b));
+        // Files written before hold what they held.
+        for (const auto& [file, bytes] : written) EXPECT_EQ(doctest::ReadFileBytes(TempPath("models/" + file)), bytes) << file;
+        written[step.file] = doctest::ReadFileBytes(TempPath(std::string("models/") + step.file));
+    }
+    EXPECT_EQ(doctest::ReadFileBytes(outside), (std::vector<uint8_t>{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_TRUE(fs::is_symlink(TempPath("models/quad_2.bmp")));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(TempPath("models"))) files += entry.path().extension() == ".bmp";
+    EXPECT_EQ(files, 4);  // quad, quad_1, the link, quad_3
+}
+
+// Two textures of one name in one model each show their own picture.
+TEST_F(StudioModelImportTest, TwoTexturesOfOneNameEachShowTheirOwnPicture) {
+    SStudio studio = QuadIn(255, 0, 0, "skin.bmp");
+    studio.textures.push_back(QuadIn(0, 0, 255, "skin.bmp").textures[0]);
+    ASSERT_EQ(ImportBytes(Write(studio)), EImportResult::Imported);
+    ASSERT_EQ(doc.materials.GetSize(), 3);
+    EXPECT_EQ(doc.materials.GetAt(1)->GetTexturePath(), TempPath("skin.bmp"));
+    EXPECT_EQ(doc.materials.GetAt(2)->GetTexturePath(), TempPath("skin_1.bmp"));
+    EXPECT_TRUE(ShowsColour(*doc.materials.GetAt(1), 255, 0, 0));
+    EXPECT_TRUE(ShowsColour(*doc.materials.GetAt(2), 0, 0, 255));
+    EXPECT_FALSE(ShowsColour(*doc.materials.GetAt(2), 255, 0, 0));
+}
+
+// Texture records naming one pixel block share one file and one material
+// (one picture loaded), whatever their number and names.
+TEST_F(StudioModelImportTest, TextureRecordsOnOnePixelBlockShareOneFileAndOnePicture) {
+    SStudio studio = Quad();
+    studio.textures[0].width = studio.textures[0].height = 64;
+    studio.textures[0].pixels.assign(64 * 64, 1);
+    for (int t = 1; t < 80; ++t) {
+        STexture extra = studio.textures[0];
+        extra.name = "copy" + std::to_string(t) + ".bmp";
+        studio.textures.push_back(extra);
+    }
+    std::vector<uint8_t> bytes = Write(studio);
+    // Every record points at the first record's pixels.
+    auto intAt = [&](size_t at) { int32_t v; std::memcpy(&v, &bytes[at], 4); return v; };
+    const size_t table = static_cast<size_t>(intAt(184));
+    const int32_t pixels = intAt(table + 76);
+    for (size_t t = 1; t < 80; ++t) std::memcpy(&bytes[table + 80 * t + 76], &pixels, 4);
+
+    ASSERT_EQ(ImportBytes(bytes), EImportResult::Imported);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(tempDir)) files += entry.path().extension() == ".bmp";
+    EXPECT_EQ(files, 1);
+    ASSERT_EQ(doc.materials.GetSize(), 2);
+    EXPECT_EQ(doc.materials.GetAt(1)->GetTexturePath(), TempPath("quad.bmp"));
+    EXPECT_TRUE(doc.materials.GetAt(1)->IsLoaded());
+    EXPECT_EQ(doc.GetGroup(0)->material, doc.materials.GetAt(1));
 }
 
 // --- hostile files -------------------------------------------------------------
