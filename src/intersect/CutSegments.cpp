@@ -1,17 +1,11 @@
 #include "intersect/CutSegments.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
-#include "intersect/CutVertexPool.h"
-#include "intersect/TriTriIntersect3D.h"
-#include "intersect/WorkingFrame.h"
 #include "model/Edge.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
@@ -25,99 +19,11 @@ SIntersectRun::~SIntersectRun() {
 
 namespace {
 
-// A triangle thinner than this cannot hold two cut points apart across it.
-constexpr float kThinnestCut = 2 * kCutVertexTolerance;
-
-template <class T>
-void AddOnce(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-
-struct SPairHash {
-    size_t operator()(const std::pair<const CVertex*, const CVertex*>& p) const {
-        return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
-    }
-};
-
-// The bookkeeping of one collection: the vertices by position, the segments
-// by their ends, the cut triangles as a set.
-class CCutCollector {
-public:
-    explicit CCutCollector(SIntersectRun& run) : m_run(run) {}
-
-    // Records the segment from start to end found for the pair (first, second).
-    void RecordSegment(CTriangle* first, CTriangle* second, const CVector3& start, const CVector3& end) {
-        // A cut point at a corner is that corner, on both surfaces.
-        AddCorners(first);
-        AddCorners(second);
-        CVertex* a = CutVertex(start);
-        CVertex* b = CutVertex(end);
-        RecordCut(second);
-        RecordCut(first);
-        if (a == b) {
-            // Too short to keep: the touching point still becomes a corner
-            // on both triangles, or a neighbour cut there would open them.
-            AddOnce(m_run.cuts[first].points, a);
-            AddOnce(m_run.cuts[second].points, a);
-            return;
-        }
-        CEdge*& segment = m_segments[{std::min(a, b), std::max(a, b)}];
-        if (segment == nullptr) {
-            segment = new CEdge(a, b);
-            m_run.cutSegments.Add(segment);
-        }
-        AddOnce(m_run.cuts[first].segments, segment);
-        AddOnce(m_run.cuts[second].segments, segment);
-    }
-
-    // A cut point on an edge of a cut triangle must be a corner of every
-    // triangle of its group along that edge, or the group opens there: those
-    // neighbours are cut as well (also when they met nothing themselves, as a
-    // face lying on the other surface does), until no point is left over.
-    void SpreadEdgePoints() {
-        for (int i = 0; i < m_run.cutTriangles.GetCount(); ++i) {
-            CTriangle* t = m_run.cutTriangles.GetAt(i);
-            const STriangleCut cut = m_run.cuts[t];
-            std::vector<CVertex*> points = cut.points;
-            for (const CEdge* e : cut.segments) points.insert(points.end(), {e->vertexA, e->vertexB});
-            for (CVertex* p : points)
-                for (int k = 0; k < 3; ++k) {
-                    CVertex* u = t->vertices[k];
-                    CVertex* v = t->vertices[(k + 1) % 3];
-                    if (p == u || p == v || !CutPointLiesOnEdge(p->GetPosition(), u->GetPosition(), v->GetPosition())) continue;
-                    for (CTriangle* n : u->triangles)
-                        if (n != t && n->group == t->group && n->HasVertex(v)) {
-                            AddOnce(m_run.cuts[n].points, p);
-                            RecordCut(n);
-                        }
-                }
-        }
-    }
-
-private:
-    void AddCorners(const CTriangle* t) {
-        for (CVertex* v : t->vertices)
-            if (m_corners.insert(v).second && m_pool.Find(v->GetPosition()) == nullptr) m_pool.Add(v);
-    }
-
-    CVertex* CutVertex(const CVector3& p) {
-        if (CVertex* found = m_pool.Find(p)) return found;
-        auto* made = new CVertex(p.x, p.y, p.z, false);
-        m_run.newVertices.Add(made);
-        m_pool.Add(made);
-        return made;
-    }
-
-    void RecordCut(CTriangle* t) {
-        if (m_cut.insert(t).second) m_run.cutTriangles.Add(t);
-    }
-
-    SIntersectRun& m_run;
-    CCutVertexPool m_pool;
-    std::unordered_set<const CVertex*> m_corners;
-    std::unordered_set<const CTriangle*> m_cut;
-    std::unordered_map<std::pair<const CVertex*, const CVertex*>, CEdge*, SPairHash> m_segments;
-};
+// A triangle thinner than this cannot hold two cut points apart across it:
+// in the working frame, where the model is 2 to 4 units large, a few float
+// steps at its largest coordinates, well below the thinnest feature that is
+// cut (1e-4 of the model's size).
+constexpr float kThinnestCut = 4e-5f;
 
 // The triangles of `others` that may meet one of `ones`: those whose box
 // reaches into the bounds of `ones`, gridded. Far from where two surfaces
@@ -154,9 +60,6 @@ private:
     std::unique_ptr<CBoxGrid> m_grid;
 };
 
-// CTriangle::CornerPosition, inline for the pair tests.
-CVector3 Corner(const CTriangle* t, int corner) { return t->vertices[corner]->GetPosition(); }
-
 // The least height of the triangle: twice its area over its longest edge.
 double LeastHeight(const CTriangle* t) {
     const CVector3 p[3] = {t->CornerPosition(0), t->CornerPosition(1), t->CornerPosition(2)};
@@ -168,10 +71,6 @@ double LeastHeight(const CTriangle* t) {
 
 }  // namespace
 
-// Pairs whose boxes lie apart cannot meet and are skipped; the others are
-// tested in list order, so the result is that of testing every pair. Each
-// pair of groups is visited once: the pair's other order finds the same
-// segments and cut triangles, and the partners are recorded both ways.
 void GiveTestMargins(CSelectedByGroup& selected) {
     for (SSelectedTriangles& group : selected)
         for (size_t i = 0; i < group.boxes.size(); ++i) {
@@ -182,33 +81,9 @@ void GiveTestMargins(CSelectedByGroup& selected) {
         }
 }
 
-void CollectCutSegments(CZelkDoc& doc, SIntersectRun& run, SCutSearchWork* work) {
-    CSelectedByGroup selected = MeasureTakingPartCorners(doc).selected;
-    GiveTestMargins(selected);
-    CollectCutSegments(std::move(selected), run, work);
-}
-
-void CollectCutSegments(CSelectedByGroup selected, SIntersectRun& run, SCutSearchWork* work) {
-    CCutCollector collector(run);
-    ForEachCandidatePair(
-        selected,
-        [&](CTriangle* t1, CTriangle* t2) {
-            int coplanar = 0;
-            CVector3 start, end;
-            const int met = TriTriIntersect3D(Corner(t1, 0), Corner(t1, 1), Corner(t1, 2), Corner(t2, 0),
-                                              Corner(t2, 1), Corner(t2, 2), &coplanar, &start, &end);
-            if (met == 0) return;
-            if (coplanar == 0) {
-                collector.RecordSegment(t1, t2, start, end);
-            } else {
-                run.coplanarPartners[t1].push_back(t2);
-                run.coplanarPartners[t2].push_back(t1);
-            }
-        },
-        work);
-    collector.SpreadEdgePoints();
-}
-
+// Pairs whose boxes lie apart cannot meet and are skipped; the others are
+// visited in list order, so the result is that of visiting every pair. Each
+// pair of groups is visited once.
 void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<void(CTriangle*, CTriangle*)>& visit,
                           SCutSearchWork* work) {
     for (size_t a = 0; a < selected.size(); ++a)

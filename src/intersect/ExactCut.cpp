@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "intersect/CutPatches.h"
+#include "intersect/CutTexCoords.h"
 #include "intersect/ExactPredicates.h"
 #include "intersect/ExactTriangulation.h"
 #include "intersect/WorkingFrame.h"

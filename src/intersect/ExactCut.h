@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "intersect/CoplanarPieces.h"
 #include "intersect/CutSegments.h"
 #include "intersect/IntersectOutput.h"
 

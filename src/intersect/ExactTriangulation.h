@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "intersect/EdgeTable.h"
 #include "intersect/ExactPredicates.h"
-#include "intersect/PlanarTriangulation.h"
 
 class CExactTriangulation {
 public:

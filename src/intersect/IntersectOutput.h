@@ -10,7 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "intersect/CoplanarPieces.h"
 #include "model/GrowArray.h"
 
 class CEdge;
@@ -30,6 +29,10 @@ struct SOutputGroups {
 
 // One entry per cut group, in the order the entries were made.
 using COutputTable = std::vector<SOutputGroups>;
+
+// How a triangle lies against the other group's surface: on none of its
+// triangles (0), on one facing the same way (+1) or the other way (-1).
+using CFacings = std::unordered_map<const CTriangle*, int>;
 
 // Edges along which the cut runs, each as (lower vertex, higher vertex).
 using CCutEdges = std::set<std::pair<const CVertex*, const CVertex*>>;

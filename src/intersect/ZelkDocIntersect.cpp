@@ -1,5 +1,5 @@
 // Edit > Intersect: cuts the selected triangles of two groups where the two
-// surfaces cross. The crossed triangles are rebuilt patch by flat patch so
+// surfaces cross. The crossed triangles are cut exactly (CExactCut) so
 // that both surfaces share the vertices along the cut; then each group's
 // pieces inside the other group's closed surface go to an inside group and
 // its new pieces outside to an outside group. One undo step "Intersection".
@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "document/ZelkDoc.h"
-#include "intersect/CoplanarPieces.h"
 #include "intersect/ExactCut.h"
 #include "intersect/CutSegments.h"
 #include "intersect/IntersectOutput.h"

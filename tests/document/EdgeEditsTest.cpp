@@ -4,6 +4,9 @@
 
 #include "MeshEditFixtures.h"
 #include "document/TurnSharedEdge.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "platform/RecordingHostServices.h"
 #include "resources/CommandIds.h"
 
 using namespace doctest;
@@ -342,6 +345,30 @@ TEST_F(EdgeEditsTest, SelectionlessEditsRecordNothingButFlattenOfOneVertexDoes) 
     ASSERT_TRUE(doc.OnCommand(ID_EDIT_FLATTEN_X));
     EXPECT_EQ(VertexAt(doc, 2)->GetPosition(), CVector3(1, 1, 0));
     EXPECT_EQ(LastLabel(doc), "Flattern X");
+}
+
+TEST(TryTurnSharedEdgeTest, TurnsSilentlyAndOnlyConvexPairs) {
+    CScopedRecordingHost host;
+    CVertex p0(0, 0, 0, false), p1(2, 0, 0, false), p2(2, 2, 0, false), p3(0, 2, 0, false), far(5, 5, 0, false);
+    {
+        CTriangle a(&p0, &p1, &p2), b(&p0, &p2, &p3);
+        EXPECT_TRUE(TryTurnSharedEdge(&a, &b, 2));
+        EXPECT_TRUE(a.HasVertex(&p1) && a.HasVertex(&p3));
+        EXPECT_TRUE(b.HasVertex(&p1) && b.HasVertex(&p3));
+    }
+    {
+        // A dart: (0, 0), (2, 0), (0.5, 0.5), (0, 2): turning would fold the pair.
+        CVertex reflex(0.5f, 0.5f, 0, false);
+        CTriangle a(&p0, &p1, &reflex), b(&p0, &reflex, &p3);
+        EXPECT_FALSE(TryTurnSharedEdge(&a, &b, 2));
+        EXPECT_TRUE(a.HasVertex(&reflex) && b.HasVertex(&reflex) && a.HasVertex(&p0) && b.HasVertex(&p0));
+        EXPECT_TRUE(TryTurnSharedEdge(&a, &b)) << "without an axis the shape is not checked";
+    }
+    {
+        CTriangle a(&p0, &p1, &p2), b(&p3, &far, &p2);
+        EXPECT_FALSE(TryTurnSharedEdge(&a, &b, 2));
+    }
+    EXPECT_TRUE(host->messages.empty());
 }
 
 }  // namespace

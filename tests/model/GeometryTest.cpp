@@ -331,3 +331,28 @@ TEST(GeometryTest, ScreenToWorldRayFailsWithoutTouchingThePoints)
     EXPECT_NEAR(nearPoint.z, -1.0f, 1e-6f);
     EXPECT_NEAR(farPoint.z, 1.0f, 1e-6f);
 }
+
+TEST(IsBetweenTest, Table) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float v[6];
+        int expected;
+    } cases[] = {
+        {{1, 5, 0, 0, 2, 0}, 1},
+        {{3, 5, 0, 0, 2, 0}, 0},
+        {{0, 1, 0, 0, 0, 2}, 1},   // vertical: tested on y
+        {{0, 3, 0, 0, 0, 2}, 0},
+        {{2, 0, 0, 0, 2, 0}, 1},   // an end counts
+        {{1, 0, 2, 0, 0, 0}, 1},   // either order
+        {{nan, 0, 0, 0, 2, 0}, 0},
+        {{1, 0, nan, 0, 2, 0}, 0},
+        {{0, nan, 0, 0, 0, 2}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsBetween(c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]), c.expected)
+            << c.v[0] << " " << c.v[1] << " " << c.v[2] << " " << c.v[3] << " " << c.v[4] << " " << c.v[5];
+    // A single point against a segment goes through the same rule.
+    EXPECT_EQ(ClassifySegments2D(1, 0, 1, 0, 0, 0, 2, 0), 1);
+    EXPECT_EQ(ClassifySegments2D(3, 0, 3, 0, 0, 0, 2, 0), 0);
+    EXPECT_EQ(ClassifySegments2D(0, 0, 0, 2, 0, 1, 0, 1), 1);
+}
