@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "document/NormalsAround.h"
 #include "document/Settings.h"
 #include "document/State.h"
 #include "document/ZelkDoc.h"
@@ -359,7 +360,7 @@ void CToolExtrude::PushBorders(float distance) {
 
 void CToolExtrude::RecomputeNormalsIfSmoothing() {
     if (Mode == MODE_EXTRUDE && !AutoSmooth) return;
-    for (CVertex* vertex : g_pDoc->workingState->vertices) vertex->RecomputeNormalsAround();
+    RecomputeNormalsAroundVertices(g_pDoc->workingState->vertices.Items());
 }
 
 void CToolExtrude::DragStep(float d) {
