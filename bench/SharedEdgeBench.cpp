@@ -8,7 +8,9 @@
 // - Inset with one vertex selected (typed distance -0.5, nothing to inset)
 //   on the 25,407-triangle model of ../shared/repro/slow-inset (or the file
 //   ZELK_SLOW_INSET names); the floor: one snapshot of that model, the undo
-//   step the Inset records anyway.
+//   step the Inset records anyway;
+// - Auto Smooth (45 degrees) of all of that model, and Snap Together of all
+//   its vertices; the floor: the same snapshot.
 // Medians of warm rounds, processor time of the process; the model each
 // round works on is built outside the timed part.
 #include <benchmark/benchmark.h>
@@ -115,5 +117,34 @@ void BM_InsetOfOneVertexOnAGrownModel(benchmark::State& state) {
     state.counters["smoothing_groups"] = static_cast<double>(doc.workingState->smoothingGroups.GetSize());
 }
 BENCHMARK(BM_InsetOfOneVertexOnAGrownModel)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// A whole-model command on a fresh copy of the grown model each round, all
+// selected; the floor: a snapshot of a fresh copy.
+void WholeGrownModel(benchmark::State& state, const std::function<void(CZelkDoc&)>& command) {
+    const std::string path = SlowInsetModel();
+    std::unique_ptr<CToolDriver> driver;
+    auto fresh = [&] {
+        driver = std::make_unique<CToolDriver>();
+        if (!driver->doc.OnOpenDocument(path)) state.SkipWithError("the slow-inset model was not found");
+        driver->doc.SelectAll();
+    };
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError("the slow-inset model was not found (ZELK_SLOW_INSET names it)");
+        return;
+    }
+    TimeNextToFloor(
+        state, fresh, [&] { command(driver->doc); }, fresh,
+        [&] { std::unique_ptr<CState> copy(driver->doc.CreateState()); benchmark::DoNotOptimize(copy.get()); });
+}
+
+void BM_AutoSmoothAllOfAGrownModel(benchmark::State& state) {
+    WholeGrownModel(state, [](CZelkDoc& doc) { doc.AutoSmooth(45); });
+}
+BENCHMARK(BM_AutoSmoothAllOfAGrownModel)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_SnapTogetherAllOfAGrownModel(benchmark::State& state) {
+    WholeGrownModel(state, [](CZelkDoc& doc) { doc.OnEditSnapTogether(); });
+}
+BENCHMARK(BM_SnapTogetherAllOfAGrownModel)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
