@@ -146,6 +146,21 @@ std::vector<std::vector<int>> ReferenceSplit(Field& field, float maxAngle) {
     return parts;
 }
 
+// Splits one field (its source the first smoothing group) at degrees and
+// an equal one with the reference flood: the same parts in the same order,
+// and the next number after them. Returns the parts.
+template <class Field>
+std::vector<std::vector<int>> SplitAsTheReference(Field& split, Field& reference, float degrees) {
+    const float radians = static_cast<float>(degrees * 0.017453293005625408);
+    const std::vector<std::vector<int>> expected = ReferenceSplit(reference, radians);
+    EXPECT_EQ(split.source->AutoSplit(degrees, split.model.Creator()), static_cast<int>(expected.size()) + 1);
+    std::vector<std::vector<int>> parts;
+    for (int i = 1; i < split.model.smoothingGroups.GetSize(); ++i)
+        parts.push_back(split.Positions(split.model.smoothingGroups[i]));
+    EXPECT_EQ(parts, expected) << degrees;
+    return parts;
+}
+
 TEST(SmoothingGroupTest, AutoSplitMakesTheSamePartsAsTheFullScanFlood) {
     // Besides the field: a triangle of another smoothing group on the field's
     // edge (never entered), and one with a repeated corner (its edges are the
@@ -197,13 +212,7 @@ struct RepeatedFan {
 TEST(SmoothingGroupTest, TrianglesListedAgainAroundAFanSplitAsTheFullScanFlood) {
     for (float degrees : {10.0f, 30.0f, 180.0f}) {
         RepeatedFan split, reference;
-        const float radians = static_cast<float>(degrees * 0.017453293005625408);
-        const std::vector<std::vector<int>> expected = ReferenceSplit(reference, radians);
-        EXPECT_EQ(split.source->AutoSplit(degrees, split.model.Creator()), static_cast<int>(expected.size()) + 1);
-        std::vector<std::vector<int>> parts;
-        for (int i = 1; i < split.model.smoothingGroups.GetSize(); ++i)
-            parts.push_back(split.Positions(split.model.smoothingGroups[i]));
-        EXPECT_EQ(parts, expected) << degrees;
+        const std::vector<std::vector<int>> parts = SplitAsTheReference(split, reference, degrees);
         EXPECT_TRUE(split.source->triangles.IsEmpty()) << degrees;
         int taken = 0;
         for (const std::vector<int>& part : parts) taken += static_cast<int>(part.size());
@@ -253,13 +262,7 @@ struct PagesOnOneEdge {
 TEST(SmoothingGroupTest, PagesOnOneEdgeSplitAsTheFullScanFlood) {
     for (float degrees : {0.0f, 1.0f, 30.0f, 45.0f, 90.0f, 135.0f, 179.0f, 180.0f}) {
         PagesOnOneEdge split, reference;
-        const float radians = static_cast<float>(degrees * 0.017453293005625408);
-        const std::vector<std::vector<int>> expected = ReferenceSplit(reference, radians);
-        EXPECT_EQ(split.source->AutoSplit(degrees, split.model.Creator()), static_cast<int>(expected.size()) + 1);
-        std::vector<std::vector<int>> parts;
-        for (int i = 1; i < split.model.smoothingGroups.GetSize(); ++i)
-            parts.push_back(split.Positions(split.model.smoothingGroups[i]));
-        EXPECT_EQ(parts, expected) << degrees;
+        SplitAsTheReference(split, reference, degrees);
         ExpectLinksConsistent(split.model);
     }
 }
