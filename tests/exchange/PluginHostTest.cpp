@@ -264,7 +264,13 @@ TEST_F(MarkedPluginsTest, APlugInStartingAHelperProcessIsListedAndItsHelperStopp
     EXPECT_EQ(errors.find("left out"), std::string::npos) << errors;
     const std::vector<pid_t> marked = MarkedProcesses();
     ASSERT_EQ(marked.size(), 1u);
-    EXPECT_FALSE(MarkIsHeld(marked[0])) << "the helper outlived the examination";
+    // It was stopped; its end (and the lock's release) follows the signal.
+    bool held = true;
+    for (int tries = 0; tries < 1000 && held; ++tries) {
+        held = MarkIsHeld(marked[0]);
+        if (held) usleep(10000);
+    }
+    EXPECT_FALSE(held) << "the helper outlived the examination";
 }
 
 // An editor killed while a plug-in is being examined takes the child that
