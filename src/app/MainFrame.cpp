@@ -6,6 +6,7 @@
 
 #include <wx/aui/framemanager.h>
 #include <wx/aui/floatpane.h>
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
@@ -316,23 +317,44 @@ void CMainFrame::CreatePanels() {
                                         .FloatingSize(m_materialsPanel->GetSize()));
 }
 
+namespace {
+// The client area the frame has when maximized on its display: the display's
+// work area less what the frame itself takes around its client area (menu
+// and status bars, and the decorations once it has them).
+wxSize MaximizedClientSize(const wxWindow& frame) {
+    const int index = wxDisplay::GetFromWindow(&frame);
+    const wxDisplay display(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index));
+    return display.GetClientArea().GetSize() - (frame.GetSize() - frame.GetClientSize());
+}
+}  // namespace
+
 void CMainFrame::LayOutBars(bool firstRun) {
     CProfile& profile = Host().Profile();
     const std::string perspective = profile.GetString(kBarStateSection, kBarStateKey, "");
     bool loaded = false;
     if (!firstRun && !perspective.empty()) {
+        // The panes as made, for a layout that is dropped after loading.
+        const wxString made = m_aui.SavePerspective();
         std::string fault = FindBarLayoutFault(perspective, m_aui);
         loaded = fault.empty() && m_aui.LoadPerspective(wxString::FromUTF8(perspective), false);
         // A layout that hides the viewports, the toolbar or the tools panel (an
-        // empty one names no pane at all) would leave nothing to work with.
+        // empty one names no pane at all) would leave nothing to work with;
+        // so would one whose docked panes crowd the viewports out of the
+        // maximized window.
         if (loaded && !(m_aui.GetPane("Viewports").IsShown() && m_aui.GetPane("Main").IsShown() &&
                         m_aui.GetPane("Tools").IsShown())) {
             loaded = false;
             fault = "it hides the viewports, the toolbar or the tools panel";
         }
-        if (!loaded)
+        if (loaded) {
+            fault = FindCrowdedViewportsFault(m_aui, MaximizedClientSize(*this));
+            loaded = fault.empty();
+        }
+        if (!loaded) {
             std::fprintf(stderr, "zelk: the saved panel layout is dropped for the default layout: %s\n",
                          fault.empty() ? "it was not understood" : fault.c_str());
+            m_aui.LoadPerspective(made, false);
+        }
     }
     if (!loaded) {
         m_aui.GetPane("Viewports").Show();

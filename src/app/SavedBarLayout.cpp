@@ -1,10 +1,13 @@
 #include "app/SavedBarLayout.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <wx/aui/framemanager.h>
@@ -154,5 +157,34 @@ std::string FindBarLayoutFault(const std::string& perspective, wxAuiManager& man
                                                                         : FindPaneFault(part, manager, named);
         if (!fault.empty()) return fault;
     }
+    return "";
+}
+
+std::string FindCrowdedViewportsFault(wxAuiManager& manager, const wxSize& clientArea) {
+    // Each dock (a side, layer and row) is as deep as its deepest minimum.
+    std::map<std::tuple<int, int, int>, int> depths;
+    wxAuiPaneInfoArray& panes = manager.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& pane = panes.Item(i);
+        if (!pane.IsShown() || pane.IsFloating() || pane.dock_direction == wxAUI_DOCK_CENTER) continue;
+        const bool across = pane.dock_direction == wxAUI_DOCK_LEFT || pane.dock_direction == wxAUI_DOCK_RIGHT;
+        const int depth = across ? pane.min_size.x : pane.min_size.y;
+        int& deepest = depths[{pane.dock_direction, pane.dock_layer, pane.dock_row}];
+        deepest = std::max(deepest, depth);
+    }
+    long long width = clientArea.x, height = clientArea.y;
+    for (const auto& [dock, depth] : depths) {
+        const int direction = std::get<0>(dock);
+        if (direction == wxAUI_DOCK_LEFT || direction == wxAUI_DOCK_RIGHT)
+            width -= depth;
+        else
+            height -= depth;
+    }
+    const wxAuiPaneInfo& centre = manager.GetPane("Viewports");
+    if (width < kUsableViewportsWidth || height < kUsableViewportsHeight)
+        return "its minimum pane sizes leave the viewports less than " + std::to_string(kUsableViewportsWidth) +
+               " x " + std::to_string(kUsableViewportsHeight) + " pixels";
+    if (centre.IsOk() && (centre.min_size.x > width || centre.min_size.y > height))
+        return "the viewports' minimum size is larger than the window";
     return "";
 }

@@ -10,6 +10,11 @@
 #include <string>
 
 class wxAuiManager;
+class wxSize;
+
+// The least room the viewports must keep for a saved layout to be used, in pixels.
+constexpr int kUsableViewportsWidth = 200;
+constexpr int kUsableViewportsHeight = 150;
 
 // Why the saved layout cannot be used with the panes of manager, or an empty
 // text when it can. A usable layout has the form the manager writes: the
@@ -23,3 +28,11 @@ class wxAuiManager;
 // may both float and dock, whether it floats; a docked pane sits on a side
 // it may dock at, or in the centre when it is the centre pane.
 std::string FindBarLayoutFault(const std::string& perspective, wxAuiManager& manager);
+
+// Why the layout the manager holds would leave the viewports (the centre
+// pane) less than kUsableViewportsWidth x kUsableViewportsHeight pixels of a
+// client area of the given size, or an empty text. The manager keeps a
+// docked pane at least at its minimum size, even past the frame's edge:
+// minimum sizes within range but larger than the window would push the
+// viewports out of sight.
+std::string FindCrowdedViewportsFault(wxAuiManager& manager, const wxSize& clientArea);

@@ -6,11 +6,9 @@
 
 class CVertex;
 
-// Gives the same normals as CVertex::RecomputeNormalsAround on each vertex in
-// list order. Where every triangle around the vertices is smoothed, each face
-// normal is computed once per listing vertex and each corner vertex's normals
-// once, instead of a corner's normals once per triangle of each of its
-// neighbours; otherwise (a flat triangle's corner normals then depend on the
-// order of the steps) it runs the vertices one by one.
+// Gives the normals of CVertex::RecomputeNormalsAround run on each vertex in
+// list order, with every face normal around the vertices current: each face
+// normal is computed once per listing vertex and each corner vertex's
+// normals once, instead of a corner's normals once per triangle of each of
+// its neighbours (many triangles on one edge made that quadratic).
 void RecomputeNormalsAroundVertices(const std::vector<CVertex*>& vertices);
-

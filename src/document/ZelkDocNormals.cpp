@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/NormalsAround.h"
 #include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
@@ -177,7 +178,7 @@ void CZelkDoc::AutoSmooth(float maxAngle) {
     last->AutoSplit(maxAngle, [this](const std::string& name) { return CreateSmoothingGroupEx(name, true); });
     DeleteEmptyGroups();
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
-    for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
+    RecomputeNormalsAroundVertices(selectedVertices.Items());
     Host().RedrawViews();
     SaveState("Auto Smooth");
     Host().SetStatusText("Ready", 0);

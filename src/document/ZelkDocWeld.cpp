@@ -150,7 +150,7 @@ void CZelkDoc::OnEditSnapTogether() {
     for (const CVertex* vertex : selectedVertices) sum += vertex->GetPosition();
     const CVector3 centre = sum / static_cast<float>(selectedVertices.GetSize());
     for (CVertex* vertex : selectedVertices) vertex->SetPosition(centre);
-    for (CVertex* vertex : selectedVertices) vertex->RecomputeNormalsAround();
+    RecomputeNormalsAroundVertices(selectedVertices.Items());
     RemoveCollapsedTriangles(*workingState);
     FinishVertexEdit(*this);
     Host().RedrawViews();

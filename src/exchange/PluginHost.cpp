@@ -141,8 +141,6 @@ bool IsPluginName(const std::string& name) {
 constexpr size_t kMaxTitleBytes = 256;
 // The time discovery may take: every plug-in is examined within it.
 double g_probeSeconds = 5.0;
-// Plug-ins examined at once: each in a child that may map kProbeAddressSpaceBytes.
-constexpr size_t kParallelProbes = 8;
 
 // What the child that examines a plug-in sends: a header, then the title.
 struct SProbeAnswer {
@@ -154,6 +152,17 @@ constexpr uint32_t kProbeMagic = 0x5A504C47;
 constexpr size_t kMaxProbeAnswerBytes = sizeof(SProbeAnswer) + kMaxTitleBytes;
 // Memory a plug-in may map while it is created and asked its type.
 constexpr uint64_t kProbeAddressSpaceBytes = 1ull << 30;
+
+// Whether the bytes are a whole answer: the header and as much title as it
+// announces (a title longer than allowed is whole at once, and refused). The
+// answer counts then, even while a process the plug-in started still holds
+// the pipe open.
+bool ProbeAnswerIsWhole(const std::string& bytes) {
+    SProbeAnswer answer{};
+    if (bytes.size() < sizeof answer) return false;
+    std::memcpy(&answer, bytes.data(), sizeof answer);
+    return answer.titleBytes > kMaxTitleBytes || bytes.size() >= sizeof answer + answer.titleBytes;
+}
 
 // The child: loads the plug-in, creates its object and asks its type and
 // title, then sends them down out; the child's exit code.
@@ -223,8 +232,8 @@ bool RecordFromProbe(const std::string& folder, const std::string& name, const S
     switch (JudgeProbe(run, probed)) {
         case EProbeFailure::None: break;
         case EProbeFailure::NotExamined:
-            std::fprintf(stderr, "zelk: plug-in %s left out: there was no time left to examine it within %g s\n",
-                         path.c_str(), g_probeSeconds);
+            std::fprintf(stderr, "zelk: plug-in %s left out: no process could be started to examine it\n",
+                         path.c_str());
             return false;
         case EProbeFailure::Crashed:
             std::fprintf(stderr, "zelk: plug-in %s left out: it crashed when examined\n", path.c_str());
@@ -478,14 +487,16 @@ SPluginDiscovery DiscoverPlugins(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     // Each plug-in in a child of its own, so that one that crashes or hangs
-    // when it is created cannot take the editor down; side by side, so that
-    // the plug-ins that never answer hold start-up for one deadline in all.
+    // when it is created cannot take the editor down; all side by side from
+    // the start, so that every plug-in is examined and the ones that never
+    // answer hold start-up for one deadline in all, however many there are.
     std::vector<SChildRun> runs(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string path = JoinPath(folder, names[i]);
         runs[i].work = [path](int out) { return ProbeInChild(path, out); };
     }
-    RunBoundedChildren({g_probeSeconds, kProbeAddressSpaceBytes}, runs, kMaxProbeAnswerBytes, kParallelProbes);
+    RunBoundedChildren({g_probeSeconds, kProbeAddressSpaceBytes}, runs, kMaxProbeAnswerBytes, runs.size(),
+                       ProbeAnswerIsWhole);
     for (size_t i = 0; i < names.size(); ++i) {
         msPluginInfo record;
         if (!RecordFromProbe(folder, names[i], runs[i], record)) continue;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,13 @@ bool CCreaseTest::Joins(float d) const {
     return std::acos(d) < m_maxAngle;
 }
 
+double CCreaseTest::LowestJoining() const {
+    if (m_compareCosine) return m_below;
+    // acos gives 0 to pi: below a positive angle any d may join, below
+    // none (or not a number) none does.
+    return m_maxAngle > 0.0f ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+}
+
 bool CCreaseTest::JoinsByAcos(float d, float maxAngle) {
     return std::acos(ClampFloat(d, -1.0f, 1.0f)) < maxAngle;
 }
@@ -55,8 +64,9 @@ namespace {
 
 // One smoothing group's triangle list laid out flat for the floods of one
 // split: per list position the corners as vertex numbers, the face normal
-// and whether the triangle still belongs to the source, and per vertex the
-// positions of the listed triangles using it (its star). A flood then
+// and whether the triangle still belongs to the source, per vertex the
+// positions of the listed triangles using it (its star), and per edge the
+// positions of the source triangles along it. A flood then
 // finds edge neighbours and compares angles in these arrays alone and
 // touches a triangle object only to take it. A triangle listed more than
 // once counts at its first position, as a search of the list would find it.
@@ -112,6 +122,7 @@ public:
         }
         BuildStars(uses);
         if (MarkRepeats(cornerless)) DropRepeatsFromStars();
+        BuildEdges();
     }
 
     ~CSplitSource() {
@@ -161,6 +172,9 @@ public:
 private:
     static constexpr size_t kTriangleAhead = 32;
     static constexpr size_t kCornerAhead = 12;
+    // Edge lists longer than this get a tree; shorter ones are read through.
+    static constexpr size_t kLongEdge = 32;
+    static constexpr size_t kNoTree = SIZE_MAX;
 
     using Corners = std::array<int32_t, 3>;
     // A corner that is missing is -1; a vertex no listed triangle uses, -2.
@@ -170,34 +184,27 @@ private:
 
     // The depth-first flood with an explicit stack instead of one call per
     // triangle, so a long chain in a large mesh cannot overflow the call
-    // stack. Each frame walks the joining edge neighbours of its triangle in
-    // list order, from where it left off: the same visits, in the same
-    // order, as the recursive walk over the whole source list, whose other
-    // entries never share an edge. The neighbour lists of the open frames
-    // sit one after the other in one buffer; a neighbour taken by a deeper
-    // frame in the meantime is passed over when its turn comes. Leaving out
-    // at once what cannot join keeps the walk's decisions: a triangle never
-    // returns to the source, and face normals do not change.
+    // stack. Each frame asks for the joining edge neighbours of its triangle
+    // one at a time, lowest list position first: the same visits, in the
+    // same order, as the recursive walk over the whole source list, whose
+    // other entries never share an edge. A neighbour a frame passed over
+    // never joins it later (a triangle never returns to the source, and face
+    // normals do not change), so each frame keeps a cursor per edge and the
+    // next neighbour is the lowest position still in the source after the
+    // cursors. Nothing is gathered per frame: k triangles on one edge cost
+    // k frames, not k lists of k.
     void Flood(const Corners& corners, const CVector3& normal, const CCreaseTest& crease) {
-        m_neighbours.clear();
         m_stack.clear();
-        AppendJoiningNeighbours(corners, normal, crease);
-        m_stack.push_back({0, 0});
+        m_stack.push_back(MakeFrame(corners, normal));
         while (!m_stack.empty()) {
-            // A frame's neighbours end where the next frame's begin, the
-            // top frame's at the end of the buffer.
-            Frame& frame = m_stack.back();
-            if (frame.next >= m_neighbours.size()) {
-                m_neighbours.resize(frame.begin);
+            const int32_t position = NextNeighbour(m_stack.back(), crease);
+            if (position < 0) {
                 m_stack.pop_back();
                 continue;
             }
-            const auto position = static_cast<size_t>(m_neighbours[frame.next++]);
-            if (m_state[position] != kIn) continue;
-            Take(position);
-            const auto begin = static_cast<uint32_t>(m_neighbours.size());
-            AppendJoiningNeighbours(m_corners[position], m_normals[position], crease);
-            m_stack.push_back({begin, begin});  // invalidates frame
+            Take(static_cast<size_t>(position));
+            m_stack.push_back(MakeFrame(m_corners[static_cast<size_t>(position)],
+                                        m_normals[static_cast<size_t>(position)]));
         }
     }
 
@@ -205,6 +212,14 @@ private:
     void Take(size_t position) {
         m_state[position] = kOut;
         m_taken.push_back(static_cast<int32_t>(position));
+        ForEachEdgeOf(m_corners[position], [&](size_t edge) {
+            if (m_treeAt[edge] == kNoTree) return;
+            const auto begin = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[edge]);
+            const auto end = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[edge + 1]);
+            const auto at = std::lower_bound(begin, end, static_cast<int32_t>(position));
+            if (at != end && *at == static_cast<int32_t>(position))
+                RemoveFromTree(edge, static_cast<size_t>(at - begin));
+        });
     }
 
     // Adds the triangles the last flood took to into, in the order taken.
@@ -226,52 +241,268 @@ private:
         return corners[0] == number || corners[1] == number || corners[2] == number;
     }
 
-    // Appends the first positions of the source triangles that share an
-    // edge with the triangle of these corners and meet its normal at less
-    // than the angle: ascending and each once. A triangle shares an edge
-    // when it holds two of the corners (CTriangle::SharesEdgeWith), so it is
-    // in the star of corner 0 (holding corner 1 or 2 besides) or else in
-    // that of corner 1 (holding corner 2). Only a triangle with a missing
-    // corner needs the whole list.
-    void AppendJoiningNeighbours(const Corners& from, const CVector3& normal, const CCreaseTest& crease) {
-        const size_t begin = m_neighbours.size();
-        auto consider = [&](size_t position) {
-            if (m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position])))
-                m_neighbours.push_back(static_cast<int32_t>(position));
+    // Where a frame finds its triangle's neighbours. A triangle shares an
+    // edge with another that holds two of its corners
+    // (CTriangle::SharesEdgeWith). For three distinct corners those are the
+    // triangles along its edges. A corner held twice pairs with itself, so
+    // every triangle around that corner is a neighbour: its star. A missing
+    // corner pairs with the missing corners of others: the whole list.
+    enum class EReach : uint8_t { Edges, Star, All };
+
+    struct Frame {
+        Corners corners;
+        CVector3 normal;
+        EReach reach = EReach::Edges;
+        int32_t edges[3] = {-1, -1, -1};  // Edges: the edge lists; Star: edges[0] is the vertex
+        uint32_t cursors[3] = {0, 0, 0};  // per edge list (Star, All: cursors[0]) the next entry to look at
+    };
+
+    Frame MakeFrame(const Corners& corners, const CVector3& normal) const {
+        Frame frame;
+        frame.corners = corners;
+        frame.normal = normal;
+        if (Has(corners, kMissing)) {
+            frame.reach = EReach::All;
+            return frame;
+        }
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b)
+                if (corners[static_cast<size_t>(a)] >= 0 && corners[static_cast<size_t>(a)] == corners[static_cast<size_t>(b)]) {
+                    frame.reach = EReach::Star;
+                    frame.edges[0] = corners[static_cast<size_t>(a)];
+                    frame.cursors[0] = static_cast<uint32_t>(Star(frame.edges[0]));
+                    return frame;
+                }
+        int found = 0;
+        ForEachEdgeOf(corners, [&](size_t edge) {
+            frame.edges[found] = static_cast<int32_t>(edge);
+            frame.cursors[found] = m_edgeStart[edge];
+            ++found;
+        });
+        return frame;
+    }
+
+    // The lowest position still in the source that shares an edge with the
+    // frame's triangle and joins its normal, or -1 when none is left.
+    int32_t NextNeighbour(Frame& frame, const CCreaseTest& crease) {
+        auto joins = [&](size_t position) {
+            return m_state[position] == kIn && crease.Joins(frame.normal.Dot(m_normals[position]));
         };
-        if (from[0] == kMissing || from[1] == kMissing || from[2] == kMissing) {
-            for (size_t i = 0; i < m_items.size(); ++i) {
-                if (m_first[i] != static_cast<int32_t>(i) || m_state[i] != kIn) continue;
+        if (frame.reach == EReach::Star) {
+            const size_t end = StarEnd(frame.edges[0]);
+            for (size_t s = frame.cursors[0]; s < end; ++s)
+                if (joins(static_cast<size_t>(m_stars[s]))) {
+                    frame.cursors[0] = static_cast<uint32_t>(s);
+                    return m_stars[s];
+                }
+            frame.cursors[0] = static_cast<uint32_t>(end);
+            return -1;
+        }
+        if (frame.reach == EReach::All) {
+            const Corners& from = frame.corners;
+            for (size_t i = frame.cursors[0]; i < m_items.size(); ++i) {
+                if (m_first[i] != static_cast<int32_t>(i)) continue;
                 const Corners& other = m_corners[i];
-                if ((Has(other, from[0]) && Has(other, from[1])) || (Has(other, from[1]) && Has(other, from[2])) ||
-                    (Has(other, from[2]) && Has(other, from[0])))
-                    consider(i);
+                if (((Has(other, from[0]) && Has(other, from[1])) || (Has(other, from[1]) && Has(other, from[2])) ||
+                     (Has(other, from[2]) && Has(other, from[0]))) &&
+                    joins(i)) {
+                    frame.cursors[0] = static_cast<uint32_t>(i);
+                    return static_cast<int32_t>(i);
+                }
             }
-            return;
+            frame.cursors[0] = static_cast<uint32_t>(m_items.size());
+            return -1;
         }
-        for (size_t s = Star(from[0]); s < StarEnd(from[0]); ++s) {
-            const auto position = static_cast<size_t>(m_stars[s]);
-            const Corners& other = m_corners[position];
-            if (Has(other, from[1]) || Has(other, from[2])) consider(position);
+        int32_t best = -1;
+        for (int e = 0; e < 3 && frame.edges[e] >= 0; ++e) {
+            const auto edge = static_cast<size_t>(frame.edges[e]);
+            const size_t at = FirstJoining(edge, frame.cursors[e], frame.normal, crease);
+            frame.cursors[e] = static_cast<uint32_t>(at);
+            if (at < m_edgeStart[edge + 1] && (best < 0 || m_edgeEntries[at] < best)) best = m_edgeEntries[at];
         }
-        for (size_t s = Star(from[1]); s < StarEnd(from[1]); ++s) {
-            const auto position = static_cast<size_t>(m_stars[s]);
-            const Corners& other = m_corners[position];
-            if (!Has(other, from[0]) && Has(other, from[2])) consider(position);
-        }
-        // Usually a handful: sorted in place by insertion.
-        const auto first = m_neighbours.begin() + static_cast<std::ptrdiff_t>(begin);
-        if (m_neighbours.end() - first > 32) {
-            std::sort(first, m_neighbours.end());
-        } else {
-            for (auto i = first; i < m_neighbours.end(); ++i) {
-                const int32_t value = *i;
-                auto j = i;
-                for (; j > first && *(j - 1) > value; --j) *j = *(j - 1);
-                *j = value;
+        return best;
+    }
+
+    // The listed vertices among the corners, each once; how many.
+    static int DistinctListed(const Corners& corners, std::array<int32_t, 3>& distinct) {
+        int count = 0;
+        for (int32_t number : corners)
+            if (number >= 0 && std::find(distinct.begin(), distinct.begin() + count, number) == distinct.begin() + count)
+                distinct[static_cast<size_t>(count++)] = number;
+        return count;
+    }
+
+    // Calls visit with each edge list of the triangle of these corners: one
+    // per pair of its distinct listed corners (a pair no source triangle
+    // has is skipped).
+    template <class Visit>
+    void ForEachEdgeOf(const Corners& corners, Visit&& visit) const {
+        std::array<int32_t, 3> distinct{};
+        const int count = DistinctListed(corners, distinct);
+        for (int a = 0; a < count; ++a)
+            for (int b = a + 1; b < count; ++b) {
+                const uint64_t key = EdgeKey(distinct[static_cast<size_t>(a)], distinct[static_cast<size_t>(b)]);
+                const auto at = std::lower_bound(m_edgeKeys.begin(), m_edgeKeys.end(), key);
+                if (at != m_edgeKeys.end() && *at == key) visit(static_cast<size_t>(at - m_edgeKeys.begin()));
             }
+    }
+
+    static uint64_t EdgeKey(int32_t x, int32_t y) {
+        const auto low = static_cast<uint64_t>(std::min(x, y)), high = static_cast<uint64_t>(std::max(x, y));
+        return low << 32 | high;
+    }
+
+    // Every source triangle in the list of each of its edges, ascending by
+    // position; a long list also gets its tree of normal bounds. The pairs
+    // are sorted by their two vertex numbers with two counting passes (the
+    // positions come in ascending and stay in that order), so building the
+    // lists costs the list and its vertices, not a comparison sort.
+    void BuildEdges() {
+        struct SPair {
+            int32_t low, high, position;
+        };
+        std::vector<SPair> pairs;
+        pairs.reserve(3 * m_items.size());
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (m_state[i] != kIn) continue;
+            std::array<int32_t, 3> seen{};
+            const int distinct = DistinctListed(m_corners[i], seen);
+            for (int a = 0; a < distinct; ++a)
+                for (int b = a + 1; b < distinct; ++b) {
+                    const int32_t x = seen[static_cast<size_t>(a)], y = seen[static_cast<size_t>(b)];
+                    pairs.push_back({std::min(x, y), std::max(x, y), static_cast<int32_t>(i)});
+                }
         }
-        m_neighbours.erase(std::unique(first, m_neighbours.end()), m_neighbours.end());
+        std::vector<SPair> sorted(pairs.size());
+        std::vector<uint32_t> starts(m_vertices.size() + 1);
+        auto countingPass = [&](const std::vector<SPair>& from, std::vector<SPair>& into, int32_t SPair::*field) {
+            std::fill(starts.begin(), starts.end(), 0u);
+            for (const SPair& pair : from) ++starts[static_cast<size_t>(pair.*field) + 1];
+            for (size_t v = 1; v < starts.size(); ++v) starts[v] += starts[v - 1];
+            for (const SPair& pair : from) into[starts[static_cast<size_t>(pair.*field)]++] = pair;
+        };
+        countingPass(pairs, sorted, &SPair::high);
+        countingPass(sorted, pairs, &SPair::low);
+        m_edgeEntries.resize(pairs.size());
+        m_edgeStart.clear();
+        m_edgeKeys.clear();
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            const uint64_t key = EdgeKey(pairs[k].low, pairs[k].high);
+            if (m_edgeKeys.empty() || m_edgeKeys.back() != key) {
+                m_edgeKeys.push_back(key);
+                m_edgeStart.push_back(static_cast<uint32_t>(k));
+            }
+            m_edgeEntries[k] = pairs[k].position;
+        }
+        m_edgeStart.push_back(static_cast<uint32_t>(pairs.size()));
+        m_treeAt.assign(m_edgeKeys.size(), kNoTree);
+        for (size_t edge = 0; edge < m_edgeKeys.size(); ++edge)
+            if (m_edgeStart[edge + 1] - m_edgeStart[edge] > kLongEdge) BuildTree(edge);
+    }
+
+    // A long edge list keeps a tree over its entries whose nodes bound the
+    // normals of the triangles below them still in the source: a search
+    // skips every part whose normals cannot join, so many triangles on one
+    // edge facing apart are not looked at again and again.
+    struct SBounds {
+        float low[3];
+        float high[3];
+        uint32_t living;  // entries below still in the source
+        uint32_t wild;    // of them, normals that are not finite numbers
+    };
+
+    static size_t Leaves(size_t count) { return std::bit_ceil(count); }
+
+    void BuildTree(size_t edge) {
+        const size_t begin = m_edgeStart[edge], count = m_edgeStart[edge + 1] - begin, leaves = Leaves(count);
+        m_treeAt[edge] = m_tree.size();
+        m_tree.resize(m_tree.size() + 2 * leaves, Empty());
+        SBounds* tree = &m_tree[m_treeAt[edge]];
+        for (size_t j = 0; j < count; ++j) {
+            const CVector3& n = m_normals[static_cast<size_t>(m_edgeEntries[begin + j])];
+            SBounds& leaf = tree[leaves + j];
+            leaf = {{n.x, n.y, n.z}, {n.x, n.y, n.z}, 1, std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) ? 0u : 1u};
+        }
+        for (size_t node = leaves - 1; node >= 1; --node) Merge(tree, node);
+    }
+
+    static SBounds Empty() {
+        constexpr float kHuge = std::numeric_limits<float>::infinity();
+        return {{kHuge, kHuge, kHuge}, {-kHuge, -kHuge, -kHuge}, 0, 0};
+    }
+
+    static void Merge(SBounds* tree, size_t node) {
+        const SBounds& left = tree[2 * node];
+        const SBounds& right = tree[2 * node + 1];
+        SBounds& into = tree[node];
+        for (int i = 0; i < 3; ++i) {
+            into.low[i] = std::min(left.low[i], right.low[i]);
+            into.high[i] = std::max(left.high[i], right.high[i]);
+        }
+        into.living = left.living + right.living;
+        into.wild = left.wild + right.wild;
+    }
+
+    void RemoveFromTree(size_t edge, size_t entry) {
+        const size_t leaves = Leaves(m_edgeStart[edge + 1] - m_edgeStart[edge]);
+        SBounds* tree = &m_tree[m_treeAt[edge]];
+        size_t node = leaves + entry;
+        tree[node] = Empty();
+        for (node /= 2; node >= 1; node /= 2) Merge(tree, node);
+    }
+
+    // Whether some normal within the bounds may join normal: the largest dot
+    // product over the box, with room for the rounding of a product of
+    // single-precision numbers, against the least that joins.
+    static bool MayJoin(const SBounds& bounds, const CVector3& normal, double lowest) {
+        if (bounds.living == 0) return false;
+        if (bounds.wild != 0) return true;
+        const double n[3] = {normal.x, normal.y, normal.z};
+        double largest = 0.0, size = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            largest += std::max(n[i] * bounds.low[i], n[i] * bounds.high[i]);
+            size += std::abs(n[i]) * std::max(std::abs(static_cast<double>(bounds.low[i])),
+                                              std::abs(static_cast<double>(bounds.high[i])));
+        }
+        // Not a number (a normal of the frame that is none): look closer.
+        return !(largest + 1e-5 * (1.0 + size) < lowest);
+    }
+
+    // The first entry of the edge list from entry `from` on whose triangle
+    // is still in the source and joins normal; the list's end when none.
+    size_t FirstJoining(size_t edge, size_t from, const CVector3& normal, const CCreaseTest& crease) const {
+        const size_t begin = m_edgeStart[edge], end = m_edgeStart[edge + 1];
+        auto joins = [&](size_t entry) {
+            const auto position = static_cast<size_t>(m_edgeEntries[entry]);
+            return m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position]));
+        };
+        if (m_treeAt[edge] == kNoTree) {
+            for (size_t entry = from; entry < end; ++entry)
+                if (joins(entry)) return entry;
+            return end;
+        }
+        const double lowest = crease.LowestJoining();
+        const SBounds* tree = &m_tree[m_treeAt[edge]];
+        const size_t leaves = Leaves(end - begin);
+        // Depth first, left to right, over the nodes that reach past from.
+        size_t stack[64];
+        size_t depth = 0;
+        stack[depth++] = 1;
+        while (depth > 0) {
+            const size_t node = stack[--depth];
+            // The entries below node: [first, last).
+            const auto level = static_cast<unsigned>(std::bit_width(node) - 1);
+            const size_t span = leaves >> level;
+            const size_t first = begin + (node - (size_t{1} << level)) * span, last = first + span;
+            if (last <= from || first >= end || !MayJoin(tree[node], normal, lowest)) continue;
+            if (span == 1) {
+                if (joins(first)) return first;
+                continue;
+            }
+            stack[depth++] = 2 * node + 1;
+            stack[depth++] = 2 * node;
+        }
+        return end;
     }
 
     // The vertex's number, a new one when the list meets it first.
@@ -388,11 +619,6 @@ private:
     size_t Star(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number)] : 0; }
     size_t StarEnd(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number) + 1] : 0; }
 
-    struct Frame {
-        uint32_t begin;  // where its neighbours start in m_neighbours
-        uint32_t next;   // the next of them to look at
-    };
-
     const std::vector<CTriangle*>& m_items;
     std::vector<int32_t> m_first;           // per entry: the first position of its triangle
     std::vector<uint8_t> m_state;           // per first position: kIn while the source holds it
@@ -402,7 +628,11 @@ private:
     std::vector<int32_t> m_savedNumbers;    // by number: the vertex's listIndex before
     std::vector<size_t> m_starStart;        // by number: where its star starts in m_stars
     std::vector<int32_t> m_stars;
-    std::vector<int32_t> m_neighbours;      // the joining neighbours of the open frames
+    std::vector<uint64_t> m_edgeKeys;       // the edges (pairs of vertex numbers), ascending
+    std::vector<uint32_t> m_edgeStart;      // by edge: where its list starts in m_edgeEntries
+    std::vector<int32_t> m_edgeEntries;     // the source positions along each edge, ascending
+    std::vector<size_t> m_treeAt;           // by edge: where its tree starts in m_tree, or kNoTree
+    std::vector<SBounds> m_tree;
     std::vector<int32_t> m_taken;           // the positions the flood took, in order
     std::vector<Frame> m_stack;
 };

@@ -29,6 +29,9 @@ public:
 
     explicit CCreaseTest(float maxAngle);
     bool Joins(float d) const;
+    // A value below every d that joins (Joins(d) implies d >= it): -infinity
+    // when any d may join, +infinity when none does.
+    double LowestJoining() const;
 
     // The comparison the band replaces, for the one-off cases.
     static bool JoinsByAcos(float d, float maxAngle);
@@ -75,9 +78,10 @@ public:
     // Moves into this group every triangle of source reachable from seed
     // across edges whose face normals differ by less than maxAngle radians,
     // comparing each triangle with the neighbour it was reached from. Finds
-    // the neighbours through the triangles around each vertex of the source
-    // list, gathered once in flat arrays, so the work grows with the source
-    // list, not with its square.
+    // the neighbours through the triangles along each edge of the source
+    // list, gathered once in flat arrays and asked one at a time, so the work
+    // and memory grow with the source list, not with its square (also where
+    // thousands of triangles share one edge).
     void GrowByAngle(CTriangle* seed, float maxAngle, CSmoothingGroup* source);
     // Splits this group into new groups "Auto 1", "Auto 2", ... made by
     // createGroup, by angle in degrees; empties this group and returns the

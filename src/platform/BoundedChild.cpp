@@ -140,23 +140,39 @@ void RecordEnd(int status, SChildOutcome& outcome) {
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
 }
 
+// Whether the child has ended; it stays unreaped, so its process group
+// cannot be taken by another process yet. An error counts as ended.
+bool HasEnded(pid_t child) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        if (errno != EINTR) return true;
+    return info.si_pid == child;
+}
+
+// Collects a child that has ended. Whatever it started in its process
+// group (a helper process that may still hold the pipe) is stopped first,
+// while the group's number is still the child's.
+void ReapEnded(pid_t child, SChildOutcome& outcome) {
+    ::kill(-child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    RecordEnd(status, outcome);
+}
+
 // Waits for the child to end by itself until `until`, then stops it; the
 // outcome gets how it ended.
 void CollectChild(pid_t child, BoundedClock::time_point until, SChildOutcome& outcome) {
-    int status = 0;
     for (auto pause = std::chrono::microseconds(50);;) {
-        const pid_t ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == child || (ended < 0 && errno != EINTR)) break;
-        if (ended == 0 && BoundedClock::now() >= until) {
+        if (HasEnded(child)) break;
+        if (BoundedClock::now() >= until) {
             StopChild(child);
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
             break;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
-    RecordEnd(status, outcome);
+    ReapEnded(child, outcome);
 }
 
 // A child that answered may still run code of its own on the way out (a
@@ -242,16 +258,18 @@ struct SRunningChild {
 };
 
 // Takes what the child has written into its answer; the end is closed at the
-// end of the answer, and the child stopped when it writes more than allowed.
-void ReadAnswer(SRunningChild& child, SChildRun& run, size_t maxAnswerBytes) {
+// end of the answer (the end of file, or an answer whole by itself), and the
+// child stopped when it writes more than allowed.
+void ReadAnswer(SRunningChild& child, SChildRun& run, size_t maxAnswerBytes, const AnswerIsWhole& whole) {
     char buffer[4096];
     const size_t room = maxAnswerBytes + 1 - run.answer.size();
     const ssize_t got = ::read(child.in, buffer, std::min(room, sizeof buffer));
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (got > 0) run.answer.append(buffer, static_cast<size_t>(got));
     const bool tooLong = run.answer.size() > maxAnswerBytes;
-    if (got > 0 && !tooLong) return;
-    run.outcome.received = got == 0;
+    const bool complete = got > 0 && !tooLong && whole && whole(run.answer);
+    if (got > 0 && !tooLong && !complete) return;
+    run.outcome.received = got == 0 || complete;
     if (got < 0 || tooLong) StopChild(child.pid);
     ::close(child.in);
     child.in = -1;
@@ -260,7 +278,7 @@ void ReadAnswer(SRunningChild& child, SChildRun& run, size_t maxAnswerBytes) {
 // Waits until a running child can be read, or a little while when one has
 // closed its end and is ending; false once the deadline has passed.
 bool WaitForAnswers(std::vector<SRunningChild>& running, std::vector<SChildRun>& runs, size_t maxAnswerBytes,
-                    BoundedClock::time_point deadline) {
+                    const AnswerIsWhole& whole, BoundedClock::time_point deadline) {
     const auto remaining = deadline - BoundedClock::now();
     if (remaining <= BoundedClock::duration::zero()) return false;
     std::vector<pollfd> ready;
@@ -275,7 +293,7 @@ bool WaitForAnswers(std::vector<SRunningChild>& running, std::vector<SChildRun>&
     size_t k = 0;
     for (SRunningChild& child : running) {
         if (child.in < 0) continue;
-        if (ready[k++].revents != 0) ReadAnswer(child, runs[child.run], maxAnswerBytes);
+        if (ready[k++].revents != 0) ReadAnswer(child, runs[child.run], maxAnswerBytes, whole);
     }
     return true;
 }
@@ -283,9 +301,8 @@ bool WaitForAnswers(std::vector<SRunningChild>& running, std::vector<SChildRun>&
 // Collects the children that have closed their end and ended, freeing their places.
 void CollectEnded(std::vector<SRunningChild>& running, std::vector<SChildRun>& runs) {
     for (size_t i = 0; i < running.size();) {
-        int status = 0;
-        if (running[i].in < 0 && ::waitpid(running[i].pid, &status, WNOHANG) == running[i].pid) {
-            RecordEnd(status, runs[running[i].run].outcome);
+        if (running[i].in < 0 && HasEnded(running[i].pid)) {
+            ReapEnded(running[i].pid, runs[running[i].run].outcome);
             running.erase(running.begin() + static_cast<long>(i));
         } else {
             ++i;
@@ -296,7 +313,7 @@ void CollectEnded(std::vector<SRunningChild>& running, std::vector<SChildRun>& r
 }  // namespace
 
 void RunBoundedChildren(const SChildLimits& limits, std::vector<SChildRun>& runs, size_t maxAnswerBytes,
-                        size_t parallel) {
+                        size_t parallel, const AnswerIsWhole& whole) {
     const auto deadline = DeadlineIn(limits.seconds);
     std::vector<SRunningChild> running;
     size_t next = 0;
@@ -309,7 +326,7 @@ void RunBoundedChildren(const SChildLimits& limits, std::vector<SChildRun>& runs
             if (run.started) running.push_back({next, child.pid, child.in});
             ++next;
         }
-        if (running.empty() || !WaitForAnswers(running, runs, maxAnswerBytes, deadline)) break;
+        if (running.empty() || !WaitForAnswers(running, runs, maxAnswerBytes, whole, deadline)) break;
         CollectEnded(running, runs);
     }
     // The deadline: a child still writing is stopped; one that is ending gets its grace.

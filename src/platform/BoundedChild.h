@@ -65,15 +65,21 @@ struct SChildRun {
     SChildOutcome outcome;  // received: the child closed its end, within the limit, before the deadline
 };
 
+// Whether the bytes read so far are a whole answer.
+using AnswerIsWhole = std::function<bool(const std::string& answer)>;
+
 // Runs each work in a bounded child as RunBoundedChild does, side by side, at
 // most `parallel` children at once, all within one deadline: limits.seconds
 // from the call. A child's answer is every byte it writes until it closes its
-// end; one that writes more than maxAnswerBytes is stopped at once, one still
-// writing at the deadline is stopped then (timedOut), and one that closed its
-// end gets the grace RunBoundedChild gives. Work still waiting for a place at
-// the deadline is not started. Every child is collected before the return.
+// end, or, when whole is given, until what it wrote is whole (a process the
+// child started may keep the pipe open after the child is gone); one that
+// writes more than maxAnswerBytes is stopped at once, one still writing at
+// the deadline is stopped then (timedOut), and one that answered gets the
+// grace RunBoundedChild gives to end. Work still waiting for a place at the
+// deadline is not started. Every child is collected before the return, and
+// whatever is left in its process group is stopped as it is collected.
 void RunBoundedChildren(const SChildLimits& limits, std::vector<SChildRun>& runs, size_t maxAnswerBytes,
-                        size_t parallel);
+                        size_t parallel, const AnswerIsWhole& whole = {});
 
 // Reads exactly size bytes before the deadline; false on end of file, an
 // error or the deadline.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "document/NormalsAround.h"
 #include "document/Settings.h"
 #include "document/State.h"
 #include "document/ZelkDoc.h"
@@ -466,7 +467,7 @@ void CToolExtrude::PushBorders(float distance) {
     for (CPolygon* polygon : m_pushed) polygon->PushBorderOutward(distance);
 }
 
-void CToolExtrude::RecomputeNormalsIfSmoothing() {
+void CToolExtrude::RecomputeNormals() {
     // Every mode moved vertices, also Extrude without Auto Smooth (whose
     // walls are flat): the normals are made as opening the model makes them.
     g_pDoc->CalculateNormals();
@@ -503,7 +504,7 @@ void CToolExtrude::ApplyTyped() {
         if (Direction == DIRECTION_NORMALS) MoveSelectedAlongNormals(Distance);
         else MoveSelected(CVector3(OffsetX, OffsetY, OffsetZ));
     }
-    RecomputeNormalsIfSmoothing();
+    RecomputeNormals();
     UpdateSegments();
     RedrawViews();
     g_pDoc->SaveState(Label());
@@ -606,7 +607,7 @@ bool CToolExtrude::OnViewLButtonUp(unsigned flags, SViewPoint) {
     m_dragging = false;
     BusyState = 0;
     if (!wasDragging || g_pDoc == nullptr || g_pDoc->IsSelectionEmpty(false)) return false;
-    RecomputeNormalsIfSmoothing();
+    RecomputeNormals();
     RedrawViews();
     g_pDoc->SaveState(Label());
     if (g_settings.IsOn(RAS_AUTO_UPDATE)) Host().UpdateRotationPivots();

@@ -113,7 +113,7 @@ private:
     void PushBorders(float distance);
     // The face and corner normals of the whole model after an operation, in
     // every mode.
-    void RecomputeNormalsIfSmoothing();
+    void RecomputeNormals();
     void UpdateAxisLocks(const CViewServices& view, SViewPoint point);
     void DrawAxisCross(CViewServices& view);
     // A press outside the axis views must hit a selected triangle.

@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "../document/DocFixtures.h"
+#include "exchange/MsPlugIn.h"
 #include "exchange/PluginHost.h"
 #include "model/Triangle.h"
 #include "resources/CommandIds.h"
@@ -220,31 +221,56 @@ TEST_F(MarkedPluginsTest, SilentPlugInsAreExaminedSideBySide) {
     for (pid_t process : marked) EXPECT_FALSE(MarkIsHeld(process)) << process;
 }
 
-// Only a few plug-ins are examined at once: with more that never answer,
-// the last are left out unexamined when the deadline comes, with a line each.
-TEST_F(MarkedPluginsTest, PlugInsBeyondTheChildrenRunningAtOnceWaitWithinTheSameDeadline) {
-    SetPluginDiscoverySeconds(1.0);
-    const std::string names = "ABCDEFGHIJ";
-    for (char name : names) Place("msTestHanging.so", std::string("ms") + name + ".so");
+// Many plug-ins that never answer do not keep a real one from being
+// examined, however they sort: all of them together cost the one deadline,
+// and the real one sorting last is found.
+TEST_F(MarkedPluginsTest, EveryPlugInIsExaminedBesideManyThatNeverAnswer) {
+    SetPluginDiscoverySeconds(2.0);
+    std::vector<std::string> silent;
+    for (char name = 'A'; name <= 'T'; ++name) silent.push_back(std::string("ms") + name + ".so");
+    for (const std::string& name : silent) Place("msTestHanging.so", name);
+    Place("msTestImport.so", "msZ.so");
     testing::internal::CaptureStderr();
     const SPluginDiscovery found = DiscoverPlugins(folder);
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(found.plugins.empty());
-    // The first ones in name order were examined, the rest not.
-    size_t examined = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string path = "plug-in " + folder + "/ms" + names[i] + ".so left out: ";
-        const bool timedOut = errors.find(path + "it did not answer within 1 s\n") != std::string::npos;
-        const bool waited =
-            errors.find(path + "there was no time left to examine it within 1 s\n") != std::string::npos;
-        EXPECT_NE(timedOut, waited) << path << errors;
-        if (timedOut) {
-            EXPECT_EQ(examined, i) << path << errors;
-            ++examined;
-        }
+    ASSERT_EQ(found.plugins.size(), 1u) << errors;
+    EXPECT_EQ(found.plugins[0].dllName, "msZ.so");
+    EXPECT_EQ(found.plugins[0].title, "Test Import...");
+    for (const std::string& name : silent)
+        EXPECT_NE(errors.find("plug-in " + folder + "/" + name + " left out: it did not answer within 2 s\n"),
+                  std::string::npos)
+            << errors;
+    // Every child that got as far as its mark has ended (on a slow machine
+    // a child may be stopped at the deadline before it leaves one).
+    const std::vector<pid_t> marked = MarkedProcesses();
+    EXPECT_LE(marked.size(), silent.size());
+    for (pid_t process : marked) EXPECT_FALSE(MarkIsHeld(process)) << process;
+}
+
+// A plug-in whose creation starts a helper process that keeps the answer's
+// pipe open is listed from its whole answer, not left out for the pipe that
+// never ends; the helper is stopped with the child that examined it.
+TEST_F(MarkedPluginsTest, APlugInStartingAHelperProcessIsListedAndItsHelperStopped) {
+    Place("msTestHelper.so", "msA.so");
+    Place("msTestExport.so", "msB.so");
+    testing::internal::CaptureStderr();
+    const SPluginDiscovery found = DiscoverPlugins(folder);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(found.plugins.size(), 2u) << errors;
+    EXPECT_EQ(found.plugins[0].dllName, "msA.so");
+    EXPECT_EQ(found.plugins[0].title, "Helper Import...");
+    EXPECT_EQ(found.plugins[0].type, CMsPlugIn::eTypeImport);
+    EXPECT_EQ(found.plugins[1].dllName, "msB.so");
+    EXPECT_EQ(errors.find("left out"), std::string::npos) << errors;
+    const std::vector<pid_t> marked = MarkedProcesses();
+    ASSERT_EQ(marked.size(), 1u);
+    // It was stopped; its end (and the lock's release) follows the signal.
+    bool held = true;
+    for (int tries = 0; tries < 1000 && held; ++tries) {
+        held = MarkIsHeld(marked[0]);
+        if (held) usleep(10000);
     }
-    EXPECT_GE(examined, 1u);
-    EXPECT_LT(examined, names.size());
+    EXPECT_FALSE(held) << "the helper outlived the examination";
 }
 
 // An editor killed while a plug-in is being examined takes the child that

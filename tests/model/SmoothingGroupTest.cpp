@@ -77,6 +77,13 @@ void RecursiveGrow(CSmoothingGroup* into, CTriangle* seed, float maxAngle, CSmoo
     }
 }
 
+// The positions in the group of a smoothing group's triangles, in its order.
+std::vector<int> GroupPositions(const CGroup* group, const CSmoothingGroup* part) {
+    std::vector<int> positions;
+    for (const CTriangle* t : part->triangles) positions.push_back(group->IndexOfTriangle(t));
+    return positions;
+}
+
 // A bumpy height field of 10 x 10 cells whose triangles are listed in a
 // shuffled order, all in one smoothing group.
 struct BumpyField {
@@ -101,11 +108,7 @@ struct BumpyField {
         source = model.AddSmoothingGroup("Source");
         for (const auto& k : corners) source->AddTriangle(model.AddTriangle(group, k[0], k[1], k[2]));
     }
-    std::vector<int> Positions(const CSmoothingGroup* part) const {
-        std::vector<int> positions;
-        for (const CTriangle* t : part->triangles) positions.push_back(group->IndexOfTriangle(t));
-        return positions;
-    }
+    std::vector<int> Positions(const CSmoothingGroup* part) const { return GroupPositions(group, part); }
 };
 
 TEST(SmoothingGroupTest, GrowByAngleVisitsInTheOrderOfTheRecursiveFlood) {
@@ -140,6 +143,21 @@ std::vector<std::vector<int>> ReferenceSplit(Field& field, float maxAngle) {
         RecursiveGrow(part, t, maxAngle, source);
         parts.push_back(field.Positions(part));
     }
+    return parts;
+}
+
+// Splits one field (its source the first smoothing group) at degrees and
+// an equal one with the reference flood: the same parts in the same order,
+// and the next number after them. Returns the parts.
+template <class Field>
+std::vector<std::vector<int>> SplitAsTheReference(Field& split, Field& reference, float degrees) {
+    const float radians = static_cast<float>(degrees * 0.017453293005625408);
+    const std::vector<std::vector<int>> expected = ReferenceSplit(reference, radians);
+    EXPECT_EQ(split.source->AutoSplit(degrees, split.model.Creator()), static_cast<int>(expected.size()) + 1);
+    std::vector<std::vector<int>> parts;
+    for (int i = 1; i < split.model.smoothingGroups.GetSize(); ++i)
+        parts.push_back(split.Positions(split.model.smoothingGroups[i]));
+    EXPECT_EQ(parts, expected) << degrees;
     return parts;
 }
 
@@ -188,27 +206,64 @@ struct RepeatedFan {
         for (int i = 0; i < n; i += 3) source->triangles.Add(group->GetTriangle(i));
         for (int i = 0; i < n; i += 5) source->triangles.Add(group->GetTriangle(i));
     }
-    std::vector<int> Positions(const CSmoothingGroup* part) const {
-        std::vector<int> positions;
-        for (const CTriangle* t : part->triangles) positions.push_back(group->IndexOfTriangle(t));
-        return positions;
-    }
+    std::vector<int> Positions(const CSmoothingGroup* part) const { return GroupPositions(group, part); }
 };
 
 TEST(SmoothingGroupTest, TrianglesListedAgainAroundAFanSplitAsTheFullScanFlood) {
     for (float degrees : {10.0f, 30.0f, 180.0f}) {
         RepeatedFan split, reference;
-        const float radians = static_cast<float>(degrees * 0.017453293005625408);
-        const std::vector<std::vector<int>> expected = ReferenceSplit(reference, radians);
-        EXPECT_EQ(split.source->AutoSplit(degrees, split.model.Creator()), static_cast<int>(expected.size()) + 1);
-        std::vector<std::vector<int>> parts;
-        for (int i = 1; i < split.model.smoothingGroups.GetSize(); ++i)
-            parts.push_back(split.Positions(split.model.smoothingGroups[i]));
-        EXPECT_EQ(parts, expected) << degrees;
+        const std::vector<std::vector<int>> parts = SplitAsTheReference(split, reference, degrees);
         EXPECT_TRUE(split.source->triangles.IsEmpty()) << degrees;
         int taken = 0;
         for (const std::vector<int>& part : parts) taken += static_cast<int>(part.size());
         EXPECT_EQ(taken, 40) << degrees;  // each triangle once
+    }
+}
+
+// A book of pages on one edge, far more than a short edge list holds: the
+// pages face every way, in clusters on either side of the split angles and
+// back to back, some with a face normal of no direction or not a number,
+// listed in a shuffled order, with a few ordinary triangles on the pages'
+// outer corners.
+struct PagesOnOneEdge {
+    CModelFixture model;
+    CGroup* group;
+    CSmoothingGroup* source;
+    PagesOnOneEdge() {
+        std::mt19937 random(11);
+        model.AddVertex(0, 0, 0);
+        model.AddVertex(0, 0, 1);
+        std::vector<double> degrees;
+        std::uniform_real_distribution<double> anywhere(0.0, 360.0), near(-0.5, 0.5);
+        for (int i = 0; i < 60; ++i) degrees.push_back(anywhere(random));
+        for (double centre : {0.0, 180.0, 30.0, 45.0, 90.0, 134.9, 225.1})
+            for (int i = 0; i < 12; ++i) degrees.push_back(centre + near(random));
+        for (double d : degrees) {
+            const double r = d * 3.14159265358979 / 180;
+            model.AddVertex(float(std::cos(r)), float(std::sin(r)), 0.5f);
+        }
+        model.AddVertex(0, 0, 0.5f);  // on the edge: a page of no area
+        group = model.AddGroup();
+        std::vector<std::vector<int>> corners;
+        const int pages = static_cast<int>(degrees.size());
+        for (int i = 0; i < pages; ++i) corners.push_back(i % 3 == 0 ? std::vector<int>{1, 0, 2 + i} : std::vector<int>{0, 1, 2 + i});
+        corners.push_back({0, 1, 2 + pages});
+        corners.push_back({1, 0, 2 + pages});
+        for (int i = 0; i + 1 < pages; i += 9) corners.push_back({2 + i, 2 + i + 1, 1});
+        std::shuffle(corners.begin(), corners.end(), random);
+        source = model.AddSmoothingGroup("Source");
+        for (const auto& k : corners) source->AddTriangle(model.AddTriangle(group, k[0], k[1], k[2]));
+        source->ComputeFaceNormals();
+        source->triangles[5]->faceNormal = CVector3(std::nanf(""), 0, 1);
+    }
+    std::vector<int> Positions(const CSmoothingGroup* part) const { return GroupPositions(group, part); }
+};
+
+TEST(SmoothingGroupTest, PagesOnOneEdgeSplitAsTheFullScanFlood) {
+    for (float degrees : {0.0f, 1.0f, 30.0f, 45.0f, 90.0f, 135.0f, 179.0f, 180.0f}) {
+        PagesOnOneEdge split, reference;
+        SplitAsTheReference(split, reference, degrees);
+        ExpectLinksConsistent(split.model);
     }
 }
 

@@ -10,7 +10,11 @@
 //     by its process id, locked for as long as the process lives;
 //   10 an import only while ZELK_PLUGIN_MARKED marks of living processes
 //     are in ZELK_PLUGIN_MARKS: it waits for them to appear, and gives no
-//     object as soon as it finds one whose process has ended.
+//     object as soon as it finds one whose process has ended;
+//   11 an import whose CreatePlugIn first starts a helper process that
+//     keeps every descriptor open (the answer's pipe too) and leaves a mark
+//     as kind 9 does, then waits forever; the plug-in answers once the
+//     mark is there.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -171,6 +175,7 @@ public:
             case 6: return "Throwing Import...";
             case 7: return "Bad Index Import...";
             case 10: return "Side By Side Import...";
+            case 11: return "Helper Import...";
             default: return "Other";
         }
     }
@@ -200,6 +205,15 @@ extern "C" __attribute__((visibility("default"))) CMsPlugIn* CreatePlugIn() {
         for (;;) pause();
     }
     if (ZELK_PLUGIN_KIND == 10 && !MarkedProcessesLiveSideBySide()) return nullptr;
+    if (ZELK_PLUGIN_KIND == 11) {
+        if (fork() == 0) {
+            LeaveMark();
+            for (;;) pause();
+        }
+        // The helper is running (its mark is there) before the answer goes.
+        if (const char* folder = std::getenv("ZELK_PLUGIN_MARKS"))
+            while (LivingMarks(folder) == 0) usleep(1000);
+    }
     return new CTestPlugIn();
 }
 #endif

@@ -2,9 +2,11 @@
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/utils.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/FileBytes.h"
@@ -13,6 +15,26 @@ namespace {
 wxString KeyPath(const std::string& section, const std::string& key) {
     return "/" + wxString::FromUTF8(section) + "/" + wxString::FromUTF8(key);
 }
+
+// What the reader of the INI file reports (a key given twice, a line it
+// cannot read) goes to standard error while the file is read. The
+// toolkit's own report would be a message box at start-up, before the main
+// window, and the editor could not be closed while it was open.
+class CProfileReadReport : public wxLog {
+public:
+    CProfileReadReport() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~CProfileReadReport() override { wxLog::SetActiveTarget(m_previous); }
+    CProfileReadReport(const CProfileReadReport&) = delete;
+    CProfileReadReport& operator=(const CProfileReadReport&) = delete;
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& message, const wxLogRecordInfo&) override {
+        std::fprintf(stderr, "zelk: the profile: %s\n", message.utf8_string().c_str());
+    }
+
+private:
+    wxLog* m_previous;
+};
 }  // namespace
 
 CWxProfile::CWxProfile() {
@@ -26,6 +48,7 @@ CWxProfile::CWxProfile() {
     name.MakeAbsolute();
     path = name.GetFullPath();
     m_path = path.utf8_string();
+    const CProfileReadReport report;
     m_config = std::make_unique<wxFileConfig>("Zelk", wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// Counts the bytes this thread asks of operator new while a meter lives:
+// the memory an operation takes on its way, whatever it frees again.
+
+#include <cstdint>
+
+class CAllocationMeter {
+public:
+    CAllocationMeter();
+    ~CAllocationMeter();
+    CAllocationMeter(const CAllocationMeter&) = delete;
+    CAllocationMeter& operator=(const CAllocationMeter&) = delete;
+    // Bytes asked for since the meter was made.
+    uint64_t Bytes() const;
+
+private:
+    uint64_t m_start;
+    bool m_outer;
+};

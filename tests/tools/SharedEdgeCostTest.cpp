@@ -1,0 +1,114 @@
+// Thousands of thin triangles on one edge (a fan around it): pasted, Auto
+// Smoothed, and left as they are by an Inset with one vertex selected. The
+// memory each operation asks for on its way grows with the triangles, not
+// with their square: the split's flood once kept every open frame's list of
+// neighbours (k triangles on an edge, k lists of k), and the normals were
+// recomputed at the edge's two vertices once per neighbouring vertex.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AllocationMeter.h"
+#include "FanBlock.h"
+#include "ToolDriver.h"
+#include "model/Group.h"
+#include "model/SmoothingGroup.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "tools/ToolExtrude.h"
+
+namespace {
+
+// The same fan built in the document, every triangle selected, with the
+// given smoothing: one group for all, or each triangle its own.
+void AddFan(CZelkDoc& doc, int k, float spread, bool groupEach) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("Fan"));
+    std::vector<CVertex*> vertices;
+    vertices.push_back(new CVertex(0, 0, 0, true));
+    vertices.push_back(new CVertex(0, 0, 1, true));
+    for (int i = 0; i < k; ++i) {
+        const CVector3 p = FanCorner(i, k, spread);
+        vertices.push_back(new CVertex(p.x, p.y, p.z, true));
+    }
+    for (CVertex* vertex : vertices) doc.AddVertex(vertex);
+    CSmoothingGroup* all = groupEach ? nullptr : doc.CreateSmoothingGroupEx("All", true);
+    for (int i = 0; i < k; ++i) {
+        auto* triangle = new CTriangle(vertices[0], vertices[1], vertices[2 + static_cast<size_t>(i)]);
+        group->AddTriangle(triangle);
+        triangle->selected = true;
+        (groupEach ? doc.CreateSmoothingGroupEx("Own " + std::to_string(i), true) : all)->AddTriangle(triangle);
+    }
+    doc.RebuildSelection();
+    doc.CalculateNormals();
+}
+
+struct SharedEdgeCostTest : testing::Test {
+    CToolDriver driver;
+    CZelkDoc& doc = driver.doc;
+    CToolExtrude tool;
+};
+
+TEST_F(SharedEdgeCostTest, MemoryAskedForGrowsWithTheTrianglesOnTheEdge) {
+    struct SCase {
+        const char* name;
+        int triangles;
+        int smoothingGroups;  // the fan's triangles end in this many
+        std::function<void()> setUp;
+        std::function<void()> operation;  // what is measured
+    };
+    // The fans span 40 degrees: one surface without a crease at 45 degrees.
+    std::vector<uint8_t> block;
+    const SCase cases[] = {
+        {"paste", 6000, 1, [&] { block = FanBlock(6000, 40); },
+         [&] { EXPECT_TRUE(doc.PasteClipboardBlock(block)); }},
+        {"Auto Smooth into one group", 6000, 1, [&] { AddFan(doc, 6000, 40, false); },
+         [&] { doc.AutoSmooth(45); }},
+        // Over 340 degrees neighbours meet at 0.17 degrees: each triangle its own group.
+        {"Auto Smooth into a group each", 2000, 2000, [&] { AddFan(doc, 2000, 340, false); },
+         [&] { doc.AutoSmooth(0.01f); }},
+        {"Inset of one vertex", 2000, 2000,
+         [&] {
+             AddFan(doc, 2000, 40, true);
+             doc.SelectNone();
+             doc.workingState->vertices.GetAt(5)->selected = true;
+             doc.RebuildSelection();
+             driver.Use(tool, TOOL_EXTRUDE);
+             tool.Dialog().Click(CToolExtrude::ID_INSET);
+             tool.Dialog().SetEditText(CToolExtrude::ID_DISTANCE, "-0.5");
+         },
+         [&] { tool.Dialog().Click(CToolExtrude::ID_APPLY); }},
+    };
+    // Generous for what a triangle costs to make, record and undo, and far
+    // below k x k of anything.
+    constexpr uint64_t kBytesPerTriangle = 4096;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        c.setUp();
+        uint64_t bytes = 0;
+        {
+            const CAllocationMeter meter;
+            c.operation();
+            bytes = meter.Bytes();
+        }
+        EXPECT_LE(bytes, kBytesPerTriangle * static_cast<uint64_t>(c.triangles)) << bytes << " bytes";
+        RecordProperty(std::string(c.name) + " bytes", std::to_string(bytes));
+        // And the fan ended as it should: every triangle there, in the
+        // smoothing groups the angle gives.
+        int fanTriangles = 0;
+        std::vector<const CSmoothingGroup*> groups;
+        for (const CGroup* group : doc.workingState->groups)
+            for (const CTriangle* triangle : group->triangles) {
+                ++fanTriangles;
+                ASSERT_NE(triangle->smoothingGroup, nullptr);
+                if (groups.empty() || groups.back() != triangle->smoothingGroup)
+                    groups.push_back(triangle->smoothingGroup);
+            }
+        EXPECT_EQ(fanTriangles, c.triangles);
+        EXPECT_EQ(static_cast<int>(groups.size()), c.smoothingGroups);
+    }
+}
+
+}  // namespace
