@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
-namespace {
-constexpr size_t kHugePage = size_t{2} << 20;
+#include "platform/HugePageBlock.h"
 
-size_t RoundedToHugePages(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+namespace {
 
 // Like the undo history, used from the UI thread only.
 size_t g_bytesInUse = 0;
@@ -42,19 +41,7 @@ void* AllocateLargeBlock(size_t bytes) {
             g_bytesInUse += size;
             return block;
         }
-    // Map one huge page more than needed and cut the unaligned ends off.
-    const size_t mapped = size + kHugePage;
-    void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<uintptr_t>(area);
-    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start) munmap(area, aligned - start);
-    const uintptr_t end = start + mapped;
-    if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    auto* block = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-    madvise(block, size, MADV_HUGEPAGE);  // advice only: plain pages where refused
-#endif
+    void* block = MapHugePageBlock(size);
     g_bytesInUse += size;
     return block;
 }

@@ -3,8 +3,6 @@
 
 #include "model/Group.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,6 +18,7 @@
 #include "model/Vertex.h"
 #include "model/VertexArray.h"
 #include "platform/FlatPointerMap.h"
+#include "platform/HugePageBlock.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -183,7 +182,6 @@ float FlatnessKey(const CVector3& normal) {
 // each touched once or twice per unwrap) are mapped on their own and offered
 // to the kernel for huge pages, one fault per 2 MB where the system allows
 // it instead of one per 4 KB; the rest take the heap. Given back at once.
-constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kMappedBytes = size_t{1} << 20;
 
 template <class T>
@@ -195,34 +193,18 @@ struct CScratchAllocator {
     CScratchAllocator(const CScratchAllocator<U>&) {}
 
     T* allocate(size_t n) {
-        if (n > (static_cast<size_t>(-1) - 2 * kHugePage) / sizeof(T)) throw std::bad_array_new_length();
+        if (n > (static_cast<size_t>(-1) - 2 * kHugePageBytes) / sizeof(T)) throw std::bad_array_new_length();
         const size_t bytes = n * sizeof(T);
         if (bytes < kMappedBytes) return static_cast<T*>(::operator new(bytes));
-        // One huge page more than needed, the unaligned ends cut off.
-        const size_t size = Rounded(bytes);
-        const size_t mapped = size + kHugePage;
-        void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area == MAP_FAILED) throw std::bad_alloc();
-        const auto start = reinterpret_cast<uintptr_t>(area);
-        const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-        if (aligned > start) munmap(area, aligned - start);
-        const uintptr_t end = start + mapped;
-        if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-#ifdef MADV_HUGEPAGE
-        madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // advice only
-#endif
-        return reinterpret_cast<T*>(aligned);
+        return static_cast<T*>(MapHugePageBlock(bytes));
     }
     void deallocate(T* p, size_t n) {
         const size_t bytes = n * sizeof(T);
         if (bytes < kMappedBytes) ::operator delete(p);
-        else munmap(p, Rounded(bytes));
+        else UnmapHugePageBlock(p, bytes);
     }
     template <class U>
     bool operator==(const CScratchAllocator<U>&) const { return true; }
-
-private:
-    static size_t Rounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 };
 
 template <class T>
