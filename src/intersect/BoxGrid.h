@@ -80,7 +80,8 @@ private:
     }
     // Any mapping that never decreases puts overlapping boxes in common cells.
     int Cell(int axis, float value) const {
-        const float c = std::floor((value - m_origin[axis]) * m_cellScale[axis]);
+        // Truncated: the floor wherever the cell is not clamped below.
+        const float c = (value - m_origin[axis]) * m_cellScale[axis];
         // A value that is not a number has no cell; the first one keeps the index valid.
         if (!(c > 0.0f)) return 0;
         return c < static_cast<float>(m_cells[axis] - 1) ? static_cast<int>(c) : m_cells[axis] - 1;

@@ -1,6 +1,8 @@
 #include "intersect/CutSegments.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,16 +32,19 @@ constexpr float kThinnestCut = 4e-5f;
 // cross, most boxes of each lie outside the other's bounds.
 class COtherGroupBoxes {
 public:
-    COtherGroupBoxes(const SSelectedTriangles& others, const SBox& onesBounds) : m_others(others) {
+    // candidates: the places in `others` of the boxes that may meet one of `ones`.
+    COtherGroupBoxes(const SSelectedTriangles& others, const std::vector<int>& candidates, const SBox& onesBounds)
+        : m_others(others) {
         std::vector<SBox> boxes;
-        boxes.reserve(others.boxes.size());
-        m_index.reserve(others.boxes.size());
-        for (size_t i = 0; i < others.boxes.size(); ++i)
-            if (BoxesOverlap(others.boxes[i], onesBounds)) {
-                if (boxes.empty()) m_bounds = others.boxes[i];
-                else GrowBounds(m_bounds, others.boxes[i]);
-                m_index.push_back(static_cast<int>(i));
-                boxes.push_back(others.boxes[i]);
+        boxes.reserve(candidates.size());
+        m_index.reserve(candidates.size());
+        for (const int i : candidates)
+            if (BoxesOverlap(others.boxes[static_cast<size_t>(i)], onesBounds)) {
+                const SBox& box = others.boxes[static_cast<size_t>(i)];
+                if (boxes.empty()) m_bounds = box;
+                else GrowBounds(m_bounds, box);
+                m_index.push_back(i);
+                boxes.push_back(box);
             }
         m_grid = std::make_unique<CBoxGrid>(std::move(boxes));
     }
@@ -58,6 +63,114 @@ private:
     std::vector<int> m_index;  // the gridded boxes' places in `others`
     SBox m_bounds{};           // the gridded boxes' bounds
     std::unique_ptr<CBoxGrid> m_grid;
+};
+
+// The boxes of two groups that can meet one of the other group's: a coarse
+// grid over the overlap of the groups' bounds, of cells about twice the
+// boxes' mean size, marks which group reaches each cell; a box reaching no
+// cell that both groups reach overlaps no box of the other group (two boxes
+// that overlap share a point of that overlap, whose cell both reach). Where
+// the surfaces cross along a line, that leaves the boxes along it. When the
+// boxes are too large for such cells the filter keeps them all.
+class CMeetingCells {
+public:
+    CMeetingCells(const SSelectedTriangles& one, const SSelectedTriangles& other) {
+        for (int axis = 0; axis < 3; ++axis) {
+            m_min[axis] = std::max(one.bounds.min[axis], other.bounds.min[axis]);
+            m_max[axis] = std::min(one.bounds.max[axis], other.bounds.max[axis]);
+            if (!(m_min[axis] <= m_max[axis])) {
+                m_apart = true;
+                return;
+            }
+        }
+        double extent = 0;
+        for (const SSelectedTriangles* group : {&one, &other})
+            for (const SBox& b : group->boxes)
+                extent += std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
+        const size_t count = one.boxes.size() + other.boxes.size();
+        double cell = 2 * extent / static_cast<double>(count);
+        // No more cells than kMaxCells, however small the boxes.
+        for (;;) {
+            double cells = 1;
+            for (int axis = 0; axis < 3; ++axis)
+                cells *= std::min(static_cast<double>(kMaxPerAxis),
+                                  std::floor((static_cast<double>(m_max[axis]) - m_min[axis]) / cell) + 1);
+            if (cell > 0 && cells <= kMaxCells) break;
+            cell = cell > 0 ? cell * 1.5 : 1.0;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            const double span = static_cast<double>(m_max[axis]) - m_min[axis];
+            m_cells[axis] = static_cast<int>(std::min(static_cast<double>(kMaxPerAxis), std::floor(span / cell) + 1));
+            m_scale[axis] = span > 0 ? m_cells[axis] / span : 0.0;
+        }
+        m_marks.assign(static_cast<size_t>(m_cells[0]) * m_cells[1] * m_cells[2], 0);
+        // Boxes reaching many cells make the filter not worth its work: then it keeps every box.
+        const int64_t budget = static_cast<int64_t>(kCellsPerBox * count);
+        for (const SSelectedTriangles* group : {&one, &other}) {
+            const uint8_t mark = group == &one ? 1 : 2;
+            for (const SBox& b : group->boxes) {
+                m_marked += ForEachReachedCell(b, [&](size_t c) { m_marks[c] |= mark; });
+                if (m_marked > budget) {
+                    m_all = true;
+                    m_marks.clear();
+                    return;
+                }
+            }
+        }
+    }
+
+    // The places in the group's list of the boxes that can meet one of the other group's, in list order.
+    std::vector<int> Meeting(const SSelectedTriangles& group) const {
+        std::vector<int> kept;
+        if (m_apart) return kept;
+        for (size_t i = 0; i < group.boxes.size(); ++i) {
+            bool meets = m_all;
+            if (!meets) ForEachReachedCell(group.boxes[i], [&](size_t c) { meets = meets || m_marks[c] == 3; });
+            if (meets) kept.push_back(static_cast<int>(i));
+        }
+        return kept;
+    }
+
+    int64_t CellsMarked() const { return m_marked; }
+
+private:
+    static constexpr int kMaxPerAxis = 256;
+    static constexpr double kMaxCells = 1 << 21;
+    static constexpr size_t kCellsPerBox = 16;
+
+    // The box's cell range along the axis, within the grid; false when the box lies outside it.
+    bool Range(const SBox& b, int axis, int& first, int& last) const {
+        if (b.max[axis] < m_min[axis] || b.min[axis] > m_max[axis]) return false;
+        first = Cell(axis, b.min[axis]);
+        last = Cell(axis, b.max[axis]);
+        return true;
+    }
+    // Never decreasing, clamped into the grid (truncation is the floor where it is not clamped).
+    int Cell(int axis, float value) const {
+        const double c = (static_cast<double>(value) - m_min[axis]) * m_scale[axis];
+        if (!(c > 0)) return 0;
+        return c < m_cells[axis] - 1 ? static_cast<int>(c) : m_cells[axis] - 1;
+    }
+    // Calls visit(cell) for each cell the box reaches; returns their count.
+    template <class Visit>
+    int64_t ForEachReachedCell(const SBox& b, const Visit& visit) const {
+        int first[3], last[3];
+        for (int axis = 0; axis < 3; ++axis)
+            if (!Range(b, axis, first[axis], last[axis])) return 0;
+        for (int z = first[2]; z <= last[2]; ++z)
+            for (int y = first[1]; y <= last[1]; ++y)
+                for (int x = first[0]; x <= last[0]; ++x)
+                    visit((static_cast<size_t>(z) * m_cells[1] + y) * m_cells[0] + x);
+        return static_cast<int64_t>(last[0] - first[0] + 1) * (last[1] - first[1] + 1) * (last[2] - first[2] + 1);
+    }
+
+    float m_min[3] = {0, 0, 0}, m_max[3] = {0, 0, 0};  // the overlap of the groups' bounds
+    int m_cells[3] = {1, 1, 1};
+    double m_scale[3] = {0, 0, 0};  // cells per unit
+    bool m_apart = false;  // the bounds do not overlap: no box meets
+    bool m_all = false;    // every box is kept
+    std::vector<uint8_t> m_marks;  // bit 1: the first group reaches the cell, bit 2: the other
+    int64_t m_marked = 0;
 };
 
 // The least height of the triangle: twice its area over its longest edge.
@@ -89,10 +202,12 @@ void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<
     for (size_t a = 0; a < selected.size(); ++a)
         for (size_t b = a + 1; b < selected.size(); ++b) {
             if (selected[a].triangles.empty() || selected[b].triangles.empty()) continue;
-            COtherGroupBoxes others(selected[b], selected[a].bounds);
-            for (size_t i = 0; i < selected[a].triangles.size(); ++i) {
-                CTriangle* t1 = selected[a].triangles[i];
-                others.ForEachOverlapping(selected[a].boxes[i], [&](CTriangle* t2) {
+            const CMeetingCells meeting(selected[a], selected[b]);
+            COtherGroupBoxes others(selected[b], meeting.Meeting(selected[b]), selected[a].bounds);
+            const std::vector<int> ones = meeting.Meeting(selected[a]);
+            for (const int i : ones) {
+                CTriangle* t1 = selected[a].triangles[static_cast<size_t>(i)];
+                others.ForEachOverlapping(selected[a].boxes[static_cast<size_t>(i)], [&](CTriangle* t2) {
                     if (work != nullptr) ++work->pairsTested;
                     visit(t1, t2);
                 });
@@ -100,6 +215,7 @@ void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<
             if (work != nullptr) {
                 work->boxesGridded += others.Grid().GetCount();
                 work->gridEntriesVisited += others.Grid().GetEntriesVisited();
+                work->cellsMarked += meeting.CellsMarked();
             }
         }
 }

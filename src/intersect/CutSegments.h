@@ -41,8 +41,10 @@ struct SIntersectRun {
 };
 
 // The work the pair search did, when asked for: triangle pairs visited,
-// boxes put in grids, grid entries looked at.
+// boxes put in grids, grid entries looked at, cells marked by the filter
+// that finds the boxes near the other group's.
 struct SCutSearchWork {
+    int64_t cellsMarked = 0;
     int64_t pairsTested = 0;
     int64_t boxesGridded = 0;
     int64_t gridEntriesVisited = 0;

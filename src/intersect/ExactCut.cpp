@@ -179,12 +179,12 @@ struct CExactCut::SState {
 
     // Where p, a point in t's plane, lies against t (seen along axis).
     SLocation Locate(const SExactPoint& p, const STriangle& t, int axis) {
-        const SExactPoint c[3] = {Corner(t, 0), Corner(t, 1), Corner(t, 2)};
-        const int sign = axis == t.axis ? t.sign : Orient2D(c[0], c[1], c[2], axis);
+        const double* c[3] = {G(t.v[0]), G(t.v[1]), G(t.v[2])};
+        const int sign = axis == t.axis ? t.sign : Orient2D(Corner(t, 0), Corner(t, 1), Corner(t, 2), axis);
         int o[3];
         int zeros = 0;
         for (int k = 0; k < 3; ++k) {
-            o[k] = sign * Orient2D(c[k], c[(k + 1) % 3], p, axis);
+            o[k] = sign * Orient2DGrid(c[k], c[(k + 1) % 3], p, axis);
             if (o[k] < 0) return {};
             zeros += o[k] == 0;
         }

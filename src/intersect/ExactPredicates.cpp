@@ -1,6 +1,7 @@
 #include "intersect/ExactPredicates.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -8,8 +9,31 @@ SBounded Coordinate(const SExactPoint& p, int axis) { return {p.x[axis], p.e}; }
 
 mpz_class Z(double integer) { return mpz_class(integer); }
 
+// Shewchuk's bound on the error of the orientation determinant taken in
+// double precision from double coordinates, relative to its permanent.
+constexpr double kOrient3DBound = (7.0 + 56.0 * 1.1102230246251565e-16) * 1.1102230246251565e-16;
+// Below this permanent the bound is not trusted (products could underflow).
+constexpr double kSmallestPermanent = 1e-200;
+
 // The sign of ((b - a) x (c - a)) . (d - a) where double precision proves it, else 2.
 int FilteredOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
+    // First the plain determinant against a bound fixed by its permanent;
+    // most signs are proven there.
+    {
+        const double u0 = b[0] - a[0], u1 = b[1] - a[1], u2 = b[2] - a[2];
+        const double v0 = c[0] - a[0], v1 = c[1] - a[1], v2 = c[2] - a[2];
+        const double w0 = d[0] - a[0], w1 = d[1] - a[1], w2 = d[2] - a[2];
+        const double p12 = u1 * v2, p21 = u2 * v1, p20 = u2 * v0, p02 = u0 * v2, p01 = u0 * v1, p10 = u1 * v0;
+        const double det = (p12 - p21) * w0 + (p20 - p02) * w1 + (p01 - p10) * w2;
+        const double permanent = (std::fabs(p12) + std::fabs(p21)) * std::fabs(w0) +
+                                 (std::fabs(p20) + std::fabs(p02)) * std::fabs(w1) +
+                                 (std::fabs(p01) + std::fabs(p10)) * std::fabs(w2);
+        if (permanent > kSmallestPermanent) {
+            const double bound = kOrient3DBound * permanent;
+            if (det > bound) return 1;
+            if (-det > bound) return -1;
+        }
+    }
     SBounded u[3], v[3], w[3];
     for (int k = 0; k < 3; ++k) {
         u[k] = SBounded{b[k]} - SBounded{a[k]};
@@ -107,6 +131,15 @@ int Orient2D(const SExactPoint& a, const SExactPoint& b, const SExactPoint& c, i
     const mpz_class det = a.X[i] * (b.X[j] * c.W - c.X[j] * b.W) - a.X[j] * (b.X[i] * c.W - c.X[i] * b.W) +
                           a.W * (b.X[i] * c.X[j] - c.X[i] * b.X[j]);
     return SignOf(det);
+}
+
+int Orient2DGrid(const double a[3], const double b[3], const SExactPoint& c, int axis) {
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const SBounded value = (SBounded{b[i]} - SBounded{a[i]}) * (Coordinate(c, j) - SBounded{a[j]}) -
+                           (SBounded{b[j]} - SBounded{a[j]}) * (Coordinate(c, i) - SBounded{a[i]});
+    const int sign = ProvenSign(value);
+    if (sign != 2) return sign;
+    return Orient2D(SExactPoint::FromGrid(a), SExactPoint::FromGrid(b), c, axis);
 }
 
 int Orient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {

@@ -134,7 +134,8 @@ private:
 
     // The grid column (axis 0: y, axis 1: z) of a coordinate, clamped.
     int Cell(int axis, double value) const {
-        const double c = std::floor((value - m_bounds.min[axis + 1]) / m_cellSize[axis]);
+        // Truncated: the floor wherever the cell is not clamped below.
+        const double c = (value - m_bounds.min[axis + 1]) / m_cellSize[axis];
         if (!(c > 0)) return 0;
         return static_cast<int>(std::min(c, static_cast<double>(m_cells - 1)));
     }
@@ -205,9 +206,27 @@ private:
 // Tag of the triangles TidyUpCut deletes.
 constexpr uint8_t kDoomedTag = 5;
 
-// Deletes the groups' triangles tagged kDoomedTag.
+// Deletes the groups' triangles tagged kDoomedTag: each group's list and
+// each of their smoothing groups' lists compacted once (the fallback
+// smoothing group can hold every triangle of the model).
 void DeleteDoomed(const std::unordered_set<CGroup*>& groups) {
-    for (CGroup* group : groups) group->DeleteTrianglesWhere([](const CTriangle* t) { return t->tag == kDoomedTag; });
+    std::vector<CTriangle*> found;
+    std::unordered_set<CSmoothingGroup*> smoothingGroups;
+    for (CGroup* group : groups)
+        std::erase_if(group->triangles.Items(), [&](CTriangle* t) {
+            if (t->tag != kDoomedTag) return false;
+            found.push_back(t);
+            if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
+            return true;
+        });
+    // Out of their groups now: no triangle of the model but these is without one.
+    for (CTriangle* t : found) t->group = nullptr;
+    for (CSmoothingGroup* smoothingGroup : smoothingGroups)
+        std::erase_if(smoothingGroup->triangles.Items(), [](const CTriangle* t) { return t->group == nullptr; });
+    for (CTriangle* t : found) {
+        t->smoothingGroup = nullptr;
+        delete t;
+    }
 }
 
 // Tag of the cut triangles while the others are sorted: they are replaced by
