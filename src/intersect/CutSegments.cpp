@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "intersect/BoxGrid.h"
-#include "model/Edge.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 
 SIntersectRun::~SIntersectRun() {
-    for (int i = 0; i < cutSegments.GetCount(); ++i) delete cutSegments.GetAt(i);
     for (CVertex* v : newVertices)
         if (v->triangles.IsEmpty()) delete v;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "intersect/BoxGrid.h"
-#include "intersect/EdgeList.h"
+#include "model/GrowArray.h"
 #include "model/VertexArray.h"
 
 class CTriangle;
@@ -30,7 +30,6 @@ void GiveTestMargins(CSelectedByGroup& selected);
 // The working data of one run; whatever was not handed to the document is
 // freed with it.
 struct SIntersectRun {
-    CEdgeList cutSegments;
     CVertexArray newVertices;
     CGrowArray<CTriangle*> cutTriangles;  // in the order of first recording
 

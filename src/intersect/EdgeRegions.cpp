@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/Triangle.h"
+#include "model/TriangleWalk.h"
 #include "model/Vertex.h"
 
 namespace {
@@ -45,9 +46,10 @@ std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangl
     std::vector<int> corners(count * 3);
     std::vector<CVertex*> vertices;
     std::vector<int32_t> saved;
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
         for (int k = 0; k < 3; ++k) {
-            CVertex* v = triangles[i]->vertices[k];
+            CVertex* v = t->vertices[k];
             int32_t number = NumberedPositionIn(vertices, v);
             if (number < 0) {
                 number = static_cast<int32_t>(vertices.size());
@@ -57,7 +59,13 @@ std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangl
             }
             corners[i * 3 + k] = number;
         }
-    for (size_t n = 0; n < vertices.size(); ++n) vertices[n]->listIndex = saved[n];
+        ++i;
+    });
+    constexpr size_t kVertexLead = 16;
+    for (size_t n = 0; n < vertices.size(); ++n) {
+        if (n + kVertexLead < vertices.size()) __builtin_prefetch(vertices[n + kVertexLead]);
+        vertices[n]->listIndex = saved[n];
+    }
     std::vector<int> start(vertices.size() + 1, 0);
     for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
     for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
@@ -77,12 +85,18 @@ std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangl
         for (int k = 0; k < 3; ++k) {
             const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
             if (a == b) continue;
-            // Each pair sharing the edge once: from the triangle of lower index.
-            for (int at = start[static_cast<size_t>(a)]; at < filled[static_cast<size_t>(a)]; ++at) {
+            // Each pair sharing the edge once: from the triangle of lower
+            // index. The triangles having the edge are looked for among those
+            // of its end with fewer (a pole of many triangles is not scanned
+            // once per triangle around it).
+            const bool fromA = filled[static_cast<size_t>(a)] - start[static_cast<size_t>(a)] <=
+                               filled[static_cast<size_t>(b)] - start[static_cast<size_t>(b)];
+            const int scanned = fromA ? a : b, wanted = fromA ? b : a;
+            for (int at = start[static_cast<size_t>(scanned)]; at < filled[static_cast<size_t>(scanned)]; ++at) {
                 const int j = having[static_cast<size_t>(at)];
                 if (static_cast<size_t>(j) <= i) continue;
                 const int* other = &corners[static_cast<size_t>(j) * 3];
-                if (other[0] != b && other[1] != b && other[2] != b) continue;
+                if (other[0] != wanted && other[1] != wanted && other[2] != wanted) continue;
                 if (join(static_cast<int>(i), j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
                     regions.Join(static_cast<int>(i), j);
             }

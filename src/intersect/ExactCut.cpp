@@ -163,11 +163,10 @@ struct CExactCut::SState {
             if (std::fabs(s.normal[k]) > std::fabs(s.normal[axis])) axis = k;
         s.axis = axis;
         // The sign of that component exactly: the projected orientation.
-        SExactPoint pa = SExactPoint::FromGrid(a), pb = SExactPoint::FromGrid(b), pc = SExactPoint::FromGrid(c);
-        s.sign = Orient2D(pa, pb, pc, axis);
+        s.sign = Orient2DGrid(a, b, c, axis);
         if (s.sign == 0)
             for (int k = 0; k < 3 && s.sign == 0; ++k) {
-                s.sign = Orient2D(pa, pb, pc, k);
+                s.sign = Orient2DGrid(a, b, c, k);
                 if (s.sign != 0) s.axis = k;
             }
         triangles.push_back(std::move(s));
@@ -180,7 +179,7 @@ struct CExactCut::SState {
     // Where p, a point in t's plane, lies against t (seen along axis).
     SLocation Locate(const SExactPoint& p, const STriangle& t, int axis) {
         const double* c[3] = {G(t.v[0]), G(t.v[1]), G(t.v[2])};
-        const int sign = axis == t.axis ? t.sign : Orient2D(Corner(t, 0), Corner(t, 1), Corner(t, 2), axis);
+        const int sign = axis == t.axis ? t.sign : Orient2DGrid(c[0], c[1], c[2], axis);
         int o[3];
         int zeros = 0;
         for (int k = 0; k < 3; ++k) {

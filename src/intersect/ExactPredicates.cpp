@@ -133,6 +133,17 @@ int Orient2D(const SExactPoint& a, const SExactPoint& b, const SExactPoint& c, i
     return SignOf(det);
 }
 
+int Orient2DGrid(const double a[3], const double b[3], const double c[3], int axis) {
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const double left = (b[i] - a[i]) * (c[j] - a[j]), right = (b[j] - a[j]) * (c[i] - a[i]);
+    const double det = left - right;
+    // Shewchuk's bound for the two-dimensional orientation.
+    const double bound = (3.0 + 16.0 * exact_detail::kUnit) * exact_detail::kUnit * (std::fabs(left) + std::fabs(right));
+    if (det > bound) return 1;
+    if (-det > bound) return -1;
+    return Orient2D(SExactPoint::FromGrid(a), SExactPoint::FromGrid(b), SExactPoint::FromGrid(c), axis);
+}
+
 int Orient2DGrid(const double a[3], const double b[3], const SExactPoint& c, int axis) {
     const int i = (axis + 1) % 3, j = (axis + 2) % 3;
     const SBounded value = (SBounded{b[i]} - SBounded{a[i]}) * (Coordinate(c, j) - SBounded{a[j]}) -

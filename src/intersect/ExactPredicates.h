@@ -73,6 +73,10 @@ struct SExactPoint {
 // (i, j) = ((axis + 1) % 3, (axis + 2) % 3): positive when counter-clockwise.
 int Orient2D(const SExactPoint& a, const SExactPoint& b, const SExactPoint& c, int axis);
 
+// Orient2D of three grid points, without making their exact coordinates
+// unless double precision leaves the sign open.
+int Orient2DGrid(const double a[3], const double b[3], const double c[3], int axis);
+
 // Orient2D of two grid points and a point: the same sign, without making
 // the grid points' exact coordinates unless the filter leaves it open.
 int Orient2DGrid(const double a[3], const double b[3], const SExactPoint& c, int axis);

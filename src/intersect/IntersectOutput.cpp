@@ -10,10 +10,10 @@
 #include "intersect/BoxGrid.h"
 #include "intersect/EdgeRegions.h"
 #include "intersect/ExactPredicates.h"
-#include "model/Edge.h"
 #include "model/Group.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
+#include "model/TriangleWalk.h"
 #include "model/Vertex.h"
 #include "model/VertexArray.h"
 
@@ -43,10 +43,10 @@ public:
     CInsideTester(const CGroup* group, size_t expectedProbes) : m_gridWanted(expectedProbes > kScannedProbes) {
         m_triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
         m_boxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
-        for (const CTriangle* t : group->triangles) {
+        ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
             m_triangles.push_back(t);
             m_boxes.push_back(TriangleBox(t));
-        }
+        });
         m_stamp.assign(m_triangles.size(), 0);
         if (m_boxes.empty()) return;
         m_bounds = m_boxes[0];
@@ -272,11 +272,11 @@ class CSortRegions {
 public:
     CSortRegions(const SOutputGroups& own, const CFacings& facings, bool withUncut, const CCutEdges& cutEdges) {
         if (withUncut)
-            for (CTriangle* t : own.cutGroup->triangles)
-                if (t->tag == 0) {
-                    m_triangles.push_back(t);
-                    m_onSurface.push_back(!facings.empty() && facings.count(t) != 0);
-                }
+            ForEachTriangleFlagsFetchingAhead(own.cutGroup->triangles.Items(), [&](CTriangle* t) {
+                if (t->tag != 0) return;
+                m_triangles.push_back(t);
+                m_onSurface.push_back(!facings.empty() && facings.count(t) != 0);
+            });
         m_uncutCount = m_triangles.size();
         for (CTriangle* t : own.outside->triangles)
             if (!CMoves::Contains(t) && (facings.empty() || facings.count(t) == 0)) {
@@ -428,8 +428,8 @@ void SortCutPieces(const COutputTable& table, const CFacings& facings,
     moves.Apply();
 }
 
-void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles,
-               CGrowArray<CEdge*>& cutSegments, CVertexArray& newVertices, const COutputTable& table) {
+void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
+               const COutputTable& table) {
     // New triangles with a corner twice are swept; the cut triangles are
     // deleted whatever their area.
     std::unordered_set<CGroup*> groups;
@@ -445,8 +445,6 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
     }
     DeleteDoomed(groups);
     cutTriangles.Clear();
-    for (int i = 0; i < cutSegments.GetCount(); ++i) delete cutSegments.GetAt(i);
-    cutSegments.Clear();
     for (CVertex* v : newVertices) {
         v->tag = 0;
         if (v->visible) v->selected = false;

@@ -12,7 +12,6 @@
 
 #include "model/GrowArray.h"
 
-class CEdge;
 class CGroup;
 class CSmoothingGroup;
 class CTriangle;
@@ -71,8 +70,7 @@ void SortCutPieces(const COutputTable& table, const CFacings& facings,
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the
-// surface), deletes the cut triangles and
-// segments, hands the used new vertices to the document (deleting the rest)
-// and selects the inside groups.
-void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles,
-               CGrowArray<CEdge*>& cutSegments, CVertexArray& newVertices, const COutputTable& table);
+// surface), deletes the cut triangles, hands the used new vertices to the
+// document (deleting the rest) and selects the inside groups.
+void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
+               const COutputTable& table);

@@ -1,8 +1,8 @@
 #pragma once
-// The frame the Intersect command cuts in. Its tolerances (vertex identity,
-// segment length, plane distance, straightness) are lengths; measured in the
-// model's own units they would merge everything on a small model and nothing
-// on a large one, and lose precision far from the origin. So while the
+// The frame the Intersect command cuts in. The exact cut puts the corners on
+// an integer grid whose step is fixed in the frame, and the refusal of parts
+// too thin to cut measures heights there: both need the model at a known
+// size, and near the origin, where floats hold the most. So while the
 // command runs, the model's vertices are moved near the origin and scaled by
 // a power of two to a size of 2 to 4 units; afterwards the old vertices get
 // back their exact positions and the new ones are taken back to the model's

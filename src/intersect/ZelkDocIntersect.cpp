@@ -90,7 +90,7 @@ void CZelkDoc::OnEditIntersect() {
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
     SortCutPieces(outputs, facings, cut, cutEdges);
-    TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.cutSegments, run.newVertices, outputs);
+    TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs);
     frame.Restore();
     // Rounded once, from the exact points, into the model's units.
     for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
