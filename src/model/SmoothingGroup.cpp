@@ -63,10 +63,10 @@ bool CCreaseTest::JoinsByAcos(float d, float maxAngle) {
 namespace {
 
 // One smoothing group's triangle list laid out flat for the floods of one
-// split: per list position the corners as vertex numbers, the face normal
-// and whether the triangle still belongs to the source, per vertex the
-// positions of the listed triangles using it (its star), and per edge the
-// positions of the source triangles along it. A flood then
+// split: per list position the corners as vertex numbers, the face normal,
+// whether the triangle still belongs to the source and the edges it lies
+// on; per vertex the positions of the listed triangles using it (its star);
+// per edge the positions of the source triangles along it. A flood then
 // finds edge neighbours and compares angles in these arrays alone and
 // touches a triangle object only to take it. A triangle listed more than
 // once counts at its first position, as a search of the list would find it.
@@ -76,10 +76,10 @@ namespace {
 // met again is known without probing a table. A number is believed only
 // where the arrays hold that vertex at that number, so whatever the field
 // held before cannot mislead. Triangles listed again are found among the
-// entries sharing their first corner, in the stars, so the triangle
-// objects are only read. The list must not change while this lives, but
-// for DropTaken at the end (the floods only add the triangles they take to
-// other groups).
+// entries sharing their lowest-numbered corner, in the stars, so the
+// triangle objects are only read. The list must not change while this
+// lives, but for DropTaken at the end (the floods only add the triangles
+// they take to other groups).
 class CSplitSource {
 public:
     explicit CSplitSource(const CSmoothingGroup* source) : m_items(source->triangles.Items()) {
@@ -90,7 +90,7 @@ public:
         m_corners.resize(count);
         m_vertices.reserve(count / 2 + 1);
         m_savedNumbers.reserve(count / 2 + 1);
-        std::vector<int32_t> uses;
+        std::vector<uint32_t> uses;
         uses.reserve(count / 2 + 1);
         std::vector<int32_t> cornerless;
         // The triangle objects are fetched well ahead (the lines up to the
@@ -121,7 +121,7 @@ public:
             if (KeyOf(m_corners[i]) < 0) cornerless.push_back(static_cast<int32_t>(i));
         }
         BuildStars(uses);
-        if (MarkRepeats(cornerless)) DropRepeatsFromStars();
+        MarkRepeatsAmong(cornerless);
         BuildEdges();
     }
 
@@ -143,20 +143,21 @@ public:
     // The triangle of the entry goes to into, followed by every triangle of
     // the source reachable from it across edges whose face normals join.
     void TakeAndFlood(CSmoothingGroup* into, size_t entry, const CCreaseTest& crease) {
-        const auto position = static_cast<size_t>(m_first[entry]);
+        const auto position = static_cast<int32_t>(m_first[entry]);
         m_taken.clear();
-        Take(position);
-        Flood(m_corners[position], m_normals[position], crease);
+        Take(static_cast<size_t>(position));
+        Flood(position, crease);
         MoveTaken(into);
     }
 
     // The flood from a triangle that may lie outside the list: its corners
     // numbered as the list's triangles know them.
     void FloodFrom(CSmoothingGroup* into, const CTriangle* seed, const CCreaseTest& crease) {
-        Corners corners;
-        for (int c = 0; c < 3; ++c) corners[static_cast<size_t>(c)] = NumberOf(seed->vertices[c]);
+        for (int c = 0; c < 3; ++c) m_seedCorners[static_cast<size_t>(c)] = NumberOf(seed->vertices[c]);
+        m_seedNormal = seed->faceNormal;
+        FindSeedEdges();
         m_taken.clear();
-        Flood(corners, seed->faceNormal, crease);
+        Flood(kSeed, crease);
         MoveTaken(into);
     }
 
@@ -173,13 +174,19 @@ private:
     static constexpr size_t kTriangleAhead = 32;
     static constexpr size_t kCornerAhead = 12;
     // Edge lists longer than this get a tree; shorter ones are read through.
-    static constexpr size_t kLongEdge = 32;
-    static constexpr size_t kNoTree = SIZE_MAX;
+    static constexpr uint32_t kLongEdge = 32;
 
     using Corners = std::array<int32_t, 3>;
+    // Per triangle, for each corner k, the edge from corner k to corner
+    // k + 1, or -1 where that pair of corners makes no edge (a corner
+    // missing, the same vertex twice, or a pair an earlier corner already
+    // made).
+    using EdgeIds = std::array<int32_t, 3>;
     // A corner that is missing is -1; a vertex no listed triangle uses, -2.
     static constexpr int32_t kMissing = -1;
     static constexpr int32_t kUnlisted = -2;
+    // The frame of a seed outside the list (its data in m_seed*).
+    static constexpr int32_t kSeed = -1;
     enum : uint8_t { kOut, kIn };
 
     // The depth-first flood with an explicit stack instead of one call per
@@ -193,9 +200,9 @@ private:
     // next neighbour is the lowest position still in the source after the
     // cursors. Nothing is gathered per frame: k triangles on one edge cost
     // k frames, not k lists of k.
-    void Flood(const Corners& corners, const CVector3& normal, const CCreaseTest& crease) {
+    void Flood(int32_t start, const CCreaseTest& crease) {
         m_stack.clear();
-        m_stack.push_back(MakeFrame(corners, normal));
+        m_stack.push_back(MakeFrame(start));
         while (!m_stack.empty()) {
             const int32_t position = NextNeighbour(m_stack.back(), crease);
             if (position < 0) {
@@ -203,23 +210,24 @@ private:
                 continue;
             }
             Take(static_cast<size_t>(position));
-            m_stack.push_back(MakeFrame(m_corners[static_cast<size_t>(position)],
-                                        m_normals[static_cast<size_t>(position)]));
+            m_stack.push_back(MakeFrame(position));
         }
     }
 
     // The flood decides on the flat arrays alone and notes what it takes.
+    // Only a long edge list has more to update: its tree.
     void Take(size_t position) {
         m_state[position] = kOut;
         m_taken.push_back(static_cast<int32_t>(position));
-        ForEachEdgeOf(m_corners[position], [&](size_t edge) {
-            if (m_treeAt[edge] == kNoTree) return;
-            const auto begin = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[edge]);
-            const auto end = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[edge + 1]);
+        if (m_treeAt.empty()) return;
+        for (const int32_t edge : m_edges[position]) {
+            if (edge < 0 || !IsLong(static_cast<size_t>(edge))) continue;
+            const auto begin = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[static_cast<size_t>(edge)]);
+            const auto end = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[static_cast<size_t>(edge) + 1]);
             const auto at = std::lower_bound(begin, end, static_cast<int32_t>(position));
             if (at != end && *at == static_cast<int32_t>(position))
-                RemoveFromTree(edge, static_cast<size_t>(at - begin));
-        });
+                RemoveFromTree(static_cast<size_t>(edge), static_cast<size_t>(at - begin));
+        }
     }
 
     // Adds the triangles the last flood took to into, in the order taken.
@@ -249,18 +257,32 @@ private:
     // corner pairs with the missing corners of others: the whole list.
     enum class EReach : uint8_t { Edges, Star, All };
 
+    // A frame holds its triangle's position (the seed's data are kept
+    // aside) and where it has got to: small, as a flood through a large
+    // mesh can stack a frame for nearly every triangle.
     struct Frame {
-        Corners corners;
-        CVector3 normal;
-        EReach reach = EReach::Edges;
-        int32_t edges[3] = {-1, -1, -1};  // Edges: the edge lists; Star: edges[0] is the vertex
-        uint32_t cursors[3] = {0, 0, 0};  // per edge list (Star, All: cursors[0]) the next entry to look at
+        int32_t position;
+        // Edges: per edge the next entry to look at; Star: cursors[0] in the
+        // star of vertex cursors[1]; All: cursors[0] in the list.
+        uint32_t cursors[3];
+        EReach reach;
+        // Edges: bit e set when the entry at cursors[e] is known to join.
+        uint8_t joining;
     };
 
-    Frame MakeFrame(const Corners& corners, const CVector3& normal) const {
-        Frame frame;
-        frame.corners = corners;
-        frame.normal = normal;
+    const Corners& CornersOf(int32_t position) const {
+        return position == kSeed ? m_seedCorners : m_corners[static_cast<size_t>(position)];
+    }
+    const CVector3& NormalOf(int32_t position) const {
+        return position == kSeed ? m_seedNormal : m_normals[static_cast<size_t>(position)];
+    }
+    const EdgeIds& EdgesOf(int32_t position) const {
+        return position == kSeed ? m_seedEdges : m_edges[static_cast<size_t>(position)];
+    }
+
+    Frame MakeFrame(int32_t position) const {
+        Frame frame{position, {0, 0, 0}, EReach::Edges, 0};
+        const Corners& corners = CornersOf(position);
         if (Has(corners, kMissing)) {
             frame.reach = EReach::All;
             return frame;
@@ -269,27 +291,25 @@ private:
             for (int b = a + 1; b < 3; ++b)
                 if (corners[static_cast<size_t>(a)] >= 0 && corners[static_cast<size_t>(a)] == corners[static_cast<size_t>(b)]) {
                     frame.reach = EReach::Star;
-                    frame.edges[0] = corners[static_cast<size_t>(a)];
-                    frame.cursors[0] = static_cast<uint32_t>(Star(frame.edges[0]));
+                    frame.cursors[0] = Star(corners[static_cast<size_t>(a)]);
+                    frame.cursors[1] = static_cast<uint32_t>(corners[static_cast<size_t>(a)]);
                     return frame;
                 }
-        int found = 0;
-        ForEachEdgeOf(corners, [&](size_t edge) {
-            frame.edges[found] = static_cast<int32_t>(edge);
-            frame.cursors[found] = m_edgeStart[edge];
-            ++found;
-        });
+        const EdgeIds& edges = EdgesOf(position);
+        for (size_t e = 0; e < 3; ++e)
+            if (edges[e] >= 0) frame.cursors[e] = m_edgeStart[static_cast<size_t>(edges[e])];
         return frame;
     }
 
     // The lowest position still in the source that shares an edge with the
     // frame's triangle and joins its normal, or -1 when none is left.
     int32_t NextNeighbour(Frame& frame, const CCreaseTest& crease) {
+        const CVector3& normal = NormalOf(frame.position);
         auto joins = [&](size_t position) {
-            return m_state[position] == kIn && crease.Joins(frame.normal.Dot(m_normals[position]));
+            return m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position]));
         };
         if (frame.reach == EReach::Star) {
-            const size_t end = StarEnd(frame.edges[0]);
+            const size_t end = StarEnd(static_cast<int32_t>(frame.cursors[1]));
             for (size_t s = frame.cursors[0]; s < end; ++s)
                 if (joins(static_cast<size_t>(m_stars[s]))) {
                     frame.cursors[0] = static_cast<uint32_t>(s);
@@ -299,7 +319,7 @@ private:
             return -1;
         }
         if (frame.reach == EReach::All) {
-            const Corners& from = frame.corners;
+            const Corners& from = CornersOf(frame.position);
             for (size_t i = frame.cursors[0]; i < m_items.size(); ++i) {
                 if (m_first[i] != static_cast<int32_t>(i)) continue;
                 const Corners& other = m_corners[i];
@@ -313,91 +333,150 @@ private:
             frame.cursors[0] = static_cast<uint32_t>(m_items.size());
             return -1;
         }
+        const EdgeIds& edges = EdgesOf(frame.position);
         int32_t best = -1;
-        for (int e = 0; e < 3 && frame.edges[e] >= 0; ++e) {
-            const auto edge = static_cast<size_t>(frame.edges[e]);
-            const size_t at = FirstJoining(edge, frame.cursors[e], frame.normal, crease);
+        for (size_t e = 0; e < 3; ++e) {
+            if (edges[e] < 0) continue;
+            const auto edge = static_cast<size_t>(edges[e]);
+            const uint8_t bit = static_cast<uint8_t>(1u << e);
+            size_t at = frame.cursors[e];
+            if ((frame.joining & bit) != 0) {
+                // Known to join: only whether a deeper frame took it meanwhile.
+                if (m_state[static_cast<size_t>(m_edgeEntries[at])] == kIn) {
+                    if (best < 0 || m_edgeEntries[at] < best) best = m_edgeEntries[at];
+                    continue;
+                }
+                ++at;
+            }
+            at = FirstJoining(edge, at, normal, crease);
             frame.cursors[e] = static_cast<uint32_t>(at);
-            if (at < m_edgeStart[edge + 1] && (best < 0 || m_edgeEntries[at] < best)) best = m_edgeEntries[at];
+            if (at < m_edgeStart[edge + 1]) {
+                frame.joining |= bit;
+                if (best < 0 || m_edgeEntries[at] < best) best = m_edgeEntries[at];
+            } else {
+                frame.joining &= static_cast<uint8_t>(~bit);
+            }
         }
         return best;
     }
 
-    // The listed vertices among the corners, each once; how many.
-    static int DistinctListed(const Corners& corners, std::array<int32_t, 3>& distinct) {
-        int count = 0;
-        for (int32_t number : corners)
-            if (number >= 0 && std::find(distinct.begin(), distinct.begin() + count, number) == distinct.begin() + count)
-                distinct[static_cast<size_t>(count++)] = number;
-        return count;
+    // Whether corner k and corner k + 1 make an edge of their own: both
+    // listed, not the same vertex, and not the pair of an earlier corner.
+    static bool MakesEdge(const Corners& corners, size_t k) {
+        const int32_t a = corners[k], b = corners[(k + 1) % 3];
+        if (a < 0 || b < 0 || a == b) return false;
+        for (size_t j = 0; j < k; ++j) {
+            const int32_t x = corners[j], y = corners[(j + 1) % 3];
+            if ((x == a && y == b) || (x == b && y == a)) return false;
+        }
+        return true;
     }
 
-    // Calls visit with each edge list of the triangle of these corners: one
-    // per pair of its distinct listed corners (a pair no source triangle
-    // has is skipped).
-    template <class Visit>
-    void ForEachEdgeOf(const Corners& corners, Visit&& visit) const {
-        std::array<int32_t, 3> distinct{};
-        const int count = DistinctListed(corners, distinct);
-        for (int a = 0; a < count; ++a)
-            for (int b = a + 1; b < count; ++b) {
-                const uint64_t key = EdgeKey(distinct[static_cast<size_t>(a)], distinct[static_cast<size_t>(b)]);
-                const auto at = std::lower_bound(m_edgeKeys.begin(), m_edgeKeys.end(), key);
-                if (at != m_edgeKeys.end() && *at == key) visit(static_cast<size_t>(at - m_edgeKeys.begin()));
+    // The seed's edges: each pair of its corners that some source triangle
+    // holds, found in the star of one of the two.
+    void FindSeedEdges() {
+        m_seedEdges = {-1, -1, -1};
+        for (size_t k = 0; k < 3; ++k) {
+            if (!MakesEdge(m_seedCorners, k)) continue;
+            const int32_t a = m_seedCorners[k], b = m_seedCorners[(k + 1) % 3];
+            const int32_t walked = StarEnd(a) - Star(a) <= StarEnd(b) - Star(b) ? a : b;
+            for (size_t s = Star(walked); s < StarEnd(walked) && m_seedEdges[k] < 0; ++s) {
+                const auto position = static_cast<size_t>(m_stars[s]);
+                const Corners& corners = m_corners[position];
+                for (size_t j = 0; j < 3; ++j) {
+                    const int32_t x = corners[j], y = corners[(j + 1) % 3];
+                    if (m_edges[position][j] >= 0 && ((x == a && y == b) || (x == b && y == a))) {
+                        m_seedEdges[k] = m_edges[position][j];
+                        break;
+                    }
+                }
             }
-    }
-
-    static uint64_t EdgeKey(int32_t x, int32_t y) {
-        const auto low = static_cast<uint64_t>(std::min(x, y)), high = static_cast<uint64_t>(std::max(x, y));
-        return low << 32 | high;
+        }
     }
 
     // Every source triangle in the list of each of its edges, ascending by
-    // position; a long list also gets its tree of normal bounds. The pairs
-    // are sorted by their two vertex numbers with two counting passes (the
-    // positions come in ascending and stay in that order), so building the
-    // lists costs the list and its vertices, not a comparison sort.
+    // position, and each triangle's edges beside its corners; a long list
+    // also gets its tree of normal bounds. One pass over the stars in vertex
+    // order: an edge is made at its lower-numbered vertex, from the star
+    // entries holding the other one, and before that the triangles listed
+    // again whose lowest corner is this vertex are found. So building the
+    // lists costs the list and its vertices, no sort of them all.
     void BuildEdges() {
-        struct SPair {
-            int32_t low, high, position;
-        };
-        std::vector<SPair> pairs;
-        pairs.reserve(3 * m_items.size());
-        for (size_t i = 0; i < m_items.size(); ++i) {
-            if (m_state[i] != kIn) continue;
-            std::array<int32_t, 3> seen{};
-            const int distinct = DistinctListed(m_corners[i], seen);
-            for (int a = 0; a < distinct; ++a)
-                for (int b = a + 1; b < distinct; ++b) {
-                    const int32_t x = seen[static_cast<size_t>(a)], y = seen[static_cast<size_t>(b)];
-                    pairs.push_back({std::min(x, y), std::max(x, y), static_cast<int32_t>(i)});
-                }
-        }
-        std::vector<SPair> sorted(pairs.size());
-        std::vector<uint32_t> starts(m_vertices.size() + 1);
-        auto countingPass = [&](const std::vector<SPair>& from, std::vector<SPair>& into, int32_t SPair::*field) {
-            std::fill(starts.begin(), starts.end(), 0u);
-            for (const SPair& pair : from) ++starts[static_cast<size_t>(pair.*field) + 1];
-            for (size_t v = 1; v < starts.size(); ++v) starts[v] += starts[v - 1];
-            for (const SPair& pair : from) into[starts[static_cast<size_t>(pair.*field)]++] = pair;
-        };
-        countingPass(pairs, sorted, &SPair::high);
-        countingPass(sorted, pairs, &SPair::low);
-        m_edgeEntries.resize(pairs.size());
+        const size_t count = m_items.size();
+        m_edges.assign(count, EdgeIds{-1, -1, -1});
+        m_edgeEntries.reserve(3 * count);
+        m_edgeStart.reserve(3 * count / 2 + 2);
         m_edgeStart.clear();
-        m_edgeKeys.clear();
-        for (size_t k = 0; k < pairs.size(); ++k) {
-            const uint64_t key = EdgeKey(pairs[k].low, pairs[k].high);
-            if (m_edgeKeys.empty() || m_edgeKeys.back() != key) {
-                m_edgeKeys.push_back(key);
-                m_edgeStart.push_back(static_cast<uint32_t>(k));
+        struct SEnd {
+            int32_t other, position, corner;
+        };
+        std::vector<SEnd> ends;
+        std::vector<int32_t> keyed;
+        for (size_t v = 0; v + 1 < m_starStart.size(); ++v) {
+            const size_t start = m_starStart[v], end = m_starStart[v + 1];
+            const auto vertex = static_cast<int32_t>(v);
+            if (end - start >= 2) {
+                keyed.clear();
+                for (size_t s = start; s < end; ++s) {
+                    const int32_t position = m_stars[s];
+                    // A triangle with this vertex at two corners is in the star twice, side by side.
+                    if (s > start && m_stars[s - 1] == position) continue;
+                    if (KeyOf(m_corners[static_cast<size_t>(position)]) == vertex) keyed.push_back(position);
+                }
+                if (keyed.size() >= 2) MarkRepeatsAmong(keyed);
             }
-            m_edgeEntries[k] = pairs[k].position;
+            ends.clear();
+            for (size_t s = start; s < end; ++s) {
+                const int32_t position = m_stars[s];
+                if (m_state[static_cast<size_t>(position)] != kIn || (s > start && m_stars[s - 1] == position)) continue;
+                const Corners& corners = m_corners[static_cast<size_t>(position)];
+                for (size_t k = 0; k < 3; ++k) {
+                    const int32_t a = corners[k], b = corners[(k + 1) % 3];
+                    if (std::min(a, b) == vertex && MakesEdge(corners, k))
+                        ends.push_back({std::max(a, b), position, static_cast<int32_t>(k)});
+                }
+            }
+            // By the other vertex, positions ascending within (they come
+            // ascending from the star): usually a handful, sorted by insertion.
+            auto before = [](const SEnd& x, const SEnd& y) {
+                return x.other < y.other || (x.other == y.other && x.position < y.position);
+            };
+            if (ends.size() > 32) {
+                std::sort(ends.begin(), ends.end(), before);
+            } else {
+                for (size_t i = 1; i < ends.size(); ++i) {
+                    const SEnd value = ends[i];
+                    size_t j = i;
+                    for (; j > 0 && before(value, ends[j - 1]); --j) ends[j] = ends[j - 1];
+                    ends[j] = value;
+                }
+            }
+            for (size_t i = 0; i < ends.size(); ++i) {
+                if (i == 0 || ends[i].other != ends[i - 1].other) {
+                    if (i > 0) FinishEdge();
+                    m_edgeStart.push_back(static_cast<uint32_t>(m_edgeEntries.size()));
+                }
+                m_edges[static_cast<size_t>(ends[i].position)][static_cast<size_t>(ends[i].corner)] =
+                    static_cast<int32_t>(m_edgeStart.size() - 1);
+                m_edgeEntries.push_back(ends[i].position);
+            }
+            if (!ends.empty()) FinishEdge();
         }
-        m_edgeStart.push_back(static_cast<uint32_t>(pairs.size()));
-        m_treeAt.assign(m_edgeKeys.size(), kNoTree);
-        for (size_t edge = 0; edge < m_edgeKeys.size(); ++edge)
-            if (m_edgeStart[edge + 1] - m_edgeStart[edge] > kLongEdge) BuildTree(edge);
+        m_edgeStart.push_back(static_cast<uint32_t>(m_edgeEntries.size()));
+    }
+
+    // The edge begun last has all its entries: a long one gets its tree.
+    void FinishEdge() {
+        const size_t edge = m_edgeStart.size() - 1, count = m_edgeEntries.size() - m_edgeStart[edge];
+        if (count > kLongEdge) BuildTree(edge, count);
+    }
+
+    bool IsLong(size_t edge) const { return m_edgeStart[edge + 1] - m_edgeStart[edge] > kLongEdge; }
+
+    // Where the tree of a long edge starts in m_tree.
+    size_t TreeOf(size_t edge) const {
+        const auto at = std::lower_bound(m_treeAt.begin(), m_treeAt.end(), std::pair<size_t, size_t>(edge, 0));
+        return at->second;
     }
 
     // A long edge list keeps a tree over its entries whose nodes bound the
@@ -413,11 +492,11 @@ private:
 
     static size_t Leaves(size_t count) { return std::bit_ceil(count); }
 
-    void BuildTree(size_t edge) {
-        const size_t begin = m_edgeStart[edge], count = m_edgeStart[edge + 1] - begin, leaves = Leaves(count);
-        m_treeAt[edge] = m_tree.size();
+    void BuildTree(size_t edge, size_t count) {
+        const size_t begin = m_edgeStart[edge], leaves = Leaves(count);
+        m_treeAt.emplace_back(edge, m_tree.size());
         m_tree.resize(m_tree.size() + 2 * leaves, Empty());
-        SBounds* tree = &m_tree[m_treeAt[edge]];
+        SBounds* tree = &m_tree[m_treeAt.back().second];
         for (size_t j = 0; j < count; ++j) {
             const CVector3& n = m_normals[static_cast<size_t>(m_edgeEntries[begin + j])];
             SBounds& leaf = tree[leaves + j];
@@ -445,7 +524,7 @@ private:
 
     void RemoveFromTree(size_t edge, size_t entry) {
         const size_t leaves = Leaves(m_edgeStart[edge + 1] - m_edgeStart[edge]);
-        SBounds* tree = &m_tree[m_treeAt[edge]];
+        SBounds* tree = &m_tree[TreeOf(edge)];
         size_t node = leaves + entry;
         tree[node] = Empty();
         for (node /= 2; node >= 1; node /= 2) Merge(tree, node);
@@ -476,13 +555,14 @@ private:
             const auto position = static_cast<size_t>(m_edgeEntries[entry]);
             return m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position]));
         };
-        if (m_treeAt[edge] == kNoTree) {
+        if (end - begin <= kLongEdge) {
             for (size_t entry = from; entry < end; ++entry)
                 if (joins(entry)) return entry;
             return end;
         }
+        if (from >= end) return end;
         const double lowest = crease.LowestJoining();
-        const SBounds* tree = &m_tree[m_treeAt[edge]];
+        const SBounds* tree = &m_tree[TreeOf(edge)];
         const size_t leaves = Leaves(end - begin);
         // Depth first, left to right, over the nodes that reach past from.
         size_t stack[64];
@@ -506,7 +586,7 @@ private:
     }
 
     // The vertex's number, a new one when the list meets it first.
-    int32_t NumberOrAdd(CVertex* vertex, std::vector<int32_t>& uses) {
+    int32_t NumberOrAdd(CVertex* vertex, std::vector<uint32_t>& uses) {
         if (vertex == nullptr) return kMissing;
         const int32_t known = NumberOf(vertex);
         if (known >= 0) return known;
@@ -526,43 +606,25 @@ private:
         return kUnlisted;
     }
 
-    // A triangle's first corner that is not missing, the one its repeats
-    // are looked for at; -1 when all are missing.
+    // The vertex a triangle's repeats are looked for at: its lowest-numbered
+    // listed corner, so it is met before any edge of the triangle is made;
+    // -1 when all corners are missing.
     static int32_t KeyOf(const Corners& corners) {
+        int32_t key = kMissing;
         for (int32_t number : corners)
-            if (number >= 0) return number;
-        return kMissing;
+            if (number >= 0 && (key < 0 || number < key)) key = number;
+        return key;
     }
 
-    // Points each entry whose triangle was listed before at that first
-    // entry and takes it out of the source; true when there was one. An
-    // entry and its repeats share their corners, so they meet in the star
-    // of their first corner (the triangles with no corner at all are given).
-    bool MarkRepeats(const std::vector<int32_t>& cornerless) {
-        bool found = MarkRepeatsAmong(cornerless);
-        std::vector<int32_t> keyed;
-        for (size_t v = 0; v + 1 < m_starStart.size(); ++v) {
-            const size_t start = m_starStart[v], end = m_starStart[v + 1];
-            if (end - start < 2) continue;
-            keyed.clear();
-            for (size_t s = start; s < end; ++s) {
-                const int32_t position = m_stars[s];
-                // A triangle with this vertex at two corners is in the star twice, side by side.
-                if (s > start && m_stars[s - 1] == position) continue;
-                if (KeyOf(m_corners[static_cast<size_t>(position)]) == static_cast<int32_t>(v)) keyed.push_back(position);
-            }
-            if (keyed.size() >= 2 && MarkRepeatsAmong(keyed)) found = true;
-        }
-        return found;
-    }
-
-    // The same among the given entries, ascending.
-    bool MarkRepeatsAmong(const std::vector<int32_t>& positions) {
-        bool found = false;
+    // Points each entry whose triangle was listed before, among the given
+    // entries (ascending), at that first entry and takes it out of the
+    // source. An entry and its repeats share their corners, so they meet in
+    // the star of their key corner (the triangles with no corner at all are
+    // given together).
+    void MarkRepeatsAmong(const std::vector<int32_t>& positions) {
         auto repeat = [&](int32_t first, int32_t later) {
             m_first[static_cast<size_t>(later)] = first;
             m_state[static_cast<size_t>(later)] = kOut;
-            found = true;
         };
         if (positions.size() <= 16) {
             for (size_t a = 0; a < positions.size(); ++a) {
@@ -572,7 +634,7 @@ private:
                     if (m_items[static_cast<size_t>(positions[b])] == m_items[static_cast<size_t>(first)])
                         repeat(first, positions[b]);
             }
-            return found;
+            return;
         }
         // Many around one vertex (a fan): sorted by triangle, then position.
         std::vector<std::pair<const CTriangle*, int32_t>> sorted;
@@ -585,56 +647,45 @@ private:
             size_t run = k - 1;
             while (k < sorted.size() && sorted[k].first == sorted[run].first) repeat(sorted[run].second, sorted[k++].second);
         }
-        return found;
-    }
-
-    // Leaves in the stars only the first entries of their triangles.
-    void DropRepeatsFromStars() {
-        size_t kept = 0;
-        for (size_t v = 0; v + 1 < m_starStart.size(); ++v) {
-            const size_t start = m_starStart[v], end = m_starStart[v + 1];
-            m_starStart[v] = kept;
-            for (size_t s = start; s < end; ++s)
-                if (m_first[static_cast<size_t>(m_stars[s])] == m_stars[s]) m_stars[kept++] = m_stars[s];
-        }
-        m_starStart.back() = kept;
-        m_stars.resize(kept);
     }
 
     // Each vertex's star: the positions of the listed triangles using it,
-    // once per corner, ascending (after DropRepeatsFromStars the first
-    // positions only).
-    void BuildStars(const std::vector<int32_t>& uses) {
+    // once per corner, ascending. Entries of triangles listed again stay,
+    // out of the source.
+    void BuildStars(const std::vector<uint32_t>& uses) {
         m_starStart.resize(uses.size() + 1);
         m_starStart[0] = 0;
-        for (size_t v = 0; v < uses.size(); ++v) m_starStart[v + 1] = m_starStart[v] + static_cast<size_t>(uses[v]);
+        for (size_t v = 0; v < uses.size(); ++v) m_starStart[v + 1] = m_starStart[v] + uses[v];
         m_stars.resize(m_starStart.back());
-        std::vector<size_t> fill(m_starStart.begin(), m_starStart.end() - 1);
+        std::vector<uint32_t> fill(m_starStart.begin(), m_starStart.end() - 1);
         for (size_t i = 0; i < m_items.size(); ++i) {
             if (m_items[i] == nullptr) continue;
             for (int32_t number : m_corners[i])
                 if (number >= 0) m_stars[fill[static_cast<size_t>(number)]++] = static_cast<int32_t>(i);
         }
     }
-    size_t Star(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number)] : 0; }
-    size_t StarEnd(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number) + 1] : 0; }
+    uint32_t Star(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number)] : 0; }
+    uint32_t StarEnd(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number) + 1] : 0; }
 
     const std::vector<CTriangle*>& m_items;
     std::vector<int32_t> m_first;           // per entry: the first position of its triangle
     std::vector<uint8_t> m_state;           // per first position: kIn while the source holds it
     std::vector<CVector3> m_normals;        // per first position: the face normal
     std::vector<Corners> m_corners;         // per first position: the corners' numbers
+    std::vector<EdgeIds> m_edges;           // per source position: its edges
     std::vector<CVertex*> m_vertices;       // by number
     std::vector<int32_t> m_savedNumbers;    // by number: the vertex's listIndex before
-    std::vector<size_t> m_starStart;        // by number: where its star starts in m_stars
+    std::vector<uint32_t> m_starStart;      // by number: where its star starts in m_stars
     std::vector<int32_t> m_stars;
-    std::vector<uint64_t> m_edgeKeys;       // the edges (pairs of vertex numbers), ascending
     std::vector<uint32_t> m_edgeStart;      // by edge: where its list starts in m_edgeEntries
     std::vector<int32_t> m_edgeEntries;     // the source positions along each edge, ascending
-    std::vector<size_t> m_treeAt;           // by edge: where its tree starts in m_tree, or kNoTree
+    std::vector<std::pair<size_t, size_t>> m_treeAt;  // the long edges, ascending, and where their trees start
     std::vector<SBounds> m_tree;
     std::vector<int32_t> m_taken;           // the positions the flood took, in order
     std::vector<Frame> m_stack;
+    Corners m_seedCorners{};                // a seed outside the list: its corners, normal and edges
+    CVector3 m_seedNormal;
+    EdgeIds m_seedEdges{-1, -1, -1};
 };
 
 }  // namespace
