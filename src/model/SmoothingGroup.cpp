@@ -64,35 +64,35 @@ namespace {
 
 // One smoothing group's triangle list laid out flat for the floods of one
 // split: per list position the corners as vertex numbers, the face normal,
-// whether the triangle still belongs to the source and the edges it lies
-// on; per vertex the positions of the listed triangles using it (its star);
-// per edge the positions of the source triangles along it. A flood then
-// finds edge neighbours and compares angles in these arrays alone and
-// touches a triangle object only to take it. A triangle listed more than
-// once counts at its first position, as a search of the list would find it.
+// whether the triangle still belongs to the source and, per corner, what
+// lies across the edge to the next corner; per vertex the positions of the
+// listed triangles using it (its star). A flood then finds edge neighbours
+// and compares angles in these arrays alone and touches a triangle object
+// only to take it. A triangle listed more than once counts at its first
+// position, as a search of the list would find it.
 //
 // Numbering borrows one scratch field and gives its values back: each
 // vertex's listIndex holds its number while the object lives, so a vertex
 // met again is known without probing a table. A number is believed only
 // where the arrays hold that vertex at that number, so whatever the field
 // held before cannot mislead. Triangles listed again are found among the
-// entries sharing their lowest-numbered corner, in the stars, so the
-// triangle objects are only read. The list must not change while this
-// lives, but for DropTaken at the end (the floods only add the triangles
-// they take to other groups).
+// entries along one of their edges (or, without an edge, among the other
+// triangles without one), so the triangle objects are only read. The list
+// must not change while this lives, but for DropTaken at the end (the
+// floods only add the triangles they take to other groups).
 class CSplitSource {
 public:
     explicit CSplitSource(const CSmoothingGroup* source) : m_items(source->triangles.Items()) {
         const size_t count = m_items.size();
-        m_first.resize(count);
         m_state.resize(count);
         m_normals.resize(count);
         m_corners.resize(count);
         m_vertices.reserve(count / 2 + 1);
         m_savedNumbers.reserve(count / 2 + 1);
-        std::vector<uint32_t> uses;
-        uses.reserve(count / 2 + 1);
-        std::vector<int32_t> cornerless;
+        // Per vertex number, the edges of source triangles whose lower vertex it is.
+        std::vector<uint32_t> lows;
+        lows.reserve(count / 2 + 2);
+        std::vector<int32_t> edgeless;
         // The triangle objects are fetched well ahead (the lines up to the
         // face normal), their corners a few ahead: a large list is spread
         // over more memory than the caches hold.
@@ -108,21 +108,18 @@ public:
                 for (const CVertex* corner : m_items[i + kCornerAhead]->vertices)
                     if (corner != nullptr) PrefetchAddress(corner);
             CTriangle* triangle = m_items[i];
-            m_first[i] = static_cast<int32_t>(i);
             m_state[i] = kOut;
             if (triangle == nullptr) continue;
             if (triangle->smoothingGroup == source) m_state[i] = kIn;
             m_normals[i] = triangle->faceNormal;
-            for (int c = 0; c < 3; ++c) {
-                const int32_t number = NumberOrAdd(triangle->vertices[c], uses);
-                m_corners[i][static_cast<size_t>(c)] = number;
-                if (number >= 0) ++uses[static_cast<size_t>(number)];
-            }
-            if (KeyOf(m_corners[i]) < 0) cornerless.push_back(static_cast<int32_t>(i));
+            Corners& corners = m_corners[i];
+            for (int c = 0; c < 3; ++c) corners[static_cast<size_t>(c)] = NumberOrAdd(triangle->vertices[c], lows);
+            if (m_state[i] != kIn) continue;
+            const int made = ForEachEdge(corners, [&](size_t, int32_t low, int32_t) { ++lows[static_cast<size_t>(low)]; });
+            if (made == 0) edgeless.push_back(static_cast<int32_t>(i));
         }
-        BuildStars(uses);
-        MarkRepeatsAmong(cornerless);
-        BuildEdges();
+        MarkRepeatsAmong(edgeless);
+        BuildEdges(lows);
     }
 
     ~CSplitSource() {
@@ -138,15 +135,15 @@ public:
 
     size_t Size() const { return m_items.size(); }
     // Whether the triangle of the list entry still belongs to the source.
-    bool InSource(size_t entry) const { return m_state[static_cast<size_t>(m_first[entry])] == kIn; }
+    bool InSource(size_t entry) const { return m_state[FirstOf(entry)] == kIn; }
 
     // The triangle of the entry goes to into, followed by every triangle of
     // the source reachable from it across edges whose face normals join.
     void TakeAndFlood(CSmoothingGroup* into, size_t entry, const CCreaseTest& crease) {
-        const auto position = static_cast<int32_t>(m_first[entry]);
+        const size_t position = FirstOf(entry);
         m_taken.clear();
-        Take(static_cast<size_t>(position));
-        Flood(position, crease);
+        Take(position);
+        Flood(static_cast<int32_t>(position), crease);
         MoveTaken(into);
     }
 
@@ -155,7 +152,6 @@ public:
     void FloodFrom(CSmoothingGroup* into, const CTriangle* seed, const CCreaseTest& crease) {
         for (int c = 0; c < 3; ++c) m_seedCorners[static_cast<size_t>(c)] = NumberOf(seed->vertices[c]);
         m_seedNormal = seed->faceNormal;
-        FindSeedEdges();
         m_taken.clear();
         Flood(kSeed, crease);
         MoveTaken(into);
@@ -173,21 +169,28 @@ public:
 private:
     static constexpr size_t kTriangleAhead = 32;
     static constexpr size_t kCornerAhead = 12;
-    // Edge lists longer than this get a tree; shorter ones are read through.
-    static constexpr uint32_t kLongEdge = 32;
+    // Edges with more triangles than this get a tree; shorter lists are read through.
+    static constexpr size_t kLongEdge = 32;
+    static constexpr size_t kNoTree = SIZE_MAX;
 
     using Corners = std::array<int32_t, 3>;
-    // Per triangle, for each corner k, the edge from corner k to corner
-    // k + 1, or -1 where that pair of corners makes no edge (a corner
-    // missing, the same vertex twice, or a pair an earlier corner already
-    // made).
-    using EdgeIds = std::array<int32_t, 3>;
+    // Per triangle, for each corner k, what lies across the edge from corner
+    // k to corner k + 1: the one other source triangle on it (a position),
+    // kBorder when there is none or the pair makes no edge of its own (a
+    // corner missing, the same vertex twice, or the pair of an earlier
+    // corner), or, for three or more triangles on the edge, kShared - s for
+    // the list s of them all.
+    using Links = std::array<int32_t, 3>;
+    static constexpr int32_t kBorder = -1;
+    static constexpr int32_t kShared = -2;
     // A corner that is missing is -1; a vertex no listed triangle uses, -2.
     static constexpr int32_t kMissing = -1;
     static constexpr int32_t kUnlisted = -2;
     // The frame of a seed outside the list (its data in m_seed*).
     static constexpr int32_t kSeed = -1;
     enum : uint8_t { kOut, kIn };
+
+    size_t FirstOf(size_t entry) const { return m_first.empty() ? entry : static_cast<size_t>(m_first[entry]); }
 
     // The depth-first flood with an explicit stack instead of one call per
     // triangle, so a long chain in a large mesh cannot overflow the call
@@ -196,13 +199,13 @@ private:
     // same order, as the recursive walk over the whole source list, whose
     // other entries never share an edge. A neighbour a frame passed over
     // never joins it later (a triangle never returns to the source, and face
-    // normals do not change), so each frame keeps a cursor per edge and the
-    // next neighbour is the lowest position still in the source after the
-    // cursors. Nothing is gathered per frame: k triangles on one edge cost
-    // k frames, not k lists of k.
+    // normals do not change), so each frame keeps a cursor per shared edge
+    // and the next neighbour is the lowest position still in the source
+    // after the cursors. Nothing is gathered per frame: k triangles on one
+    // edge cost k frames, not k lists of k.
     void Flood(int32_t start, const CCreaseTest& crease) {
         m_stack.clear();
-        m_stack.push_back(MakeFrame(start));
+        m_stack.push_back(MakeFrame(start, crease));
         while (!m_stack.empty()) {
             const int32_t position = NextNeighbour(m_stack.back(), crease);
             if (position < 0) {
@@ -210,23 +213,24 @@ private:
                 continue;
             }
             Take(static_cast<size_t>(position));
-            m_stack.push_back(MakeFrame(position));
+            m_stack.push_back(MakeFrame(position, crease));
         }
     }
 
     // The flood decides on the flat arrays alone and notes what it takes.
-    // Only a long edge list has more to update: its tree.
+    // Only an edge with a tree has more to update.
     void Take(size_t position) {
         m_state[position] = kOut;
         m_taken.push_back(static_cast<int32_t>(position));
-        if (m_treeAt.empty()) return;
-        for (const int32_t edge : m_edges[position]) {
-            if (edge < 0 || !IsLong(static_cast<size_t>(edge))) continue;
-            const auto begin = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[static_cast<size_t>(edge)]);
-            const auto end = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[static_cast<size_t>(edge) + 1]);
+        if (m_tree.empty()) return;
+        for (const int32_t link : m_links[position]) {
+            if (link > kShared) continue;
+            const auto shared = static_cast<size_t>(kShared - link);
+            if (m_sharedTree[shared] == kNoTree) continue;
+            const auto begin = m_sharedEntries.begin() + static_cast<std::ptrdiff_t>(m_sharedStart[shared]);
+            const auto end = m_sharedEntries.begin() + static_cast<std::ptrdiff_t>(m_sharedStart[shared + 1]);
             const auto at = std::lower_bound(begin, end, static_cast<int32_t>(position));
-            if (at != end && *at == static_cast<int32_t>(position))
-                RemoveFromTree(static_cast<size_t>(edge), static_cast<size_t>(at - begin));
+            RemoveFromTree(shared, static_cast<size_t>(at - begin));
         }
     }
 
@@ -252,21 +256,25 @@ private:
     // Where a frame finds its triangle's neighbours. A triangle shares an
     // edge with another that holds two of its corners
     // (CTriangle::SharesEdgeWith). For three distinct corners those are the
-    // triangles along its edges. A corner held twice pairs with itself, so
-    // every triangle around that corner is a neighbour: its star. A missing
-    // corner pairs with the missing corners of others: the whole list.
-    enum class EReach : uint8_t { Edges, Star, All };
+    // triangles along its edges (a seed outside the list gathers them once
+    // from the stars of its corners). A corner held twice pairs with itself,
+    // so every triangle around that corner is a neighbour: its star. A
+    // missing corner pairs with the missing corners of others: the whole
+    // list.
+    enum class EReach : uint8_t { Edges, Gathered, Star, All };
 
     // A frame holds its triangle's position (the seed's data are kept
     // aside) and where it has got to: small, as a flood through a large
     // mesh can stack a frame for nearly every triangle.
     struct Frame {
         int32_t position;
-        // Edges: per edge the next entry to look at; Star: cursors[0] in the
-        // star of vertex cursors[1]; All: cursors[0] in the list.
+        // Edges: per shared edge the next entry to look at; Gathered:
+        // cursors[0] in m_gathered; Star: cursors[0] in the star of vertex
+        // cursors[1]; All: cursors[0] in the list.
         uint32_t cursors[3];
         EReach reach;
-        // Edges: bit e set when the entry at cursors[e] is known to join.
+        // Edges: bit k set when the other triangle across edge k joins, or
+        // for a shared edge the entry at cursors[k] does.
         uint8_t joining;
     };
 
@@ -276,88 +284,143 @@ private:
     const CVector3& NormalOf(int32_t position) const {
         return position == kSeed ? m_seedNormal : m_normals[static_cast<size_t>(position)];
     }
-    const EdgeIds& EdgesOf(int32_t position) const {
-        return position == kSeed ? m_seedEdges : m_edges[static_cast<size_t>(position)];
+
+    bool Joins(const CVector3& normal, size_t position, const CCreaseTest& crease) const {
+        return m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position]));
     }
 
-    Frame MakeFrame(int32_t position) const {
+    Frame MakeFrame(int32_t position, const CCreaseTest& crease) {
         Frame frame{position, {0, 0, 0}, EReach::Edges, 0};
         const Corners& corners = CornersOf(position);
         if (Has(corners, kMissing)) {
             frame.reach = EReach::All;
             return frame;
         }
-        for (int a = 0; a < 3; ++a)
-            for (int b = a + 1; b < 3; ++b)
-                if (corners[static_cast<size_t>(a)] >= 0 && corners[static_cast<size_t>(a)] == corners[static_cast<size_t>(b)]) {
+        for (size_t a = 0; a < 3; ++a)
+            for (size_t b = a + 1; b < 3; ++b)
+                if (corners[a] >= 0 && corners[a] == corners[b]) {
                     frame.reach = EReach::Star;
-                    frame.cursors[0] = Star(corners[static_cast<size_t>(a)]);
-                    frame.cursors[1] = static_cast<uint32_t>(corners[static_cast<size_t>(a)]);
+                    BuildStars();
+                    frame.cursors[0] = Star(corners[a]);
+                    frame.cursors[1] = static_cast<uint32_t>(corners[a]);
                     return frame;
                 }
-        const EdgeIds& edges = EdgesOf(position);
-        for (size_t e = 0; e < 3; ++e)
-            if (edges[e] >= 0) frame.cursors[e] = m_edgeStart[static_cast<size_t>(edges[e])];
+        if (position == kSeed) {
+            GatherSeedNeighbours(crease);
+            frame.reach = EReach::Gathered;
+            return frame;
+        }
+        // The one neighbour across an edge is decided now, as it will be.
+        const CVector3& normal = m_normals[static_cast<size_t>(position)];
+        const Links& links = m_links[static_cast<size_t>(position)];
+        for (size_t k = 0; k < 3; ++k) {
+            if (links[k] >= 0) {
+                if (Joins(normal, static_cast<size_t>(links[k]), crease)) frame.joining |= static_cast<uint8_t>(1u << k);
+            } else if (links[k] <= kShared) {
+                frame.cursors[k] = m_sharedStart[static_cast<size_t>(kShared - links[k])];
+            }
+        }
         return frame;
     }
 
     // The lowest position still in the source that shares an edge with the
     // frame's triangle and joins its normal, or -1 when none is left.
     int32_t NextNeighbour(Frame& frame, const CCreaseTest& crease) {
+        if (frame.reach == EReach::Edges) {
+            const Links& links = m_links[static_cast<size_t>(frame.position)];
+            int32_t best = -1;
+            for (size_t k = 0; k < 3; ++k) {
+                const int32_t link = links[k];
+                const auto bit = static_cast<uint8_t>(1u << k);
+                if (link >= 0) {
+                    if ((frame.joining & bit) == 0) continue;
+                    if (m_state[static_cast<size_t>(link)] == kIn) {
+                        if (best < 0 || link < best) best = link;
+                    } else {
+                        frame.joining &= static_cast<uint8_t>(~bit);  // taken by a deeper frame
+                    }
+                    continue;
+                }
+                if (link > kShared) continue;
+                const auto shared = static_cast<size_t>(kShared - link);
+                size_t at = frame.cursors[k];
+                if ((frame.joining & bit) != 0) {
+                    // Known to join: only whether a deeper frame took it meanwhile.
+                    const int32_t entry = m_sharedEntries[at];
+                    if (m_state[static_cast<size_t>(entry)] == kIn) {
+                        if (best < 0 || entry < best) best = entry;
+                        continue;
+                    }
+                    ++at;
+                }
+                at = FirstJoining(shared, at, m_normals[static_cast<size_t>(frame.position)], crease);
+                frame.cursors[k] = static_cast<uint32_t>(at);
+                if (at < m_sharedStart[shared + 1]) {
+                    frame.joining |= bit;
+                    if (best < 0 || m_sharedEntries[at] < best) best = m_sharedEntries[at];
+                } else {
+                    frame.joining &= static_cast<uint8_t>(~bit);
+                }
+            }
+            return best;
+        }
+        if (frame.reach == EReach::Gathered) {
+            for (size_t g = frame.cursors[0]; g < m_gathered.size(); ++g)
+                if (m_state[static_cast<size_t>(m_gathered[g])] == kIn) {
+                    frame.cursors[0] = static_cast<uint32_t>(g);
+                    return m_gathered[g];
+                }
+            frame.cursors[0] = static_cast<uint32_t>(m_gathered.size());
+            return -1;
+        }
         const CVector3& normal = NormalOf(frame.position);
-        auto joins = [&](size_t position) {
-            return m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position]));
-        };
         if (frame.reach == EReach::Star) {
             const size_t end = StarEnd(static_cast<int32_t>(frame.cursors[1]));
             for (size_t s = frame.cursors[0]; s < end; ++s)
-                if (joins(static_cast<size_t>(m_stars[s]))) {
+                if (Joins(normal, static_cast<size_t>(m_stars[s]), crease)) {
                     frame.cursors[0] = static_cast<uint32_t>(s);
                     return m_stars[s];
                 }
             frame.cursors[0] = static_cast<uint32_t>(end);
             return -1;
         }
-        if (frame.reach == EReach::All) {
-            const Corners& from = CornersOf(frame.position);
-            for (size_t i = frame.cursors[0]; i < m_items.size(); ++i) {
-                if (m_first[i] != static_cast<int32_t>(i)) continue;
-                const Corners& other = m_corners[i];
-                if (((Has(other, from[0]) && Has(other, from[1])) || (Has(other, from[1]) && Has(other, from[2])) ||
-                     (Has(other, from[2]) && Has(other, from[0]))) &&
-                    joins(i)) {
-                    frame.cursors[0] = static_cast<uint32_t>(i);
-                    return static_cast<int32_t>(i);
-                }
-            }
-            frame.cursors[0] = static_cast<uint32_t>(m_items.size());
-            return -1;
-        }
-        const EdgeIds& edges = EdgesOf(frame.position);
-        int32_t best = -1;
-        for (size_t e = 0; e < 3; ++e) {
-            if (edges[e] < 0) continue;
-            const auto edge = static_cast<size_t>(edges[e]);
-            const uint8_t bit = static_cast<uint8_t>(1u << e);
-            size_t at = frame.cursors[e];
-            if ((frame.joining & bit) != 0) {
-                // Known to join: only whether a deeper frame took it meanwhile.
-                if (m_state[static_cast<size_t>(m_edgeEntries[at])] == kIn) {
-                    if (best < 0 || m_edgeEntries[at] < best) best = m_edgeEntries[at];
-                    continue;
-                }
-                ++at;
-            }
-            at = FirstJoining(edge, at, normal, crease);
-            frame.cursors[e] = static_cast<uint32_t>(at);
-            if (at < m_edgeStart[edge + 1]) {
-                frame.joining |= bit;
-                if (best < 0 || m_edgeEntries[at] < best) best = m_edgeEntries[at];
-            } else {
-                frame.joining &= static_cast<uint8_t>(~bit);
+        const Corners& from = CornersOf(frame.position);
+        for (size_t i = frame.cursors[0]; i < m_items.size(); ++i) {
+            const Corners& other = m_corners[i];
+            // A repeated entry is out of the source: only first positions join.
+            if (((Has(other, from[0]) && Has(other, from[1])) || (Has(other, from[1]) && Has(other, from[2])) ||
+                 (Has(other, from[2]) && Has(other, from[0]))) &&
+                Joins(normal, i, crease)) {
+                frame.cursors[0] = static_cast<uint32_t>(i);
+                return static_cast<int32_t>(i);
             }
         }
-        return best;
+        frame.cursors[0] = static_cast<uint32_t>(m_items.size());
+        return -1;
+    }
+
+    // The source triangles sharing an edge with the seed whose normals join
+    // it, ascending and each once: those holding corner 0 and another
+    // corner, in the star of corner 0, and those holding corners 1 and 2
+    // without corner 0, in the star of corner 1.
+    void GatherSeedNeighbours(const CCreaseTest& crease) {
+        BuildStars();
+        m_gathered.clear();
+        const Corners& from = m_seedCorners;
+        for (size_t s = Star(from[0]); s < StarEnd(from[0]); ++s) {
+            const auto position = static_cast<size_t>(m_stars[s]);
+            const Corners& other = m_corners[position];
+            if ((Has(other, from[1]) || Has(other, from[2])) && Joins(m_seedNormal, position, crease))
+                m_gathered.push_back(static_cast<int32_t>(position));
+        }
+        for (size_t s = Star(from[1]); s < StarEnd(from[1]); ++s) {
+            const auto position = static_cast<size_t>(m_stars[s]);
+            const Corners& other = m_corners[position];
+            if (!Has(other, from[0]) && Has(other, from[2]) && Joins(m_seedNormal, position, crease))
+                m_gathered.push_back(static_cast<int32_t>(position));
+        }
+        std::sort(m_gathered.begin(), m_gathered.end());
+        m_gathered.erase(std::unique(m_gathered.begin(), m_gathered.end()), m_gathered.end());
     }
 
     // Whether corner k and corner k + 1 make an edge of their own: both
@@ -372,117 +435,129 @@ private:
         return true;
     }
 
-    // The seed's edges: each pair of its corners that some source triangle
-    // holds, found in the star of one of the two.
-    void FindSeedEdges() {
-        m_seedEdges = {-1, -1, -1};
-        for (size_t k = 0; k < 3; ++k) {
-            if (!MakesEdge(m_seedCorners, k)) continue;
-            const int32_t a = m_seedCorners[k], b = m_seedCorners[(k + 1) % 3];
-            const int32_t walked = StarEnd(a) - Star(a) <= StarEnd(b) - Star(b) ? a : b;
-            for (size_t s = Star(walked); s < StarEnd(walked) && m_seedEdges[k] < 0; ++s) {
-                const auto position = static_cast<size_t>(m_stars[s]);
-                const Corners& corners = m_corners[position];
-                for (size_t j = 0; j < 3; ++j) {
-                    const int32_t x = corners[j], y = corners[(j + 1) % 3];
-                    if (m_edges[position][j] >= 0 && ((x == a && y == b) || (x == b && y == a))) {
-                        m_seedEdges[k] = m_edges[position][j];
-                        break;
-                    }
-                }
-            }
+    // Calls edge(k, low, high) for each corner k whose pair with corner
+    // k + 1 makes an edge of its own (low and high its vertex numbers);
+    // how many.
+    template <class Edge>
+    static int ForEachEdge(const Corners& c, Edge&& edge) {
+        if (c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] != c[1] && c[1] != c[2] && c[2] != c[0]) {
+            edge(0, std::min(c[0], c[1]), std::max(c[0], c[1]));
+            edge(1, std::min(c[1], c[2]), std::max(c[1], c[2]));
+            edge(2, std::min(c[2], c[0]), std::max(c[2], c[0]));
+            return 3;
         }
+        int made = 0;
+        for (size_t k = 0; k < 3; ++k)
+            if (MakesEdge(c, k)) {
+                const int32_t a = c[k], b = c[(k + 1) % 3];
+                edge(k, std::min(a, b), std::max(a, b));
+                ++made;
+            }
+        return made;
     }
 
-    // Every source triangle in the list of each of its edges, ascending by
-    // position, and each triangle's edges beside its corners; a long list
-    // also gets its tree of normal bounds. One pass over the stars in vertex
-    // order: an edge is made at its lower-numbered vertex, from the star
-    // entries holding the other one, and before that the triangles listed
-    // again whose lowest corner is this vertex are found. So building the
-    // lists costs the list and its vertices, no sort of them all.
-    void BuildEdges() {
-        const size_t count = m_items.size();
-        m_edges.assign(count, EdgeIds{-1, -1, -1});
-        m_edgeEntries.reserve(3 * count);
-        m_edgeStart.reserve(3 * count / 2 + 2);
-        m_edgeStart.clear();
-        struct SEnd {
-            int32_t other, position, corner;
-        };
-        std::vector<SEnd> ends;
-        std::vector<int32_t> keyed;
-        for (size_t v = 0; v + 1 < m_starStart.size(); ++v) {
-            const size_t start = m_starStart[v], end = m_starStart[v + 1];
-            const auto vertex = static_cast<int32_t>(v);
-            if (end - start >= 2) {
-                keyed.clear();
-                for (size_t s = start; s < end; ++s) {
-                    const int32_t position = m_stars[s];
-                    // A triangle with this vertex at two corners is in the star twice, side by side.
-                    if (s > start && m_stars[s - 1] == position) continue;
-                    if (KeyOf(m_corners[static_cast<size_t>(position)]) == vertex) keyed.push_back(position);
-                }
-                if (keyed.size() >= 2) MarkRepeatsAmong(keyed);
-            }
-            ends.clear();
-            for (size_t s = start; s < end; ++s) {
-                const int32_t position = m_stars[s];
-                if (m_state[static_cast<size_t>(position)] != kIn || (s > start && m_stars[s - 1] == position)) continue;
-                const Corners& corners = m_corners[static_cast<size_t>(position)];
-                for (size_t k = 0; k < 3; ++k) {
-                    const int32_t a = corners[k], b = corners[(k + 1) % 3];
-                    if (std::min(a, b) == vertex && MakesEdge(corners, k))
-                        ends.push_back({std::max(a, b), position, static_cast<int32_t>(k)});
-                }
-            }
-            // By the other vertex, positions ascending within (they come
-            // ascending from the star): usually a handful, sorted by insertion.
-            auto before = [](const SEnd& x, const SEnd& y) {
-                return x.other < y.other || (x.other == y.other && x.position < y.position);
-            };
-            if (ends.size() > 32) {
-                std::sort(ends.begin(), ends.end(), before);
+    // The links of every source triangle, and the lists of the edges with
+    // three or more, ascending by position (a long one with its tree of
+    // normal bounds). The edges' ends are laid out by their lower vertex in
+    // one counting pass over the list, in list order; each vertex's few are
+    // then sorted by the other vertex (by insertion, usually a handful) and
+    // the runs of one edge linked. Repeated entries of a triangle lie on all
+    // its edges together: they are found on the first one linked (at its
+    // lowest corner) and left out of the source. So building the links
+    // costs the list and its vertices, no sort of them all.
+    void BuildEdges(std::vector<uint32_t>& lows) {
+        m_links.assign(m_items.size(), Links{kBorder, kBorder, kBorder});
+        // lows becomes where each vertex's ends start, then where they end.
+        uint32_t total = 0;
+        for (uint32_t& low : lows) {
+            const uint32_t here = low;
+            low = total;
+            total += here;
+        }
+        std::vector<uint64_t> ends(total);
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (m_state[i] != kIn) continue;
+            ForEachEdge(m_corners[i], [&](size_t k, int32_t low, int32_t high) {
+                ends[lows[static_cast<size_t>(low)]++] = EndKey(high, static_cast<int32_t>(i), static_cast<int32_t>(k));
+            });
+        }
+        std::vector<int32_t> positions;
+        size_t start = 0;
+        for (const uint32_t stop : lows) {
+            const auto first = ends.begin() + static_cast<std::ptrdiff_t>(start), last = ends.begin() + stop;
+            // By the other vertex, positions ascending within.
+            if (stop - start > 32) {
+                std::sort(first, last);
             } else {
-                for (size_t i = 1; i < ends.size(); ++i) {
-                    const SEnd value = ends[i];
-                    size_t j = i;
-                    for (; j > 0 && before(value, ends[j - 1]); --j) ends[j] = ends[j - 1];
-                    ends[j] = value;
+                for (auto i = first + 1; i < last; ++i) {
+                    const uint64_t value = *i;
+                    auto j = i;
+                    for (; j > first && value < *(j - 1); --j) *j = *(j - 1);
+                    *j = value;
                 }
             }
-            for (size_t i = 0; i < ends.size(); ++i) {
-                if (i == 0 || ends[i].other != ends[i - 1].other) {
-                    if (i > 0) FinishEdge();
-                    m_edgeStart.push_back(static_cast<uint32_t>(m_edgeEntries.size()));
-                }
-                m_edges[static_cast<size_t>(ends[i].position)][static_cast<size_t>(ends[i].corner)] =
-                    static_cast<int32_t>(m_edgeStart.size() - 1);
-                m_edgeEntries.push_back(ends[i].position);
+            for (size_t i = start; i < stop;) {
+                size_t j = i + 1;
+                while (j < stop && (ends[j] >> kOtherShift) == (ends[i] >> kOtherShift)) ++j;
+                if (j - i >= 2) LinkEdge(&ends[i], j - i, positions);
+                i = j;
             }
-            if (!ends.empty()) FinishEdge();
+            start = stop;
         }
-        m_edgeStart.push_back(static_cast<uint32_t>(m_edgeEntries.size()));
+        m_sharedStart.push_back(static_cast<uint32_t>(m_sharedEntries.size()));
     }
 
-    // The edge begun last has all its entries: a long one gets its tree.
-    void FinishEdge() {
-        const size_t edge = m_edgeStart.size() - 1, count = m_edgeEntries.size() - m_edgeStart[edge];
-        if (count > kLongEdge) BuildTree(edge, count);
+    static constexpr unsigned kOtherShift = 33;
+    static uint64_t EndKey(int32_t other, int32_t position, int32_t corner) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(other)) << kOtherShift |
+               static_cast<uint64_t>(static_cast<uint32_t>(position)) << 2 | static_cast<uint64_t>(corner);
+    }
+    static int32_t PositionOf(uint64_t end) { return static_cast<int32_t>((end >> 2) & 0x7fffffffu); }
+    static size_t CornerOf(uint64_t end) { return static_cast<size_t>(end & 3u); }
+
+    // Links the source triangles along one edge (count of them, ascending),
+    // after leaving out the repeated entries among them.
+    void LinkEdge(uint64_t* ends, size_t count, std::vector<int32_t>& positions) {
+        if (count == 2) {
+            const int32_t p = PositionOf(ends[0]), q = PositionOf(ends[1]);
+            if (m_state[static_cast<size_t>(p)] != kIn || m_state[static_cast<size_t>(q)] != kIn) {
+                // One was found repeated on an edge before: the other is alone here.
+                return;
+            }
+            // Entries of one triangle hold the edge at the same corner.
+            if (CornerOf(ends[0]) == CornerOf(ends[1]) && m_items[static_cast<size_t>(p)] == m_items[static_cast<size_t>(q)]) {
+                MarkRepeat(p, q);
+                return;
+            }
+            m_links[static_cast<size_t>(p)][CornerOf(ends[0])] = q;
+            m_links[static_cast<size_t>(q)][CornerOf(ends[1])] = p;
+            return;
+        }
+        positions.clear();
+        for (size_t e = 0; e < count; ++e)
+            if (m_state[static_cast<size_t>(PositionOf(ends[e]))] == kIn) positions.push_back(PositionOf(ends[e]));
+        MarkRepeatsAmong(positions);
+        size_t kept = 0;
+        for (size_t e = 0; e < count; ++e)
+            if (m_state[static_cast<size_t>(PositionOf(ends[e]))] == kIn) ends[kept++] = ends[e];
+        if (kept == 2) {
+            m_links[static_cast<size_t>(PositionOf(ends[0]))][CornerOf(ends[0])] = PositionOf(ends[1]);
+            m_links[static_cast<size_t>(PositionOf(ends[1]))][CornerOf(ends[1])] = PositionOf(ends[0]);
+        }
+        if (kept <= 2) return;
+        const size_t shared = m_sharedStart.size();
+        m_sharedStart.push_back(static_cast<uint32_t>(m_sharedEntries.size()));
+        for (size_t e = 0; e < kept; ++e) {
+            m_links[static_cast<size_t>(PositionOf(ends[e]))][CornerOf(ends[e])] = kShared - static_cast<int32_t>(shared);
+            m_sharedEntries.push_back(PositionOf(ends[e]));
+        }
+        m_sharedTree.push_back(kept > kLongEdge ? BuildTree(m_sharedStart[shared], kept) : kNoTree);
     }
 
-    bool IsLong(size_t edge) const { return m_edgeStart[edge + 1] - m_edgeStart[edge] > kLongEdge; }
-
-    // Where the tree of a long edge starts in m_tree.
-    size_t TreeOf(size_t edge) const {
-        const auto at = std::lower_bound(m_treeAt.begin(), m_treeAt.end(), std::pair<size_t, size_t>(edge, 0));
-        return at->second;
-    }
-
-    // A long edge list keeps a tree over its entries whose nodes bound the
-    // normals of the triangles below them still in the source: a search
-    // skips every part whose normals cannot join, so many triangles on one
-    // edge facing apart are not looked at again and again.
+    // A shared edge with many triangles keeps a tree over its entries whose
+    // nodes bound the normals of the triangles below them still in the
+    // source: a search skips every part whose normals cannot join, so many
+    // triangles on one edge facing apart are not looked at again and again.
     struct SBounds {
         float low[3];
         float high[3];
@@ -492,17 +567,18 @@ private:
 
     static size_t Leaves(size_t count) { return std::bit_ceil(count); }
 
-    void BuildTree(size_t edge, size_t count) {
-        const size_t begin = m_edgeStart[edge], leaves = Leaves(count);
-        m_treeAt.emplace_back(edge, m_tree.size());
-        m_tree.resize(m_tree.size() + 2 * leaves, Empty());
-        SBounds* tree = &m_tree[m_treeAt.back().second];
+    // The tree over count entries from begin in m_sharedEntries; where it starts in m_tree.
+    size_t BuildTree(size_t begin, size_t count) {
+        const size_t leaves = Leaves(count), at = m_tree.size();
+        m_tree.resize(at + 2 * leaves, Empty());
+        SBounds* tree = &m_tree[at];
         for (size_t j = 0; j < count; ++j) {
-            const CVector3& n = m_normals[static_cast<size_t>(m_edgeEntries[begin + j])];
+            const CVector3& n = m_normals[static_cast<size_t>(m_sharedEntries[begin + j])];
             SBounds& leaf = tree[leaves + j];
             leaf = {{n.x, n.y, n.z}, {n.x, n.y, n.z}, 1, std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) ? 0u : 1u};
         }
         for (size_t node = leaves - 1; node >= 1; --node) Merge(tree, node);
+        return at;
     }
 
     static SBounds Empty() {
@@ -522,9 +598,9 @@ private:
         into.wild = left.wild + right.wild;
     }
 
-    void RemoveFromTree(size_t edge, size_t entry) {
-        const size_t leaves = Leaves(m_edgeStart[edge + 1] - m_edgeStart[edge]);
-        SBounds* tree = &m_tree[TreeOf(edge)];
+    void RemoveFromTree(size_t shared, size_t entry) {
+        const size_t leaves = Leaves(m_sharedStart[shared + 1] - m_sharedStart[shared]);
+        SBounds* tree = &m_tree[m_sharedTree[shared]];
         size_t node = leaves + entry;
         tree[node] = Empty();
         for (node /= 2; node >= 1; node /= 2) Merge(tree, node);
@@ -547,22 +623,18 @@ private:
         return !(largest + 1e-5 * (1.0 + size) < lowest);
     }
 
-    // The first entry of the edge list from entry `from` on whose triangle
-    // is still in the source and joins normal; the list's end when none.
-    size_t FirstJoining(size_t edge, size_t from, const CVector3& normal, const CCreaseTest& crease) const {
-        const size_t begin = m_edgeStart[edge], end = m_edgeStart[edge + 1];
-        auto joins = [&](size_t entry) {
-            const auto position = static_cast<size_t>(m_edgeEntries[entry]);
-            return m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position]));
-        };
-        if (end - begin <= kLongEdge) {
+    // The first entry of the shared edge's list from entry `from` on whose
+    // triangle is still in the source and joins normal; the list's end when none.
+    size_t FirstJoining(size_t shared, size_t from, const CVector3& normal, const CCreaseTest& crease) const {
+        const size_t begin = m_sharedStart[shared], end = m_sharedStart[shared + 1];
+        auto joins = [&](size_t entry) { return Joins(normal, static_cast<size_t>(m_sharedEntries[entry]), crease); };
+        if (m_sharedTree[shared] == kNoTree) {
             for (size_t entry = from; entry < end; ++entry)
                 if (joins(entry)) return entry;
             return end;
         }
-        if (from >= end) return end;
         const double lowest = crease.LowestJoining();
-        const SBounds* tree = &m_tree[TreeOf(edge)];
+        const SBounds* tree = &m_tree[m_sharedTree[shared]];
         const size_t leaves = Leaves(end - begin);
         // Depth first, left to right, over the nodes that reach past from.
         size_t stack[64];
@@ -586,7 +658,7 @@ private:
     }
 
     // The vertex's number, a new one when the list meets it first.
-    int32_t NumberOrAdd(CVertex* vertex, std::vector<uint32_t>& uses) {
+    int32_t NumberOrAdd(CVertex* vertex, std::vector<uint32_t>& perVertex) {
         if (vertex == nullptr) return kMissing;
         const int32_t known = NumberOf(vertex);
         if (known >= 0) return known;
@@ -594,7 +666,7 @@ private:
         m_vertices.push_back(vertex);
         m_savedNumbers.push_back(vertex->listIndex);
         vertex->listIndex = number;
-        uses.push_back(0);
+        perVertex.push_back(0);
         return number;
     }
     int32_t NumberOf(const CVertex* vertex) const {
@@ -606,37 +678,40 @@ private:
         return kUnlisted;
     }
 
-    // The vertex a triangle's repeats are looked for at: its lowest-numbered
-    // listed corner, so it is met before any edge of the triangle is made;
-    // -1 when all corners are missing.
-    static int32_t KeyOf(const Corners& corners) {
-        int32_t key = kMissing;
-        for (int32_t number : corners)
-            if (number >= 0 && (key < 0 || number < key)) key = number;
-        return key;
+    // Whether two entries hold the same triangle object (its corners first:
+    // in the arrays at hand).
+    bool SameTriangle(int32_t p, int32_t q) const {
+        const Corners& a = m_corners[static_cast<size_t>(p)];
+        const Corners& b = m_corners[static_cast<size_t>(q)];
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && m_items[static_cast<size_t>(p)] == m_items[static_cast<size_t>(q)];
+    }
+
+    // Entry later lists the triangle of entry first again: it counts there
+    // and is out of the source.
+    void MarkRepeat(int32_t first, int32_t later) {
+        if (m_first.empty()) {
+            m_first.resize(m_items.size());
+            for (size_t i = 0; i < m_first.size(); ++i) m_first[i] = static_cast<int32_t>(i);
+        }
+        m_first[static_cast<size_t>(later)] = first;
+        m_state[static_cast<size_t>(later)] = kOut;
     }
 
     // Points each entry whose triangle was listed before, among the given
-    // entries (ascending), at that first entry and takes it out of the
-    // source. An entry and its repeats share their corners, so they meet in
-    // the star of their key corner (the triangles with no corner at all are
-    // given together).
+    // entries of the source (ascending), at that first entry and takes it
+    // out of the source.
     void MarkRepeatsAmong(const std::vector<int32_t>& positions) {
-        auto repeat = [&](int32_t first, int32_t later) {
-            m_first[static_cast<size_t>(later)] = first;
-            m_state[static_cast<size_t>(later)] = kOut;
-        };
         if (positions.size() <= 16) {
             for (size_t a = 0; a < positions.size(); ++a) {
                 const int32_t first = positions[a];
-                if (m_first[static_cast<size_t>(first)] != first) continue;
+                if (m_state[static_cast<size_t>(first)] != kIn) continue;
                 for (size_t b = a + 1; b < positions.size(); ++b)
-                    if (m_items[static_cast<size_t>(positions[b])] == m_items[static_cast<size_t>(first)])
-                        repeat(first, positions[b]);
+                    if (m_state[static_cast<size_t>(positions[b])] == kIn && SameTriangle(first, positions[b]))
+                        MarkRepeat(first, positions[b]);
             }
             return;
         }
-        // Many around one vertex (a fan): sorted by triangle, then position.
+        // Many on one edge (a fan): sorted by triangle, then position.
         std::vector<std::pair<const CTriangle*, int32_t>> sorted;
         sorted.reserve(positions.size());
         for (int32_t position : positions) sorted.emplace_back(m_items[static_cast<size_t>(position)], position);
@@ -645,17 +720,22 @@ private:
         });
         for (size_t k = 1; k < sorted.size(); ++k) {
             size_t run = k - 1;
-            while (k < sorted.size() && sorted[k].first == sorted[run].first) repeat(sorted[run].second, sorted[k++].second);
+            while (k < sorted.size() && sorted[k].first == sorted[run].first) MarkRepeat(sorted[run].second, sorted[k++].second);
         }
     }
 
     // Each vertex's star: the positions of the listed triangles using it,
-    // once per corner, ascending. Entries of triangles listed again stay,
-    // out of the source.
-    void BuildStars(const std::vector<uint32_t>& uses) {
-        m_starStart.resize(uses.size() + 1);
-        m_starStart[0] = 0;
-        for (size_t v = 0; v < uses.size(); ++v) m_starStart[v + 1] = m_starStart[v] + uses[v];
+    // once per corner, ascending. Only a triangle with a corner twice and a
+    // seed outside the list look there: made the first time one does.
+    void BuildStars() {
+        if (!m_starStart.empty()) return;
+        m_starStart.assign(m_vertices.size() + 1, 0);
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (m_items[i] == nullptr) continue;
+            for (int32_t number : m_corners[i])
+                if (number >= 0) ++m_starStart[static_cast<size_t>(number) + 1];
+        }
+        for (size_t v = 1; v < m_starStart.size(); ++v) m_starStart[v] += m_starStart[v - 1];
         m_stars.resize(m_starStart.back());
         std::vector<uint32_t> fill(m_starStart.begin(), m_starStart.end() - 1);
         for (size_t i = 0; i < m_items.size(); ++i) {
@@ -668,24 +748,24 @@ private:
     uint32_t StarEnd(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number) + 1] : 0; }
 
     const std::vector<CTriangle*>& m_items;
-    std::vector<int32_t> m_first;           // per entry: the first position of its triangle
+    std::vector<int32_t> m_first;           // per entry: the first position of its triangle (empty: itself)
     std::vector<uint8_t> m_state;           // per first position: kIn while the source holds it
     std::vector<CVector3> m_normals;        // per first position: the face normal
     std::vector<Corners> m_corners;         // per first position: the corners' numbers
-    std::vector<EdgeIds> m_edges;           // per source position: its edges
+    std::vector<Links> m_links;             // per source position: across its edges
     std::vector<CVertex*> m_vertices;       // by number
     std::vector<int32_t> m_savedNumbers;    // by number: the vertex's listIndex before
     std::vector<uint32_t> m_starStart;      // by number: where its star starts in m_stars
     std::vector<int32_t> m_stars;
-    std::vector<uint32_t> m_edgeStart;      // by edge: where its list starts in m_edgeEntries
-    std::vector<int32_t> m_edgeEntries;     // the source positions along each edge, ascending
-    std::vector<std::pair<size_t, size_t>> m_treeAt;  // the long edges, ascending, and where their trees start
+    std::vector<uint32_t> m_sharedStart;    // by shared edge: where its list starts in m_sharedEntries
+    std::vector<int32_t> m_sharedEntries;   // the source positions along each shared edge, ascending
+    std::vector<size_t> m_sharedTree;       // by shared edge: where its tree starts in m_tree, or kNoTree
     std::vector<SBounds> m_tree;
     std::vector<int32_t> m_taken;           // the positions the flood took, in order
     std::vector<Frame> m_stack;
-    Corners m_seedCorners{};                // a seed outside the list: its corners, normal and edges
+    std::vector<int32_t> m_gathered;        // a seed's joining neighbours
+    Corners m_seedCorners{};                // a seed outside the list: its corners and normal
     CVector3 m_seedNormal;
-    EdgeIds m_seedEdges{-1, -1, -1};
 };
 
 }  // namespace
