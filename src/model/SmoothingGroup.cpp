@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -84,9 +85,10 @@ class CSplitSource {
 public:
     explicit CSplitSource(const CSmoothingGroup* source) : m_items(source->triangles.Items()) {
         const size_t count = m_items.size();
-        m_state.resize(count);
-        m_normals.resize(count);
-        m_corners.resize(count);
+        // Each entry is written once below before anything reads it.
+        m_state = std::make_unique_for_overwrite<uint8_t[]>(count);
+        m_nodes = std::make_unique_for_overwrite<SNode[]>(count);
+        m_corners = std::make_unique_for_overwrite<Corners[]>(count);
         m_vertices.reserve(count / 2 + 1);
         m_savedNumbers.reserve(count / 2 + 1);
         // Per vertex number, the edges of source triangles whose lower vertex it is.
@@ -108,13 +110,19 @@ public:
                 for (const CVertex* corner : m_items[i + kCornerAhead]->vertices)
                     if (corner != nullptr) PrefetchAddress(corner);
             CTriangle* triangle = m_items[i];
-            m_state[i] = kOut;
-            if (triangle == nullptr) continue;
-            if (triangle->smoothingGroup == source) m_state[i] = kIn;
-            m_normals[i] = triangle->faceNormal;
+            if (triangle == nullptr) {
+                m_state[i] = kOut;
+                m_nodes[i] = {{kBorder, kBorder, kBorder}, {0.0f, 0.0f, 0.0f}};
+                m_corners[i] = {kMissing, kMissing, kMissing};
+                continue;
+            }
+            const CVector3& normal = triangle->faceNormal;
+            m_nodes[i] = {{kBorder, kBorder, kBorder}, {normal.x, normal.y, normal.z}};
             Corners& corners = m_corners[i];
             for (int c = 0; c < 3; ++c) corners[static_cast<size_t>(c)] = NumberOrAdd(triangle->vertices[c], lows);
-            if (m_state[i] != kIn) continue;
+            const bool in = triangle->smoothingGroup == source;
+            m_state[i] = static_cast<uint8_t>(static_cast<uint8_t>(ReachOf(corners)) << 1 | (in ? kIn : kOut));
+            if (!in) continue;
             const int made = ForEachEdge(corners, [&](size_t, int32_t low, int32_t) { ++lows[static_cast<size_t>(low)]; });
             if (made == 0) edgeless.push_back(static_cast<int32_t>(i));
         }
@@ -135,7 +143,7 @@ public:
 
     size_t Size() const { return m_items.size(); }
     // Whether the triangle of the list entry still belongs to the source.
-    bool InSource(size_t entry) const { return m_state[FirstOf(entry)] == kIn; }
+    bool InSource(size_t entry) const { return In(FirstOf(entry)); }
 
     // The triangle of the entry goes to into, followed by every triangle of
     // the source reachable from it across edges whose face normals join.
@@ -183,12 +191,22 @@ private:
     using Links = std::array<int32_t, 3>;
     static constexpr int32_t kBorder = -1;
     static constexpr int32_t kShared = -2;
+    // What a flood reads of the triangle it stands on, side by side.
+    struct SNode {
+        Links links;
+        float normal[3];
+        CVector3 Normal() const { return CVector3(normal[0], normal[1], normal[2]); }
+    };
     // A corner that is missing is -1; a vertex no listed triangle uses, -2.
     static constexpr int32_t kMissing = -1;
     static constexpr int32_t kUnlisted = -2;
     // The frame of a seed outside the list (its data in m_seed*).
     static constexpr int32_t kSeed = -1;
+    // Per position: bit 0 set while the source holds it, above it the
+    // EReach of its frame.
     enum : uint8_t { kOut, kIn };
+    bool In(size_t position) const { return (m_state[position] & kIn) != 0; }
+    void TakeOut(size_t position) { m_state[position] &= static_cast<uint8_t>(~kIn); }
 
     size_t FirstOf(size_t entry) const { return m_first.empty() ? entry : static_cast<size_t>(m_first[entry]); }
 
@@ -220,10 +238,10 @@ private:
     // The flood decides on the flat arrays alone and notes what it takes.
     // Only an edge with a tree has more to update.
     void Take(size_t position) {
-        m_state[position] = kOut;
+        TakeOut(position);
         m_taken.push_back(static_cast<int32_t>(position));
         if (m_tree.empty()) return;
-        for (const int32_t link : m_links[position]) {
+        for (const int32_t link : m_nodes[position].links) {
             if (link > kShared) continue;
             const auto shared = static_cast<size_t>(kShared - link);
             if (m_sharedTree[shared] == kNoTree) continue;
@@ -281,38 +299,45 @@ private:
     const Corners& CornersOf(int32_t position) const {
         return position == kSeed ? m_seedCorners : m_corners[static_cast<size_t>(position)];
     }
-    const CVector3& NormalOf(int32_t position) const {
-        return position == kSeed ? m_seedNormal : m_normals[static_cast<size_t>(position)];
+    CVector3 NormalOf(int32_t position) const {
+        return position == kSeed ? m_seedNormal : m_nodes[static_cast<size_t>(position)].Normal();
     }
 
     bool Joins(const CVector3& normal, size_t position, const CCreaseTest& crease) const {
-        return m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position]));
+        return In(position) && crease.Joins(normal.Dot(m_nodes[position].Normal()));
+    }
+
+    // The reach of a triangle with these corners (a seed outside the list
+    // gathers its edge neighbours instead).
+    static EReach ReachOf(const Corners& corners) {
+        if (Has(corners, kMissing)) return EReach::All;
+        if ((corners[0] >= 0 && (corners[0] == corners[1] || corners[0] == corners[2])) ||
+            (corners[1] >= 0 && corners[1] == corners[2]))
+            return EReach::Star;
+        return EReach::Edges;
     }
 
     Frame MakeFrame(int32_t position, const CCreaseTest& crease) {
         Frame frame{position, {0, 0, 0}, EReach::Edges, 0};
-        const Corners& corners = CornersOf(position);
-        if (Has(corners, kMissing)) {
-            frame.reach = EReach::All;
+        frame.reach = position == kSeed ? ReachOf(m_seedCorners) : static_cast<EReach>(m_state[static_cast<size_t>(position)] >> 1);
+        if (frame.reach == EReach::All) return frame;
+        if (frame.reach == EReach::Star) {
+            const Corners& corners = CornersOf(position);
+            const int32_t twice = corners[0] == corners[1] || corners[0] == corners[2] ? corners[0] : corners[1];
+            BuildStars();
+            frame.cursors[0] = Star(twice);
+            frame.cursors[1] = static_cast<uint32_t>(twice);
             return frame;
         }
-        for (size_t a = 0; a < 3; ++a)
-            for (size_t b = a + 1; b < 3; ++b)
-                if (corners[a] >= 0 && corners[a] == corners[b]) {
-                    frame.reach = EReach::Star;
-                    BuildStars();
-                    frame.cursors[0] = Star(corners[a]);
-                    frame.cursors[1] = static_cast<uint32_t>(corners[a]);
-                    return frame;
-                }
         if (position == kSeed) {
             GatherSeedNeighbours(crease);
             frame.reach = EReach::Gathered;
             return frame;
         }
         // The one neighbour across an edge is decided now, as it will be.
-        const CVector3& normal = m_normals[static_cast<size_t>(position)];
-        const Links& links = m_links[static_cast<size_t>(position)];
+        const SNode& node = m_nodes[static_cast<size_t>(position)];
+        const CVector3 normal = node.Normal();
+        const Links& links = node.links;
         for (size_t k = 0; k < 3; ++k) {
             if (links[k] >= 0) {
                 if (Joins(normal, static_cast<size_t>(links[k]), crease)) frame.joining |= static_cast<uint8_t>(1u << k);
@@ -327,14 +352,14 @@ private:
     // frame's triangle and joins its normal, or -1 when none is left.
     int32_t NextNeighbour(Frame& frame, const CCreaseTest& crease) {
         if (frame.reach == EReach::Edges) {
-            const Links& links = m_links[static_cast<size_t>(frame.position)];
+            const Links& links = m_nodes[static_cast<size_t>(frame.position)].links;
             int32_t best = -1;
             for (size_t k = 0; k < 3; ++k) {
                 const int32_t link = links[k];
                 const auto bit = static_cast<uint8_t>(1u << k);
                 if (link >= 0) {
                     if ((frame.joining & bit) == 0) continue;
-                    if (m_state[static_cast<size_t>(link)] == kIn) {
+                    if (In(static_cast<size_t>(link))) {
                         if (best < 0 || link < best) best = link;
                     } else {
                         frame.joining &= static_cast<uint8_t>(~bit);  // taken by a deeper frame
@@ -347,13 +372,13 @@ private:
                 if ((frame.joining & bit) != 0) {
                     // Known to join: only whether a deeper frame took it meanwhile.
                     const int32_t entry = m_sharedEntries[at];
-                    if (m_state[static_cast<size_t>(entry)] == kIn) {
+                    if (In(static_cast<size_t>(entry))) {
                         if (best < 0 || entry < best) best = entry;
                         continue;
                     }
                     ++at;
                 }
-                at = FirstJoining(shared, at, m_normals[static_cast<size_t>(frame.position)], crease);
+                at = FirstJoining(shared, at, m_nodes[static_cast<size_t>(frame.position)].Normal(), crease);
                 frame.cursors[k] = static_cast<uint32_t>(at);
                 if (at < m_sharedStart[shared + 1]) {
                     frame.joining |= bit;
@@ -366,14 +391,14 @@ private:
         }
         if (frame.reach == EReach::Gathered) {
             for (size_t g = frame.cursors[0]; g < m_gathered.size(); ++g)
-                if (m_state[static_cast<size_t>(m_gathered[g])] == kIn) {
+                if (In(static_cast<size_t>(m_gathered[g]))) {
                     frame.cursors[0] = static_cast<uint32_t>(g);
                     return m_gathered[g];
                 }
             frame.cursors[0] = static_cast<uint32_t>(m_gathered.size());
             return -1;
         }
-        const CVector3& normal = NormalOf(frame.position);
+        const CVector3 normal = NormalOf(frame.position);
         if (frame.reach == EReach::Star) {
             const size_t end = StarEnd(static_cast<int32_t>(frame.cursors[1]));
             for (size_t s = frame.cursors[0]; s < end; ++s)
@@ -466,7 +491,6 @@ private:
     // lowest corner) and left out of the source. So building the links
     // costs the list and its vertices, no sort of them all.
     void BuildEdges(std::vector<uint32_t>& lows) {
-        m_links.assign(m_items.size(), Links{kBorder, kBorder, kBorder});
         // lows becomes where each vertex's ends start, then where they end.
         uint32_t total = 0;
         for (uint32_t& low : lows) {
@@ -474,9 +498,9 @@ private:
             low = total;
             total += here;
         }
-        std::vector<uint64_t> ends(total);
+        const auto ends = std::make_unique_for_overwrite<uint64_t[]>(total);
         for (size_t i = 0; i < m_items.size(); ++i) {
-            if (m_state[i] != kIn) continue;
+            if (!In(i)) continue;
             ForEachEdge(m_corners[i], [&](size_t k, int32_t low, int32_t high) {
                 ends[lows[static_cast<size_t>(low)]++] = EndKey(high, static_cast<int32_t>(i), static_cast<int32_t>(k));
             });
@@ -484,7 +508,7 @@ private:
         std::vector<int32_t> positions;
         size_t start = 0;
         for (const uint32_t stop : lows) {
-            const auto first = ends.begin() + static_cast<std::ptrdiff_t>(start), last = ends.begin() + stop;
+            const auto first = ends.get() + start, last = ends.get() + stop;
             // By the other vertex, positions ascending within.
             if (stop - start > 32) {
                 std::sort(first, last);
@@ -520,7 +544,7 @@ private:
     void LinkEdge(uint64_t* ends, size_t count, std::vector<int32_t>& positions) {
         if (count == 2) {
             const int32_t p = PositionOf(ends[0]), q = PositionOf(ends[1]);
-            if (m_state[static_cast<size_t>(p)] != kIn || m_state[static_cast<size_t>(q)] != kIn) {
+            if (!In(static_cast<size_t>(p)) || !In(static_cast<size_t>(q))) {
                 // One was found repeated on an edge before: the other is alone here.
                 return;
             }
@@ -529,26 +553,26 @@ private:
                 MarkRepeat(p, q);
                 return;
             }
-            m_links[static_cast<size_t>(p)][CornerOf(ends[0])] = q;
-            m_links[static_cast<size_t>(q)][CornerOf(ends[1])] = p;
+            m_nodes[static_cast<size_t>(p)].links[CornerOf(ends[0])] = q;
+            m_nodes[static_cast<size_t>(q)].links[CornerOf(ends[1])] = p;
             return;
         }
         positions.clear();
         for (size_t e = 0; e < count; ++e)
-            if (m_state[static_cast<size_t>(PositionOf(ends[e]))] == kIn) positions.push_back(PositionOf(ends[e]));
+            if (In(static_cast<size_t>(PositionOf(ends[e])))) positions.push_back(PositionOf(ends[e]));
         MarkRepeatsAmong(positions);
         size_t kept = 0;
         for (size_t e = 0; e < count; ++e)
-            if (m_state[static_cast<size_t>(PositionOf(ends[e]))] == kIn) ends[kept++] = ends[e];
+            if (In(static_cast<size_t>(PositionOf(ends[e])))) ends[kept++] = ends[e];
         if (kept == 2) {
-            m_links[static_cast<size_t>(PositionOf(ends[0]))][CornerOf(ends[0])] = PositionOf(ends[1]);
-            m_links[static_cast<size_t>(PositionOf(ends[1]))][CornerOf(ends[1])] = PositionOf(ends[0]);
+            m_nodes[static_cast<size_t>(PositionOf(ends[0]))].links[CornerOf(ends[0])] = PositionOf(ends[1]);
+            m_nodes[static_cast<size_t>(PositionOf(ends[1]))].links[CornerOf(ends[1])] = PositionOf(ends[0]);
         }
         if (kept <= 2) return;
         const size_t shared = m_sharedStart.size();
         m_sharedStart.push_back(static_cast<uint32_t>(m_sharedEntries.size()));
         for (size_t e = 0; e < kept; ++e) {
-            m_links[static_cast<size_t>(PositionOf(ends[e]))][CornerOf(ends[e])] = kShared - static_cast<int32_t>(shared);
+            m_nodes[static_cast<size_t>(PositionOf(ends[e]))].links[CornerOf(ends[e])] = kShared - static_cast<int32_t>(shared);
             m_sharedEntries.push_back(PositionOf(ends[e]));
         }
         m_sharedTree.push_back(kept > kLongEdge ? BuildTree(m_sharedStart[shared], kept) : kNoTree);
@@ -573,7 +597,7 @@ private:
         m_tree.resize(at + 2 * leaves, Empty());
         SBounds* tree = &m_tree[at];
         for (size_t j = 0; j < count; ++j) {
-            const CVector3& n = m_normals[static_cast<size_t>(m_sharedEntries[begin + j])];
+            const CVector3 n = m_nodes[static_cast<size_t>(m_sharedEntries[begin + j])].Normal();
             SBounds& leaf = tree[leaves + j];
             leaf = {{n.x, n.y, n.z}, {n.x, n.y, n.z}, 1, std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) ? 0u : 1u};
         }
@@ -694,7 +718,7 @@ private:
             for (size_t i = 0; i < m_first.size(); ++i) m_first[i] = static_cast<int32_t>(i);
         }
         m_first[static_cast<size_t>(later)] = first;
-        m_state[static_cast<size_t>(later)] = kOut;
+        TakeOut(static_cast<size_t>(later));
     }
 
     // Points each entry whose triangle was listed before, among the given
@@ -704,9 +728,9 @@ private:
         if (positions.size() <= 16) {
             for (size_t a = 0; a < positions.size(); ++a) {
                 const int32_t first = positions[a];
-                if (m_state[static_cast<size_t>(first)] != kIn) continue;
+                if (!In(static_cast<size_t>(first))) continue;
                 for (size_t b = a + 1; b < positions.size(); ++b)
-                    if (m_state[static_cast<size_t>(positions[b])] == kIn && SameTriangle(first, positions[b]))
+                    if (In(static_cast<size_t>(positions[b])) && SameTriangle(first, positions[b]))
                         MarkRepeat(first, positions[b]);
             }
             return;
@@ -749,10 +773,9 @@ private:
 
     const std::vector<CTriangle*>& m_items;
     std::vector<int32_t> m_first;           // per entry: the first position of its triangle (empty: itself)
-    std::vector<uint8_t> m_state;           // per first position: kIn while the source holds it
-    std::vector<CVector3> m_normals;        // per first position: the face normal
-    std::vector<Corners> m_corners;         // per first position: the corners' numbers
-    std::vector<Links> m_links;             // per source position: across its edges
+    std::unique_ptr<uint8_t[]> m_state;     // per first position: in the source, and the reach of its frame
+    std::unique_ptr<SNode[]> m_nodes;       // per first position: its links and face normal
+    std::unique_ptr<Corners[]> m_corners;   // per first position: the corners' numbers
     std::vector<CVertex*> m_vertices;       // by number
     std::vector<int32_t> m_savedNumbers;    // by number: the vertex's listIndex before
     std::vector<uint32_t> m_starStart;      // by number: where its star starts in m_stars
