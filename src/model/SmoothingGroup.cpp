@@ -223,15 +223,17 @@ private:
     // edge cost k frames, not k lists of k.
     void Flood(int32_t start, const CCreaseTest& crease) {
         m_stack.clear();
-        m_stack.push_back(MakeFrame(start, crease));
+        m_cursorStack.clear();
+        PushFrame(start, crease);
         while (!m_stack.empty()) {
             const int32_t position = NextNeighbour(m_stack.back(), crease);
             if (position < 0) {
+                if (m_stack.back().cursored) m_cursorStack.pop_back();
                 m_stack.pop_back();
                 continue;
             }
             Take(static_cast<size_t>(position));
-            m_stack.push_back(MakeFrame(position, crease));
+            PushFrame(position, crease);
         }
     }
 
@@ -283,18 +285,20 @@ private:
 
     // A frame holds its triangle's position (the seed's data are kept
     // aside) and where it has got to: small, as a flood through a large
-    // mesh can stack a frame for nearly every triangle.
+    // mesh can stack a frame for nearly every triangle. Frames that walk a
+    // list keep their cursors on a stack of their own, in the same order:
+    // Edges: per shared edge the next entry to look at; Gathered:
+    // cursors[0] in m_gathered; Star: cursors[0] in the star of vertex
+    // cursors[1]; All: cursors[0] in the list.
     struct Frame {
         int32_t position;
-        // Edges: per shared edge the next entry to look at; Gathered:
-        // cursors[0] in m_gathered; Star: cursors[0] in the star of vertex
-        // cursors[1]; All: cursors[0] in the list.
-        uint32_t cursors[3];
         EReach reach;
         // Edges: bit k set when the other triangle across edge k joins, or
-        // for a shared edge the entry at cursors[k] does.
+        // for a shared edge the entry at cursor k does.
         uint8_t joining;
+        bool cursored;  // its cursors are on top of m_cursorStack
     };
+    using Cursors = std::array<uint32_t, 3>;
 
     const Corners& CornersOf(int32_t position) const {
         return position == kSeed ? m_seedCorners : m_corners[static_cast<size_t>(position)];
@@ -317,22 +321,27 @@ private:
         return EReach::Edges;
     }
 
-    Frame MakeFrame(int32_t position, const CCreaseTest& crease) {
-        Frame frame{position, {0, 0, 0}, EReach::Edges, 0};
+    void PushFrame(int32_t position, const CCreaseTest& crease) {
+        Frame& frame = m_stack.emplace_back(Frame{position, EReach::Edges, 0, false});
         frame.reach = position == kSeed ? ReachOf(m_seedCorners) : static_cast<EReach>(m_state[static_cast<size_t>(position)] >> 1);
-        if (frame.reach == EReach::All) return frame;
-        if (frame.reach == EReach::Star) {
-            const Corners& corners = CornersOf(position);
-            const int32_t twice = corners[0] == corners[1] || corners[0] == corners[2] ? corners[0] : corners[1];
-            BuildStars();
-            frame.cursors[0] = Star(twice);
-            frame.cursors[1] = static_cast<uint32_t>(twice);
-            return frame;
+        if (frame.reach != EReach::Edges) {
+            frame.cursored = true;
+            Cursors& cursors = m_cursorStack.emplace_back(Cursors{0, 0, 0});
+            if (frame.reach == EReach::Star) {
+                const Corners& corners = CornersOf(position);
+                const int32_t twice = corners[0] == corners[1] || corners[0] == corners[2] ? corners[0] : corners[1];
+                BuildStars();
+                cursors[0] = Star(twice);
+                cursors[1] = static_cast<uint32_t>(twice);
+            }
+            return;
         }
         if (position == kSeed) {
             GatherSeedNeighbours(crease);
             frame.reach = EReach::Gathered;
-            return frame;
+            frame.cursored = true;
+            m_cursorStack.push_back(Cursors{0, 0, 0});
+            return;
         }
         // The one neighbour across an edge is decided now, as it will be.
         const SNode& node = m_nodes[static_cast<size_t>(position)];
@@ -342,16 +351,20 @@ private:
             if (links[k] >= 0) {
                 if (Joins(normal, static_cast<size_t>(links[k]), crease)) frame.joining |= static_cast<uint8_t>(1u << k);
             } else if (links[k] <= kShared) {
-                frame.cursors[k] = m_sharedStart[static_cast<size_t>(kShared - links[k])];
+                if (!frame.cursored) m_cursorStack.push_back(Cursors{0, 0, 0});
+                frame.cursored = true;
+                m_cursorStack.back()[k] = m_sharedStart[static_cast<size_t>(kShared - links[k])];
             }
         }
-        return frame;
     }
 
     // The lowest position still in the source that shares an edge with the
     // frame's triangle and joins its normal, or -1 when none is left.
     int32_t NextNeighbour(Frame& frame, const CCreaseTest& crease) {
+        // Only the top frame is asked: its cursors, if any, are on top too.
+        Cursors* const cursors = frame.cursored ? &m_cursorStack.back() : nullptr;
         if (frame.reach == EReach::Edges) {
+            if (frame.joining == 0 && cursors == nullptr) return -1;  // no neighbour joined
             const Links& links = m_nodes[static_cast<size_t>(frame.position)].links;
             int32_t best = -1;
             for (size_t k = 0; k < 3; ++k) {
@@ -368,7 +381,7 @@ private:
                 }
                 if (link > kShared) continue;
                 const auto shared = static_cast<size_t>(kShared - link);
-                size_t at = frame.cursors[k];
+                size_t at = (*cursors)[k];
                 if ((frame.joining & bit) != 0) {
                     // Known to join: only whether a deeper frame took it meanwhile.
                     const int32_t entry = m_sharedEntries[at];
@@ -379,7 +392,7 @@ private:
                     ++at;
                 }
                 at = FirstJoining(shared, at, m_nodes[static_cast<size_t>(frame.position)].Normal(), crease);
-                frame.cursors[k] = static_cast<uint32_t>(at);
+                (*cursors)[k] = static_cast<uint32_t>(at);
                 if (at < m_sharedStart[shared + 1]) {
                     frame.joining |= bit;
                     if (best < 0 || m_sharedEntries[at] < best) best = m_sharedEntries[at];
@@ -390,37 +403,37 @@ private:
             return best;
         }
         if (frame.reach == EReach::Gathered) {
-            for (size_t g = frame.cursors[0]; g < m_gathered.size(); ++g)
+            for (size_t g = (*cursors)[0]; g < m_gathered.size(); ++g)
                 if (In(static_cast<size_t>(m_gathered[g]))) {
-                    frame.cursors[0] = static_cast<uint32_t>(g);
+                    (*cursors)[0] = static_cast<uint32_t>(g);
                     return m_gathered[g];
                 }
-            frame.cursors[0] = static_cast<uint32_t>(m_gathered.size());
+            (*cursors)[0] = static_cast<uint32_t>(m_gathered.size());
             return -1;
         }
         const CVector3 normal = NormalOf(frame.position);
         if (frame.reach == EReach::Star) {
-            const size_t end = StarEnd(static_cast<int32_t>(frame.cursors[1]));
-            for (size_t s = frame.cursors[0]; s < end; ++s)
+            const size_t end = StarEnd(static_cast<int32_t>((*cursors)[1]));
+            for (size_t s = (*cursors)[0]; s < end; ++s)
                 if (Joins(normal, static_cast<size_t>(m_stars[s]), crease)) {
-                    frame.cursors[0] = static_cast<uint32_t>(s);
+                    (*cursors)[0] = static_cast<uint32_t>(s);
                     return m_stars[s];
                 }
-            frame.cursors[0] = static_cast<uint32_t>(end);
+            (*cursors)[0] = static_cast<uint32_t>(end);
             return -1;
         }
         const Corners& from = CornersOf(frame.position);
-        for (size_t i = frame.cursors[0]; i < m_items.size(); ++i) {
+        for (size_t i = (*cursors)[0]; i < m_items.size(); ++i) {
             const Corners& other = m_corners[i];
             // A repeated entry is out of the source: only first positions join.
             if (((Has(other, from[0]) && Has(other, from[1])) || (Has(other, from[1]) && Has(other, from[2])) ||
                  (Has(other, from[2]) && Has(other, from[0]))) &&
                 Joins(normal, i, crease)) {
-                frame.cursors[0] = static_cast<uint32_t>(i);
+                (*cursors)[0] = static_cast<uint32_t>(i);
                 return static_cast<int32_t>(i);
             }
         }
-        frame.cursors[0] = static_cast<uint32_t>(m_items.size());
+        (*cursors)[0] = static_cast<uint32_t>(m_items.size());
         return -1;
     }
 
@@ -786,6 +799,7 @@ private:
     std::vector<SBounds> m_tree;
     std::vector<int32_t> m_taken;           // the positions the flood took, in order
     std::vector<Frame> m_stack;
+    std::vector<Cursors> m_cursorStack;
     std::vector<int32_t> m_gathered;        // a seed's joining neighbours
     Corners m_seedCorners{};                // a seed outside the list: its corners and normal
     CVector3 m_seedNormal;
