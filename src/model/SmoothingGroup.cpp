@@ -64,13 +64,13 @@ bool CCreaseTest::JoinsByAcos(float d, float maxAngle) {
 namespace {
 
 // One smoothing group's triangle list laid out flat for the floods of one
-// split: per list position the corners as vertex numbers, the face normal,
-// whether the triangle still belongs to the source and, per corner, what
-// lies across the edge to the next corner; per vertex the positions of the
-// listed triangles using it (its star). A flood then finds edge neighbours
-// and compares angles in these arrays alone and touches a triangle object
-// only to take it. A triangle listed more than once counts at its first
-// position, as a search of the list would find it.
+// split, read once and shared by all of them: per list position the
+// corners as vertex numbers, the face normal, whether the triangle still
+// belongs to the source and, per corner, what lies across the edge to the
+// next corner (on an ordinary surface the one triangle there). A flood
+// then finds edge neighbours and compares angles in these arrays alone and
+// touches a triangle object only to take it. A triangle listed more than
+// once counts at its first position, as a search of the list would find it.
 //
 // Numbering borrows one scratch field and gives its values back: each
 // vertex's listIndex holds its number while the object lives, so a vertex
