@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -63,11 +64,11 @@ bool CCreaseTest::JoinsByAcos(float d, float maxAngle) {
 namespace {
 
 // One smoothing group's triangle list laid out flat for the floods of one
-// split: per list position the corners as vertex numbers, the face normal
-// and whether the triangle still belongs to the source, per vertex the
-// positions of the listed triangles using it (its star), and per edge the
-// positions of the source triangles along it. A flood then
-// finds edge neighbours and compares angles in these arrays alone and
+// split, read once and shared by all of them: per list position the
+// corners as vertex numbers, the face normal, whether the triangle still
+// belongs to the source and, per corner, what lies across the edge to the
+// next corner (on an ordinary surface the one triangle there). A flood
+// then finds edge neighbours and compares angles in these arrays alone and
 // touches a triangle object only to take it. A triangle listed more than
 // once counts at its first position, as a search of the list would find it.
 //
@@ -76,23 +77,24 @@ namespace {
 // met again is known without probing a table. A number is believed only
 // where the arrays hold that vertex at that number, so whatever the field
 // held before cannot mislead. Triangles listed again are found among the
-// entries sharing their first corner, in the stars, so the triangle
-// objects are only read. The list must not change while this lives, but
-// for DropTaken at the end (the floods only add the triangles they take to
-// other groups).
+// entries along one of their edges (or, without an edge, among the other
+// triangles without one), so the triangle objects are only read. The list
+// must not change while this lives, but for DropTaken at the end (the
+// floods only add the triangles they take to other groups).
 class CSplitSource {
 public:
     explicit CSplitSource(const CSmoothingGroup* source) : m_items(source->triangles.Items()) {
         const size_t count = m_items.size();
-        m_first.resize(count);
-        m_state.resize(count);
-        m_normals.resize(count);
-        m_corners.resize(count);
+        // Each entry is written once below before anything reads it.
+        m_state = std::make_unique_for_overwrite<uint8_t[]>(count);
+        m_nodes = std::make_unique_for_overwrite<SNode[]>(count);
+        m_corners = std::make_unique_for_overwrite<Corners[]>(count);
         m_vertices.reserve(count / 2 + 1);
         m_savedNumbers.reserve(count / 2 + 1);
-        std::vector<int32_t> uses;
-        uses.reserve(count / 2 + 1);
-        std::vector<int32_t> cornerless;
+        // Per vertex number, the edges of source triangles whose lower vertex it is.
+        std::vector<uint32_t> lows;
+        lows.reserve(count / 2 + 2);
+        std::vector<int32_t> edgeless;
         // The triangle objects are fetched well ahead (the lines up to the
         // face normal), their corners a few ahead: a large list is spread
         // over more memory than the caches hold.
@@ -108,21 +110,24 @@ public:
                 for (const CVertex* corner : m_items[i + kCornerAhead]->vertices)
                     if (corner != nullptr) PrefetchAddress(corner);
             CTriangle* triangle = m_items[i];
-            m_first[i] = static_cast<int32_t>(i);
-            m_state[i] = kOut;
-            if (triangle == nullptr) continue;
-            if (triangle->smoothingGroup == source) m_state[i] = kIn;
-            m_normals[i] = triangle->faceNormal;
-            for (int c = 0; c < 3; ++c) {
-                const int32_t number = NumberOrAdd(triangle->vertices[c], uses);
-                m_corners[i][static_cast<size_t>(c)] = number;
-                if (number >= 0) ++uses[static_cast<size_t>(number)];
+            if (triangle == nullptr) {
+                m_state[i] = kOut;
+                m_nodes[i] = {{kBorder, kBorder, kBorder}, {0.0f, 0.0f, 0.0f}};
+                m_corners[i] = {kMissing, kMissing, kMissing};
+                continue;
             }
-            if (KeyOf(m_corners[i]) < 0) cornerless.push_back(static_cast<int32_t>(i));
+            const CVector3& normal = triangle->faceNormal;
+            m_nodes[i] = {{kBorder, kBorder, kBorder}, {normal.x, normal.y, normal.z}};
+            Corners& corners = m_corners[i];
+            for (int c = 0; c < 3; ++c) corners[static_cast<size_t>(c)] = NumberOrAdd(triangle->vertices[c], lows);
+            const bool in = triangle->smoothingGroup == source;
+            m_state[i] = static_cast<uint8_t>(static_cast<uint8_t>(ReachOf(corners)) << 1 | (in ? kIn : kOut));
+            if (!in) continue;
+            const int made = ForEachEdge(corners, [&](size_t, int32_t low, int32_t) { ++lows[static_cast<size_t>(low)]; });
+            if (made == 0) edgeless.push_back(static_cast<int32_t>(i));
         }
-        BuildStars(uses);
-        if (MarkRepeats(cornerless)) DropRepeatsFromStars();
-        BuildEdges();
+        MarkRepeatsAmong(edgeless);
+        BuildEdges(lows);
     }
 
     ~CSplitSource() {
@@ -138,25 +143,25 @@ public:
 
     size_t Size() const { return m_items.size(); }
     // Whether the triangle of the list entry still belongs to the source.
-    bool InSource(size_t entry) const { return m_state[static_cast<size_t>(m_first[entry])] == kIn; }
+    bool InSource(size_t entry) const { return In(FirstOf(entry)); }
 
     // The triangle of the entry goes to into, followed by every triangle of
     // the source reachable from it across edges whose face normals join.
     void TakeAndFlood(CSmoothingGroup* into, size_t entry, const CCreaseTest& crease) {
-        const auto position = static_cast<size_t>(m_first[entry]);
+        const size_t position = FirstOf(entry);
         m_taken.clear();
         Take(position);
-        Flood(m_corners[position], m_normals[position], crease);
+        Flood(static_cast<int32_t>(position), crease);
         MoveTaken(into);
     }
 
     // The flood from a triangle that may lie outside the list: its corners
     // numbered as the list's triangles know them.
     void FloodFrom(CSmoothingGroup* into, const CTriangle* seed, const CCreaseTest& crease) {
-        Corners corners;
-        for (int c = 0; c < 3; ++c) corners[static_cast<size_t>(c)] = NumberOf(seed->vertices[c]);
+        for (int c = 0; c < 3; ++c) m_seedCorners[static_cast<size_t>(c)] = NumberOf(seed->vertices[c]);
+        m_seedNormal = seed->faceNormal;
         m_taken.clear();
-        Flood(corners, seed->faceNormal, crease);
+        Flood(kSeed, crease);
         MoveTaken(into);
     }
 
@@ -172,15 +177,38 @@ public:
 private:
     static constexpr size_t kTriangleAhead = 32;
     static constexpr size_t kCornerAhead = 12;
-    // Edge lists longer than this get a tree; shorter ones are read through.
+    // Edges with more triangles than this get a tree; shorter lists are read through.
     static constexpr size_t kLongEdge = 32;
     static constexpr size_t kNoTree = SIZE_MAX;
 
     using Corners = std::array<int32_t, 3>;
+    // Per triangle, for each corner k, what lies across the edge from corner
+    // k to corner k + 1: the one other source triangle on it (a position),
+    // kBorder when there is none or the pair makes no edge of its own (a
+    // corner missing, the same vertex twice, or the pair of an earlier
+    // corner), or, for three or more triangles on the edge, kShared - s for
+    // the list s of them all.
+    using Links = std::array<int32_t, 3>;
+    static constexpr int32_t kBorder = -1;
+    static constexpr int32_t kShared = -2;
+    // What a flood reads of the triangle it stands on, side by side.
+    struct SNode {
+        Links links;
+        float normal[3];
+        CVector3 Normal() const { return CVector3(normal[0], normal[1], normal[2]); }
+    };
     // A corner that is missing is -1; a vertex no listed triangle uses, -2.
     static constexpr int32_t kMissing = -1;
     static constexpr int32_t kUnlisted = -2;
+    // The frame of a seed outside the list (its data in m_seed*).
+    static constexpr int32_t kSeed = -1;
+    // Per position: bit 0 set while the source holds it, above it the
+    // EReach of its frame.
     enum : uint8_t { kOut, kIn };
+    bool In(size_t position) const { return (m_state[position] & kIn) != 0; }
+    void TakeOut(size_t position) { m_state[position] &= static_cast<uint8_t>(~kIn); }
+
+    size_t FirstOf(size_t entry) const { return m_first.empty() ? entry : static_cast<size_t>(m_first[entry]); }
 
     // The depth-first flood with an explicit stack instead of one call per
     // triangle, so a long chain in a large mesh cannot overflow the call
@@ -189,37 +217,41 @@ private:
     // same order, as the recursive walk over the whole source list, whose
     // other entries never share an edge. A neighbour a frame passed over
     // never joins it later (a triangle never returns to the source, and face
-    // normals do not change), so each frame keeps a cursor per edge and the
-    // next neighbour is the lowest position still in the source after the
-    // cursors. Nothing is gathered per frame: k triangles on one edge cost
-    // k frames, not k lists of k.
-    void Flood(const Corners& corners, const CVector3& normal, const CCreaseTest& crease) {
+    // normals do not change), so each frame keeps a cursor per shared edge
+    // and the next neighbour is the lowest position still in the source
+    // after the cursors. Nothing is gathered per frame: k triangles on one
+    // edge cost k frames, not k lists of k.
+    void Flood(int32_t start, const CCreaseTest& crease) {
         m_stack.clear();
-        m_stack.push_back(MakeFrame(corners, normal));
+        m_cursorStack.clear();
+        PushFrame(start, crease);
         while (!m_stack.empty()) {
             const int32_t position = NextNeighbour(m_stack.back(), crease);
             if (position < 0) {
+                if (m_stack.back().cursored) m_cursorStack.pop_back();
                 m_stack.pop_back();
                 continue;
             }
             Take(static_cast<size_t>(position));
-            m_stack.push_back(MakeFrame(m_corners[static_cast<size_t>(position)],
-                                        m_normals[static_cast<size_t>(position)]));
+            PushFrame(position, crease);
         }
     }
 
     // The flood decides on the flat arrays alone and notes what it takes.
+    // Only an edge with a tree has more to update.
     void Take(size_t position) {
-        m_state[position] = kOut;
+        TakeOut(position);
         m_taken.push_back(static_cast<int32_t>(position));
-        ForEachEdgeOf(m_corners[position], [&](size_t edge) {
-            if (m_treeAt[edge] == kNoTree) return;
-            const auto begin = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[edge]);
-            const auto end = m_edgeEntries.begin() + static_cast<std::ptrdiff_t>(m_edgeStart[edge + 1]);
+        if (m_tree.empty()) return;
+        for (const int32_t link : m_nodes[position].links) {
+            if (link > kShared) continue;
+            const auto shared = static_cast<size_t>(kShared - link);
+            if (m_sharedTree[shared] == kNoTree) continue;
+            const auto begin = m_sharedEntries.begin() + static_cast<std::ptrdiff_t>(m_sharedStart[shared]);
+            const auto end = m_sharedEntries.begin() + static_cast<std::ptrdiff_t>(m_sharedStart[shared + 1]);
             const auto at = std::lower_bound(begin, end, static_cast<int32_t>(position));
-            if (at != end && *at == static_cast<int32_t>(position))
-                RemoveFromTree(edge, static_cast<size_t>(at - begin));
-        });
+            RemoveFromTree(shared, static_cast<size_t>(at - begin));
+        }
     }
 
     // Adds the triangles the last flood took to into, in the order taken.
@@ -244,166 +276,325 @@ private:
     // Where a frame finds its triangle's neighbours. A triangle shares an
     // edge with another that holds two of its corners
     // (CTriangle::SharesEdgeWith). For three distinct corners those are the
-    // triangles along its edges. A corner held twice pairs with itself, so
-    // every triangle around that corner is a neighbour: its star. A missing
-    // corner pairs with the missing corners of others: the whole list.
-    enum class EReach : uint8_t { Edges, Star, All };
+    // triangles along its edges (a seed outside the list gathers them once
+    // from the stars of its corners). A corner held twice pairs with itself,
+    // so every triangle around that corner is a neighbour: its star. A
+    // missing corner pairs with the missing corners of others: the whole
+    // list.
+    enum class EReach : uint8_t { Edges, Gathered, Star, All };
 
+    // A frame holds its triangle's position (the seed's data are kept
+    // aside) and where it has got to: small, as a flood through a large
+    // mesh can stack a frame for nearly every triangle. Frames that walk a
+    // list keep their cursors on a stack of their own, in the same order:
+    // Edges: per shared edge the next entry to look at; Gathered:
+    // cursors[0] in m_gathered; Star: cursors[0] in the star of vertex
+    // cursors[1]; All: cursors[0] in the list.
     struct Frame {
-        Corners corners;
-        CVector3 normal;
-        EReach reach = EReach::Edges;
-        int32_t edges[3] = {-1, -1, -1};  // Edges: the edge lists; Star: edges[0] is the vertex
-        uint32_t cursors[3] = {0, 0, 0};  // per edge list (Star, All: cursors[0]) the next entry to look at
+        int32_t position;
+        EReach reach;
+        // Edges: bit k set when the other triangle across edge k joins, or
+        // for a shared edge the entry at cursor k does.
+        uint8_t joining;
+        bool cursored;  // its cursors are on top of m_cursorStack
     };
+    using Cursors = std::array<uint32_t, 3>;
 
-    Frame MakeFrame(const Corners& corners, const CVector3& normal) const {
-        Frame frame;
-        frame.corners = corners;
-        frame.normal = normal;
-        if (Has(corners, kMissing)) {
-            frame.reach = EReach::All;
-            return frame;
+    const Corners& CornersOf(int32_t position) const {
+        return position == kSeed ? m_seedCorners : m_corners[static_cast<size_t>(position)];
+    }
+    CVector3 NormalOf(int32_t position) const {
+        return position == kSeed ? m_seedNormal : m_nodes[static_cast<size_t>(position)].Normal();
+    }
+
+    bool Joins(const CVector3& normal, size_t position, const CCreaseTest& crease) const {
+        return In(position) && crease.Joins(normal.Dot(m_nodes[position].Normal()));
+    }
+
+    // The reach of a triangle with these corners (a seed outside the list
+    // gathers its edge neighbours instead).
+    static EReach ReachOf(const Corners& corners) {
+        if (Has(corners, kMissing)) return EReach::All;
+        if ((corners[0] >= 0 && (corners[0] == corners[1] || corners[0] == corners[2])) ||
+            (corners[1] >= 0 && corners[1] == corners[2]))
+            return EReach::Star;
+        return EReach::Edges;
+    }
+
+    void PushFrame(int32_t position, const CCreaseTest& crease) {
+        Frame& frame = m_stack.emplace_back(Frame{position, EReach::Edges, 0, false});
+        frame.reach = position == kSeed ? ReachOf(m_seedCorners) : static_cast<EReach>(m_state[static_cast<size_t>(position)] >> 1);
+        if (frame.reach != EReach::Edges) {
+            frame.cursored = true;
+            Cursors& cursors = m_cursorStack.emplace_back(Cursors{0, 0, 0});
+            if (frame.reach == EReach::Star) {
+                const Corners& corners = CornersOf(position);
+                const int32_t twice = corners[0] == corners[1] || corners[0] == corners[2] ? corners[0] : corners[1];
+                BuildStars();
+                cursors[0] = Star(twice);
+                cursors[1] = static_cast<uint32_t>(twice);
+            }
+            return;
         }
-        for (int a = 0; a < 3; ++a)
-            for (int b = a + 1; b < 3; ++b)
-                if (corners[static_cast<size_t>(a)] >= 0 && corners[static_cast<size_t>(a)] == corners[static_cast<size_t>(b)]) {
-                    frame.reach = EReach::Star;
-                    frame.edges[0] = corners[static_cast<size_t>(a)];
-                    frame.cursors[0] = static_cast<uint32_t>(Star(frame.edges[0]));
-                    return frame;
-                }
-        int found = 0;
-        ForEachEdgeOf(corners, [&](size_t edge) {
-            frame.edges[found] = static_cast<int32_t>(edge);
-            frame.cursors[found] = m_edgeStart[edge];
-            ++found;
-        });
-        return frame;
+        if (position == kSeed) {
+            GatherSeedNeighbours(crease);
+            frame.reach = EReach::Gathered;
+            frame.cursored = true;
+            m_cursorStack.push_back(Cursors{0, 0, 0});
+            return;
+        }
+        // The one neighbour across an edge is decided now, as it will be.
+        const SNode& node = m_nodes[static_cast<size_t>(position)];
+        const CVector3 normal = node.Normal();
+        const Links& links = node.links;
+        for (size_t k = 0; k < 3; ++k) {
+            if (links[k] >= 0) {
+                if (Joins(normal, static_cast<size_t>(links[k]), crease)) frame.joining |= static_cast<uint8_t>(1u << k);
+            } else if (links[k] <= kShared) {
+                if (!frame.cursored) m_cursorStack.push_back(Cursors{0, 0, 0});
+                frame.cursored = true;
+                m_cursorStack.back()[k] = m_sharedStart[static_cast<size_t>(kShared - links[k])];
+            }
+        }
     }
 
     // The lowest position still in the source that shares an edge with the
     // frame's triangle and joins its normal, or -1 when none is left.
     int32_t NextNeighbour(Frame& frame, const CCreaseTest& crease) {
-        auto joins = [&](size_t position) {
-            return m_state[position] == kIn && crease.Joins(frame.normal.Dot(m_normals[position]));
-        };
+        // Only the top frame is asked: its cursors, if any, are on top too.
+        Cursors* const cursors = frame.cursored ? &m_cursorStack.back() : nullptr;
+        if (frame.reach == EReach::Edges) {
+            if (frame.joining == 0 && cursors == nullptr) return -1;  // no neighbour joined
+            const Links& links = m_nodes[static_cast<size_t>(frame.position)].links;
+            int32_t best = -1;
+            for (size_t k = 0; k < 3; ++k) {
+                const int32_t link = links[k];
+                const auto bit = static_cast<uint8_t>(1u << k);
+                if (link >= 0) {
+                    if ((frame.joining & bit) == 0) continue;
+                    if (In(static_cast<size_t>(link))) {
+                        if (best < 0 || link < best) best = link;
+                    } else {
+                        frame.joining &= static_cast<uint8_t>(~bit);  // taken by a deeper frame
+                    }
+                    continue;
+                }
+                if (link > kShared) continue;
+                const auto shared = static_cast<size_t>(kShared - link);
+                size_t at = (*cursors)[k];
+                if ((frame.joining & bit) != 0) {
+                    // Known to join: only whether a deeper frame took it meanwhile.
+                    const int32_t entry = m_sharedEntries[at];
+                    if (In(static_cast<size_t>(entry))) {
+                        if (best < 0 || entry < best) best = entry;
+                        continue;
+                    }
+                    ++at;
+                }
+                at = FirstJoining(shared, at, m_nodes[static_cast<size_t>(frame.position)].Normal(), crease);
+                (*cursors)[k] = static_cast<uint32_t>(at);
+                if (at < m_sharedStart[shared + 1]) {
+                    frame.joining |= bit;
+                    if (best < 0 || m_sharedEntries[at] < best) best = m_sharedEntries[at];
+                } else {
+                    frame.joining &= static_cast<uint8_t>(~bit);
+                }
+            }
+            return best;
+        }
+        if (frame.reach == EReach::Gathered) {
+            for (size_t g = (*cursors)[0]; g < m_gathered.size(); ++g)
+                if (In(static_cast<size_t>(m_gathered[g]))) {
+                    (*cursors)[0] = static_cast<uint32_t>(g);
+                    return m_gathered[g];
+                }
+            (*cursors)[0] = static_cast<uint32_t>(m_gathered.size());
+            return -1;
+        }
+        const CVector3 normal = NormalOf(frame.position);
         if (frame.reach == EReach::Star) {
-            const size_t end = StarEnd(frame.edges[0]);
-            for (size_t s = frame.cursors[0]; s < end; ++s)
-                if (joins(static_cast<size_t>(m_stars[s]))) {
-                    frame.cursors[0] = static_cast<uint32_t>(s);
+            const size_t end = StarEnd(static_cast<int32_t>((*cursors)[1]));
+            for (size_t s = (*cursors)[0]; s < end; ++s)
+                if (Joins(normal, static_cast<size_t>(m_stars[s]), crease)) {
+                    (*cursors)[0] = static_cast<uint32_t>(s);
                     return m_stars[s];
                 }
-            frame.cursors[0] = static_cast<uint32_t>(end);
+            (*cursors)[0] = static_cast<uint32_t>(end);
             return -1;
         }
-        if (frame.reach == EReach::All) {
-            const Corners& from = frame.corners;
-            for (size_t i = frame.cursors[0]; i < m_items.size(); ++i) {
-                if (m_first[i] != static_cast<int32_t>(i)) continue;
-                const Corners& other = m_corners[i];
-                if (((Has(other, from[0]) && Has(other, from[1])) || (Has(other, from[1]) && Has(other, from[2])) ||
-                     (Has(other, from[2]) && Has(other, from[0]))) &&
-                    joins(i)) {
-                    frame.cursors[0] = static_cast<uint32_t>(i);
-                    return static_cast<int32_t>(i);
-                }
+        const Corners& from = CornersOf(frame.position);
+        for (size_t i = (*cursors)[0]; i < m_items.size(); ++i) {
+            const Corners& other = m_corners[i];
+            // A repeated entry is out of the source: only first positions join.
+            if (((Has(other, from[0]) && Has(other, from[1])) || (Has(other, from[1]) && Has(other, from[2])) ||
+                 (Has(other, from[2]) && Has(other, from[0]))) &&
+                Joins(normal, i, crease)) {
+                (*cursors)[0] = static_cast<uint32_t>(i);
+                return static_cast<int32_t>(i);
             }
-            frame.cursors[0] = static_cast<uint32_t>(m_items.size());
-            return -1;
         }
-        int32_t best = -1;
-        for (int e = 0; e < 3 && frame.edges[e] >= 0; ++e) {
-            const auto edge = static_cast<size_t>(frame.edges[e]);
-            const size_t at = FirstJoining(edge, frame.cursors[e], frame.normal, crease);
-            frame.cursors[e] = static_cast<uint32_t>(at);
-            if (at < m_edgeStart[edge + 1] && (best < 0 || m_edgeEntries[at] < best)) best = m_edgeEntries[at];
-        }
-        return best;
+        (*cursors)[0] = static_cast<uint32_t>(m_items.size());
+        return -1;
     }
 
-    // The listed vertices among the corners, each once; how many.
-    static int DistinctListed(const Corners& corners, std::array<int32_t, 3>& distinct) {
-        int count = 0;
-        for (int32_t number : corners)
-            if (number >= 0 && std::find(distinct.begin(), distinct.begin() + count, number) == distinct.begin() + count)
-                distinct[static_cast<size_t>(count++)] = number;
-        return count;
+    // The source triangles sharing an edge with the seed whose normals join
+    // it, ascending and each once: those holding corner 0 and another
+    // corner, in the star of corner 0, and those holding corners 1 and 2
+    // without corner 0, in the star of corner 1.
+    void GatherSeedNeighbours(const CCreaseTest& crease) {
+        BuildStars();
+        m_gathered.clear();
+        const Corners& from = m_seedCorners;
+        for (size_t s = Star(from[0]); s < StarEnd(from[0]); ++s) {
+            const auto position = static_cast<size_t>(m_stars[s]);
+            const Corners& other = m_corners[position];
+            if ((Has(other, from[1]) || Has(other, from[2])) && Joins(m_seedNormal, position, crease))
+                m_gathered.push_back(static_cast<int32_t>(position));
+        }
+        for (size_t s = Star(from[1]); s < StarEnd(from[1]); ++s) {
+            const auto position = static_cast<size_t>(m_stars[s]);
+            const Corners& other = m_corners[position];
+            if (!Has(other, from[0]) && Has(other, from[2]) && Joins(m_seedNormal, position, crease))
+                m_gathered.push_back(static_cast<int32_t>(position));
+        }
+        std::sort(m_gathered.begin(), m_gathered.end());
+        m_gathered.erase(std::unique(m_gathered.begin(), m_gathered.end()), m_gathered.end());
     }
 
-    // Calls visit with each edge list of the triangle of these corners: one
-    // per pair of its distinct listed corners (a pair no source triangle
-    // has is skipped).
-    template <class Visit>
-    void ForEachEdgeOf(const Corners& corners, Visit&& visit) const {
-        std::array<int32_t, 3> distinct{};
-        const int count = DistinctListed(corners, distinct);
-        for (int a = 0; a < count; ++a)
-            for (int b = a + 1; b < count; ++b) {
-                const uint64_t key = EdgeKey(distinct[static_cast<size_t>(a)], distinct[static_cast<size_t>(b)]);
-                const auto at = std::lower_bound(m_edgeKeys.begin(), m_edgeKeys.end(), key);
-                if (at != m_edgeKeys.end() && *at == key) visit(static_cast<size_t>(at - m_edgeKeys.begin()));
+    // Whether corner k and corner k + 1 make an edge of their own: both
+    // listed, not the same vertex, and not the pair of an earlier corner.
+    static bool MakesEdge(const Corners& corners, size_t k) {
+        const int32_t a = corners[k], b = corners[(k + 1) % 3];
+        if (a < 0 || b < 0 || a == b) return false;
+        for (size_t j = 0; j < k; ++j) {
+            const int32_t x = corners[j], y = corners[(j + 1) % 3];
+            if ((x == a && y == b) || (x == b && y == a)) return false;
+        }
+        return true;
+    }
+
+    // Calls edge(k, low, high) for each corner k whose pair with corner
+    // k + 1 makes an edge of its own (low and high its vertex numbers);
+    // how many.
+    template <class Edge>
+    static int ForEachEdge(const Corners& c, Edge&& edge) {
+        if (c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] != c[1] && c[1] != c[2] && c[2] != c[0]) {
+            edge(0, std::min(c[0], c[1]), std::max(c[0], c[1]));
+            edge(1, std::min(c[1], c[2]), std::max(c[1], c[2]));
+            edge(2, std::min(c[2], c[0]), std::max(c[2], c[0]));
+            return 3;
+        }
+        int made = 0;
+        for (size_t k = 0; k < 3; ++k)
+            if (MakesEdge(c, k)) {
+                const int32_t a = c[k], b = c[(k + 1) % 3];
+                edge(k, std::min(a, b), std::max(a, b));
+                ++made;
             }
+        return made;
     }
 
-    static uint64_t EdgeKey(int32_t x, int32_t y) {
-        const auto low = static_cast<uint64_t>(std::min(x, y)), high = static_cast<uint64_t>(std::max(x, y));
-        return low << 32 | high;
-    }
-
-    // Every source triangle in the list of each of its edges, ascending by
-    // position; a long list also gets its tree of normal bounds. The pairs
-    // are sorted by their two vertex numbers with two counting passes (the
-    // positions come in ascending and stay in that order), so building the
-    // lists costs the list and its vertices, not a comparison sort.
-    void BuildEdges() {
-        struct SPair {
-            int32_t low, high, position;
-        };
-        std::vector<SPair> pairs;
-        pairs.reserve(3 * m_items.size());
+    // The links of every source triangle, and the lists of the edges with
+    // three or more, ascending by position (a long one with its tree of
+    // normal bounds). The edges' ends are laid out by their lower vertex in
+    // one counting pass over the list, in list order; each vertex's few are
+    // then sorted by the other vertex (by insertion, usually a handful) and
+    // the runs of one edge linked. Repeated entries of a triangle lie on all
+    // its edges together: they are found on the first one linked (at its
+    // lowest corner) and left out of the source. So building the links
+    // costs the list and its vertices, no sort of them all.
+    void BuildEdges(std::vector<uint32_t>& lows) {
+        // lows becomes where each vertex's ends start, then where they end.
+        uint32_t total = 0;
+        for (uint32_t& low : lows) {
+            const uint32_t here = low;
+            low = total;
+            total += here;
+        }
+        const auto ends = std::make_unique_for_overwrite<uint64_t[]>(total);
         for (size_t i = 0; i < m_items.size(); ++i) {
-            if (m_state[i] != kIn) continue;
-            std::array<int32_t, 3> seen{};
-            const int distinct = DistinctListed(m_corners[i], seen);
-            for (int a = 0; a < distinct; ++a)
-                for (int b = a + 1; b < distinct; ++b) {
-                    const int32_t x = seen[static_cast<size_t>(a)], y = seen[static_cast<size_t>(b)];
-                    pairs.push_back({std::min(x, y), std::max(x, y), static_cast<int32_t>(i)});
+            if (!In(i)) continue;
+            ForEachEdge(m_corners[i], [&](size_t k, int32_t low, int32_t high) {
+                ends[lows[static_cast<size_t>(low)]++] = EndKey(high, static_cast<int32_t>(i), static_cast<int32_t>(k));
+            });
+        }
+        std::vector<int32_t> positions;
+        size_t start = 0;
+        for (const uint32_t stop : lows) {
+            const auto first = ends.get() + start, last = ends.get() + stop;
+            // By the other vertex, positions ascending within.
+            if (stop - start > 32) {
+                std::sort(first, last);
+            } else {
+                for (auto i = first + 1; i < last; ++i) {
+                    const uint64_t value = *i;
+                    auto j = i;
+                    for (; j > first && value < *(j - 1); --j) *j = *(j - 1);
+                    *j = value;
                 }
-        }
-        std::vector<SPair> sorted(pairs.size());
-        std::vector<uint32_t> starts(m_vertices.size() + 1);
-        auto countingPass = [&](const std::vector<SPair>& from, std::vector<SPair>& into, int32_t SPair::*field) {
-            std::fill(starts.begin(), starts.end(), 0u);
-            for (const SPair& pair : from) ++starts[static_cast<size_t>(pair.*field) + 1];
-            for (size_t v = 1; v < starts.size(); ++v) starts[v] += starts[v - 1];
-            for (const SPair& pair : from) into[starts[static_cast<size_t>(pair.*field)]++] = pair;
-        };
-        countingPass(pairs, sorted, &SPair::high);
-        countingPass(sorted, pairs, &SPair::low);
-        m_edgeEntries.resize(pairs.size());
-        m_edgeStart.clear();
-        m_edgeKeys.clear();
-        for (size_t k = 0; k < pairs.size(); ++k) {
-            const uint64_t key = EdgeKey(pairs[k].low, pairs[k].high);
-            if (m_edgeKeys.empty() || m_edgeKeys.back() != key) {
-                m_edgeKeys.push_back(key);
-                m_edgeStart.push_back(static_cast<uint32_t>(k));
             }
-            m_edgeEntries[k] = pairs[k].position;
+            for (size_t i = start; i < stop;) {
+                size_t j = i + 1;
+                while (j < stop && (ends[j] >> kOtherShift) == (ends[i] >> kOtherShift)) ++j;
+                if (j - i >= 2) LinkEdge(&ends[i], j - i, positions);
+                i = j;
+            }
+            start = stop;
         }
-        m_edgeStart.push_back(static_cast<uint32_t>(pairs.size()));
-        m_treeAt.assign(m_edgeKeys.size(), kNoTree);
-        for (size_t edge = 0; edge < m_edgeKeys.size(); ++edge)
-            if (m_edgeStart[edge + 1] - m_edgeStart[edge] > kLongEdge) BuildTree(edge);
+        m_sharedStart.push_back(static_cast<uint32_t>(m_sharedEntries.size()));
     }
 
-    // A long edge list keeps a tree over its entries whose nodes bound the
-    // normals of the triangles below them still in the source: a search
-    // skips every part whose normals cannot join, so many triangles on one
-    // edge facing apart are not looked at again and again.
+    static constexpr unsigned kOtherShift = 33;
+    static uint64_t EndKey(int32_t other, int32_t position, int32_t corner) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(other)) << kOtherShift |
+               static_cast<uint64_t>(static_cast<uint32_t>(position)) << 2 | static_cast<uint64_t>(corner);
+    }
+    static int32_t PositionOf(uint64_t end) { return static_cast<int32_t>((end >> 2) & 0x7fffffffu); }
+    static size_t CornerOf(uint64_t end) { return static_cast<size_t>(end & 3u); }
+
+    // Links the source triangles along one edge (count of them, ascending),
+    // after leaving out the repeated entries among them.
+    void LinkEdge(uint64_t* ends, size_t count, std::vector<int32_t>& positions) {
+        if (count == 2) {
+            const int32_t p = PositionOf(ends[0]), q = PositionOf(ends[1]);
+            if (!In(static_cast<size_t>(p)) || !In(static_cast<size_t>(q))) {
+                // One was found repeated on an edge before: the other is alone here.
+                return;
+            }
+            // Entries of one triangle hold the edge at the same corner.
+            if (CornerOf(ends[0]) == CornerOf(ends[1]) && m_items[static_cast<size_t>(p)] == m_items[static_cast<size_t>(q)]) {
+                MarkRepeat(p, q);
+                return;
+            }
+            m_nodes[static_cast<size_t>(p)].links[CornerOf(ends[0])] = q;
+            m_nodes[static_cast<size_t>(q)].links[CornerOf(ends[1])] = p;
+            return;
+        }
+        positions.clear();
+        for (size_t e = 0; e < count; ++e)
+            if (In(static_cast<size_t>(PositionOf(ends[e])))) positions.push_back(PositionOf(ends[e]));
+        MarkRepeatsAmong(positions);
+        size_t kept = 0;
+        for (size_t e = 0; e < count; ++e)
+            if (In(static_cast<size_t>(PositionOf(ends[e])))) ends[kept++] = ends[e];
+        if (kept == 2) {
+            m_nodes[static_cast<size_t>(PositionOf(ends[0]))].links[CornerOf(ends[0])] = PositionOf(ends[1]);
+            m_nodes[static_cast<size_t>(PositionOf(ends[1]))].links[CornerOf(ends[1])] = PositionOf(ends[0]);
+        }
+        if (kept <= 2) return;
+        const size_t shared = m_sharedStart.size();
+        m_sharedStart.push_back(static_cast<uint32_t>(m_sharedEntries.size()));
+        for (size_t e = 0; e < kept; ++e) {
+            m_nodes[static_cast<size_t>(PositionOf(ends[e]))].links[CornerOf(ends[e])] = kShared - static_cast<int32_t>(shared);
+            m_sharedEntries.push_back(PositionOf(ends[e]));
+        }
+        m_sharedTree.push_back(kept > kLongEdge ? BuildTree(m_sharedStart[shared], kept) : kNoTree);
+    }
+
+    // A shared edge with many triangles keeps a tree over its entries whose
+    // nodes bound the normals of the triangles below them still in the
+    // source: a search skips every part whose normals cannot join, so many
+    // triangles on one edge facing apart are not looked at again and again.
     struct SBounds {
         float low[3];
         float high[3];
@@ -413,17 +604,18 @@ private:
 
     static size_t Leaves(size_t count) { return std::bit_ceil(count); }
 
-    void BuildTree(size_t edge) {
-        const size_t begin = m_edgeStart[edge], count = m_edgeStart[edge + 1] - begin, leaves = Leaves(count);
-        m_treeAt[edge] = m_tree.size();
-        m_tree.resize(m_tree.size() + 2 * leaves, Empty());
-        SBounds* tree = &m_tree[m_treeAt[edge]];
+    // The tree over count entries from begin in m_sharedEntries; where it starts in m_tree.
+    size_t BuildTree(size_t begin, size_t count) {
+        const size_t leaves = Leaves(count), at = m_tree.size();
+        m_tree.resize(at + 2 * leaves, Empty());
+        SBounds* tree = &m_tree[at];
         for (size_t j = 0; j < count; ++j) {
-            const CVector3& n = m_normals[static_cast<size_t>(m_edgeEntries[begin + j])];
+            const CVector3 n = m_nodes[static_cast<size_t>(m_sharedEntries[begin + j])].Normal();
             SBounds& leaf = tree[leaves + j];
             leaf = {{n.x, n.y, n.z}, {n.x, n.y, n.z}, 1, std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) ? 0u : 1u};
         }
         for (size_t node = leaves - 1; node >= 1; --node) Merge(tree, node);
+        return at;
     }
 
     static SBounds Empty() {
@@ -443,9 +635,9 @@ private:
         into.wild = left.wild + right.wild;
     }
 
-    void RemoveFromTree(size_t edge, size_t entry) {
-        const size_t leaves = Leaves(m_edgeStart[edge + 1] - m_edgeStart[edge]);
-        SBounds* tree = &m_tree[m_treeAt[edge]];
+    void RemoveFromTree(size_t shared, size_t entry) {
+        const size_t leaves = Leaves(m_sharedStart[shared + 1] - m_sharedStart[shared]);
+        SBounds* tree = &m_tree[m_sharedTree[shared]];
         size_t node = leaves + entry;
         tree[node] = Empty();
         for (node /= 2; node >= 1; node /= 2) Merge(tree, node);
@@ -468,21 +660,18 @@ private:
         return !(largest + 1e-5 * (1.0 + size) < lowest);
     }
 
-    // The first entry of the edge list from entry `from` on whose triangle
-    // is still in the source and joins normal; the list's end when none.
-    size_t FirstJoining(size_t edge, size_t from, const CVector3& normal, const CCreaseTest& crease) const {
-        const size_t begin = m_edgeStart[edge], end = m_edgeStart[edge + 1];
-        auto joins = [&](size_t entry) {
-            const auto position = static_cast<size_t>(m_edgeEntries[entry]);
-            return m_state[position] == kIn && crease.Joins(normal.Dot(m_normals[position]));
-        };
-        if (m_treeAt[edge] == kNoTree) {
+    // The first entry of the shared edge's list from entry `from` on whose
+    // triangle is still in the source and joins normal; the list's end when none.
+    size_t FirstJoining(size_t shared, size_t from, const CVector3& normal, const CCreaseTest& crease) const {
+        const size_t begin = m_sharedStart[shared], end = m_sharedStart[shared + 1];
+        auto joins = [&](size_t entry) { return Joins(normal, static_cast<size_t>(m_sharedEntries[entry]), crease); };
+        if (m_sharedTree[shared] == kNoTree) {
             for (size_t entry = from; entry < end; ++entry)
                 if (joins(entry)) return entry;
             return end;
         }
         const double lowest = crease.LowestJoining();
-        const SBounds* tree = &m_tree[m_treeAt[edge]];
+        const SBounds* tree = &m_tree[m_sharedTree[shared]];
         const size_t leaves = Leaves(end - begin);
         // Depth first, left to right, over the nodes that reach past from.
         size_t stack[64];
@@ -506,7 +695,7 @@ private:
     }
 
     // The vertex's number, a new one when the list meets it first.
-    int32_t NumberOrAdd(CVertex* vertex, std::vector<int32_t>& uses) {
+    int32_t NumberOrAdd(CVertex* vertex, std::vector<uint32_t>& perVertex) {
         if (vertex == nullptr) return kMissing;
         const int32_t known = NumberOf(vertex);
         if (known >= 0) return known;
@@ -514,7 +703,7 @@ private:
         m_vertices.push_back(vertex);
         m_savedNumbers.push_back(vertex->listIndex);
         vertex->listIndex = number;
-        uses.push_back(0);
+        perVertex.push_back(0);
         return number;
     }
     int32_t NumberOf(const CVertex* vertex) const {
@@ -526,55 +715,40 @@ private:
         return kUnlisted;
     }
 
-    // A triangle's first corner that is not missing, the one its repeats
-    // are looked for at; -1 when all are missing.
-    static int32_t KeyOf(const Corners& corners) {
-        for (int32_t number : corners)
-            if (number >= 0) return number;
-        return kMissing;
+    // Whether two entries hold the same triangle object (its corners first:
+    // in the arrays at hand).
+    bool SameTriangle(int32_t p, int32_t q) const {
+        const Corners& a = m_corners[static_cast<size_t>(p)];
+        const Corners& b = m_corners[static_cast<size_t>(q)];
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && m_items[static_cast<size_t>(p)] == m_items[static_cast<size_t>(q)];
     }
 
-    // Points each entry whose triangle was listed before at that first
-    // entry and takes it out of the source; true when there was one. An
-    // entry and its repeats share their corners, so they meet in the star
-    // of their first corner (the triangles with no corner at all are given).
-    bool MarkRepeats(const std::vector<int32_t>& cornerless) {
-        bool found = MarkRepeatsAmong(cornerless);
-        std::vector<int32_t> keyed;
-        for (size_t v = 0; v + 1 < m_starStart.size(); ++v) {
-            const size_t start = m_starStart[v], end = m_starStart[v + 1];
-            if (end - start < 2) continue;
-            keyed.clear();
-            for (size_t s = start; s < end; ++s) {
-                const int32_t position = m_stars[s];
-                // A triangle with this vertex at two corners is in the star twice, side by side.
-                if (s > start && m_stars[s - 1] == position) continue;
-                if (KeyOf(m_corners[static_cast<size_t>(position)]) == static_cast<int32_t>(v)) keyed.push_back(position);
-            }
-            if (keyed.size() >= 2 && MarkRepeatsAmong(keyed)) found = true;
+    // Entry later lists the triangle of entry first again: it counts there
+    // and is out of the source.
+    void MarkRepeat(int32_t first, int32_t later) {
+        if (m_first.empty()) {
+            m_first.resize(m_items.size());
+            for (size_t i = 0; i < m_first.size(); ++i) m_first[i] = static_cast<int32_t>(i);
         }
-        return found;
+        m_first[static_cast<size_t>(later)] = first;
+        TakeOut(static_cast<size_t>(later));
     }
 
-    // The same among the given entries, ascending.
-    bool MarkRepeatsAmong(const std::vector<int32_t>& positions) {
-        bool found = false;
-        auto repeat = [&](int32_t first, int32_t later) {
-            m_first[static_cast<size_t>(later)] = first;
-            m_state[static_cast<size_t>(later)] = kOut;
-            found = true;
-        };
+    // Points each entry whose triangle was listed before, among the given
+    // entries of the source (ascending), at that first entry and takes it
+    // out of the source.
+    void MarkRepeatsAmong(const std::vector<int32_t>& positions) {
         if (positions.size() <= 16) {
             for (size_t a = 0; a < positions.size(); ++a) {
                 const int32_t first = positions[a];
-                if (m_first[static_cast<size_t>(first)] != first) continue;
+                if (!In(static_cast<size_t>(first))) continue;
                 for (size_t b = a + 1; b < positions.size(); ++b)
-                    if (m_items[static_cast<size_t>(positions[b])] == m_items[static_cast<size_t>(first)])
-                        repeat(first, positions[b]);
+                    if (In(static_cast<size_t>(positions[b])) && SameTriangle(first, positions[b]))
+                        MarkRepeat(first, positions[b]);
             }
-            return found;
+            return;
         }
-        // Many around one vertex (a fan): sorted by triangle, then position.
+        // Many on one edge (a fan): sorted by triangle, then position.
         std::vector<std::pair<const CTriangle*, int32_t>> sorted;
         sorted.reserve(positions.size());
         for (int32_t position : positions) sorted.emplace_back(m_items[static_cast<size_t>(position)], position);
@@ -583,58 +757,52 @@ private:
         });
         for (size_t k = 1; k < sorted.size(); ++k) {
             size_t run = k - 1;
-            while (k < sorted.size() && sorted[k].first == sorted[run].first) repeat(sorted[run].second, sorted[k++].second);
+            while (k < sorted.size() && sorted[k].first == sorted[run].first) MarkRepeat(sorted[run].second, sorted[k++].second);
         }
-        return found;
-    }
-
-    // Leaves in the stars only the first entries of their triangles.
-    void DropRepeatsFromStars() {
-        size_t kept = 0;
-        for (size_t v = 0; v + 1 < m_starStart.size(); ++v) {
-            const size_t start = m_starStart[v], end = m_starStart[v + 1];
-            m_starStart[v] = kept;
-            for (size_t s = start; s < end; ++s)
-                if (m_first[static_cast<size_t>(m_stars[s])] == m_stars[s]) m_stars[kept++] = m_stars[s];
-        }
-        m_starStart.back() = kept;
-        m_stars.resize(kept);
     }
 
     // Each vertex's star: the positions of the listed triangles using it,
-    // once per corner, ascending (after DropRepeatsFromStars the first
-    // positions only).
-    void BuildStars(const std::vector<int32_t>& uses) {
-        m_starStart.resize(uses.size() + 1);
-        m_starStart[0] = 0;
-        for (size_t v = 0; v < uses.size(); ++v) m_starStart[v + 1] = m_starStart[v] + static_cast<size_t>(uses[v]);
+    // once per corner, ascending. Only a triangle with a corner twice and a
+    // seed outside the list look there: made the first time one does.
+    void BuildStars() {
+        if (!m_starStart.empty()) return;
+        m_starStart.assign(m_vertices.size() + 1, 0);
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (m_items[i] == nullptr) continue;
+            for (int32_t number : m_corners[i])
+                if (number >= 0) ++m_starStart[static_cast<size_t>(number) + 1];
+        }
+        for (size_t v = 1; v < m_starStart.size(); ++v) m_starStart[v] += m_starStart[v - 1];
         m_stars.resize(m_starStart.back());
-        std::vector<size_t> fill(m_starStart.begin(), m_starStart.end() - 1);
+        std::vector<uint32_t> fill(m_starStart.begin(), m_starStart.end() - 1);
         for (size_t i = 0; i < m_items.size(); ++i) {
             if (m_items[i] == nullptr) continue;
             for (int32_t number : m_corners[i])
                 if (number >= 0) m_stars[fill[static_cast<size_t>(number)]++] = static_cast<int32_t>(i);
         }
     }
-    size_t Star(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number)] : 0; }
-    size_t StarEnd(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number) + 1] : 0; }
+    uint32_t Star(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number)] : 0; }
+    uint32_t StarEnd(int32_t number) const { return number >= 0 ? m_starStart[static_cast<size_t>(number) + 1] : 0; }
 
     const std::vector<CTriangle*>& m_items;
-    std::vector<int32_t> m_first;           // per entry: the first position of its triangle
-    std::vector<uint8_t> m_state;           // per first position: kIn while the source holds it
-    std::vector<CVector3> m_normals;        // per first position: the face normal
-    std::vector<Corners> m_corners;         // per first position: the corners' numbers
+    std::vector<int32_t> m_first;           // per entry: the first position of its triangle (empty: itself)
+    std::unique_ptr<uint8_t[]> m_state;     // per first position: in the source, and the reach of its frame
+    std::unique_ptr<SNode[]> m_nodes;       // per first position: its links and face normal
+    std::unique_ptr<Corners[]> m_corners;   // per first position: the corners' numbers
     std::vector<CVertex*> m_vertices;       // by number
     std::vector<int32_t> m_savedNumbers;    // by number: the vertex's listIndex before
-    std::vector<size_t> m_starStart;        // by number: where its star starts in m_stars
+    std::vector<uint32_t> m_starStart;      // by number: where its star starts in m_stars
     std::vector<int32_t> m_stars;
-    std::vector<uint64_t> m_edgeKeys;       // the edges (pairs of vertex numbers), ascending
-    std::vector<uint32_t> m_edgeStart;      // by edge: where its list starts in m_edgeEntries
-    std::vector<int32_t> m_edgeEntries;     // the source positions along each edge, ascending
-    std::vector<size_t> m_treeAt;           // by edge: where its tree starts in m_tree, or kNoTree
+    std::vector<uint32_t> m_sharedStart;    // by shared edge: where its list starts in m_sharedEntries
+    std::vector<int32_t> m_sharedEntries;   // the source positions along each shared edge, ascending
+    std::vector<size_t> m_sharedTree;       // by shared edge: where its tree starts in m_tree, or kNoTree
     std::vector<SBounds> m_tree;
     std::vector<int32_t> m_taken;           // the positions the flood took, in order
     std::vector<Frame> m_stack;
+    std::vector<Cursors> m_cursorStack;
+    std::vector<int32_t> m_gathered;        // a seed's joining neighbours
+    Corners m_seedCorners{};                // a seed outside the list: its corners and normal
+    CVector3 m_seedNormal;
 };
 
 }  // namespace

@@ -220,24 +220,24 @@ TEST(SmoothingGroupTest, TrianglesListedAgainAroundAFanSplitAsTheFullScanFlood) 
     }
 }
 
-// A book of pages on one edge, far more than a short edge list holds: the
-// pages face every way, in clusters on either side of the split angles and
-// back to back, some with a face normal of no direction or not a number,
-// listed in a shuffled order, with a few ordinary triangles on the pages'
-// outer corners.
+// A book of pages on one edge, by default far more than a short edge list
+// holds (a few: a short list): the pages face every way, in clusters on
+// either side of the split angles and back to back, some with a face normal
+// of no direction or not a number, listed in a shuffled order, with a few
+// ordinary triangles on the pages' outer corners.
 struct PagesOnOneEdge {
     CModelFixture model;
     CGroup* group;
     CSmoothingGroup* source;
-    PagesOnOneEdge() {
+    explicit PagesOnOneEdge(int anywhere = 60, int perCluster = 12) {
         std::mt19937 random(11);
         model.AddVertex(0, 0, 0);
         model.AddVertex(0, 0, 1);
         std::vector<double> degrees;
-        std::uniform_real_distribution<double> anywhere(0.0, 360.0), near(-0.5, 0.5);
-        for (int i = 0; i < 60; ++i) degrees.push_back(anywhere(random));
+        std::uniform_real_distribution<double> somewhere(0.0, 360.0), near(-0.5, 0.5);
+        for (int i = 0; i < anywhere; ++i) degrees.push_back(somewhere(random));
         for (double centre : {0.0, 180.0, 30.0, 45.0, 90.0, 134.9, 225.1})
-            for (int i = 0; i < 12; ++i) degrees.push_back(centre + near(random));
+            for (int i = 0; i < perCluster; ++i) degrees.push_back(centre + near(random));
         for (double d : degrees) {
             const double r = d * 3.14159265358979 / 180;
             model.AddVertex(float(std::cos(r)), float(std::sin(r)), 0.5f);
@@ -260,11 +260,18 @@ struct PagesOnOneEdge {
 };
 
 TEST(SmoothingGroupTest, PagesOnOneEdgeSplitAsTheFullScanFlood) {
-    for (float degrees : {0.0f, 1.0f, 30.0f, 45.0f, 90.0f, 135.0f, 179.0f, 180.0f}) {
-        PagesOnOneEdge split, reference;
-        SplitAsTheReference(split, reference, degrees);
-        ExpectLinksConsistent(split.model);
-    }
+    // Many pages, and a few (sixteen on the edge, two of them without area)
+    // with three entries listed again.
+    for (const auto& [anywhere, perCluster] : {std::pair{60, 12}, std::pair{7, 1}})
+        for (float degrees : {0.0f, 1.0f, 30.0f, 45.0f, 90.0f, 135.0f, 179.0f, 180.0f}) {
+            SCOPED_TRACE(anywhere);
+            PagesOnOneEdge split(anywhere, perCluster), reference(anywhere, perCluster);
+            if (anywhere < 60)
+                for (PagesOnOneEdge* book : {&split, &reference})
+                    for (int entry : {3, 0, 11}) book->source->triangles.Add(book->source->triangles[entry]);
+            SplitAsTheReference(split, reference, degrees);
+            ExpectLinksConsistent(split.model);
+        }
 }
 
 // Lists the flat split must read as the full scan does: a triangle listed

@@ -111,4 +111,42 @@ TEST_F(SharedEdgeCostTest, MemoryAskedForGrowsWithTheTrianglesOnTheEdge) {
     }
 }
 
+// The split of an ordinary surface (each edge between two triangles of the
+// group, or on its border) asks for a few flat arrays the size of its list:
+// no table of every edge's vertex pairs beside them, nor memory for a search
+// of it per triangle taken.
+TEST_F(SharedEdgeCostTest, AnOrdinarySurfaceSplitsOnAFewBytesPerTriangle) {
+    // A rippled grid of 120 x 100 quads whose ridges meet at 60 degrees and
+    // more: the 45 degree split cuts it into strips.
+    constexpr int kColumns = 120, kRows = 100, kTriangles = 2 * kColumns * kRows;
+    CGroup* group = doc.GetGroup(doc.CreateGroup("Grid"));
+    std::vector<CVertex*> grid;
+    for (int r = 0; r <= kRows; ++r)
+        for (int c = 0; c <= kColumns; ++c) {
+            grid.push_back(new CVertex(static_cast<float>(c), static_cast<float>(r), c % 4 == 1 ? 1.5f : 0.0f, false));
+            doc.AddVertex(grid.back());
+        }
+    CSmoothingGroup* all = doc.CreateSmoothingGroupEx("All", true);
+    auto at = [&](int r, int c) { return grid[static_cast<size_t>(r * (kColumns + 1) + c)]; };
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            for (CTriangle* triangle : {new CTriangle(at(r, c), at(r, c + 1), at(r + 1, c + 1)),
+                                        new CTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c))}) {
+                group->AddTriangle(triangle);
+                triangle->ComputeFaceNormal();
+                all->AddTriangle(triangle);
+            }
+    uint64_t bytes = 0;
+    int parts = 0;
+    {
+        const CAllocationMeter meter;
+        parts = all->AutoSplit(45, [&](const std::string& name) { return doc.CreateSmoothingGroupEx(name, true); }) - 1;
+        bytes = meter.Bytes();
+    }
+    RecordProperty("bytes per triangle", std::to_string(bytes / kTriangles));
+    EXPECT_EQ(parts, kColumns / 4 * 3);  // up, down and flat in every four columns
+    // The lists of the parts take 8 bytes a triangle, doubled as they grow.
+    EXPECT_LE(bytes, 120u * kTriangles) << bytes / kTriangles << " bytes per triangle";
+}
+
 }  // namespace
