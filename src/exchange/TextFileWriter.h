@@ -78,10 +78,14 @@ struct SShortText {
 // small numbers only are kept. Where lines seldom repeat, looking them up
 // costs more than it saves: after a stretch of lines with few found, the
 // next lines are formatted without a look, and then it is tried again.
+// The table is the thread's own and kept from one export to the next: an
+// entry is the text of its numbers whichever export made it, so a later
+// export uses it as it is, and the table (megabytes) is neither made nor
+// cleared again. Writers on one thread share it.
 template <size_t Count>
 class CRecentSpacedNumbers {
 public:
-    CRecentSpacedNumbers() : m_entries(kEntries) {}
+    CRecentSpacedNumbers() : m_entries(ThreadTable()) {}
 
     // " %f" of each value written at at, which holds Count *
     // (kFixed6TextSize + 1) characters; returns the end.
@@ -120,7 +124,12 @@ private:
         // " -dd.dddddd" at most for each value below 100
         SShortText<Count * 11> text;
     };
-    std::vector<SEntry> m_entries;
+    static SEntry* ThreadTable() {
+        static thread_local const std::unique_ptr<SEntry[]> table(new SEntry[kEntries]);
+        return table.get();
+    }
+
+    SEntry* const m_entries;
     int m_looked = 0, m_found = 0;  // in this stretch
     int m_unlooked = 0;             // lines still to be written without a look
 };
@@ -212,7 +221,9 @@ public:
 private:
     friend class CTextLine;
 
-    void FlushBuffer();
+    // Hands the buffer's text to the file: all of it, or only its whole
+    // megabytes (the rest stays to open the next block).
+    void FlushBuffer(bool wholeMegabytes = false);
     // Gives the buffer its whole room: a block handed back empty takes it
     // without clearing it.
     void FillBlockRoom();
@@ -244,6 +255,7 @@ private:
     // (not cleared) only while none has come back yet.
     CFileBlock m_block;
     size_t m_blockBytesMade = 0;
+    std::string m_carried;  // the text past a block's whole megabytes, on its way to the next
     char* m_at = nullptr;
     char* m_end = nullptr;
     char* m_flushAt = nullptr;

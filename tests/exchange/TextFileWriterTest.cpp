@@ -380,6 +380,40 @@ TEST_F(TextFileWriterTest, ALongTextFillsAFewBlocksAgainAndAgain) {
     }
 }
 
+// Lines of every length up to a few kilobytes, a long text written at once
+// and a last line without an end, running across many megabytes: the file
+// holds exactly the text (the file gets whole megabytes of it while the
+// rest goes on in the next block); the megabytes of lines before the long
+// text are written through the one block made at the start.
+TEST_F(TextFileWriterTest, TextAcrossMegabytesIsWrittenExactlyThroughOneBlock) {
+    const std::string path = PathOf("across.txt");
+    CTextFileWriter out;
+    ASSERT_TRUE(out.Open(path));
+    std::string expected;
+    auto write = [&](const std::string& text) {
+        out.Write(text);
+        for (char c : text) {
+            if (c == '\n') expected += '\r';
+            expected += c;
+        }
+    };
+    size_t madeBeforeLongText = 0;
+    for (size_t line = 0; expected.size() < (size_t{9} << 20); ++line) {
+        if (line == 4000) {
+            madeBeforeLongText = out.BlockBytesMade();
+            write(std::string(3u << 20, 'L') + "\n");
+        }
+        std::string text(line * 7919 % 3001, static_cast<char>('a' + line % 26));
+        text += std::to_string(line) + "\n";
+        write(text);
+    }
+    write("last");
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(Contents(path), expected);
+    EXPECT_GE(madeBeforeLongText, size_t{1} << 20);
+    EXPECT_LE(madeBeforeLongText, size_t{3} << 19);  // one block of a megabyte and a little
+}
+
 TEST(ModelTextFilters, DropWhatEndsALineOrAQuotedField) {
     EXPECT_EQ(OneLineText("tex\nture\r.bmp"), "texture.bmp");
     EXPECT_EQ(OneLineText("a \"b\"\tc"), "a \"b\"\tc");
