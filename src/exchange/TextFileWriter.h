@@ -62,6 +62,12 @@ struct SShortText {
     char text[kCapacity] = {};
     uint8_t length = 0;
 
+    // Puts the text at at, which holds kCapacity characters; returns its end.
+    char* Put(char* at) const {
+        std::memcpy(at, text, sizeof text);
+        return at + length;
+    }
+
     // Takes the text when it fits; false (and nothing kept) when not.
     bool Assign(const char* from, size_t size) {
         if (size > kCapacity) return false;
@@ -306,6 +312,15 @@ public:
         m_at = recent.Write(values, m_at);
         return *this;
     }
+    // Pieces put together by write(at), which returns their end, in room
+    // for most bytes asked for once: a line of many short pieces without a
+    // look at the room for each. What write puts must hold no line end.
+    template <class Write>
+    CTextLine& Pieces(size_t most, Write&& write) {
+        Room(most);
+        m_at = write(m_at);
+        return *this;
+    }
     // The short text as it is: it must hold no line end.
     template <size_t Capacity>
     CTextLine& Text(const SShortText<Capacity>& piece) {
@@ -347,19 +362,21 @@ private:
 // most three cache lines.
 // fetchNear is given the item a few places ahead (in the cache by then) to
 // ask for what it points to, such as a triangle's vertices.
+// The list is walked in its own storage (visit must not change it).
 template <class List, class Visit, class FetchNear>
 void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchNear&& fetchNear) {
-    constexpr int kAhead = 8, kNear = 4;
-    const int count = items.GetSize();
-    for (int i = 0; i < count; ++i) {
+    constexpr ptrdiff_t kAhead = 8, kNear = 4;
+    const auto first = items.begin();
+    const ptrdiff_t count = items.end() - first;
+    for (ptrdiff_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
-            const char* ahead = reinterpret_cast<const char*>(items.GetAt(i + kAhead));
+            const char* ahead = reinterpret_cast<const char*>(first[i + kAhead]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
             __builtin_prefetch(ahead + 128);
         }
-        if (i + kNear < count) fetchNear(*items.GetAt(i + kNear));
-        visit(*items.GetAt(i));
+        if (i + kNear < count) fetchNear(*first[i + kNear]);
+        visit(*first[i]);
     }
 }
 
