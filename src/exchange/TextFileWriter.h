@@ -107,9 +107,14 @@ public:
         }
         uint32_t bits[Count];
         std::memcpy(bits, values, sizeof bits);
-        uint32_t hash = 0;
-        for (const uint32_t word : bits) hash = (hash ^ word) * 0x9E3779B1u;
-        SEntry& entry = m_entries[hash >> (32 - kHashBits)];
+        // Two numbers to a multiplication: the top bits of each product
+        // depend on every bit below them.
+        uint64_t hash = 0;
+        for (size_t i = 0; i < Count; i += 2) {
+            const uint64_t pair = bits[i] | (i + 1 < Count ? uint64_t{bits[i + 1]} << 32 : 0);
+            hash = (hash ^ pair) * 0x9E3779B97F4A7C15ull;
+        }
+        SEntry& entry = m_entries[hash >> (64 - kHashBits)];
         if (entry.text.length != 0 && std::memcmp(entry.bits, bits, sizeof bits) == 0) {
             ++m_found;
             std::memcpy(at, entry.text.text, sizeof entry.text.text);
