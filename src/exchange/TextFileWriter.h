@@ -225,8 +225,9 @@ public:
     bool Close();
     // Whether a write has failed so far (waits for the text handed over).
     bool Failed();
-    // The room of the buffer blocks made since Open: a few megabytes
-    // however long the file, as written blocks are filled again.
+    // The room of the buffer blocks made since Open: one block of about a
+    // megabyte however long the file (more only for a single text longer
+    // than that), as the written block is filled again.
     size_t BlockBytesMade() const { return m_blockBytesMade; }
 
 private:
@@ -260,10 +261,10 @@ private:
     bool FormatSimple(const char* format, std::va_list args);
 
     std::unique_ptr<CReplacingFileWriter> m_file;
-    // The buffer: the next block of the file, handed to m_file as it is
-    // once full. Its bytes up to m_end are room; those up to m_at are text.
-    // Blocks come back from m_file once written, and a new one is made
-    // (not cleared) only while none has come back yet.
+    // The buffer: the next block of the file, its whole megabytes handed
+    // to m_file once full. Its bytes up to m_end are room; those up to m_at
+    // are text. m_file writes the block on this thread and gives it back,
+    // to be filled again without being cleared.
     CFileBlock m_block;
     size_t m_blockBytesMade = 0;
     std::string m_carried;  // the text past a block's whole megabytes, on its way to the next
