@@ -94,8 +94,9 @@ public:
     CRecentSpacedNumbers() : m_entries(ThreadTable()) {}
 
     // " %f" of each value written at at, which holds Count *
-    // (kFixed6TextSize + 1) characters; returns the end.
-    char* Write(const float (&values)[Count], char* at) {
+    // (kFixed6TextSize + 1) characters; returns the end. Inline: a line of
+    // a few numbers costs about as much as the call would.
+    [[gnu::always_inline]] char* Write(const float (&values)[Count], char* at) {
         if (m_unlooked > 0) {
             --m_unlooked;
             return WriteSpacedFixed6(values, Count, at);
