@@ -3,14 +3,15 @@
 // export wrote with one fwrite into a new file in the same folder (the
 // export too writes a new file, beside its target). Reported are the
 // medians over the rounds of the calling thread's processor time (kernel
-// time included) and the median of the rounds' ratios; the export hands its
-// blocks to a thread of the file writer, whose write calls the fwrite pays
-// on its own thread, so the process's processor time (all threads) is
-// reported beside it; and beside that floor the same fwrite flushed to disk
+// time included) and the median of the rounds' ratios; the process's
+// processor time (all threads: a writer may hand its blocks to a thread of
+// its own) beside it; and beside that floor the same fwrite flushed to disk
 // (fsync) before the close, as the export flushes its file before renaming
-// it over the target.
+// it over the target. The median page faults of an export and of the floor
+// show whether either touches fresh memory.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -74,12 +75,22 @@ void WriteWithFwrite(const std::string& path, const std::string& bytes, bool flu
     std::fclose(file);
 }
 
+// Page faults of the whole process so far (minor and major): a fresh page
+// the export touches costs a fault that the floor, writing from bytes
+// already in memory, does not pay.
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 void RunRounds(benchmark::State& state, const std::string& path, const std::function<void()>& exportFile) {
     constexpr int kRounds = 9;
     const std::string floorPath = path + ".floor";
     exportFile();  // warm: the page cache holds the file, the allocator its blocks
     const std::string bytes = BytesOf(path);
     bench::CRoundsAgainstFloor series, againstFlushed;
+    std::vector<double> exportFaults, floorFaults;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             // A new file, as the export's: truncating the last round's would
@@ -87,12 +98,16 @@ void RunRounds(benchmark::State& state, const std::string& path, const std::func
             std::filesystem::remove(floorPath);
             const bench::SCpuTimes flushed = bench::CpuTimesOf([&] { WriteWithFwrite(floorPath, bytes, true); });
             std::filesystem::remove(floorPath);
+            const long beforeFloor = PageFaults();
             const bench::SCpuTimes floor = bench::CpuTimesOf([&] { WriteWithFwrite(floorPath, bytes); });
+            floorFaults.push_back(static_cast<double>(PageFaults() - beforeFloor));
             // The export too writes a new file: replacing the last round's
             // would add the freeing of its pages, on a thread of its own
             // that would still be running when the next floor is timed.
             std::filesystem::remove(path);
+            const long beforeExport = PageFaults();
             const bench::SCpuTimes exported = bench::CpuTimesOf(exportFile);
+            exportFaults.push_back(static_cast<double>(PageFaults() - beforeExport));
             series.Add(exported, floor);
             againstFlushed.Add(exported, flushed);
         }
@@ -103,6 +118,8 @@ void RunRounds(benchmark::State& state, const std::string& path, const std::func
     bench::ReportRounds(state, series, "export", "fwrite");
     state.counters["process_flushed_fwrite_ms"] = againstFlushed.Floor(&bench::SCpuTimes::process) * 1e3;
     state.counters["process_ratio_to_flushed"] = againstFlushed.Ratio(&bench::SCpuTimes::process);
+    state.counters["export_faults"] = bench::Median(exportFaults);
+    state.counters["fwrite_faults"] = bench::Median(floorFaults);
 }
 
 void BM_ObjExport(benchmark::State& state) {

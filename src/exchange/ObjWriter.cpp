@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "document/ZelkDoc.h"
 #include "exchange/ExchangeFrame.h"
@@ -37,13 +38,20 @@ void WriteMaterialLibrary(CZelkDoc& doc, CTextFileWriter& mtl) {
     }
 }
 
-void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj) {
+// The text of each listed vertex's number in the file (its position from
+// 1), formatted once for all the corners that use the vertex.
+using CVertexNumberTexts = std::vector<SShortText<11>>;
+
+void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj, CVertexNumberTexts& numbers) {
     obj.Write("# vertices:\n");
     CVertexArray& vertices = doc.workingState->vertices;
+    numbers.resize(static_cast<size_t>(vertices.GetSize()));
     for (int i = 0; i < vertices.GetSize(); ++i) {
         CVertex* vertex = vertices.GetAt(i);
         // The faces find their corners' numbers here.
         vertex->listIndex = i;
+        char number[11];
+        numbers[static_cast<size_t>(i)].Assign(number, static_cast<size_t>(WriteInteger(i + 1, number) - number));
         CTextLine(obj).Text("v").SpacedFixed6({vertex->x, vertex->y, vertex->z}).End();
     }
 }
@@ -54,27 +62,45 @@ void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
     for (CGroup* group : doc.workingState->groups)
         ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
             for (const CTexCoord& coord : t.texCoords)
-                CTextLine(obj).Text("vt").SpacedFixed6(recentCoords, {coord.u, coord.v}).Text(" 0.0").End();
+                CTextLine(obj).Pieces(2 + 2 * (kFixed6TextSize + 1) + 4, [&](char* at) {
+                    std::memcpy(at, "vt", 2);
+                    at = recentCoords.Write({coord.u, coord.v}, at + 2);
+                    std::memcpy(at, " 0.0", 4);
+                    return at + 4;
+                }).End();
         });
     obj.Write("\n# normals:\n");
     CRecentSpacedNumbers<3> recentNormals;
     for (CGroup* group : doc.workingState->groups)
         ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
             for (const CVector3& n : t.cornerNormals)
-                CTextLine(obj).Text("vn").SpacedFixed6(recentNormals, {n.x, n.y, n.z}).End();
+                CTextLine(obj).Pieces(2 + 3 * (kFixed6TextSize + 1), [&](char* at) {
+                    std::memcpy(at, "vn", 2);
+                    return recentNormals.Write({n.x, n.y, n.z}, at + 2);
+                }).End();
         });
 }
 
-// The number of a triangle's corner in the file's vertex list: its
-// vertex's position (numbered by WriteVertices); a corner whose vertex is
-// not listed keeps the number last stored in the triangle.
-int CornerVertexIndex(const std::vector<CVertex*>& listed, const CTriangle& t, int c) {
+// The most a face's corner " v/t/n" takes.
+constexpr size_t kCornerTextSize = 3 * (1 + 11);
+
+// Puts " v/t/n" for a triangle's corner at at, returning the end: v is the
+// number of its vertex in the file's vertex list (its position from 1,
+// numbered by WriteVertices; a corner whose vertex is not listed keeps the
+// number last stored in the triangle), t and n both the corner's number.
+char* PutCorner(char* at, const std::vector<CVertex*>& listed, const CVertexNumberTexts& numbers,
+                const CTriangle& t, int c, const CCountingText& corner) {
     const CVertex* vertex = t.vertices[c];
     const int32_t index = vertex != nullptr ? NumberedPositionIn(listed, vertex) : -1;
-    return index >= 0 ? index : t.cornerIndices[c];
+    *at++ = ' ';
+    at = index >= 0 ? numbers[static_cast<size_t>(index)].Put(at) : WriteInteger(t.cornerIndices[c] + 1, at);
+    *at++ = '/';
+    at = corner.Write(at);
+    *at++ = '/';
+    return corner.Write(at);
 }
 
-void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
+void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj, const CVertexNumberTexts& numbers) {
     obj.Write("\n# triangles:\n");
     const std::vector<CVertex*>& listed = doc.workingState->vertices.Items();
     // Counters run over the whole file, not per group.
@@ -92,13 +118,14 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj) {
                 smoothingNumber = (smoothingNumber + 1) % 31;
             }
             // "f v/t/n v/t/n v/t/n": texture coordinate and normal share the corner's number.
-            CTextLine face(obj);
-            face.Text("f");
-            for (int c = 0; c < 3; ++c) {
-                corner.Next();
-                face.Text(" ").Integer(CornerVertexIndex(listed, *t, c) + 1).Text("/").Number(corner).Text("/").Number(corner);
-            }
-            face.End();
+            CTextLine(obj).Pieces(1 + 3 * kCornerTextSize, [&](char* at) {
+                *at++ = 'f';
+                for (int c = 0; c < 3; ++c) {
+                    corner.Next();
+                    at = PutCorner(at, listed, numbers, *t, c, corner);
+                }
+                return at;
+            }).End();
         }, FetchCornerVertices<CTriangle>);
     }
     obj.Write("\ng");
@@ -135,9 +162,10 @@ bool WriteObjFile(CZelkDoc& doc, const std::string& objPath) {
         WriteMaterialLibrary(doc, mtl);
         obj.Printf("mtllib %s\n", GetPathFileName(mtlPath).c_str());
     }
-    WriteVertices(doc, obj);
+    CVertexNumberTexts vertexNumbers;
+    WriteVertices(doc, obj, vertexNumbers);
     WriteCorners(doc, obj);
-    WriteFaces(doc, obj);
+    WriteFaces(doc, obj, vertexNumbers);
     // Both files replace the ones that were there, or neither does: a write
     // that fails at the OBJ's end (a full disk) must not leave a new library
     // beside the old OBJ.

@@ -47,7 +47,7 @@ class CVertexTexts {
 public:
     CVertexTexts(const CState& state, int boneCount) : m_listed(state.vertices.Items()), m_boneCount(boneCount) {
         m_texts.resize(m_listed.size());
-        char text[11 + 3 * (kFixed6TextSize + 1)];
+        char text[kTextSize];
         for (size_t i = 0; i < m_listed.size(); ++i) {
             CVertex* vertex = m_listed[i];
             vertex->listIndex = static_cast<int32_t>(i);
@@ -56,14 +56,15 @@ public:
         }
     }
 
-    void Write(CTextLine& line, const CVertex& vertex) const {
+    // The most Put writes.
+    static constexpr size_t kTextSize = 11 + 3 * (kFixed6TextSize + 1);
+
+    // Puts the vertex's "bone x y z" at at, which holds kTextSize
+    // characters; returns the end.
+    char* Put(const CVertex& vertex, char* at) const {
         const int32_t index = NumberedPositionIn(m_listed, &vertex);
-        if (index >= 0 && m_texts[static_cast<size_t>(index)].length > 0) {
-            line.Text(m_texts[static_cast<size_t>(index)]);
-            return;
-        }
-        char text[11 + 3 * (kFixed6TextSize + 1)];
-        line.Text(std::string_view(text, static_cast<size_t>(WriteStart(vertex, text) - text)));
+        if (index >= 0 && m_texts[static_cast<size_t>(index)].length > 0) return m_texts[static_cast<size_t>(index)].Put(at);
+        return WriteStart(vertex, at);
     }
 
 private:
@@ -90,9 +91,11 @@ void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
             // "bone x y z nx ny nz u v", the numbers as "%.6f" writes them.
             for (int c = 0; c < 3; ++c) {
                 const CVector3& n = t->cornerNormals[c];
-                CTextLine line(out);
-                vertexTexts.Write(line, *t->vertices[c]);
-                line.SpacedFixed6(recentCorners, {n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v}).End();
+                const CTexCoord& coord = t->texCoords[c];
+                CTextLine(out).Pieces(CVertexTexts::kTextSize + 5 * (kFixed6TextSize + 1), [&](char* at) {
+                    at = vertexTexts.Put(*t->vertices[c], at);
+                    return recentCorners.Write({n.x, -n.z, n.y, coord.u, coord.v}, at);
+                }).End();
             }
         }, FetchCornerVertices<CTriangle>);
     }

@@ -19,7 +19,11 @@
 namespace {
 
 // The buffer is handed to the file once it holds a megabyte; the room
-// beyond lets a line end in the same block.
+// beyond lets a line end in the same block. The file gets whole megabytes
+// only (the text past them goes on in the next block), so every write
+// starts and ends on a megabyte of the file: the system's cache then takes
+// it in large pages, which cost less to fill, to flush and to free than
+// the small pages a write across their bounds leaves.
 constexpr size_t kFlushSize = 1 << 20;
 constexpr size_t kBlockSize = kFlushSize + 4096;
 
@@ -345,7 +349,8 @@ bool CTextFileWriter::Open(const std::string& path) {
     m_at = reinterpret_cast<char*>(m_block.data());
     m_end = m_at + m_block.size();
     m_failed = false;
-    m_file = std::make_unique<CReplacingFileWriter>(path);
+    // One block is filled again and again, and written where it was filled.
+    m_file = std::make_unique<CReplacingFileWriter>(path, CReplacingFileWriter::EWriting::Caller);
     if (!m_file->IsOpen()) m_file.reset();
     SetFlushPoint();
     return m_file != nullptr;
@@ -384,7 +389,7 @@ void CTextFileWriter::CommitBlock(char* end) {
         m_at = reinterpret_cast<char*>(m_block.data());
         return;
     }
-    if (static_cast<size_t>(m_at - reinterpret_cast<char*>(m_block.data())) >= kFlushSize) FlushBuffer();
+    if (static_cast<size_t>(m_at - reinterpret_cast<char*>(m_block.data())) >= kFlushSize) FlushBuffer(true);
 }
 
 void CTextFileWriter::AppendRaw(const char* text, size_t size) {
@@ -522,15 +527,20 @@ void CTextFileWriter::Printf(const char* format, ...) {
     Write(std::string_view(small, static_cast<size_t>(length)));
 }
 
-void CTextFileWriter::FlushBuffer() {
+void CTextFileWriter::FlushBuffer(bool wholeMegabytes) {
     const size_t used = static_cast<size_t>(m_at - reinterpret_cast<char*>(m_block.data()));
-    if (used == 0 || m_file == nullptr) return;
+    const size_t written = wholeMegabytes ? used - used % kFlushSize : used;
+    if (written == 0 || m_file == nullptr) return;
+    // What follows the whole megabytes opens the next block.
+    m_carried.assign(reinterpret_cast<const char*>(m_block.data()) + written, used - written);
     // The block's text goes to the file, and a written block comes back
     // to be filled: its old bytes are overwritten, not cleared first.
-    m_file->Write(m_block, used);
+    m_file->Write(m_block, written);
     FillBlockRoom();
     m_at = reinterpret_cast<char*>(m_block.data());
     m_end = m_at + m_block.size();
+    std::memcpy(m_at, m_carried.data(), m_carried.size());
+    m_at += m_carried.size();
     SetFlushPoint();
 }
 

@@ -62,6 +62,12 @@ struct SShortText {
     char text[kCapacity] = {};
     uint8_t length = 0;
 
+    // Puts the text at at, which holds kCapacity characters; returns its end.
+    char* Put(char* at) const {
+        std::memcpy(at, text, sizeof text);
+        return at + length;
+    }
+
     // Takes the text when it fits; false (and nothing kept) when not.
     bool Assign(const char* from, size_t size) {
         if (size > kCapacity) return false;
@@ -78,14 +84,19 @@ struct SShortText {
 // small numbers only are kept. Where lines seldom repeat, looking them up
 // costs more than it saves: after a stretch of lines with few found, the
 // next lines are formatted without a look, and then it is tried again.
+// The table is the thread's own and kept from one export to the next: an
+// entry is the text of its numbers whichever export made it, so a later
+// export uses it as it is, and the table (megabytes) is neither made nor
+// cleared again. Writers on one thread share it.
 template <size_t Count>
 class CRecentSpacedNumbers {
 public:
-    CRecentSpacedNumbers() : m_entries(kEntries) {}
+    CRecentSpacedNumbers() : m_entries(ThreadTable()) {}
 
     // " %f" of each value written at at, which holds Count *
-    // (kFixed6TextSize + 1) characters; returns the end.
-    char* Write(const float (&values)[Count], char* at) {
+    // (kFixed6TextSize + 1) characters; returns the end. Inline: a line of
+    // a few numbers costs about as much as the call would.
+    [[gnu::always_inline]] char* Write(const float (&values)[Count], char* at) {
         if (m_unlooked > 0) {
             --m_unlooked;
             return WriteSpacedFixed6(values, Count, at);
@@ -97,9 +108,14 @@ public:
         }
         uint32_t bits[Count];
         std::memcpy(bits, values, sizeof bits);
-        uint32_t hash = 0;
-        for (const uint32_t word : bits) hash = (hash ^ word) * 0x9E3779B1u;
-        SEntry& entry = m_entries[hash >> (32 - kHashBits)];
+        // Two numbers to a multiplication: the top bits of each product
+        // depend on every bit below them.
+        uint64_t hash = 0;
+        for (size_t i = 0; i < Count; i += 2) {
+            const uint64_t pair = bits[i] | (i + 1 < Count ? uint64_t{bits[i + 1]} << 32 : 0);
+            hash = (hash ^ pair) * 0x9E3779B97F4A7C15ull;
+        }
+        SEntry& entry = m_entries[hash >> (64 - kHashBits)];
         if (entry.text.length != 0 && std::memcmp(entry.bits, bits, sizeof bits) == 0) {
             ++m_found;
             std::memcpy(at, entry.text.text, sizeof entry.text.text);
@@ -120,7 +136,12 @@ private:
         // " -dd.dddddd" at most for each value below 100
         SShortText<Count * 11> text;
     };
-    std::vector<SEntry> m_entries;
+    static SEntry* ThreadTable() {
+        static thread_local const std::unique_ptr<SEntry[]> table(new SEntry[kEntries]);
+        return table.get();
+    }
+
+    SEntry* const m_entries;
     int m_looked = 0, m_found = 0;  // in this stretch
     int m_unlooked = 0;             // lines still to be written without a look
 };
@@ -205,14 +226,17 @@ public:
     bool Close();
     // Whether a write has failed so far (waits for the text handed over).
     bool Failed();
-    // The room of the buffer blocks made since Open: a few megabytes
-    // however long the file, as written blocks are filled again.
+    // The room of the buffer blocks made since Open: one block of about a
+    // megabyte however long the file (more only for a single text longer
+    // than that), as the written block is filled again.
     size_t BlockBytesMade() const { return m_blockBytesMade; }
 
 private:
     friend class CTextLine;
 
-    void FlushBuffer();
+    // Hands the buffer's text to the file: all of it, or only its whole
+    // megabytes (the rest stays to open the next block).
+    void FlushBuffer(bool wholeMegabytes = false);
     // Gives the buffer its whole room: a block handed back empty takes it
     // without clearing it.
     void FillBlockRoom();
@@ -238,12 +262,13 @@ private:
     bool FormatSimple(const char* format, std::va_list args);
 
     std::unique_ptr<CReplacingFileWriter> m_file;
-    // The buffer: the next block of the file, handed to m_file as it is
-    // once full. Its bytes up to m_end are room; those up to m_at are text.
-    // Blocks come back from m_file once written, and a new one is made
-    // (not cleared) only while none has come back yet.
+    // The buffer: the next block of the file, its whole megabytes handed
+    // to m_file once full. Its bytes up to m_end are room; those up to m_at
+    // are text. m_file writes the block on this thread and gives it back,
+    // to be filled again without being cleared.
     CFileBlock m_block;
     size_t m_blockBytesMade = 0;
+    std::string m_carried;  // the text past a block's whole megabytes, on its way to the next
     char* m_at = nullptr;
     char* m_end = nullptr;
     char* m_flushAt = nullptr;
@@ -294,6 +319,15 @@ public:
         m_at = recent.Write(values, m_at);
         return *this;
     }
+    // Pieces put together by write(at), which returns their end, in room
+    // for most bytes asked for once: a line of many short pieces without a
+    // look at the room for each. What write puts must hold no line end.
+    template <class Write>
+    CTextLine& Pieces(size_t most, Write&& write) {
+        Room(most);
+        m_at = write(m_at);
+        return *this;
+    }
     // The short text as it is: it must hold no line end.
     template <size_t Capacity>
     CTextLine& Text(const SShortText<Capacity>& piece) {
@@ -335,19 +369,21 @@ private:
 // most three cache lines.
 // fetchNear is given the item a few places ahead (in the cache by then) to
 // ask for what it points to, such as a triangle's vertices.
+// The list is walked in its own storage (visit must not change it).
 template <class List, class Visit, class FetchNear>
 void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchNear&& fetchNear) {
-    constexpr int kAhead = 8, kNear = 4;
-    const int count = items.GetSize();
-    for (int i = 0; i < count; ++i) {
+    constexpr ptrdiff_t kAhead = 8, kNear = 4;
+    const auto first = items.begin();
+    const ptrdiff_t count = items.end() - first;
+    for (ptrdiff_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
-            const char* ahead = reinterpret_cast<const char*>(items.GetAt(i + kAhead));
+            const char* ahead = reinterpret_cast<const char*>(first[i + kAhead]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
             __builtin_prefetch(ahead + 128);
         }
-        if (i + kNear < count) fetchNear(*items.GetAt(i + kNear));
-        visit(*items.GetAt(i));
+        if (i + kNear < count) fetchNear(*first[i + kNear]);
+        visit(*first[i]);
     }
 }
 

@@ -531,7 +531,7 @@ struct CReplacingFileWriter::SWriter {
     std::vector<CFileBlock>& SpareOf(const CFileBlock&) { return spareUncleared; }
 };
 
-CReplacingFileWriter::CReplacingFileWriter(const std::string& path) {
+CReplacingFileWriter::CReplacingFileWriter(const std::string& path, EWriting writing) : m_writing(writing) {
     m_fd = OpenReplacement(path, m_target, m_temporary);
 }
 
@@ -572,7 +572,7 @@ void CReplacingFileWriter::HandOver(Block& block, size_t size) {
         m_writer = std::make_unique<SWriter>(m_fd);
         try {
             SWriter* writer = m_writer.get();
-            m_writer->thread = std::thread([writer] { writer->Run(); });
+            if (m_writing == EWriting::OwnThread) m_writer->thread = std::thread([writer] { writer->Run(); });
         } catch (const std::system_error&) {
             // No thread: the blocks are written as they come.
         }

@@ -105,15 +105,27 @@ bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
 
 // Writes the file that replaces the one at path (as WriteFileReplacing does)
 // in blocks, while the caller is still producing the rest: each block is
-// handed to a thread of the writer's own, which writes it to the temporary
-// file and starts it on its way to the disk, so the caller goes on at once
-// and little is left to wait for when the whole file is flushed. Commit
+// written to the temporary file and started on its way to the disk, so
+// little is left to wait for when the whole file is flushed. Commit
 // flushes the file to disk, renames it over the target and flushes the
 // folder that holds it. A writer destroyed without a Commit removes its
 // temporary file; the target stays as it was.
 class CReplacingFileWriter {
 public:
-    explicit CReplacingFileWriter(const std::string& path);
+    // Where the blocks are written.
+    enum class EWriting {
+        // On a thread of the writer's own: the caller goes on at once.
+        OwnThread,
+        // By the caller, as each block is handed over: the block's bytes are
+        // still in the processor's cache, where they were just put, and the
+        // copy into the system's file cache costs less than another
+        // thread's copy of them, which fetches them from this core first.
+        // For callers that fill one block again and again (the text
+        // exports): the processor time of the whole process is less.
+        Caller,
+    };
+
+    explicit CReplacingFileWriter(const std::string& path, EWriting writing = EWriting::OwnThread);
     ~CReplacingFileWriter();
     CReplacingFileWriter(const CReplacingFileWriter&) = delete;
     CReplacingFileWriter& operator=(const CReplacingFileWriter&) = delete;
@@ -170,5 +182,6 @@ private:
     std::string m_temporary;
     int m_fd = -1;
     bool m_completed = false;  // the temporary file is complete and not yet in place
+    EWriting m_writing;
     std::unique_ptr<SWriter> m_writer;
 };

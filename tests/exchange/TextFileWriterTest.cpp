@@ -121,6 +121,27 @@ TEST(FormatFixed6, FloatsWriteTheTextOfTheirDouble) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// Numbers formatted side by side (a line's numbers, two at a time) against
+// the C library: every 4093rd float bit pattern of either sign below
+// 10,000, each paired with one of another size (small, as large, past the
+// limit of four whole digits, not a number).
+TEST(FormatFixed6, SpacedPairsAgreeWithTheCLibrary) {
+    const float partners[] = {0.5f, -98.99999f, 1234.5677f, -9999.5f, 10000.0f, 3e38f,
+                              std::numeric_limits<float>::quiet_NaN()};
+    int mismatches = 0, k = 0;
+    char own[2 * (kFixed6TextSize + 1)], expected[2 * (kFixed6TextSize + 1)];
+    for (uint32_t bits = 0; bits < 0x461C4000u; bits += 4093)
+        for (const uint32_t sign : {0u, 0x80000000u}) {
+            const float value = FloatFromBits(bits | sign), partner = partners[k++ % std::size(partners)];
+            for (const auto& pair : {std::array<float, 2>{value, partner}, std::array<float, 2>{partner, value}}) {
+                const std::string text(own, static_cast<size_t>(WriteSpacedFixed6(pair.data(), 2, own) - own));
+                std::snprintf(expected, sizeof expected, " %f %f", pair[0], pair[1]);
+                if (text != expected && ++mismatches <= 5) ADD_FAILURE() << text << " against " << expected;
+            }
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
 class TextFileWriterTest : public ::testing::Test {
 protected:
     std::string PathOf(const std::string& name) {
@@ -220,6 +241,9 @@ TEST_F(TextFileWriterTest, TextLinesWriteThePrintfBytes) {
                                  // where two numbers are formatted side by side, and around its limit
                                  98.99999f, 99.0f, -98.999992f, 9.9999995f, 9.999999f, 10.0f, -10.0f, 0.0000005f,
                                  0.0000015f, -0.0000025f, 2.5e-7f, 0.0234375f, -0.0390625f, 1.0000005f,
+                                 // positions up to four whole digits, side by side, and their limit
+                                 99.9999995f, -999.99994f, 1000.0f, 9998.999f, 9999.0f, -9998.9999f, 1234.5677f,
+                                 4095.9998f, 100.0000005f, -512.00006f, 8191.9995f, 1023.99994f,
                                  inf, -inf, nan, -nan, -0.0f, 0.5f};
     for (int k = 0; k < 60000; ++k) {
         const uint32_t bits = static_cast<uint32_t>(random());
@@ -378,6 +402,40 @@ TEST_F(TextFileWriterTest, ALongTextFillsAFewBlocksAgainAndAgain) {
         EXPECT_EQ(written.substr(1, line.size() - 2), std::string(line.size() - 2, 'x'));
         EXPECT_EQ(written.substr(line.size() - 1), "\r\n");
     }
+}
+
+// Lines of every length up to a few kilobytes, a long text written at once
+// and a last line without an end, running across many megabytes: the file
+// holds exactly the text (the file gets whole megabytes of it while the
+// rest goes on in the next block); the megabytes of lines before the long
+// text are written through the one block made at the start.
+TEST_F(TextFileWriterTest, TextAcrossMegabytesIsWrittenExactlyThroughOneBlock) {
+    const std::string path = PathOf("across.txt");
+    CTextFileWriter out;
+    ASSERT_TRUE(out.Open(path));
+    std::string expected;
+    auto write = [&](const std::string& text) {
+        out.Write(text);
+        for (char c : text) {
+            if (c == '\n') expected += '\r';
+            expected += c;
+        }
+    };
+    size_t madeBeforeLongText = 0;
+    for (size_t line = 0; expected.size() < (size_t{9} << 20); ++line) {
+        if (line == 4000) {
+            madeBeforeLongText = out.BlockBytesMade();
+            write(std::string(3u << 20, 'L') + "\n");
+        }
+        std::string text(line * 7919 % 3001, static_cast<char>('a' + line % 26));
+        text += std::to_string(line) + "\n";
+        write(text);
+    }
+    write("last");
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(Contents(path), expected);
+    EXPECT_GE(madeBeforeLongText, size_t{1} << 20);
+    EXPECT_LE(madeBeforeLongText, size_t{3} << 19);  // one block of a megabyte and a little
 }
 
 TEST(ModelTextFilters, DropWhatEndsALineOrAQuotedField) {

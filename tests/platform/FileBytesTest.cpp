@@ -107,6 +107,10 @@ std::vector<std::string> Listing(const std::filesystem::path& folder) {
     return names;
 }
 
+// Both ways of writing the blocks (the writer's own thread, the caller).
+constexpr CReplacingFileWriter::EWriting kWritings[] = {CReplacingFileWriter::EWriting::OwnThread,
+                                                        CReplacingFileWriter::EWriting::Caller};
+
 // The target holds the old bytes until Commit, then exactly the blocks in
 // order; block sizes from empty to several megabytes (past the steps in which
 // the writer starts write-back).
@@ -119,10 +123,12 @@ TEST(FileBytesTest, BlockWriterReplacesTheFileWithTheBlocksInOrder) {
                                                     std::vector<size_t>(100, 70001)};
     unsigned seed = 0;
     std::vector<uint8_t> previous{'o', 'l', 'd'};
+    for (const CReplacingFileWriter::EWriting writing : kWritings)
     for (const std::vector<size_t>& sizes : cases) {
+        SCOPED_TRACE(static_cast<int>(writing));
         std::vector<uint8_t> expected, read;
         {
-            CReplacingFileWriter writer(path);
+            CReplacingFileWriter writer(path, writing);
             ASSERT_TRUE(writer.IsOpen());
             for (size_t size : sizes) {
                 std::vector<uint8_t> block = Pattern(size, ++seed);
@@ -162,26 +168,29 @@ TEST(FileBytesTest, BlockWriterThatFailsOrIsGivenUpKeepsTheOldFile) {
     EXPECT_EQ(read, old);
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"model.zlm"});
 
-    bool committed = true, failedEarly = false, failedLater = false;
-    {
-        CFileSizeLimit limit(1u << 20);
-        CReplacingFileWriter writer(path);
-        std::vector<uint8_t> block = Pattern(768u << 10, 3);
-        writer.Write(block);
-        failedEarly = writer.Failed();
-        block = Pattern(768u << 10, 4);
-        writer.Write(block);
-        failedLater = writer.Failed();
-        block = Pattern(10, 5);
-        writer.Write(block);
-        committed = writer.Commit();
+    for (const CReplacingFileWriter::EWriting writing : kWritings) {
+        SCOPED_TRACE(static_cast<int>(writing));
+        bool committed = true, failedEarly = false, failedLater = false;
+        {
+            CFileSizeLimit limit(1u << 20);
+            CReplacingFileWriter writer(path, writing);
+            std::vector<uint8_t> block = Pattern(768u << 10, 3);
+            writer.Write(block);
+            failedEarly = writer.Failed();
+            block = Pattern(768u << 10, 4);
+            writer.Write(block);
+            failedLater = writer.Failed();
+            block = Pattern(10, 5);
+            writer.Write(block);
+            committed = writer.Commit();
+        }
+        EXPECT_FALSE(failedEarly);
+        EXPECT_TRUE(failedLater);
+        EXPECT_FALSE(committed);
+        ASSERT_TRUE(ReadFileBytes(path, read));
+        EXPECT_EQ(read, old);
+        EXPECT_EQ(Listing(folder), std::vector<std::string>{"model.zlm"});
     }
-    EXPECT_FALSE(failedEarly);
-    EXPECT_TRUE(failedLater);
-    EXPECT_FALSE(committed);
-    ASSERT_TRUE(ReadFileBytes(path, read));
-    EXPECT_EQ(read, old);
-    EXPECT_EQ(Listing(folder), std::vector<std::string>{"model.zlm"});
 
     std::filesystem::create_directories(folder / "folder.zlm");
     CReplacingFileWriter refused((folder / "folder.zlm").string());
