@@ -401,6 +401,7 @@ private:
     // walks need only these, and look at the triangles met only at a corner
     // when one of those is reached (CollectPatch).
     void ListEdgeNeighbours() {
+        if (ListEdgeNeighboursByVertex()) return;
         const size_t count = m_triangles.size();
         m_edgeStart.resize(count + 1);
         m_edges.clear();
@@ -470,6 +471,85 @@ private:
             }
         }
         m_edgeStart[count] = static_cast<int32_t>(m_edges.size());
+    }
+
+    // The same for the usual model, found from the vertices: every triangle
+    // with three different corners, the lists in the group's order, and at
+    // most three neighbours across edges each. Two triangles share an edge
+    // when they meet at two vertices: at the lower of the two, those on it
+    // are sorted by their corner above it. False when the model is not so
+    // (nothing kept).
+    bool ListEdgeNeighboursByVertex() {
+        if (!m_placeStart.empty()) return false;
+        for (const STriangle& entry : m_triangles) {
+            const int32_t* c = entry.corners;
+            if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) return false;
+        }
+        const size_t count = m_triangles.size();
+        CScratchVector<std::array<int32_t, 3>> slots(count, {-1, -1, -1});
+        // Notes other as a neighbour of own; false when own already has three others.
+        auto add = [&](int32_t own, int32_t other) {
+            std::array<int32_t, 3>& mine = slots[static_cast<size_t>(own)];
+            for (int32_t& slot : mine) {
+                if (slot == other) return true;  // met again at another edge: the same triangle twice
+                if (slot < 0) {
+                    slot = other;
+                    return true;
+                }
+            }
+            return false;
+        };
+        // Per vertex, its triangles keyed by each of their corners above it
+        // (the corner in the high half).
+        CScratchVector<uint64_t> above;
+        for (size_t v = 0; v < m_vertexOf.size(); ++v) {
+            const auto vertex = static_cast<int32_t>(v);
+            const std::span<const int32_t> around = TrianglesAt(vertex);
+            if (above.size() < 2 * around.size()) above.resize(2 * around.size());
+            uint64_t* keys = above.data();
+            size_t n = 0;
+            for (const int32_t triangle : around)
+                for (const int32_t corner : m_triangles[static_cast<size_t>(triangle)].corners) {
+                    keys[n] = (static_cast<uint64_t>(static_cast<uint32_t>(corner)) << 32) | static_cast<uint32_t>(triangle);
+                    n += static_cast<size_t>(corner > vertex);
+                }
+            if (n <= 16) {
+                for (size_t a = 1; a < n; ++a)
+                    for (size_t b = a; b > 0 && keys[b] < keys[b - 1]; --b) std::swap(keys[b], keys[b - 1]);
+            } else {
+                std::sort(keys, keys + n);
+            }
+            for (size_t first = 0; first < n;) {
+                size_t end = first + 1;
+                while (end < n && (keys[end] >> 32) == (keys[first] >> 32)) ++end;
+                for (size_t a = first; a < end; ++a)
+                    for (size_t b = a + 1; b < end; ++b) {
+                        const auto x = static_cast<int32_t>(static_cast<uint32_t>(keys[a]));
+                        const auto y = static_cast<int32_t>(static_cast<uint32_t>(keys[b]));
+                        if (!add(x, y) || !add(y, x)) return false;
+                    }
+                first = end;
+            }
+        }
+        // Each triangle's neighbours in the order its scan meets them: by
+        // the first of its corners they have, then by number.
+        m_edgeStart.resize(count + 1);
+        m_edges.clear();
+        m_edges.reserve(3 * count);
+        for (size_t i = 0; i < count; ++i) {
+            m_edgeStart[i] = static_cast<int32_t>(m_edges.size());
+            std::pair<uint64_t, int32_t> found[3];
+            int kept = 0;
+            for (const int32_t other : slots[i]) {
+                if (other < 0) break;
+                found[kept++] = {ScanKey(std::countr_zero(HeldCorners(static_cast<int>(i), other)), other), other};
+            }
+            for (int a = 1; a < kept; ++a)
+                for (int b = a; b > 0 && found[b] < found[b - 1]; --b) std::swap(found[b], found[b - 1]);
+            for (int k = 0; k < kept; ++k) m_edges.push_back(found[k].second);
+        }
+        m_edgeStart[count] = static_cast<int32_t>(m_edges.size());
+        return true;
     }
 
     std::span<const int32_t> EdgeNeighbours(int triangle) const {
