@@ -121,21 +121,25 @@ void CGroup::MapSpherical(const CVector3& centre, int axis) {
     }
 }
 
-void CGroup::NormalizeUVs() {
+void CGroup::NormalizeUVs(bool deselect) {
     if (triangles.IsEmpty()) return;
     const CTexCoord& first = triangles[0]->texCoords[0];
     float uMin = first.u, uMax = first.u, vMin = first.v, vMax = first.v;
-    for (const CTriangle* triangle : triangles)
+    // As std::min and std::max (a coordinate that is not a number changes
+    // nothing), written out so that they compile to plain min and max.
+    for (CTriangle* triangle : triangles.Items()) {
+        if (deselect) triangle->selected = false;
         for (const CTexCoord& coord : triangle->texCoords) {
-            uMin = std::min(uMin, coord.u);
-            uMax = std::max(uMax, coord.u);
-            vMin = std::min(vMin, coord.v);
-            vMax = std::max(vMax, coord.v);
+            uMin = coord.u < uMin ? coord.u : uMin;
+            uMax = uMax < coord.u ? coord.u : uMax;
+            vMin = coord.v < vMin ? coord.v : vMin;
+            vMax = vMax < coord.v ? coord.v : vMax;
         }
+    }
     const float extent = std::max(std::fabs(uMax - uMin), std::fabs(vMax - vMin));
     // All coordinates equal: keep the scale, so they all move to (0, 0).
     const float s = extent == 0.0f ? 1.0f : 1.0f / extent;
-    for (CTriangle* triangle : triangles)
+    for (CTriangle* triangle : triangles.Items())
         for (CTexCoord& coord : triangle->texCoords) {
             coord.u = s * coord.u - s * uMin;
             coord.v = s * coord.v - s * vMin;
@@ -536,17 +540,24 @@ private:
         m_edgeStart.resize(count + 1);
         m_edges.clear();
         m_edges.reserve(3 * count);
+        const STriangle* table = m_triangles.data();
         for (size_t i = 0; i < count; ++i) {
             m_edgeStart[i] = static_cast<int32_t>(m_edges.size());
-            std::pair<uint64_t, int32_t> found[3];
+            const int32_t* corners = table[i].corners;
+            uint64_t keys[3];
             int kept = 0;
             for (const int32_t other : slots[i]) {
                 if (other < 0) break;
-                found[kept++] = {ScanKey(std::countr_zero(HeldCorners(static_cast<int>(i), other)), other), other};
+                const int32_t* theirs = table[other].corners;
+                auto has = [theirs](int32_t vertex) {
+                    return (theirs[0] == vertex) | (theirs[1] == vertex) | (theirs[2] == vertex);
+                };
+                const int firstHeld = has(corners[0]) ? 0 : (has(corners[1]) ? 1 : 2);
+                keys[kept++] = ScanKey(firstHeld, other);
             }
             for (int a = 1; a < kept; ++a)
-                for (int b = a; b > 0 && found[b] < found[b - 1]; --b) std::swap(found[b], found[b - 1]);
-            for (int k = 0; k < kept; ++k) m_edges.push_back(found[k].second);
+                for (int b = a; b > 0 && keys[b] < keys[b - 1]; --b) std::swap(keys[b], keys[b - 1]);
+            for (int k = 0; k < kept; ++k) m_edges.push_back(static_cast<int32_t>(static_cast<uint32_t>(keys[k])));
         }
         m_edgeStart[count] = static_cast<int32_t>(m_edges.size());
         return true;
@@ -742,13 +753,13 @@ private:
         m_visits.clear();
         m_visitsAt.clear();
         m_stack.clear();
-        auto take = [&](int triangle) {
+        auto take = [&](int triangle, const CVector3& normal) {
             STriangle& entry = m_triangles[static_cast<size_t>(triangle)];
             entry.tag = 1;
             marked.push_back(triangle);
             patch.push_back(triangle);
             m_stack.push_back(static_cast<int32_t>(m_visits.size()));
-            m_visits.push_back({Normal(triangle, motion), triangle, m_edgeStart[static_cast<size_t>(triangle)],
+            m_visits.push_back({normal, triangle, m_edgeStart[static_cast<size_t>(triangle)],
                                 m_edgeStart[static_cast<size_t>(triangle) + 1], 0});
         };
         // The visits are chained on their corners only once a triangle's
@@ -788,11 +799,12 @@ private:
             });
             return fits;
         };
-        take(seed);
+        take(seed, Normal(seed, motion));
         while (!m_stack.empty()) {
             const int32_t current = m_stack.back();
             SVisit& visit = m_visits[static_cast<size_t>(current)];
             int entered = -1;
+            CVector3 enteredNormal;
             while (entered < 0 && visit.next < visit.end) {
                 const int candidate = m_edges[static_cast<size_t>(visit.next++)];
                 STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
@@ -800,6 +812,7 @@ private:
                 const CVector3 normal = Normal(candidate, motion);
                 if (matches(normal, current) && fitsMeetings(candidate, normal)) {
                     entered = candidate;
+                    enteredNormal = normal;
                 } else {
                     entry.tag = 1;  // excluded for good
                     marked.push_back(candidate);
@@ -812,7 +825,7 @@ private:
             }
             const uint64_t reached = ScanPlace(visit.triangle, entered);
             visit.passed = reached == kWholeScan ? kWholeScan : reached + 1;
-            take(entered);  // invalidates visit
+            take(entered, enteredNormal);  // invalidates visit
         }
         for (const int triangle : marked) m_triangles[static_cast<size_t>(triangle)].tag = 0;
         for (size_t v = 0; v < chained; ++v)

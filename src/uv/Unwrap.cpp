@@ -142,9 +142,10 @@ void CUnwrapSession::Try(int seed) {
     } else {
         group->Flatten(vertices, static_cast<float>(maxAngle) * kPi / 180.0f);
     }
-    // The operations mark what they laid out by selecting it.
-    for (CTriangle* triangle : group->triangles) triangle->SetSelected(false, false);
-    group->NormalizeUVs();
+    // The operations mark what they laid out by selecting it (with its
+    // vertices): the triangles are deselected as their coordinates are
+    // normalized.
+    group->NormalizeUVs(true);
     Host().SetStatusText("Ready", 0);
     Host().ProgressReset();
 }
