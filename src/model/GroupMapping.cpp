@@ -189,11 +189,14 @@ float FlatnessKey(const CVector3& normal) {
     return std::fabs(a);
 }
 
-// The unwrappers' tables and stacks: those of a large model (megabytes,
-// each touched once or twice per unwrap) are mapped on their own and offered
-// to the kernel for huge pages, one fault per 2 MB where the system allows
-// it instead of one per 4 KB; the rest take the heap. Given back at once.
-constexpr size_t kMappedBytes = size_t{1} << 20;
+// The unwrappers' tables and stacks take the heap, which hands the memory
+// of one unwrap to the next (the dialog's next try, the next model) without
+// faulting it in again. Those beyond what the heap keeps (it maps blocks of
+// more than 32 MB on their own and gives them back when freed: a model of
+// millions of triangles) are mapped here and offered to the kernel for huge
+// pages, one fault per 2 MB where the system allows it instead of one per
+// 4 KB. Given back at once.
+constexpr size_t kMappedBytes = size_t{32} << 20;
 
 template <class T>
 struct CScratchAllocator {
