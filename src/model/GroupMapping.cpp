@@ -181,10 +181,10 @@ STurnTowardsX TurnTowardsX(const CVector3& n, const CVector3& axis) {
     return {t, q};
 }
 
-// How far a neighbour is from lying flat: its tilt from +x, or from -x when
-// it is turned past a right angle.
-float FlatnessKey(const CVector3& normal) {
-    float a = std::acos(ClampFloat(normal.x, -1.0f, 1.0f));
+// How far a neighbour is from lying flat (from the x of its unit normal):
+// its tilt from +x, or from -x when it is turned past a right angle.
+float FlatnessKey(float normalX) {
+    float a = std::acos(ClampFloat(normalX, -1.0f, 1.0f));
     if (std::fabs(a) > kBeyondRightAngle) a -= kPi;
     return std::fabs(a);
 }
@@ -920,20 +920,32 @@ private:
         // equal ones the later in the group's order.
         CScratchVector<SNeighbour>& found = m_found;
         found.clear();
+        // (The key depends on the normal's x alone, and is not a number
+        // just when x is not: it is worked out only when there are two to
+        // order.)
         for (const int own : PatchOf(frame))
             for (const int32_t candidate : EdgeNeighbours(own)) {
                 STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
                 if (entry.tag != 0 || entry.selected) continue;
-                const float key = FlatnessKey(Normal(candidate, frame.motion));
-                if (!(key <= kPi)) continue;  // no direction: never unfolded onto
+                const float x = Normal(candidate, frame.motion).x;
+                if (std::isnan(x)) continue;  // no direction: never unfolded onto
                 entry.tag = 1;
-                found.push_back({key, candidate});
+                found.push_back({x, candidate});
             }
         for (const SNeighbour& neighbour : found) m_triangles[static_cast<size_t>(neighbour.triangle)].tag = 0;
-        std::sort(found.begin(), found.end(), [](const SNeighbour& x, const SNeighbour& y) {
-            if (x.key != y.key) return x.key < y.key;
-            return x.triangle > y.triangle;
-        });
+        if (found.size() > 1) {
+            for (SNeighbour& neighbour : found) neighbour.key = FlatnessKey(neighbour.key);
+            auto before = [](const SNeighbour& x, const SNeighbour& y) {
+                if (x.key != y.key) return x.key < y.key;
+                return x.triangle > y.triangle;
+            };
+            if (found.size() <= 16) {
+                for (size_t a = 1; a < found.size(); ++a)
+                    for (size_t b = a; b > 0 && before(found[b], found[b - 1]); --b) std::swap(found[b], found[b - 1]);
+            } else {
+                std::sort(found.begin(), found.end(), before);
+            }
+        }
         frame.neighboursBegin = frame.next = static_cast<uint32_t>(m_neighbours.size());
         for (const SNeighbour& neighbour : found) m_neighbours.push_back(neighbour.triangle);
         frame.neighboursEnd = static_cast<uint32_t>(m_neighbours.size());
@@ -1010,7 +1022,7 @@ private:
         int32_t position;
     };
     struct SNeighbour {
-        float key;
+        float key;  // the normal's x until turned into FlatnessKey
         int triangle;  // its place in the group: the later first among equal keys
     };
 
