@@ -100,8 +100,9 @@ public:
     void MapSpherical(const CVector3& centre, int axis);
     // Moves and scales all coordinates so their bounds start at (0, 0) and
     // the longer side is 1. Coordinates all equal become (0, 0); an empty
-    // group is left alone.
-    void NormalizeUVs();
+    // group is left alone. With deselect the triangles (not their vertices)
+    // are deselected in the same pass.
+    void NormalizeUVs(bool deselect = false);
     // Every face normal turned by q and normalized.
     void RotateFaceNormals(const CQuaternion& q);
     // Unwraps patch by patch, projecting each nearly flat patch (within

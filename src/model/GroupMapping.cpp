@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -120,21 +121,25 @@ void CGroup::MapSpherical(const CVector3& centre, int axis) {
     }
 }
 
-void CGroup::NormalizeUVs() {
+void CGroup::NormalizeUVs(bool deselect) {
     if (triangles.IsEmpty()) return;
     const CTexCoord& first = triangles[0]->texCoords[0];
     float uMin = first.u, uMax = first.u, vMin = first.v, vMax = first.v;
-    for (const CTriangle* triangle : triangles)
+    // As std::min and std::max (a coordinate that is not a number changes
+    // nothing), written out so that they compile to plain min and max.
+    for (CTriangle* triangle : triangles.Items()) {
+        if (deselect) triangle->selected = false;
         for (const CTexCoord& coord : triangle->texCoords) {
-            uMin = std::min(uMin, coord.u);
-            uMax = std::max(uMax, coord.u);
-            vMin = std::min(vMin, coord.v);
-            vMax = std::max(vMax, coord.v);
+            uMin = coord.u < uMin ? coord.u : uMin;
+            uMax = uMax < coord.u ? coord.u : uMax;
+            vMin = coord.v < vMin ? coord.v : vMin;
+            vMax = vMax < coord.v ? coord.v : vMax;
         }
+    }
     const float extent = std::max(std::fabs(uMax - uMin), std::fabs(vMax - vMin));
     // All coordinates equal: keep the scale, so they all move to (0, 0).
     const float s = extent == 0.0f ? 1.0f : 1.0f / extent;
-    for (CTriangle* triangle : triangles)
+    for (CTriangle* triangle : triangles.Items())
         for (CTexCoord& coord : triangle->texCoords) {
             coord.u = s * coord.u - s * uMin;
             coord.v = s * coord.v - s * vMin;
@@ -163,26 +168,35 @@ CVector3 AxisTowardsX(const CVector3& n) {
     return axis.IsZero() ? CVector3(0, 1, 0) : axis;
 }
 
-// The angle (radians, sign included) about axis that turns n onto +x.
-float AngleTowardsX(const CVector3& n, const CVector3& axis) {
+// The turn about axis that turns n onto +x: the angle (radians, sign
+// included) and its quaternion.
+struct STurnTowardsX {
+    float angle;
+    CQuaternion q;
+};
+STurnTowardsX TurnTowardsX(const CVector3& n, const CVector3& axis) {
     const float t = std::acos(ClampFloat(n.x, -1.0f, 1.0f));
-    if (RotateByQuaternion(QuaternionFromAxisAngle(axis, t), n).x < kFacesX) return -t;
-    return t;
+    const CQuaternion q = QuaternionFromAxisAngle(axis, t);
+    if (RotateByQuaternion(q, n).x < kFacesX) return {-t, QuaternionFromAxisAngle(axis, -t)};
+    return {t, q};
 }
 
-// How far a neighbour is from lying flat: its tilt from +x, or from -x when
-// it is turned past a right angle.
-float FlatnessKey(const CVector3& normal) {
-    float a = std::acos(ClampFloat(normal.x, -1.0f, 1.0f));
+// How far a neighbour is from lying flat (from the x of its unit normal):
+// its tilt from +x, or from -x when it is turned past a right angle.
+float FlatnessKey(float normalX) {
+    float a = std::acos(ClampFloat(normalX, -1.0f, 1.0f));
     if (std::fabs(a) > kBeyondRightAngle) a -= kPi;
     return std::fabs(a);
 }
 
-// The unwrappers' tables and stacks: those of a large model (megabytes,
-// each touched once or twice per unwrap) are mapped on their own and offered
-// to the kernel for huge pages, one fault per 2 MB where the system allows
-// it instead of one per 4 KB; the rest take the heap. Given back at once.
-constexpr size_t kMappedBytes = size_t{1} << 20;
+// The unwrappers' tables and stacks take the heap, which hands the memory
+// of one unwrap to the next (the dialog's next try, the next model) without
+// faulting it in again. Those beyond what the heap keeps (it maps blocks of
+// more than 32 MB on their own and gives them back when freed: a model of
+// millions of triangles) are mapped here and offered to the kernel for huge
+// pages, one fault per 2 MB where the system allows it instead of one per
+// 4 KB. Given back at once.
+constexpr size_t kMappedBytes = size_t{32} << 20;
 
 template <class T>
 struct CScratchAllocator {
@@ -286,8 +300,7 @@ public:
             // half way round the y axis, as the seed turn does.
             CVector3 axis = mean.Cross(CVector3(1, 0, 0)).Normalized();
             if (axis.IsZero()) axis = CVector3(0, 1, 0);
-            const float t = AngleTowardsX(mean, axis);
-            Project(patch, SMotion::Turn(QuaternionFromAxisAngle(axis, t), CVector3()).After(m_permanent));
+            Project(patch, SMotion::Turn(TurnTowardsX(mean, axis).q, CVector3()).After(m_permanent));
         }
         Finish();
     }
@@ -337,7 +350,6 @@ private:
         m_triangles.resize(count);
         m_normals.resize(count);
         m_coords.resize(count);
-        m_firstMeeting.assign(count, -1);
         for (size_t i = 0; i < count; ++i) {
             CTriangle* triangle = m_list[i];
             if (triangle->tag != 0) triangle->tag = 0;  // (a line not written stays clean)
@@ -351,6 +363,213 @@ private:
         m_positions.resize(vertexCount);
         for (size_t v = 0; v < vertexCount; ++v) m_positions[v] = m_vertexOf[v]->GetPosition();
         if (!ListCornersInGroupOrder()) ListCornersByLookup();
+        m_firstVisitAt.assign(vertexCount, -1);
+        ListEdgeNeighbours();
+    }
+
+    // Calls place(vertex, order) for each corner list the triangle stands
+    // in, with the order of its first place there: lists in the group's
+    // order (those made from the corners) hold each triangle at its corners
+    // in the order of the triangles' numbers; lists looked up hold them at
+    // the positions ListPlaces noted.
+    template <class Place>
+    void ForEachPlace(int triangle, Place place) const {
+        const auto t = static_cast<size_t>(triangle);
+        if (m_placeStart.empty()) {
+            for (const int32_t corner : m_triangles[t].corners)
+                if (corner >= 0) place(corner, triangle);
+            return;
+        }
+        for (int32_t p = m_placeStart[t]; p < m_placeStart[t + 1]; ++p)
+            place(m_places[static_cast<size_t>(p)].vertex, m_places[static_cast<size_t>(p)].position);
+    }
+
+    // Where the walk's scan of own's corners (the lists of its corners 0, 1
+    // and 2 one after the other) first meets other: the corner, then the
+    // order in that corner's list; kWholeScan when it never does.
+    static uint64_t ScanKey(int corner, int32_t order) {
+        return (static_cast<uint64_t>(corner) << 32) | static_cast<uint32_t>(order);
+    }
+    uint64_t ScanPlace(int own, int other) const {
+        const int32_t* corners = m_triangles[static_cast<size_t>(own)].corners;
+        for (int j = 0; j < 3; ++j) {
+            if (corners[j] < 0) continue;
+            int32_t first = -1;
+            ForEachPlace(other, [&](int32_t vertex, int32_t order) {
+                if (vertex == corners[j] && (first < 0 || order < first)) first = order;
+            });
+            if (first >= 0) return ScanKey(j, first);
+        }
+        return kWholeScan;
+    }
+
+    // Each triangle's neighbours across an edge (as SharesEdge, itself left
+    // out), in the order the scan of its corners first meets them: the
+    // walks need only these, and look at the triangles met only at a corner
+    // when one of those is reached (CollectPatch).
+    void ListEdgeNeighbours() {
+        if (ListEdgeNeighboursByVertex()) return;
+        const size_t count = m_triangles.size();
+        m_edgeStart.resize(count + 1);
+        m_edges.clear();
+        m_edges.reserve(3 * count);
+        CScratchVector<std::pair<uint64_t, int32_t>> found;
+        for (size_t i = 0; i < count; ++i) {
+            m_edgeStart[i] = static_cast<int32_t>(m_edges.size());
+            const int own = static_cast<int>(i);
+            const int32_t(&corners)[3] = m_triangles[i].corners;
+            const bool distinct = corners[0] >= 0 && corners[1] >= 0 && corners[2] >= 0 && corners[0] != corners[1] &&
+                                  corners[1] != corners[2] && corners[0] != corners[2];
+            if (distinct && m_placeStart.empty()) {
+                // Listed at its corners, a neighbour across an edge (two of
+                // the three corners) stands in one of the two shorter lists;
+                // in the second it is new unless it has the first one's corner.
+                const size_t sizes[3] = {TrianglesAt(corners[0]).size(), TrianglesAt(corners[1]).size(),
+                                         TrianglesAt(corners[2]).size()};
+                const int longest = sizes[0] >= sizes[1] ? (sizes[0] >= sizes[2] ? 0 : 2) : (sizes[1] >= sizes[2] ? 1 : 2);
+                const int first = longest == 0 ? 1 : 0;
+                const int second = longest == 2 ? 1 : 2;
+                const int32_t f = corners[first], s = corners[second], l = corners[longest];
+                if (found.size() < sizes[first] + sizes[second]) found.resize(sizes[first] + sizes[second]);
+                std::pair<uint64_t, int32_t>* out = found.data();
+                size_t kept = 0;
+                // Without branches: which candidates stay is hard to foresee.
+                // (A triangle with a corner twice stands in its list twice,
+                // one after the other.)
+                const STriangle* table = m_triangles.data();
+                auto has = [](const int32_t* c, int32_t vertex) {
+                    return (c[0] == vertex) | (c[1] == vertex) | (c[2] == vertex);
+                };
+                int32_t previous = -1;
+                for (const int32_t candidate : TrianglesAt(f)) {
+                    const int32_t* c = table[candidate].corners;
+                    const bool hasS = has(c, s), hasL = has(c, l);
+                    const unsigned held = (1u << first) | (unsigned{hasS} << second) | (unsigned{hasL} << longest);
+                    out[kept] = {ScanKey(std::countr_zero(held), candidate), candidate};
+                    kept += static_cast<size_t>((candidate != own) & (candidate != previous) & (hasS | hasL));
+                    previous = candidate;
+                }
+                previous = -1;
+                for (const int32_t candidate : TrianglesAt(s)) {
+                    const int32_t* c = table[candidate].corners;
+                    const bool hasF = has(c, f), hasL = has(c, l);
+                    const unsigned held = (1u << second) | (unsigned{hasL} << longest);
+                    out[kept] = {ScanKey(std::countr_zero(held), candidate), candidate};
+                    kept += static_cast<size_t>((candidate != own) & (candidate != previous) & !hasF & hasL);
+                    previous = candidate;
+                }
+                // Few: sorted by insertion.
+                for (size_t a = 1; a < kept; ++a)
+                    for (size_t b = a; b > 0 && out[b] < out[b - 1]; --b) std::swap(out[b], out[b - 1]);
+                for (size_t k = 0; k < kept; ++k) m_edges.push_back(out[k].second);
+            } else {
+                // The scan itself, each neighbour where first met.
+                const size_t begin = m_edges.size();
+                for (const int32_t corner : corners) {
+                    if (corner < 0) continue;
+                    for (const int32_t candidate : TrianglesAt(corner)) {
+                        STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
+                        if (candidate == own || entry.tag != 0 || !SharesEdge(own, candidate)) continue;
+                        entry.tag = 1;
+                        m_edges.push_back(candidate);
+                    }
+                }
+                for (size_t k = begin; k < m_edges.size(); ++k) m_triangles[static_cast<size_t>(m_edges[k])].tag = 0;
+            }
+        }
+        m_edgeStart[count] = static_cast<int32_t>(m_edges.size());
+    }
+
+    // The same for the usual model, found from the vertices: every triangle
+    // with three different corners, the lists in the group's order, and at
+    // most three neighbours across edges each. Two triangles share an edge
+    // when they meet at two vertices: at the lower of the two, those on it
+    // are sorted by their corner above it. False when the model is not so
+    // (nothing kept).
+    bool ListEdgeNeighboursByVertex() {
+        if (!m_placeStart.empty()) return false;
+        for (const STriangle& entry : m_triangles) {
+            const int32_t* c = entry.corners;
+            if (c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) return false;
+        }
+        const size_t count = m_triangles.size();
+        CScratchVector<std::array<int32_t, 3>> slots(count, {-1, -1, -1});
+        // Notes other as a neighbour of own; false when own already has three others.
+        auto add = [&](int32_t own, int32_t other) {
+            std::array<int32_t, 3>& mine = slots[static_cast<size_t>(own)];
+            for (int32_t& slot : mine) {
+                if (slot == other) return true;  // met again at another edge: the same triangle twice
+                if (slot < 0) {
+                    slot = other;
+                    return true;
+                }
+            }
+            return false;
+        };
+        // Per vertex, its triangles keyed by each of their corners above it
+        // (the corner in the high half).
+        CScratchVector<uint64_t> above;
+        for (size_t v = 0; v < m_vertexOf.size(); ++v) {
+            const auto vertex = static_cast<int32_t>(v);
+            const std::span<const int32_t> around = TrianglesAt(vertex);
+            if (above.size() < 2 * around.size()) above.resize(2 * around.size());
+            uint64_t* keys = above.data();
+            size_t n = 0;
+            for (const int32_t triangle : around)
+                for (const int32_t corner : m_triangles[static_cast<size_t>(triangle)].corners) {
+                    keys[n] = (static_cast<uint64_t>(static_cast<uint32_t>(corner)) << 32) | static_cast<uint32_t>(triangle);
+                    n += static_cast<size_t>(corner > vertex);
+                }
+            if (n <= 16) {
+                for (size_t a = 1; a < n; ++a)
+                    for (size_t b = a; b > 0 && keys[b] < keys[b - 1]; --b) std::swap(keys[b], keys[b - 1]);
+            } else {
+                std::sort(keys, keys + n);
+            }
+            for (size_t first = 0; first < n;) {
+                size_t end = first + 1;
+                while (end < n && (keys[end] >> 32) == (keys[first] >> 32)) ++end;
+                for (size_t a = first; a < end; ++a)
+                    for (size_t b = a + 1; b < end; ++b) {
+                        const auto x = static_cast<int32_t>(static_cast<uint32_t>(keys[a]));
+                        const auto y = static_cast<int32_t>(static_cast<uint32_t>(keys[b]));
+                        if (!add(x, y) || !add(y, x)) return false;
+                    }
+                first = end;
+            }
+        }
+        // Each triangle's neighbours in the order its scan meets them: by
+        // the first of its corners they have, then by number.
+        m_edgeStart.resize(count + 1);
+        m_edges.clear();
+        m_edges.reserve(3 * count);
+        const STriangle* table = m_triangles.data();
+        for (size_t i = 0; i < count; ++i) {
+            m_edgeStart[i] = static_cast<int32_t>(m_edges.size());
+            const int32_t* corners = table[i].corners;
+            uint64_t keys[3];
+            int kept = 0;
+            for (const int32_t other : slots[i]) {
+                if (other < 0) break;
+                const int32_t* theirs = table[other].corners;
+                auto has = [theirs](int32_t vertex) {
+                    return (theirs[0] == vertex) | (theirs[1] == vertex) | (theirs[2] == vertex);
+                };
+                const int firstHeld = has(corners[0]) ? 0 : (has(corners[1]) ? 1 : 2);
+                keys[kept++] = ScanKey(firstHeld, other);
+            }
+            for (int a = 1; a < kept; ++a)
+                for (int b = a; b > 0 && keys[b] < keys[b - 1]; --b) std::swap(keys[b], keys[b - 1]);
+            for (int k = 0; k < kept; ++k) m_edges.push_back(static_cast<int32_t>(static_cast<uint32_t>(keys[k])));
+        }
+        m_edgeStart[count] = static_cast<int32_t>(m_edges.size());
+        return true;
+    }
+
+    std::span<const int32_t> EdgeNeighbours(int triangle) const {
+        const auto begin = static_cast<size_t>(m_edgeStart[static_cast<size_t>(triangle)]);
+        const auto end = static_cast<size_t>(m_edgeStart[static_cast<size_t>(triangle) + 1]);
+        return std::span<const int32_t>(m_edges.data() + begin, end - begin);
     }
 
     // Each corner's triangles listed from the corners of the group's
@@ -400,6 +619,32 @@ private:
             for (const CTriangle* triangle : m_vertexOf[v]->triangles)
                 if (const int32_t number = NumberInGroup(triangle); number >= 0) *out++ = number;
         }
+        ListPlaces();
+    }
+
+    // Per triangle, each list it stands in with its first position there
+    // (lists looked up need not agree with the corners).
+    void ListPlaces() {
+        const size_t count = m_triangles.size();
+        CScratchVector<int32_t> lastVertex(count, -1);
+        m_placeStart.assign(count + 1, 0);
+        auto forEachFirst = [&](auto visit) {
+            std::fill(lastVertex.begin(), lastVertex.end(), -1);
+            for (size_t v = 0; v < m_vertexOf.size(); ++v) {
+                const std::span<const int32_t> around = TrianglesAt(static_cast<int32_t>(v));
+                for (size_t j = 0; j < around.size(); ++j) {
+                    const auto t = static_cast<size_t>(around[j]);
+                    if (lastVertex[t] == static_cast<int32_t>(v)) continue;
+                    lastVertex[t] = static_cast<int32_t>(v);
+                    visit(t, SPlace{static_cast<int32_t>(v), static_cast<int32_t>(j)});
+                }
+            }
+        };
+        forEachFirst([&](size_t t, const SPlace&) { ++m_placeStart[t + 1]; });
+        for (size_t t = 0; t < count; ++t) m_placeStart[t + 1] += m_placeStart[t];
+        m_places.resize(static_cast<size_t>(m_placeStart[count]));
+        CScratchVector<int32_t> fill(m_placeStart.begin(), m_placeStart.end() - 1);
+        forEachFirst([&](size_t t, const SPlace& place) { m_places[static_cast<size_t>(fill[t]++)] = place; });
     }
 
     // The triangle's place in the group, -1 when it is not in it (once
@@ -449,6 +694,13 @@ private:
     // As CTriangle::SharesEdgeWith: some two of own's corner slots (every
     // pair of slots is an edge) hold vertices of other. Counted without
     // branches: the walks ask this of every triangle around a corner.
+    // Bit k set when other has own's corner k.
+    unsigned HeldCorners(int own, int other) const {
+        const int32_t* corners = m_triangles[static_cast<size_t>(own)].corners;
+        return static_cast<unsigned>(HasVertex(other, corners[0])) |
+               (static_cast<unsigned>(HasVertex(other, corners[1])) << 1) |
+               (static_cast<unsigned>(HasVertex(other, corners[2])) << 2);
+    }
     bool SharesEdge(int own, int other) const {
         const int32_t* corners = m_triangles[static_cast<size_t>(own)].corners;
         const int held = static_cast<int>(HasVertex(other, corners[0])) + static_cast<int>(HasVertex(other, corners[1])) +
@@ -487,89 +739,107 @@ private:
     // reference. A triangle met at a corner of a visited one whose normal
     // fails against it is left out for good. Selects them with their
     // vertices: done.
-    // The patch is appended to the list.
+    // The patch is appended to the list; returns the seed's normal under motion.
     //
-    // Whether a triangle met only at a corner fails matters only if it is
-    // later reached across an edge, so such meetings are noted and checked
-    // then, not when they happen: most triangles met never are, and their
-    // normals are never turned.
-    void CollectPatch(int seed, float tolerance, const CVector3& reference, const SMotion& motion,
-                      CScratchVector<int>& patch) {
+    // Each visit scans the triangles around its corners (corner 0's list
+    // first) and stops after each one it enters. Only those across an edge
+    // can be entered, so a visit goes through its edge neighbours alone
+    // (listed in the scan's order), noting how far its scan has got. Whether
+    // a triangle met only at a corner fails matters only if it is later
+    // reached across an edge: then the visits on its corners whose scans had
+    // passed it by that time are the ones it must match.
+    CVector3 CollectPatch(int seed, float tolerance, const CVector3& reference, const SMotion& motion,
+                          CScratchVector<int>& patch) {
         const size_t firstOfPatch = patch.size();
         CScratchVector<int>& marked = m_marked;
         marked.clear();
-        m_visitNormals.clear();
-        auto take = [&](int triangle) {
-            m_triangles[static_cast<size_t>(triangle)].tag = 1;
+        m_visits.clear();
+        m_visitsAt.clear();
+        m_stack.clear();
+        auto take = [&](int triangle, const CVector3& normal) {
+            STriangle& entry = m_triangles[static_cast<size_t>(triangle)];
+            entry.tag = 1;
             marked.push_back(triangle);
             patch.push_back(triangle);
-            m_visitNormals.push_back(Normal(triangle, motion));
+            m_stack.push_back(static_cast<int32_t>(m_visits.size()));
+            m_visits.push_back({normal, triangle, m_edgeStart[static_cast<size_t>(triangle)],
+                                m_edgeStart[static_cast<size_t>(triangle) + 1], 0});
         };
-        auto matches = [&](const CVector3& normal, int visit) {
-            if (tolerance == 0.0f) return normal.IsNear(m_visitNormals[static_cast<size_t>(visit)], kSameNormal);
+        // The visits are chained on their corners only once a triangle's
+        // meetings are first looked at (most patches need none).
+        size_t chained = 0;
+        auto chainVisits = [&] {
+            for (; chained < m_visits.size(); ++chained) {
+                const int32_t* corners = m_triangles[static_cast<size_t>(m_visits[chained].triangle)].corners;
+                for (int k = 0; k < 3; ++k) {
+                    if (corners[k] < 0) continue;
+                    int32_t& first = m_firstVisitAt[static_cast<size_t>(corners[k])];
+                    m_visitsAt.push_back({static_cast<int32_t>(chained), k, first});
+                    first = static_cast<int32_t>(m_visitsAt.size()) - 1;
+                }
+            }
+        };
+        auto matches = [&](const CVector3& normal, int32_t visit) {
+            if (tolerance == 0.0f) return normal.IsNear(m_visits[static_cast<size_t>(visit)].normal, kSameNormal);
             const float cosine = ClampFloat(normal.Dot(reference), -1.0f, 1.0f);
             return std::acos(cosine) < tolerance;
         };
-        take(seed);
-        CScratchVector<SVisit>& stack = m_visits;
-        stack.assign(1, SVisit{seed, 0, 0, 0});
-        while (!stack.empty()) {
-            SVisit& visit = stack.back();
-            int entered = -1;
-            while (entered < 0 && visit.corner < 3) {
-                const int32_t corner = m_triangles[static_cast<size_t>(visit.triangle)].corners[visit.corner];
-                const std::span<const int32_t> around =
-                    corner < 0 ? std::span<const int32_t>() : TrianglesAt(corner);
-                if (static_cast<size_t>(visit.next) >= around.size()) {
-                    ++visit.corner;
-                    visit.next = 0;
-                    continue;
+        // Whether the normal matches those of the visits that met the
+        // triangle at a corner before now. (Against the reference every
+        // one gives the answer the visit reaching it gave.)
+        auto fitsMeetings = [&](int triangle, const CVector3& normal) {
+            if (tolerance != 0.0f) return true;
+            chainVisits();
+            bool fits = true;
+            ForEachPlace(triangle, [&](int32_t vertex, int32_t order) {
+                for (int32_t r = m_firstVisitAt[static_cast<size_t>(vertex)]; fits && r >= 0;
+                     r = m_visitsAt[static_cast<size_t>(r)].next) {
+                    const SVisitAt& at = m_visitsAt[static_cast<size_t>(r)];
+                    const SVisit& visit = m_visits[static_cast<size_t>(at.visit)];
+                    if (ScanKey(at.corner, order) < visit.passed && !SharesEdge(visit.triangle, triangle))
+                        fits = matches(normal, at.visit);
                 }
-                const int candidate = around[static_cast<size_t>(visit.next++)];
+            });
+            return fits;
+        };
+        take(seed, Normal(seed, motion));
+        while (!m_stack.empty()) {
+            const int32_t current = m_stack.back();
+            SVisit& visit = m_visits[static_cast<size_t>(current)];
+            int entered = -1;
+            CVector3 enteredNormal;
+            while (entered < 0 && visit.next < visit.end) {
+                const int candidate = m_edges[static_cast<size_t>(visit.next++)];
                 STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
                 if (entry.tag != 0) continue;
-                if (!SharesEdge(visit.triangle, candidate)) {
-                    NoteMeeting(candidate, visit.normal);
-                    continue;
-                }
                 const CVector3 normal = Normal(candidate, motion);
-                bool fits = matches(normal, visit.normal);
-                // The meetings noted before this one, in any order: one failure excludes it.
-                for (int32_t m = m_firstMeeting[static_cast<size_t>(candidate)]; fits && m >= 0;
-                     m = m_meetings[static_cast<size_t>(m)].next)
-                    fits = matches(normal, m_meetings[static_cast<size_t>(m)].visitNormal);
-                m_firstMeeting[static_cast<size_t>(candidate)] = -1;
-                if (!fits) {
+                if (matches(normal, current) && fitsMeetings(candidate, normal)) {
+                    entered = candidate;
+                    enteredNormal = normal;
+                } else {
                     entry.tag = 1;  // excluded for good
                     marked.push_back(candidate);
-                } else {
-                    entered = candidate;
                 }
             }
             if (entered < 0) {
-                stack.pop_back();
+                visit.passed = kWholeScan;
+                m_stack.pop_back();
                 continue;
             }
-            take(entered);
-            stack.push_back({entered, 0, 0, static_cast<int>(m_visitNormals.size()) - 1});  // invalidates visit
+            const uint64_t reached = ScanPlace(visit.triangle, entered);
+            visit.passed = reached == kWholeScan ? kWholeScan : reached + 1;
+            take(entered, enteredNormal);  // invalidates visit
         }
         for (const int triangle : marked) m_triangles[static_cast<size_t>(triangle)].tag = 0;
-        for (const int32_t triangle : m_metTriangles) m_firstMeeting[static_cast<size_t>(triangle)] = -1;
-        m_metTriangles.clear();
-        m_meetings.clear();
+        for (size_t v = 0; v < chained; ++v)
+            for (const int32_t corner : m_triangles[static_cast<size_t>(m_visits[v].triangle)].corners)
+                if (corner >= 0) m_firstVisitAt[static_cast<size_t>(corner)] = -1;
         for (size_t i = firstOfPatch; i < patch.size(); ++i) {
             STriangle& entry = m_triangles[static_cast<size_t>(patch[i])];
             entry.selected = entry.taken = true;
             Host().ProgressStep();
         }
-    }
-
-    // Notes that the triangle was met at a corner of the visit with this normal.
-    void NoteMeeting(int triangle, int visitNormal) {
-        int32_t& first = m_firstMeeting[static_cast<size_t>(triangle)];
-        if (first < 0) m_metTriangles.push_back(triangle);
-        m_meetings.push_back({visitNormal, first});
-        first = static_cast<int32_t>(m_meetings.size()) - 1;
+        return m_visits[0].normal;
     }
 
     // Texture coordinates of the patch: its corners under motion, seen along x.
@@ -642,32 +912,40 @@ private:
     void PushFrame(int triangle, const CVector3& hingeAxis, const CVector3& hingePoint, const SMotion& parent) {
         SFrame frame;
         frame.patchBegin = static_cast<uint32_t>(m_patches.size());
-        CollectPatch(triangle, 0.0f, CVector3(), parent, m_patches);
+        const CVector3 normal = CollectPatch(triangle, 0.0f, CVector3(), parent, m_patches);
         frame.patchEnd = static_cast<uint32_t>(m_patches.size());
-        const float t = AngleTowardsX(Normal(triangle, parent), hingeAxis);
-        frame.motion = SMotion::Turn(QuaternionFromAxisAngle(hingeAxis, t), hingePoint).After(parent);
+        frame.motion = SMotion::Turn(TurnTowardsX(normal, hingeAxis).q, hingePoint).After(parent);
         Project(PatchOf(frame), frame.motion);
         // The patch's neighbours not yet laid out, nearest to flat first; of
         // equal ones the later in the group's order.
         CScratchVector<SNeighbour>& found = m_found;
         found.clear();
+        // (The key depends on the normal's x alone, and is not a number
+        // just when x is not: it is worked out only when there are two to
+        // order.)
         for (const int own : PatchOf(frame))
-            for (const int32_t corner : m_triangles[static_cast<size_t>(own)].corners) {
-                if (corner < 0) continue;
-                for (const int32_t candidate : TrianglesAt(corner)) {
-                    STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
-                    if (entry.tag != 0 || entry.selected || !SharesEdge(own, candidate)) continue;
-                    const float key = FlatnessKey(Normal(candidate, frame.motion));
-                    if (!(key <= kPi)) continue;  // no direction: never unfolded onto
-                    entry.tag = 1;
-                    found.push_back({key, candidate});
-                }
+            for (const int32_t candidate : EdgeNeighbours(own)) {
+                STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
+                if (entry.tag != 0 || entry.selected) continue;
+                const float x = Normal(candidate, frame.motion).x;
+                if (std::isnan(x)) continue;  // no direction: never unfolded onto
+                entry.tag = 1;
+                found.push_back({x, candidate});
             }
         for (const SNeighbour& neighbour : found) m_triangles[static_cast<size_t>(neighbour.triangle)].tag = 0;
-        std::sort(found.begin(), found.end(), [](const SNeighbour& x, const SNeighbour& y) {
-            if (x.key != y.key) return x.key < y.key;
-            return x.triangle > y.triangle;
-        });
+        if (found.size() > 1) {
+            for (SNeighbour& neighbour : found) neighbour.key = FlatnessKey(neighbour.key);
+            auto before = [](const SNeighbour& x, const SNeighbour& y) {
+                if (x.key != y.key) return x.key < y.key;
+                return x.triangle > y.triangle;
+            };
+            if (found.size() <= 16) {
+                for (size_t a = 1; a < found.size(); ++a)
+                    for (size_t b = a; b > 0 && before(found[b], found[b - 1]); --b) std::swap(found[b], found[b - 1]);
+            } else {
+                std::sort(found.begin(), found.end(), before);
+            }
+        }
         frame.neighboursBegin = frame.next = static_cast<uint32_t>(m_neighbours.size());
         for (const SNeighbour& neighbour : found) m_neighbours.push_back(neighbour.triangle);
         frame.neighboursEnd = static_cast<uint32_t>(m_neighbours.size());
@@ -724,19 +1002,27 @@ private:
         return true;
     }
 
+    // A triangle visited by CollectPatch.
     struct SVisit {
+        CVector3 normal;  // under the walk's motion
         int triangle;
-        int corner;
-        int next;
-        int normal;  // the triangle's normal under the walk's motion, in m_visitNormals
+        int32_t next, end;  // its edge neighbours still to try, in m_edges
+        uint64_t passed;    // its scan has met what lies before this (ScanKey)
     };
-    // A triangle met at a corner of a visited one, not yet checked.
-    struct SMeeting {
-        int visitNormal;  // in m_visitNormals
-        int32_t next;     // the triangle's meeting noted before, -1 for none
+    static constexpr uint64_t kWholeScan = static_cast<uint64_t>(-1);
+    // A visit on a corner: the visits on a vertex are chained.
+    struct SVisitAt {
+        int32_t visit;
+        int32_t corner;  // which of the visit's corners the vertex is
+        int32_t next;    // the visit on the vertex before, -1 for none
+    };
+    // A list a triangle stands in, with its first position there.
+    struct SPlace {
+        int32_t vertex;
+        int32_t position;
     };
     struct SNeighbour {
-        float key;
+        float key;  // the normal's x until turned into FlatnessKey
         int triangle;  // its place in the group: the later first among equal keys
     };
 
@@ -751,6 +1037,10 @@ private:
     CScratchVector<CVector3> m_positions;           // as they came in
     CScratchVector<int32_t> m_cornerStart;          // per vertex, into m_cornerTriangles
     CScratchVector<int32_t> m_cornerTriangles;
+    CScratchVector<int32_t> m_placeStart;  // per triangle, into m_places (lists looked up only)
+    CScratchVector<SPlace> m_places;
+    CScratchVector<int32_t> m_edgeStart;  // per triangle, into m_edges
+    CScratchVector<int32_t> m_edges;
     CScratchVector<int32_t> m_savedTriangleScratch;  // smoothingGroupIndex, when numbered
     CScratchVector<int32_t> m_savedVertexScratch;    // listIndex
     bool m_restored = false;
@@ -761,10 +1051,9 @@ private:
     CScratchVector<int> m_neighbours;
     CScratchVector<int> m_marked;
     CScratchVector<SVisit> m_visits;
-    CScratchVector<CVector3> m_visitNormals;
-    CScratchVector<SMeeting> m_meetings;
-    CScratchVector<int32_t> m_firstMeeting;  // per triangle, the last meeting noted, -1 for none
-    CScratchVector<int32_t> m_metTriangles;  // those with meetings noted
+    CScratchVector<int32_t> m_stack;  // visits with neighbours left
+    CScratchVector<SVisitAt> m_visitsAt;
+    CScratchVector<int32_t> m_firstVisitAt;  // per vertex, its last visit in m_visitsAt, -1 for none
     CScratchVector<SNeighbour> m_found;
 };
 }  // namespace

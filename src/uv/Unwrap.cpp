@@ -1,7 +1,9 @@
 #include "uv/Unwrap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "document/ZelkDoc.h"
@@ -14,6 +16,10 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kSameNormal = 0.001f;
 constexpr float kGapTolerance = 0.0001f;
+// How far ahead of the copying the selection's triangles, and their
+// corners, are fetched into the cache.
+constexpr size_t kTriangleLead = 16;
+constexpr size_t kCornerLead = 8;
 
 // Calls visit(triangle) for each selected triangle of the visible groups, in order.
 template <class Visit>
@@ -45,21 +51,48 @@ bool CUnwrapSession::CanRun(const CZelkDoc& doc) {
 void CUnwrapSession::Begin(const CZelkDoc& doc) {
     Discard();
     // Only the vertices the selection uses get a copy, in document order,
-    // each with room for as many triangles as will use it: one pass over
-    // the selection finds the corners, then the copies are made in place.
+    // each with room for as many triangles as will use it. One pass over
+    // the selection makes the triangles' copies, their corners' numbers
+    // kept in their scratch field for now; then the vertices are copied and
+    // the triangles linked to them, as a snapshot's are.
     const std::vector<CVertex*>& source = doc.workingState->vertices.Items();
     for (size_t i = 0; i < source.size(); ++i) source[i]->listIndex = static_cast<int32_t>(i);
-    std::vector<const CTriangle*> selected;
-    std::vector<int32_t> corners;
+    size_t visibleTriangles = 0;
+    for (const CGroup* g : doc.workingState->groups)
+        if (g->visible) visibleTriangles += g->triangles.Items().size();
+    auto copies = std::make_unique<CGroup>();
+    std::vector<CTriangle*>& made = copies->triangles.Items();
+    made.reserve(visibleTriangles);  // room enough: pages never written cost nothing
     std::vector<int32_t> uses(source.size(), 0);
-    ForEachSelected(doc, [&](CTriangle* from) {
-        selected.push_back(from);
-        for (int c = 0; c < 3; ++c) {
-            const int32_t number = CornerNumber(source, *from, c);
-            ++uses.at(static_cast<size_t>(number));
-            corners.push_back(number);
+    static const CVector3 kNoNormals[3];
+    static const CTexCoord kNoCoords[3];
+    try {
+        for (const CGroup* g : doc.workingState->groups) {
+            if (!g->visible) continue;
+            const std::vector<CTriangle*>& list = g->triangles.Items();
+            const size_t count = list.size();
+            for (size_t k = 0; k < count; ++k) {
+                if (k + kTriangleLead < count) __builtin_prefetch(list[k + kTriangleLead]);
+                if (k + kCornerLead < count)
+                    for (const CVertex* corner : list[k + kCornerLead]->vertices) __builtin_prefetch(corner);
+                const CTriangle& from = *list[k];
+                if (!from.selected) continue;
+                int32_t numbers[3];
+                for (int c = 0; c < 3; ++c) {
+                    numbers[c] = CornerNumber(source, from, c);
+                    ++uses.at(static_cast<size_t>(numbers[c]));
+                }
+                auto* triangle = new CTriangle(nullptr, nullptr, nullptr, nullptr, nullptr, kNoNormals, from.faceNormal,
+                                               kNoCoords, false, true);
+                std::copy(numbers, numbers + 3, triangle->cornerIndices);
+                made.push_back(triangle);
+            }
         }
-    });
+    } catch (...) {
+        for (CTriangle* triangle : made) delete triangle;  // linked nowhere yet
+        made.clear();
+        throw;
+    }
     std::vector<CVertex*> copyOf(source.size(), nullptr);
     for (size_t i = 0; i < source.size(); ++i) {
         if (uses[i] == 0) continue;
@@ -68,15 +101,16 @@ void CUnwrapSession::Begin(const CZelkDoc& doc) {
         copyOf[i]->triangles.Reserve(static_cast<size_t>(uses[i]));
         vertices.Add(copyOf[i]);
     }
-    group = std::make_unique<CGroup>();
-    group->triangles.Items().reserve(selected.size());
-    for (size_t t = 0; t < selected.size(); ++t) {
-        const int32_t* own = &corners[3 * t];
-        auto* triangle = new CTriangle(copyOf[static_cast<size_t>(own[0])], copyOf[static_cast<size_t>(own[1])],
-                                       copyOf[static_cast<size_t>(own[2])]);
-        triangle->faceNormal = selected[t]->faceNormal;
-        group->AddTriangle(triangle);
+    for (CTriangle* triangle : made) {
+        triangle->group = copies.get();
+        for (int c = 0; c < 3; ++c) {
+            CVertex* corner = copyOf[static_cast<size_t>(triangle->cornerIndices[c])];
+            triangle->vertices[c] = corner;
+            triangle->cornerIndices[c] = 0;
+            corner->triangles.Add(triangle);
+        }
     }
+    group = std::move(copies);
     seedIndex = 0;
     lastSeed = -1;
     if (unfoldMode) {
@@ -108,9 +142,10 @@ void CUnwrapSession::Try(int seed) {
     } else {
         group->Flatten(vertices, static_cast<float>(maxAngle) * kPi / 180.0f);
     }
-    // The operations mark what they laid out by selecting it.
-    for (CTriangle* triangle : group->triangles) triangle->SetSelected(false, false);
-    group->NormalizeUVs();
+    // The operations mark what they laid out by selecting it (with its
+    // vertices): the triangles are deselected as their coordinates are
+    // normalized.
+    group->NormalizeUVs(true);
     Host().SetStatusText("Ready", 0);
     Host().ProgressReset();
 }

@@ -285,3 +285,79 @@ TEST(UnwrapAgreement, ASphereOfSinglePatchesFlattensAsBefore) {
         ExpectSameLayout(*before, *now, 2e-4f);
     }
 }
+
+// A shallow dome: a centre a little above rings of segments vertices, each
+// ring lower than the one inside it. Neighbouring triangles of the fan face
+// nearly the same way, so its patches are chains of them, and whether one
+// joins is decided also by the triangles that met it only at the centre.
+// With odd triangles added (a corner twice, one twice, a fin, one turned
+// over) and the group's order shuffled, the corners' lists are looked up in
+// the vertices rather than made from the group.
+std::unique_ptr<CModelFixture> ShallowDome(int rings, int segments, bool odd) {
+    auto model = std::make_unique<CModelFixture>();
+    CGroup* group = model->AddGroup();
+    model->AddVertex(0.0f, 0.0f, 0.0004f);
+    for (int r = 1; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const float radius = float(r) / float(rings);
+            const float around = 6.2831853f * float(s) / float(segments);
+            model->AddVertex(radius * std::cos(around), radius * std::sin(around), -0.005f * radius * radius);
+        }
+    auto at = [&](int r, int s) { return 1 + (r - 1) * segments + s % segments; };
+    for (int s = 0; s < segments; ++s) model->AddTriangle(group, 0, at(1, s), at(1, s + 1));
+    for (int r = 1; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            model->AddTriangle(group, at(r, s), at(r + 1, s), at(r + 1, s + 1));
+            model->AddTriangle(group, at(r, s), at(r + 1, s + 1), at(r, s + 1));
+        }
+    if (odd) {
+        std::mt19937 random(3);
+        for (int k = 0; k < 12; ++k) {
+            const int r = 1 + int(random() % unsigned(rings - 1));
+            const int s = int(random() % unsigned(segments));
+            const int a = at(r, s), b = at(r + 1, s), c = at(r + 1, s + 1);
+            switch (k % 4) {
+            case 0: model->AddTriangle(group, a, a, b); break;
+            case 1: model->AddTriangle(group, a, b, c); break;
+            case 2: {
+                const CVector3 p = model->vertices[a]->GetPosition();
+                model->AddVertex(p.x, p.y, p.z + 0.3f);
+                model->AddTriangle(group, a, b, model->vertices.GetSize() - 1);
+                break;
+            }
+            default: model->AddTriangle(group, c, b, a); break;
+            }
+        }
+        std::shuffle(group->triangles.Items().begin(), group->triangles.Items().end(), random);
+    }
+    return model;
+}
+
+// The layouts, done marks and progress steps of two domes unfolded from two
+// seeds and flattened, against a golden written by the unfold as it was
+// before each triangle's neighbours across edges were listed once and the
+// triangles met only at a corner were looked at only when reached.
+TEST(UnwrapAgreement, AShallowDomeUnfoldsAsBefore) {
+    CRecordingHostServices host;
+    SetHost(&host);
+    std::string layout;
+    for (const bool odd : {false, true}) {
+        for (const int seed : {0, 100}) {
+            auto model = ShallowDome(5, 40, odd);
+            host.progressPosition = 0;
+            model->groups[0]->Unfold(model->vertices, seed);
+            layout += "unfold " + std::to_string(seed) + " steps " + std::to_string(host.progressPosition) + "\n";
+            for (const CTriangle* t : model->groups[0]->triangles) layout += t->selected ? "+" : "-";
+            layout += "\n";
+            model->groups[0]->NormalizeUVs();
+            AppendLayout(*model->groups[0], layout);
+        }
+        auto model = ShallowDome(5, 40, odd);
+        model->groups[0]->Flatten(model->vertices, 0.002f);
+        model->groups[0]->NormalizeUVs();
+        layout += "flatten\n";
+        AppendLayout(*model->groups[0], layout);
+    }
+    SetHost(nullptr);
+    ExpectGoldenLayout(layout, "shallow_dome_unfold.txt");
+}
