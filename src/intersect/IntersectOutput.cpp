@@ -8,6 +8,7 @@
 
 #include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
+#include "intersect/CutSegments.h"
 #include "intersect/EdgeRegions.h"
 #include "intersect/ExactPredicates.h"
 #include "model/Group.h"
@@ -39,14 +40,24 @@ std::string Numbered(const char* format, int number) {
 // of crossings, and so the answer, is that of testing all.
 class CInsideTester {
 public:
-    // expectedProbes: about how many probes will be made; many get the grid at once.
-    CInsideTester(const CGroup* group, size_t expectedProbes) : m_gridWanted(expectedProbes > kScannedProbes) {
+    // expectedProbes: about how many probes will be made; many get the grid
+    // at once. When the pair search measured every triangle of the group (in
+    // its list order), its boxes are grown to the test margin instead of
+    // reading every corner again: they hold the corners as they are (the
+    // cut margin covers a corner made one with another group's).
+    CInsideTester(const CGroup* group, size_t expectedProbes, const SSelectedTriangles* measured)
+        : m_gridWanted(expectedProbes > kScannedProbes) {
         m_triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
         m_boxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
-        ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
-            m_triangles.push_back(t);
-            m_boxes.push_back(TriangleBox(t));
-        });
+        if (measured != nullptr && measured->triangles == group->triangles.Items()) {
+            m_triangles.assign(measured->triangles.begin(), measured->triangles.end());
+            for (const SBox& box : measured->boxes) m_boxes.push_back(WithTestMargin(box));
+        } else {
+            ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
+                m_triangles.push_back(t);
+                m_boxes.push_back(TriangleBox(t));
+            });
+        }
         m_stamp.assign(m_triangles.size(), 0);
         if (m_boxes.empty()) return;
         m_bounds = m_boxes[0];
@@ -407,13 +418,19 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 }
 
 void SortCutPieces(const COutputTable& table, const CFacings& facings,
-                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges) {
+                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
+                   const CSelectedByGroup* measured) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
     size_t expectedProbes = 0;
     auto tester = [&](size_t e) -> CInsideTester& {
-        if (!testers[e]) testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup, expectedProbes);
+        if (!testers[e]) {
+            const size_t index = static_cast<size_t>(table[e].modelIndex);
+            const SSelectedTriangles* groupMeasured =
+                measured != nullptr && index < measured->size() ? &(*measured)[index] : nullptr;
+            testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup, expectedProbes, groupMeasured);
+        }
         return *testers[e];
     };
     // Whether t, a triangle of entry f lying on entry e's surface, lies inside it.

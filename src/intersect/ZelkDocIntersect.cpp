@@ -122,7 +122,7 @@ void CZelkDoc::OnEditIntersect() {
     const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    SortCutPieces(outputs, facings, cut, cutEdges);
+    SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs);
     frame.Restore();
     // Rounded once, from the exact points, into the model's units.
