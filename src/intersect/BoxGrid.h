@@ -41,6 +41,23 @@ inline SBox WithTestMargin(SBox box) {
     return box;
 }
 
+// The box grown outward by the exact cut's grid step (2^-40 in the working
+// frame), more than the cut moves a corner when it puts it on the grid (half
+// a step), and a few float steps of the bound, more than the rounding of the
+// sum takes back: triangles whose corners on the grid meet have boxes that
+// overlap.
+inline SBox WithCutMargin(SBox box) {
+    constexpr float kGridStep = 1.0f / 1099511627776.0f;   // 2^-40
+    constexpr float kFloatSteps = 1.0f / 1048576.0f;        // 2^-20: eight float steps
+    for (int axis = 0; axis < 3; ++axis) {
+        const float size = std::max(std::fabs(box.min[axis]), std::fabs(box.max[axis]));
+        const float margin = kGridStep + kFloatSteps * size;
+        box.min[axis] -= margin;
+        box.max[axis] += margin;
+    }
+    return box;
+}
+
 // The triangle's corner bounds with the test margin.
 inline SBox TriangleBox(const CTriangle* triangle) { return WithTestMargin(CornerBox(triangle)); }
 

@@ -186,7 +186,7 @@ void GiveTestMargins(CSelectedByGroup& selected) {
     for (SSelectedTriangles& group : selected)
         for (size_t i = 0; i < group.boxes.size(); ++i) {
             SBox& box = group.boxes[i];
-            box = WithTestMargin(box);
+            box = WithCutMargin(box);
             if (i == 0) group.bounds = box;
             else GrowBounds(group.bounds, box);
         }

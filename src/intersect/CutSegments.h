@@ -17,14 +17,14 @@ class CTriangle;
 // bounds of all of them.
 struct SSelectedTriangles {
     std::vector<CTriangle*> triangles;
-    std::vector<SBox> boxes;  // TriangleBox of each
+    std::vector<SBox> boxes;  // corner bounds of each, with the cut margin (WithCutMargin)
     SBox bounds{};
 };
 // One entry per group of the working state, empty where none is selected.
 using CSelectedByGroup = std::vector<SSelectedTriangles>;
 
 // Turns the corner bounds of the selection into the pair search's boxes
-// (TriangleBox: the test margin added) and bounds them per group.
+// (WithCutMargin) and bounds them per group.
 void GiveTestMargins(CSelectedByGroup& selected);
 
 // The working data of one run; whatever was not handed to the document is

@@ -36,7 +36,8 @@ private:
 
 }  // namespace
 
-std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangles, const CEdgeJoin& join) {
+std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangles, const CEdgeJoin& join,
+                                          size_t joinedBelow) {
     const size_t count = triangles.size();
     // The corners as dense vertex numbers, and per vertex number the
     // triangles having it: the walk below reads only these small arrays. The
@@ -97,7 +98,8 @@ std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangl
                 if (static_cast<size_t>(j) <= i) continue;
                 const int* other = &corners[static_cast<size_t>(j) * 3];
                 if (other[0] != wanted && other[1] != wanted && other[2] != wanted) continue;
-                if (join(static_cast<int>(i), j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
+                if (static_cast<size_t>(j) < joinedBelow ||
+                    join(static_cast<int>(i), j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
                     regions.Join(static_cast<int>(i), j);
             }
         }

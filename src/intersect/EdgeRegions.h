@@ -4,6 +4,7 @@
 // triangles: a walk over each corner's triangle list would visit every
 // neighbour's triangle object, which on a large model costs a cache miss each.
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -17,5 +18,8 @@ using CEdgeJoin = std::function<bool(int a, int b, const CVertex* u, const CVert
 // The regions of the triangles: each a list of indices into triangles, in
 // increasing order; regions ordered by their first index. Two triangles
 // sharing an edge (the same two vertex objects) are in one region when join
-// says so; join is asked once for each such pair, a < b.
-std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangles, const CEdgeJoin& join);
+// says so; join is asked once for each such pair, a < b, but for pairs both
+// below joinedBelow, which always lie in one region (join is not asked: on a
+// large model these are most of the pairs).
+std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangles, const CEdgeJoin& join,
+                                          size_t joinedBelow = 0);

@@ -15,6 +15,7 @@
 #include "model/TexCoord.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
+#include "platform/FlatPointerMap.h"
 
 namespace {
 
@@ -78,11 +79,11 @@ struct CExactCut::SState {
     };
 
     std::vector<SVertex> vertices;
-    std::unordered_map<const CVertex*, int> vertexIds;
+    CFlatPointerMap<int> vertexIds;
     std::vector<SEdge> edges;
     std::unordered_map<uint64_t, int> edgeIds;
     std::vector<STriangle> triangles;
-    std::unordered_map<const CTriangle*, int> triangleIds;
+    CFlatPointerMap<int> triangleIds;
     std::vector<SPoint> points;
     std::unordered_map<uint64_t, int> keyed;
     std::vector<int> noted;  // triangles in the order first met
@@ -90,17 +91,18 @@ struct CExactCut::SState {
     std::vector<SPiece> pieces;
     std::vector<std::pair<int, int>> cutEdges;  // final points
     std::vector<std::pair<CVertex*, CVector3>> newPositions;
+    std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
 
     int VertexId(CVertex* v) {
-        auto [it, added] = vertexIds.try_emplace(v, static_cast<int>(vertices.size()));
-        if (added) {
-            SVertex s{v, {std::nearbyint(static_cast<double>(v->x) * kGridScale),
-                          std::nearbyint(static_cast<double>(v->y) * kGridScale),
-                          std::nearbyint(static_cast<double>(v->z) * kGridScale)},
-                      it->second};
-            vertices.push_back(s);
-        }
-        return it->second;
+        if (const int* known = vertexIds.Find(v)) return *known;
+        const int id = static_cast<int>(vertices.size());
+        vertexIds.Insert(v, id);
+        vertices.push_back({v,
+                            {std::nearbyint(static_cast<double>(v->x) * kGridScale),
+                             std::nearbyint(static_cast<double>(v->y) * kGridScale),
+                             std::nearbyint(static_cast<double>(v->z) * kGridScale)},
+                            id});
+        return id;
     }
     const double* G(int v) const { return vertices[static_cast<size_t>(v)].g; }
 
@@ -144,8 +146,9 @@ struct CExactCut::SState {
     }
 
     int TriangleId(CTriangle* t) {
-        auto [it, added] = triangleIds.try_emplace(t, static_cast<int>(triangles.size()));
-        if (!added) return it->second;
+        if (const int* known = triangleIds.Find(t)) return *known;
+        const int id = static_cast<int>(triangles.size());
+        triangleIds.Insert(t, id);
         STriangle s;
         s.triangle = t;
         for (int k = 0; k < 3; ++k) s.v[k] = VertexId(t->vertices[k]);
@@ -170,7 +173,7 @@ struct CExactCut::SState {
                 if (s.sign != 0) s.axis = k;
             }
         triangles.push_back(std::move(s));
-        return it->second;
+        return id;
     }
 
     const SExactPoint& P(int p) const { return points[static_cast<size_t>(p)].p; }
@@ -361,6 +364,7 @@ CExactCut::CExactCut() : m(std::make_unique<SState>()) {}
 CExactCut::~CExactCut() = default;
 
 const std::vector<std::pair<CVertex*, CVector3>>& CExactCut::NewPositions() const { return m->newPositions; }
+const std::vector<CVertex*>& CExactCut::StandingCorners() const { return m->standing; }
 
 namespace {
 
@@ -387,14 +391,13 @@ struct SFloatKeyHash {
 
 }  // namespace
 
-ECutOutcome CExactCut::Compute(CSelectedByGroup selected, const CWorkingFrame& frame, SIntersectRun& run) {
+ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
     SState& s = *m;
     ForEachCandidatePair(selected, [&](CTriangle* t1, CTriangle* t2) {
         const int i1 = s.TriangleId(t1);
         const int i2 = s.TriangleId(t2);
         s.TestPair(i1, i2);
     });
-    selected.clear();
     s.ListCutTriangles();
     if (s.cut.empty()) return ECutOutcome::Untouched;
     for (int t : s.cut) run.cutTriangles.Add(s.triangles[static_cast<size_t>(t)].triangle);
@@ -565,6 +568,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         const std::vector<CTriangle*> users(gone->triangles.begin(), gone->triangles.end());
         for (CTriangle* t : users) t->ReplaceVertex(gone, kept);
         unused.push_back(gone);
+        s.standing.push_back(kept);
     }
     auto vertexOf = [&](int p) -> CVertex* {
         SState::SPoint& point = s.points[static_cast<size_t>(p)];

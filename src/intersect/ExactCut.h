@@ -40,7 +40,7 @@ public:
     // exactly and rounds the result; changes nothing in the model. The
     // triangles to replace are listed in run.cutTriangles (a cut triangle of
     // the later group first).
-    ECutOutcome Compute(CSelectedByGroup selected, const CWorkingFrame& frame, SIntersectRun& run);
+    ECutOutcome Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run);
 
     // Writes the pieces of every cut triangle into the outside groups of the
     // table (with their triangle's smoothing group and texture coordinates),
@@ -54,6 +54,9 @@ public:
 
     // The model positions of the new vertices, to set once the frame is left.
     const std::vector<std::pair<CVertex*, CVector3>>& NewPositions() const;
+    // The vertices of the model that Write made stand for a corner of the
+    // other group: triangles around them have new corners.
+    const std::vector<CVertex*>& StandingCorners() const;
 
 private:
     struct SState;

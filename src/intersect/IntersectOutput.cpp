@@ -8,6 +8,7 @@
 
 #include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
+#include "intersect/CutSegments.h"
 #include "intersect/EdgeRegions.h"
 #include "intersect/ExactPredicates.h"
 #include "model/Group.h"
@@ -39,14 +40,24 @@ std::string Numbered(const char* format, int number) {
 // of crossings, and so the answer, is that of testing all.
 class CInsideTester {
 public:
-    // expectedProbes: about how many probes will be made; many get the grid at once.
-    CInsideTester(const CGroup* group, size_t expectedProbes) : m_gridWanted(expectedProbes > kScannedProbes) {
+    // expectedProbes: about how many probes will be made; many get the grid
+    // at once. When the pair search measured every triangle of the group (in
+    // its list order), its boxes are grown to the test margin instead of
+    // reading every corner again: they hold the corners as they are (the
+    // cut margin covers a corner made one with another group's).
+    CInsideTester(const CGroup* group, size_t expectedProbes, const SSelectedTriangles* measured)
+        : m_gridWanted(expectedProbes > kScannedProbes) {
         m_triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
         m_boxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
-        ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
-            m_triangles.push_back(t);
-            m_boxes.push_back(TriangleBox(t));
-        });
+        if (measured != nullptr && measured->triangles == group->triangles.Items()) {
+            m_triangles.assign(measured->triangles.begin(), measured->triangles.end());
+            for (const SBox& box : measured->boxes) m_boxes.push_back(WithTestMargin(box));
+        } else {
+            ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
+                m_triangles.push_back(t);
+                m_boxes.push_back(TriangleBox(t));
+            });
+        }
         m_stamp.assign(m_triangles.size(), 0);
         if (m_boxes.empty()) return;
         m_bounds = m_boxes[0];
@@ -152,6 +163,22 @@ private:
     bool m_gridWanted = false;
 };
 
+// std::erase_if on a long list of triangles whose test reads each triangle's
+// first fields (group, smoothing group, tag): the triangles lie spread over
+// more memory than the caches hold, so each is fetched some places ahead.
+template <class Erased>
+void EraseTrianglesIf(std::vector<CTriangle*>& triangles, Erased erased) {
+    constexpr size_t kLead = 16;
+    const size_t count = triangles.size();
+    size_t kept = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kLead < count) __builtin_prefetch(&triangles[k + kLead]->tag);
+        CTriangle* t = triangles[k];
+        if (!erased(t)) triangles[kept++] = t;
+    }
+    triangles.resize(kept);
+}
+
 // Moves of triangles between groups, made at once: one pass over each list
 // they leave rather than a search per triangle. The result is that of moving
 // them one after another in the order recorded: each leaves its group and its
@@ -183,9 +210,9 @@ public:
                 smoothingGroups.insert(t->smoothingGroup);
             smoothingOf.push_back(t->smoothingGroup);
         }
-        for (CGroup* group : sources) std::erase_if(group->triangles.Items(), Contains);
+        for (CGroup* group : sources) EraseTrianglesIf(group->triangles.Items(), Contains);
         for (CSmoothingGroup* smoothingGroup : smoothingGroups)
-            std::erase_if(smoothingGroup->triangles.Items(), [](CTriangle* t) {
+            EraseTrianglesIf(smoothingGroup->triangles.Items(), [](CTriangle* t) {
                 if (!Contains(t)) return false;
                 t->smoothingGroup = nullptr;
                 return true;
@@ -213,7 +240,7 @@ void DeleteDoomed(const std::unordered_set<CGroup*>& groups) {
     std::vector<CTriangle*> found;
     std::unordered_set<CSmoothingGroup*> smoothingGroups;
     for (CGroup* group : groups)
-        std::erase_if(group->triangles.Items(), [&](CTriangle* t) {
+        EraseTrianglesIf(group->triangles.Items(), [&](CTriangle* t) {
             if (t->tag != kDoomedTag) return false;
             found.push_back(t);
             if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
@@ -222,7 +249,7 @@ void DeleteDoomed(const std::unordered_set<CGroup*>& groups) {
     // Out of their groups now: no triangle of the model but these is without one.
     for (CTriangle* t : found) t->group = nullptr;
     for (CSmoothingGroup* smoothingGroup : smoothingGroups)
-        std::erase_if(smoothingGroup->triangles.Items(), [](const CTriangle* t) { return t->group == nullptr; });
+        EraseTrianglesIf(smoothingGroup->triangles.Items(), [](const CTriangle* t) { return t->group == nullptr; });
     for (CTriangle* t : found) {
         t->smoothingGroup = nullptr;
         delete t;
@@ -283,14 +310,18 @@ public:
                 m_triangles.push_back(t);
                 m_onSurface.push_back(false);
             }
-        m_regions = EdgeRegions(m_triangles, [&](int a, int b, const CVertex* u, const CVertex* v) {
-            if (!IsPiece(a) && !IsPiece(b)) return true;
-            if (OnSurface(a) || OnSurface(b)) return false;
-            // The cut's own edges, known from the re-triangulation: a thin
-            // piece whose corners all lie on the seam still joins its
-            // neighbour across an edge that is not part of the cut.
-            return cutEdges.count({std::min(u, v), std::max(u, v)}) == 0;
-        });
+        // The uncut triangles (first in the list) join each other along every shared edge.
+        m_regions = EdgeRegions(
+            m_triangles,
+            [&](int a, int b, const CVertex* u, const CVertex* v) {
+                if (!IsPiece(a) && !IsPiece(b)) return true;
+                if (OnSurface(a) || OnSurface(b)) return false;
+                // The cut's own edges, known from the re-triangulation: a thin
+                // piece whose corners all lie on the seam still joins its
+                // neighbour across an edge that is not part of the cut.
+                return cutEdges.count({std::min(u, v), std::max(u, v)}) == 0;
+            },
+            m_uncutCount);
     }
 
     size_t Count() const { return m_regions.size(); }
@@ -343,14 +374,26 @@ const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* c
 
 CSmoothingGroup* AssignFallbackSmoothingGroup(CZelkDoc& doc) {
     CSmoothingGroup* fallback = nullptr;
-    for (CGroup* group : doc.workingState->groups)
-        for (CTriangle* t : group->triangles) {
+    // Every triangle of the model is read: the list has room for them all
+    // (the usual case, a model without smoothing groups), and each triangle is
+    // fetched ahead.
+    size_t total = 0;
+    for (const CGroup* group : doc.workingState->groups) total += group->triangles.Items().size();
+    constexpr size_t kLead = 16;
+    for (CGroup* group : doc.workingState->groups) {
+        const std::vector<CTriangle*>& triangles = group->triangles.Items();
+        for (size_t k = 0; k < triangles.size(); ++k) {
+            if (k + kLead < triangles.size()) __builtin_prefetch(&triangles[k + kLead]->smoothingGroup);
+            CTriangle* t = triangles[k];
             if (t->smoothingGroup != nullptr) continue;
-            if (fallback == nullptr)
+            if (fallback == nullptr) {
                 fallback = doc.workingState->smoothingGroups[doc.CreateSmoothingGroup(
                     Numbered("SmoothtingGroup %i", g_nIntersectCount))];
+                fallback->triangles.Items().reserve(total);
+            }
             fallback->AddTriangle(t);
         }
+    }
     return fallback;
 }
 
@@ -375,13 +418,19 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 }
 
 void SortCutPieces(const COutputTable& table, const CFacings& facings,
-                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges) {
+                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
+                   const CSelectedByGroup* measured) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
     size_t expectedProbes = 0;
     auto tester = [&](size_t e) -> CInsideTester& {
-        if (!testers[e]) testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup, expectedProbes);
+        if (!testers[e]) {
+            const size_t index = static_cast<size_t>(table[e].modelIndex);
+            const SSelectedTriangles* groupMeasured =
+                measured != nullptr && index < measured->size() ? &(*measured)[index] : nullptr;
+            testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup, expectedProbes, groupMeasured);
+        }
         return *testers[e];
     };
     // Whether t, a triangle of entry f lying on entry e's surface, lies inside it.

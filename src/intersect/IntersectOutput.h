@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "intersect/CutSegments.h"
 #include "model/GrowArray.h"
 
 class CGroup;
@@ -65,8 +66,12 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // there); facing the same way, the piece of the group that comes first in the
 // model stays outside and the other's goes inside. So what lies inside and
 // what lies outside each make a closed surface wherever the inputs were closed.
+// measured, when given, is the pair search's selection (by model group index,
+// boxes in the frame the pieces are sorted in): a group wholly selected is
+// probed through its boxes.
 void SortCutPieces(const COutputTable& table, const CFacings& facings,
-                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges);
+                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
+                   const CSelectedByGroup* measured = nullptr);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the

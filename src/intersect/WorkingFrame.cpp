@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
@@ -23,6 +24,17 @@ bool TakesPart(const CGroup* group) {
     return false;
 }
 
+// CTriangle::FaceNormalOf the triangle's corners, in the same float steps,
+// but inline: it runs on every triangle that takes part.
+CVector3 FaceNormalOf(const CTriangle* t) {
+    const CVector3 p0 = t->CornerPosition(0);
+    const CVector3 cross = (p0 - t->CornerPosition(1)).Cross(p0 - t->CornerPosition(2));
+    const float length = std::sqrt(cross.x * cross.x + cross.y * cross.y + cross.z * cross.z);
+    if (length == 0.0f) return CVector3();
+    const float inverse = 1.0f / length;
+    return CVector3(cross.x * inverse, cross.y * inverse, cross.z * inverse);
+}
+
 }  // namespace
 
 STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
@@ -40,6 +52,12 @@ STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
         ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](CTriangle* t) {
             for (const CVertex* v : t->vertices)
                 finite = finite && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
+            // Read while the corners are at hand: the normals after the cut
+            // need computing only where corners change when these are current.
+            if (corners.faceNormalsCurrent) {
+                const CVector3 normal = FaceNormalOf(t);
+                corners.faceNormalsCurrent = std::memcmp(&normal, &t->faceNormal, sizeof normal) == 0;
+            }
             // The least of the box's bounds is the least corner that comes first, as corner by corner.
             const SBox box = CornerBox(t);
             for (int axis = 0; axis < 3; ++axis) {

@@ -20,10 +20,12 @@ class CZelkDoc;
 // selected triangle, hidden ones included), measured in one pass: whether one
 // of them is not a finite number (no cut or inside test can use it), else
 // their bounds, and the selected triangles with their corner bounds (in the
-// model's units, without the test margin) for the pair search.
+// model's units, without the test margin) for the pair search; and whether
+// every triangle of those groups holds the face normal of its corners.
 struct STakingPartCorners {
     bool any = false;        // some group takes part and has a corner
     bool nonFinite = false;  // the bounds are meaningless then
+    bool faceNormalsCurrent = true;
     double lo[3] = {0, 0, 0};
     double hi[3] = {0, 0, 0};
     CSelectedByGroup selected;
@@ -57,9 +59,9 @@ public:
     }
 
     // Takes the measured selection's corner bounds into the frame, as the
-    // corners were taken, and gives them the test margin: the boxes
-    // TriangleBox gives now (a bound is a corner's coordinate, and the move
-    // never turns the order of two coordinates).
+    // corners were taken, and gives them the cut margin: the boxes
+    // WithCutMargin(CornerBox) gives now (a bound is a corner's coordinate,
+    // and the move never turns the order of two coordinates).
     void TakeIntoFrame(CSelectedByGroup& selected) const;
 
 private:

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
 #include "intersect/ExactCut.h"
 #include "intersect/CutSegments.h"
@@ -18,6 +19,7 @@
 #include "model/Group.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
+#include "model/TriangleWalk.h"
 #include "model/Vertex.h"
 #include "platform/HostServices.h"
 
@@ -49,6 +51,37 @@ SSelectionSpread MeasureSelectionSpread(const CZelkDoc& doc) {
     return spread;
 }
 
+// The normals CZelkDoc::CalculateNormals gives after the cut. Every triangle
+// of the model now lies in a smoothing group, so a corner's normals are
+// those of its group, averaged over the whole model; but in the groups that
+// took part (those of the measured selection, nonempty in it) a face normal
+// changes only around the corners that now stand for the other group's,
+// when every face normal there was current before the cut. The new
+// triangles all lie in the groups made since (after the measured ones), and
+// the groups that took no part are computed whole, as the full pass does.
+// Otherwise, or when some triangle has no smoothing group, all are computed.
+void CalculateNormalsAfterCut(CZelkDoc& doc, bool faceNormalsCurrent, const CSelectedByGroup& selected,
+                              const std::vector<CVertex*>& standing) {
+    const auto& groups = doc.workingState->groups;
+    size_t inGroups = 0, inSmoothingGroups = 0;
+    for (const CGroup* group : groups) inGroups += group->triangles.Items().size();
+    for (const CSmoothingGroup* group : doc.workingState->smoothingGroups)
+        inSmoothingGroups += group->triangles.Items().size();
+    if (!faceNormalsCurrent || inGroups != inSmoothingGroups) {
+        doc.CalculateNormals();
+        return;
+    }
+    for (int g = 0; g < groups.GetSize(); ++g)
+        if (static_cast<size_t>(g) >= selected.size() || selected[static_cast<size_t>(g)].triangles.empty())
+            ForEachTriangleAndCornersFetchingAhead(groups[g]->triangles.Items(),
+                                                   [](CTriangle* t) { t->ComputeFaceNormal(); });
+    for (const CVertex* v : standing)
+        for (CTriangle* t : v->triangles) t->ComputeFaceNormal();
+    std::vector<CSmoothingGroup*> smoothingGroups(doc.workingState->smoothingGroups.begin(),
+                                                  doc.workingState->smoothingGroups.end());
+    AverageSmoothingGroupsNormals(smoothingGroups);
+}
+
 }  // namespace
 
 void CZelkDoc::OnEditIntersect() {
@@ -71,7 +104,7 @@ void CZelkDoc::OnEditIntersect() {
     SIntersectRun run;
     frame.TakeIntoFrame(corners.selected);
     CExactCut exact;
-    const ECutOutcome outcome = exact.Compute(std::move(corners.selected), frame, run);
+    const ECutOutcome outcome = exact.Compute(corners.selected, frame, run);
     // Surfaces that do not meet, or meet only at corners they share, are left as they are.
     if (outcome == ECutOutcome::Untouched) return;
     if (outcome == ECutOutcome::Unsound || HasTooThinCutTriangle(run)) {
@@ -89,7 +122,7 @@ void CZelkDoc::OnEditIntersect() {
     const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    SortCutPieces(outputs, facings, cut, cutEdges);
+    SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs);
     frame.Restore();
     // Rounded once, from the exact points, into the model's units.
@@ -100,7 +133,7 @@ void CZelkDoc::OnEditIntersect() {
         fallback->AutoSplit(kFallbackSplitAngle, [this](const std::string& name) {
             return workingState->smoothingGroups[CreateSmoothingGroup(name)];
         });
-    CalculateNormals();
+    CalculateNormalsAfterCut(*this, corners.faceNormalsCurrent, corners.selected, exact.StandingCorners());
     DeleteEmptyGroups();
     RebuildSelection();
     Host().RedrawViews();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@ struct SCase {
     CPairs refused;                           // pairs join says no to
     CRegions regions;
     CPairs asked;  // every pair join must be asked about, each once
+    size_t joinedBelow = 0;  // pairs of triangles below this are joined unasked
 };
 
 class EdgeRegionsTest : public ::testing::TestWithParam<SCase> {};
@@ -54,7 +56,7 @@ TEST_P(EdgeRegionsTest, JoinsTrianglesAcrossSharedEdgesOnly) {
         EXPECT_TRUE(triangles[static_cast<size_t>(b)]->HasVertex(u) && triangles[static_cast<size_t>(b)]->HasVertex(v));
         asked.emplace_back(a, b);
         return c.refused.count({a, b}) == 0;
-    });
+    }, c.joinedBelow);
     EXPECT_EQ(regions, c.regions);
     EXPECT_EQ(CPairs(asked.begin(), asked.end()), c.asked);
     EXPECT_EQ(asked.size(), c.asked.size()) << "a pair was asked twice";
@@ -75,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Three triangles on one edge: each pair is asked.
         SCase{"ThreeOnOneEdge", {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, {{0, 1}}, {{0, 1, 2}}, {{0, 1}, {0, 2}, {1, 2}}},
         // A triangle with a corner twice shares its one real edge.
-        SCase{"RepeatedCorner", {{0, 1, 2}, {1, 0, 0}, {5, 5, 5}}, {}, {{0, 1}, {2}}, {{0, 1}}}),
+        SCase{"RepeatedCorner", {{0, 1, 2}, {1, 0, 0}, {5, 5, 5}}, {}, {{0, 1}, {2}}, {{0, 1}}},
+        // Pairs both below joinedBelow are joined without asking, even where join would refuse.
+        SCase{"JoinedBelowAreNotAsked", kStrip, {{1, 2}, {2, 3}}, {{0, 1, 2}, {3}}, {{2, 3}}, 3},
+        SCase{"JoinedBelowOnOneEdge", {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, {{0, 1}, {0, 2}, {1, 2}}, {{0, 1}, {2}},
+              {{0, 2}, {1, 2}}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../../bench/BenchModels.h"
 #include "../document/DocFixtures.h"
 #include "document/ZelkDoc.h"
 #include "intersect/IntersectOutput.h"
@@ -342,6 +344,69 @@ TEST_F(IntersectTest, TinyCutTriangleInsideTheOtherGroup) {
     // The sliver's own corners stay in the document, unused, like other old vertices.
     ExpectSoundModel(false);
     EXPECT_EQ(doc.history[doc.history.GetSize() - 1]->name, "Intersection");
+}
+
+// The normals after a cut are those computing every normal of the model
+// gives, bit for bit: on a model far from the origin (cut in a moved frame,
+// where the pieces are made), with smoothing groups and without, beside a
+// group that takes no part, and whether face normals were current before
+// the command or not (a stale one, in a cut group or elsewhere).
+TEST_F(IntersectTest, NormalsAreThoseOfTheWholeRecompute) {
+    struct SCase {
+        const char* name;
+        CVector3 at;        // where the spheres lie
+        bool smoothed;      // the first sphere in a smoothing group of its own
+        int staleIn;        // a face normal out of date before the cut: none (-1), the first sphere (0), the bystander (2)
+    };
+    const SCase cases[] = {
+        {"near the origin, no smoothing groups", {0, 0, 0}, false, -1},
+        {"far from the origin, one sphere smoothed", {1000.5f, -2000.25f, 300}, true, -1},
+        {"a stale face normal in the group taking no part", {1000.5f, -2000.25f, 300}, true, 2},
+        {"a stale face normal in a cut group", {-40, 7, 0.5f}, false, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        CGroup* one = bench::AddSelectedSphere(doc, "One", c.at, 9, 20);
+        bench::AddSelectedSphere(doc, "Two", c.at + CVector3(0.7f, 0.31f, 0.13f), 9, 20);
+        AddBox(doc, "Bystander", c.at + CVector3(5, 5, 5), c.at + CVector3(6, 6.5f, 7), false);
+        if (c.smoothed) {
+            CSmoothingGroup* smoothing = doc.workingState->smoothingGroups[doc.CreateSmoothingGroup("One")];
+            for (CTriangle* t : one->triangles) smoothing->AddTriangle(t);
+        }
+        doc.CalculateNormals();
+        doc.RebuildSelection();
+        if (c.staleIn >= 0) {
+            // A triangle far from the cut: the one of least x (the other sphere lies towards +x).
+            CGroup* stale = doc.GetGroup(c.staleIn);
+            CTriangle* farthest = stale->triangles[0];
+            for (CTriangle* t : stale->triangles)
+                if (t->GetCentroid().x < farthest->GetCentroid().x) farthest = t;
+            farthest->faceNormal = CVector3(0.6f, 0.8f, 0);
+        }
+        const int n = g_nIntersectCount;
+        Run();
+        ASSERT_NE(Group(Numbered(n)), nullptr) << "the spheres were cut";
+        std::vector<CVector3> after;
+        auto gather = [&](std::vector<CVector3>& normals) {
+            normals.clear();
+            for (const CGroup* g : doc.workingState->groups)
+                for (const CTriangle* t : g->triangles) {
+                    normals.push_back(t->faceNormal);
+                    for (const CVector3& corner : t->cornerNormals) normals.push_back(corner);
+                }
+            for (const CVertex* v : doc.workingState->vertices) normals.push_back(v->normal);
+        };
+        gather(after);
+        doc.CalculateNormals();
+        std::vector<CVector3> whole;
+        gather(whole);
+        ASSERT_EQ(after.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            differing += std::memcmp(&after[i], &whole[i], sizeof(CVector3)) != 0;
+        EXPECT_EQ(differing, 0u) << "of " << after.size() << " normals";
+    }
 }
 
 }  // namespace

@@ -43,6 +43,24 @@ TEST_F(PairSearchTest, HiddenGroupsSelectedTrianglesTakePart) {
     EXPECT_EQ(pairs[0].second, t2);
 }
 
+// Two triangles whose boxes lie 3e-13 apart near the origin: on the exact
+// cut's grid (a step of 2^-40, about 9e-13) their corners may be one point,
+// so the pair is visited; a pair further apart than the grid step is not.
+TEST_F(PairSearchTest, BoxesApartByLessThanTheGridStepArePaired) {
+    CGroup* left = doc.GetGroup(doc.CreateGroup("Left"));
+    CTriangle* t1 = AddTriangle(left, AddVertexAt(doc, -1, 0, 0), AddVertexAt(doc, 0, 0, 0), AddVertexAt(doc, -1, 1, 0));
+    CGroup* right = doc.GetGroup(doc.CreateGroup("Right"));
+    CTriangle* t2 =
+        AddTriangle(right, AddVertexAt(doc, 3e-13f, 0, 0), AddVertexAt(doc, 1, 0, 0), AddVertexAt(doc, 1, 1, 0));
+    // Boxes 0.002 apart are not: the margin is the grid's, no wider.
+    AddTriangle(right, AddVertexAt(doc, -1, -1, 0), AddVertexAt(doc, 0, -0.002f, 0), AddVertexAt(doc, -1, -0.002f, 0));
+    doc.CalculateNormals();
+    doc.SelectAll();
+    const auto pairs = CandidatePairs(doc);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0], std::make_pair(t1, t2));
+}
+
 // The search work of two crossing spheres of rings and segments each.
 SCutSearchWork SearchWorkOfCrossingSpheres(int rings, int segments) {
     CZelkDoc doc;
