@@ -250,6 +250,16 @@ namespace {
 // at most two digits).
 constexpr float kSmallLimit = 99.0f;
 
+#if defined(__SSE2__)
+// Each 16-bit lane (below 100) as its two digits, the tens in the low
+// byte, base added to each: y / 10 = (y * 6554) >> 16 below 100.
+[[gnu::always_inline]] inline __m128i PairDigits(__m128i pairs, __m128i base) {
+    const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+    const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    return _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), base);
+}
+#endif
+
 // The eight digits of the millionths of |a| and |b| (both below
 // kSmallLimit), the first digit in the lowest byte, as EightDigits writes
 // them: the two numbers side by side in one register.
@@ -271,10 +281,7 @@ constexpr float kSmallLimit = 99.0f;
     // Pairs of digits: x / 100 = (x * 10486) >> 20 below 10^4.
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(quarters, _mm_set1_epi16(10486)), 4);
     const __m128i pairs = _mm_unpacklo_epi16(hundreds, _mm_sub_epi16(quarters, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))));
-    // Digits: y / 10 = (y * 6554) >> 16 below 100; the tens in the low byte.
-    const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
-    const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
-    const __m128i text = _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+    const __m128i text = PairDigits(pairs, _mm_set1_epi8('0'));
     digitsA = static_cast<uint64_t>(_mm_cvtsi128_si64(text));
     digitsB = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text)));
 #else
@@ -294,6 +301,67 @@ constexpr float kSmallLimit = 99.0f;
     text[1] = '-';
     return WriteSmallDigits(digits, text + 1 + (bits >> 31));
 }
+
+#if defined(__SSE2__)
+// Below this, a float's millionths round to less than 10^10: a whole part
+// of at most four digits (coordinates of most models).
+constexpr float kMidLimit = 10000.0f;
+
+// The texts of |a| and |b| (both below kMidLimit) side by side: each as
+// "wwww.dddddd" in the low 11 bytes of its register, the whole part in four
+// digits (leading zeros kept). No branch on the numbers: their lengths are
+// random in a line of coordinates.
+[[gnu::always_inline]] inline void MidPairTexts(float a, float b, __m128i& textA, __m128i& textB) {
+    // As in SmallPairDigits: the millionths, rounded ties to even, exact in
+    // a double; the divisions below are exact too (their quotients are
+    // integers or lie at least 10^-6 from the next integer, far beyond a
+    // double's error at these sizes).
+    const __m128d magnitudes = _mm_and_pd(_mm_cvtps_pd(_mm_setr_ps(a, b, 0.0f, 0.0f)),
+                                          _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)));
+    const __m128d millionths =
+        _mm_sub_pd(_mm_add_pd(_mm_mul_pd(magnitudes, _mm_set1_pd(1e6)), _mm_set1_pd(0x1p52)), _mm_set1_pd(0x1p52));
+    const __m128i whole = _mm_cvttpd_epi32(_mm_div_pd(millionths, _mm_set1_pd(1e6)));
+    // Ten times the decimals (below 10^7): its eight digits are "0dddddd0",
+    // and the leading zero becomes the point.
+    const __m128d tenths =
+        _mm_mul_pd(_mm_sub_pd(millionths, _mm_mul_pd(_mm_cvtepi32_pd(whole), _mm_set1_pd(1e6))), _mm_set1_pd(10.0));
+    const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(tenths, _mm_set1_pd(1e4)));
+    const __m128i low = _mm_cvttpd_epi32(_mm_sub_pd(tenths, _mm_mul_pd(_mm_cvtepi32_pd(high), _mm_set1_pd(1e4))));
+    // 16-bit lanes (each below 10^4): whole, high, low, 0 of a, then of b.
+    const __m128i wholeHigh = _mm_unpacklo_epi32(whole, high);
+    const __m128i lowZero = _mm_unpacklo_epi32(low, _mm_setzero_si128());
+    const __m128i quarters =
+        _mm_packs_epi32(_mm_unpacklo_epi64(wholeHigh, lowZero), _mm_unpackhi_epi64(wholeHigh, lowZero));
+    // Pairs of digits, then digits, as in SmallPairDigits.
+    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(quarters, _mm_set1_epi16(10486)), 4);
+    const __m128i rest = _mm_sub_epi16(quarters, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+    // '0' added to every digit, '.' to the one after the whole part.
+    const __m128i base = _mm_setr_epi8('0', '0', '0', '0', '.', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0');
+    textA = PairDigits(_mm_unpacklo_epi16(hundreds, rest), base);
+    textB = PairDigits(_mm_unpackhi_epi16(hundreds, rest), base);
+}
+
+// " " and the sign of value, then its text from MidPairTexts without the
+// whole part's leading zeros (one digit stays), shifted out in registers
+// and stored in 16 bytes.
+[[gnu::always_inline]] inline char* WriteSpacedMid(float value, __m128i text, char* at) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    at[0] = ' ';
+    at[1] = '-';
+    at += 1 + (bits >> 31);
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
+    const int skipped = __builtin_ctz(~zeros | 8u);
+    const int shift = 8 * skipped;
+    const auto first = static_cast<uint64_t>(_mm_cvtsi128_si64(text));
+    const auto second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text)));
+    const uint64_t shiftedFirst = (first >> shift) | ((second << (63 - shift)) << 1);
+    const uint64_t shiftedSecond = second >> shift;
+    std::memcpy(at, &shiftedFirst, 8);
+    std::memcpy(at + 8, &shiftedSecond, 8);
+    return at + 11 - skipped;
+}
+#endif
 }  // namespace
 
 char* WriteSpacedFixed6(const float* values, size_t count, char* text) {
@@ -311,6 +379,15 @@ char* WriteSpacedFixed6(const float* values, size_t count, char* text) {
             if (pair) text = WriteSpacedSmall(b, digitsB, text);
             continue;
         }
+#if defined(__SSE2__)
+        if (std::fabs(a) < kMidLimit && std::fabs(b) < kMidLimit) {
+            __m128i textA, textB;
+            MidPairTexts(a, b, textA, textB);
+            text = WriteSpacedMid(a, textA, text);
+            if (pair) text = WriteSpacedMid(b, textB, text);
+            continue;
+        }
+#endif
         *text++ = ' ';
         text = InlineFloatFixed6(a, text);
         if (!pair) break;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -138,6 +139,38 @@ TEST(FormatFixed6, SpacedPairsAgreeWithTheCLibrary) {
                 std::snprintf(expected, sizeof expected, " %f %f", pair[0], pair[1]);
                 if (text != expected && ++mismatches <= 5) ADD_FAILURE() << text << " against " << expected;
             }
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Lines of numbers whose whole part has three or four digits (a model's
+// coordinates), formatted side by side in registers: every 61st float bit
+// pattern from just below 99 up to 10,000, of either sign, in lines of
+// three beside another such number (a pair and one alone), and the values
+// where rounding is closest to a tie or carries into the whole part,
+// against the C library.
+TEST(FormatFixed6, CoordinateLinesAgreeWithTheCLibrary) {
+    int mismatches = 0;
+    char own[3 * (kFixed6TextSize + 1)], expected[3 * (kFixed6TextSize + 1)];
+    auto check = [&](const std::array<float, 3>& line) {
+        const std::string text(own, static_cast<size_t>(WriteSpacedFixed6(line.data(), line.size(), own) - own));
+        std::snprintf(expected, sizeof expected, " %f %f %f", line[0], line[1], line[2]);
+        if (text != expected && ++mismatches <= 5) ADD_FAILURE() << text << " against " << expected;
+    };
+    const uint32_t first = std::bit_cast<uint32_t>(98.5f), last = std::bit_cast<uint32_t>(10000.0f);
+    for (uint32_t bits = first; bits < last; bits += 61) {
+        const float value = FloatFromBits(bits), other = FloatFromBits(last - 1 - (bits - first) / 3);
+        check({value, -other, -value});
+        check({-other, value, other});
+    }
+    // Ties of the last decimal (to even), sevens and nines rounding up into
+    // the next whole number, the edges of three and four digits.
+    const float edges[] = {99.0f, 99.999999f, 100.0f, 100.0078125f, 100.0234375f, 999.99994f,
+                           1000.0f, 1234.5078125f, 8191.9995f, 9999.9921875f, 9999.999f, 0.0f};
+    for (const float a : edges)
+        for (const float b : edges) {
+            check({a, b, a});
+            check({-b, -a, b});
         }
     EXPECT_EQ(mismatches, 0);
 }
