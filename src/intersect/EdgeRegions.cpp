@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "model/Triangle.h"
 #include "model/TriangleWalk.h"
@@ -82,25 +83,48 @@ std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangl
     }
 
     CUnion regions(count);
+    // The triangles having an edge are those in both its ends' lists. Each
+    // list holds its triangles in ascending order, so the two are met in
+    // step, from just above the triangle asking (each pair sharing the edge
+    // once: from the triangle of lower index); a long list (a pole of many
+    // triangles) is searched by halves rather than walked.
+    constexpr int kWalkedAtMost = 16;
     for (size_t i = 0; i < count; ++i)
         for (int k = 0; k < 3; ++k) {
             const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
             if (a == b) continue;
-            // Each pair sharing the edge once: from the triangle of lower
-            // index. The triangles having the edge are looked for among those
-            // of its end with fewer (a pole of many triangles is not scanned
-            // once per triangle around it).
-            const bool fromA = filled[static_cast<size_t>(a)] - start[static_cast<size_t>(a)] <=
-                               filled[static_cast<size_t>(b)] - start[static_cast<size_t>(b)];
-            const int scanned = fromA ? a : b, wanted = fromA ? b : a;
-            for (int at = start[static_cast<size_t>(scanned)]; at < filled[static_cast<size_t>(scanned)]; ++at) {
-                const int j = having[static_cast<size_t>(at)];
-                if (static_cast<size_t>(j) <= i) continue;
-                const int* other = &corners[static_cast<size_t>(j) * 3];
-                if (other[0] != wanted && other[1] != wanted && other[2] != wanted) continue;
+            const int* aAt = having.data() + start[static_cast<size_t>(a)];
+            const int* aEnd = having.data() + filled[static_cast<size_t>(a)];
+            const int* bAt = having.data() + start[static_cast<size_t>(b)];
+            const int* bEnd = having.data() + filled[static_cast<size_t>(b)];
+            auto meet = [&](int j) {
                 if (static_cast<size_t>(j) < joinedBelow ||
                     join(static_cast<int>(i), j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
                     regions.Join(static_cast<int>(i), j);
+            };
+            const int self = static_cast<int>(i);
+            if (aEnd - aAt > kWalkedAtMost || bEnd - bAt > kWalkedAtMost) {
+                // Each of the shorter list's triangles is looked for in the longer.
+                if (aEnd - aAt > bEnd - bAt) {
+                    std::swap(aAt, bAt);
+                    std::swap(aEnd, bEnd);
+                }
+                for (aAt = std::upper_bound(aAt, aEnd, self); aAt < aEnd; ++aAt)
+                    if (std::binary_search(bAt, bEnd, *aAt)) meet(*aAt);
+                continue;
+            }
+            while (aAt < aEnd && *aAt <= self) ++aAt;
+            while (bAt < bEnd && *bAt <= self) ++bAt;
+            while (aAt < aEnd && bAt < bEnd) {
+                if (*aAt < *bAt) {
+                    ++aAt;
+                } else if (*bAt < *aAt) {
+                    ++bAt;
+                } else {
+                    meet(*aAt);
+                    ++aAt;
+                    ++bAt;
+                }
             }
         }
 

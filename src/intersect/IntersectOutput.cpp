@@ -298,6 +298,11 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 class CSortRegions {
 public:
     CSortRegions(const SOutputGroups& own, const CFacings& facings, bool withUncut, const CCutEdges& cutEdges) {
+        // Room for every triangle that may be listed: the lists are long.
+        const size_t most =
+            (withUncut ? own.cutGroup->triangles.Items().size() : 0) + own.outside->triangles.Items().size();
+        m_triangles.reserve(most);
+        m_onSurface.reserve(most);
         if (withUncut)
             ForEachTriangleFlagsFetchingAhead(own.cutGroup->triangles.Items(), [&](CTriangle* t) {
                 if (t->tag != 0) return;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -34,8 +35,11 @@ class EdgeRegionsTest : public ::testing::TestWithParam<SCase> {};
 
 TEST_P(EdgeRegionsTest, JoinsTrianglesAcrossSharedEdgesOnly) {
     const SCase& c = GetParam();
+    int vertexCount = 8;
+    for (const auto& corners : c.corners)
+        for (const int n : corners) vertexCount = std::max(vertexCount, n + 1);
     std::vector<std::unique_ptr<CVertex>> vertices;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < vertexCount; ++i) {
         vertices.push_back(std::make_unique<CVertex>(static_cast<float>(i), 0.0f, 0.0f, false));
         vertices.back()->listIndex = 70 + i;  // another pass's numbers, kept
     }
@@ -60,12 +64,26 @@ TEST_P(EdgeRegionsTest, JoinsTrianglesAcrossSharedEdgesOnly) {
     EXPECT_EQ(regions, c.regions);
     EXPECT_EQ(CPairs(asked.begin(), asked.end()), c.asked);
     EXPECT_EQ(asked.size(), c.asked.size()) << "a pair was asked twice";
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(vertices[static_cast<size_t>(i)]->listIndex, 70 + i);
+    for (int i = 0; i < vertexCount; ++i) EXPECT_EQ(vertices[static_cast<size_t>(i)]->listIndex, 70 + i);
     for (auto& t : owned) t->vertices[0] = t->vertices[1] = t->vertices[2] = nullptr;
 }
 
 // A strip of four triangles over vertices 0..5: 0-1-2, 1-3-2, 2-3-4, 3-5-4.
 const std::vector<std::array<int, 3>> kStrip = {{0, 1, 2}, {1, 3, 2}, {2, 3, 4}, {3, 5, 4}};
+
+// A closed fan of 20 triangles around vertex 0 (a pole), rim 1..20:
+// triangle t is 0-(t+1)-(t+2), the last wrapping to 1; t and t+1 share 0-(t+2).
+constexpr int kPoleFan = 20;
+std::vector<std::array<int, 3>> PoleFan() {
+    std::vector<std::array<int, 3>> corners;
+    for (int t = 0; t < kPoleFan; ++t) corners.push_back({0, t + 1, (t + 1) % kPoleFan + 1});
+    return corners;
+}
+CPairs PoleFanNeighbours() {
+    CPairs pairs{{0, kPoleFan - 1}};
+    for (int t = 0; t + 1 < kPoleFan; ++t) pairs.insert({t, t + 1});
+    return pairs;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EdgeRegionsTest,
@@ -81,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Pairs both below joinedBelow are joined without asking, even where join would refuse.
         SCase{"JoinedBelowAreNotAsked", kStrip, {{1, 2}, {2, 3}}, {{0, 1, 2}, {3}}, {{2, 3}}, 3},
         SCase{"JoinedBelowOnOneEdge", {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, {{0, 1}, {0, 2}, {1, 2}}, {{0, 1}, {2}},
-              {{0, 2}, {1, 2}}, 2}),
+              {{0, 2}, {1, 2}}, 2},
+        // Around a pole of many triangles each neighbour pair is found once, and refusals part the fan.
+        SCase{"PoleOfManyTriangles", PoleFan(), {{4, 5}, {14, 15}},
+              {{0, 1, 2, 3, 4, 15, 16, 17, 18, 19}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}, PoleFanNeighbours()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
