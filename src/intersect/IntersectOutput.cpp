@@ -179,12 +179,8 @@ void EraseTrianglesIf(std::vector<CTriangle*>& triangles, Erased erased) {
     triangles.resize(kept);
 }
 
-// Moves of triangles between groups, made at once: one pass over each list
-// they leave rather than a search per triangle. The result is that of moving
-// them one after another in the order recorded: each leaves its group and its
-// smoothing group (the others keep their order) and is appended to the target
-// group and again to its smoothing group, in that order. A triangle recorded
-// is tagged kMovedTag until the moves are made.
+// Moves of triangles between groups, recorded while sorting and made by
+// TidyUpCut. A triangle recorded is tagged kMovedTag until the moves are made.
 class CMoves {
 public:
     static constexpr uint8_t kMovedTag = 4;
@@ -196,60 +192,62 @@ public:
     }
     static bool Contains(const CTriangle* t) { return t->tag == kMovedTag; }
 
-    void Apply() {
-        std::unordered_set<CGroup*> sources;
-        std::unordered_set<CSmoothingGroup*> smoothingGroups;
-        std::vector<CSmoothingGroup*> smoothingOf;
-        smoothingOf.reserve(m_moves.size());
-        const CGroup* lastSource = nullptr;
-        for (const auto& [t, target] : m_moves) {
-            // Neighbouring moves mostly share their groups: no lookup then.
-            if (t->group != lastSource) sources.insert(t->group);
-            lastSource = t->group;
-            if (t->smoothingGroup != nullptr && (smoothingOf.empty() || t->smoothingGroup != smoothingOf.back()))
-                smoothingGroups.insert(t->smoothingGroup);
-            smoothingOf.push_back(t->smoothingGroup);
-        }
-        for (CGroup* group : sources) EraseTrianglesIf(group->triangles.Items(), Contains);
-        for (CSmoothingGroup* smoothingGroup : smoothingGroups)
-            EraseTrianglesIf(smoothingGroup->triangles.Items(), [](CTriangle* t) {
-                if (!Contains(t)) return false;
-                t->smoothingGroup = nullptr;
-                return true;
-            });
-        for (size_t i = 0; i < m_moves.size(); ++i) {
-            CTriangle* t = m_moves[i].first;
-            t->tag = 0;
-            m_moves[i].second->AddTriangle(t);
-            if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(t);
-        }
-        m_moves.clear();
-    }
+    CPendingMoves Take() { return std::move(m_moves); }
 
 private:
-    std::vector<std::pair<CTriangle*, CGroup*>> m_moves;
+    CPendingMoves m_moves;
 };
 
 // Tag of the triangles TidyUpCut deletes.
 constexpr uint8_t kDoomedTag = 5;
 
-// Deletes the groups' triangles tagged kDoomedTag: each group's list and
-// each of their smoothing groups' lists compacted once (the fallback
-// smoothing group can hold every triangle of the model).
-void DeleteDoomed(const std::unordered_set<CGroup*>& groups) {
-    std::vector<CTriangle*> found;
+// Makes the moves and deletes the triangles tagged kDoomedTag, which lie in
+// groups (a moved triangle may be doomed too: it is deleted, not moved). The
+// result is that of moving them one after another in the order recorded --
+// each leaves its group and its smoothing group (the others keep their order)
+// and is appended to the target group and again to its smoothing group -- and
+// then deleting the doomed ones. Each list they leave is compacted once for
+// both (the fallback smoothing group can hold every triangle of the model).
+void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
     std::unordered_set<CSmoothingGroup*> smoothingGroups;
+    std::vector<CSmoothingGroup*> smoothingOf;
+    smoothingOf.reserve(moves.size());
+    const CGroup* lastSource = nullptr;
+    for (const auto& [t, target] : moves) {
+        // Neighbouring moves mostly share their groups: no lookup then.
+        if (t->group != lastSource) groups.insert(t->group);
+        lastSource = t->group;
+        if (t->smoothingGroup != nullptr && (smoothingOf.empty() || t->smoothingGroup != smoothingOf.back()))
+            smoothingGroups.insert(t->smoothingGroup);
+        smoothingOf.push_back(t->smoothingGroup);
+    }
+    std::vector<CTriangle*> found;
     for (CGroup* group : groups)
         EraseTrianglesIf(group->triangles.Items(), [&](CTriangle* t) {
-            if (t->tag != kDoomedTag) return false;
-            found.push_back(t);
-            if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
-            return true;
+            if (t->tag == kDoomedTag) {
+                found.push_back(t);
+                if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
+                return true;
+            }
+            return CMoves::Contains(t);
         });
     // Out of their groups now: no triangle of the model but these is without one.
     for (CTriangle* t : found) t->group = nullptr;
     for (CSmoothingGroup* smoothingGroup : smoothingGroups)
-        EraseTrianglesIf(smoothingGroup->triangles.Items(), [](const CTriangle* t) { return t->group == nullptr; });
+        EraseTrianglesIf(smoothingGroup->triangles.Items(), [](CTriangle* t) {
+            if (t->group == nullptr) return true;
+            if (!CMoves::Contains(t)) return false;
+            t->smoothingGroup = nullptr;
+            return true;
+        });
+    for (size_t i = 0; i < moves.size(); ++i) {
+        CTriangle* t = moves[i].first;
+        if (t->group == nullptr) continue;
+        t->tag = 0;
+        moves[i].second->AddTriangle(t);
+        if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(t);
+    }
+    moves.clear();
     for (CTriangle* t : found) {
         t->smoothingGroup = nullptr;
         delete t;
@@ -422,9 +420,9 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
     return firstNewGroup;
 }
 
-void SortCutPieces(const COutputTable& table, const CFacings& facings,
-                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                   const CSelectedByGroup* measured) {
+CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
+                            const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
+                            const CSelectedByGroup* measured) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -479,13 +477,13 @@ void SortCutPieces(const COutputTable& table, const CFacings& facings,
     for (size_t f = 0; f < table.size(); ++f)
         for (CTriangle* t : uncutInside[f]) moves.Add(t, table[f].inside);
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = 0;
-    moves.Apply();
+    return moves.Take();
 }
 
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
-               const COutputTable& table) {
-    // New triangles with a corner twice are swept; the cut triangles are
-    // deleted whatever their area.
+               const COutputTable& table, CPendingMoves& moves) {
+    // Triangles of the new groups with a corner twice are swept, also those
+    // only moving there; the cut triangles are deleted whatever their area.
     std::unordered_set<CGroup*> groups;
     const auto& modelGroups = doc.workingState->groups;
     for (int g = firstNewGroup; g >= 0 && g < modelGroups.GetSize(); ++g) {
@@ -497,7 +495,10 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
         cutTriangles.GetAt(i)->tag = kDoomedTag;
         groups.insert(cutTriangles.GetAt(i)->group);
     }
-    DeleteDoomed(groups);
+    // Every move is into an inside group, a new one.
+    for (const auto& move : moves)
+        if (move.first->HasRepeatedVertex()) move.first->tag = kDoomedTag;
+    MoveAndDelete(groups, moves);
     cutTriangles.Clear();
     for (CVertex* v : newVertices) {
         v->tag = 0;

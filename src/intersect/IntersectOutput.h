@@ -37,6 +37,10 @@ using CFacings = std::unordered_map<const CTriangle*, int>;
 // Edges along which the cut runs, each as (lower vertex, higher vertex).
 using CCutEdges = std::set<std::pair<const CVertex*, const CVertex*>>;
 
+// Moves of triangles into groups found by the sorting and made when the cut
+// is tidied up, in the order found; each triangle listed stays tagged until then.
+using CPendingMoves = std::vector<std::pair<CTriangle*, CGroup*>>;
+
 // The entry of a cut group, null when it has none.
 const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* cutGroup);
 
@@ -68,14 +72,16 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // what lies outside each make a closed surface wherever the inputs were closed.
 // measured, when given, is the pair search's selection (by model group index,
 // boxes in the frame the pieces are sorted in): a group wholly selected is
-// probed through its boxes.
-void SortCutPieces(const COutputTable& table, const CFacings& facings,
-                   const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                   const CSelectedByGroup* measured = nullptr);
+// probed through its boxes. The moves are returned, for TidyUpCut to make.
+CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
+                            const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
+                            const CSelectedByGroup* measured = nullptr);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the
 // surface), deletes the cut triangles, hands the used new vertices to the
-// document (deleting the rest) and selects the inside groups.
+// document (deleting the rest) and selects the inside groups. The sorting's
+// moves are made in the same passes over the lists: the result is that of
+// making the moves first and then deleting.
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
-               const COutputTable& table);
+               const COutputTable& table, CPendingMoves& moves);

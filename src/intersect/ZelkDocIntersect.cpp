@@ -122,8 +122,8 @@ void CZelkDoc::OnEditIntersect() {
     const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected);
-    TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs);
+    CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected);
+    TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs, moves);
     frame.Restore();
     // Rounded once, from the exact points, into the model's units.
     for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
