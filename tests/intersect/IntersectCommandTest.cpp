@@ -346,6 +346,45 @@ TEST_F(IntersectTest, TinyCutTriangleInsideTheOtherGroup) {
     EXPECT_EQ(doc.history[doc.history.GetSize() - 1]->name, "Intersection");
 }
 
+// An uncut triangle with a corner twice that lies inside the other group is
+// moved to its inside group and swept there, in the same step: it is gone
+// from every group and smoothing group list, and every other triangle is
+// where its group and smoothing group say, with smoothing groups given or
+// made for the command.
+TEST_F(IntersectTest, UncutTriangleWithACornerTwiceInsideIsSwept) {
+    for (const bool smoothed : {true, false}) {
+        SCOPED_TRACE(smoothed ? "smoothed" : "fallback smoothing group");
+        ASSERT_TRUE(doc.OnNewDocument());
+        CGroup* a = AddBox(doc, "A", {0, 0, 0}, {2, 2, 2}, smoothed);
+        CGroup* b = AddBox(doc, "B", {1, 0.5f, 0.6f}, {3, 1.5f, 1.7f}, smoothed);
+        // On B's face inside A, along the edge of two of B's corners there.
+        CVertex* inside[2] = {nullptr, nullptr};
+        for (CVertex* v : doc.workingState->vertices)
+            if (v->x == 1 && v->z == 0.6f) inside[v->y == 0.5f ? 0 : 1] = v;
+        ASSERT_TRUE(inside[0] && inside[1]);
+        CTriangle* doubled = AddTriangle(b, inside[0], inside[0], inside[1]);
+        if (smoothed) doc.FindSmoothingGroupByName("B")->AddTriangle(doubled);
+        Select(doc, a);
+        Select(doc, b);
+        Run();
+        EXPECT_TRUE(host->messages.empty());
+        size_t inGroups = 0;
+        for (const CGroup* g : doc.workingState->groups)
+            for (const CTriangle* t : g->triangles) {
+                ++inGroups;
+                EXPECT_FALSE(t->HasRepeatedVertex()) << g->name;
+                EXPECT_EQ(t->group, g);
+                ASSERT_NE(t->smoothingGroup, nullptr);
+                const auto& listed = t->smoothingGroup->triangles.Items();
+                EXPECT_EQ(std::count(listed.begin(), listed.end(), t), 1);
+            }
+        size_t inSmoothingGroups = 0;
+        for (const CSmoothingGroup* s : doc.workingState->smoothingGroups) inSmoothingGroups += s->triangles.Items().size();
+        EXPECT_EQ(inSmoothingGroups, inGroups);
+        ExpectSoundModel();
+    }
+}
+
 // The normals after a cut are those computing every normal of the model
 // gives, bit for bit: on a model far from the origin (cut in a moved frame,
 // where the pieces are made), with smoothing groups and without, beside a
