@@ -85,4 +85,36 @@ private:
     std::vector<SCpuTimes> m_operation, m_floor;
 };
 
+// Process times of an operation and its floor timed in alternating rounds.
+// Report gives the medians of the warm rounds (the first round of each is
+// left out) as op_ms and floor_ms.
+class COpNextToFloor {
+public:
+    template <class Work>
+    void TimeOp(Work&& work) {
+        m_ops.push_back(ProcessSecondsOf(work));
+    }
+    template <class Work>
+    void TimeFloor(Work&& work) {
+        m_floors.push_back(ProcessSecondsOf(work));
+    }
+    template <class Counters>
+    void Report(Counters& counters) const {
+        std::vector<double> ops = m_ops, floors = m_floors;
+        if (ops.size() > 1) ops.erase(ops.begin());
+        if (floors.size() > 1) floors.erase(floors.begin());
+        counters["op_ms"] = 1000.0 * Median(ops);
+        counters["floor_ms"] = 1000.0 * Median(floors);
+    }
+
+private:
+    template <class Work>
+    static double ProcessSecondsOf(Work& work) {
+        const double start = ProcessSeconds();
+        work();
+        return ProcessSeconds() - start;
+    }
+    std::vector<double> m_ops, m_floors;
+};
+
 }  // namespace bench

@@ -151,19 +151,13 @@ BENCHMARK(BM_OpenTwoThousandEmptyAnimations)->Unit(benchmark::kMillisecond);
 // is left out) as op_ms and floor_ms, with the growth of the peak memory.
 template <class Op, class Floor>
 void TimeNextToFloor(benchmark::State& state, Op op, Floor floor) {
-    std::vector<double> ops, floors;
+    bench::COpNextToFloor times;
     const long before = PeakKilobytes();
     for (auto _ : state) {
-        double start = bench::ProcessSeconds();
-        op();
-        ops.push_back(bench::ProcessSeconds() - start);
-        start = bench::ProcessSeconds();
-        floor();
-        floors.push_back(bench::ProcessSeconds() - start);
+        times.TimeOp(op);
+        times.TimeFloor(floor);
     }
-    if (ops.size() > 1) ops.erase(ops.begin()), floors.erase(floors.begin());
-    state.counters["op_ms"] = 1000.0 * bench::Median(ops);
-    state.counters["floor_ms"] = 1000.0 * bench::Median(floors);
+    times.Report(state.counters);
     state.counters["peak_growth_MB"] = static_cast<double>(PeakKilobytes() - before) / 1024.0;
 }
 

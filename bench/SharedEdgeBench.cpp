@@ -39,24 +39,18 @@ constexpr int kOnOneEdge = 8000;
 void TimeNextToFloor(benchmark::State& state, const std::function<void()>& prepareOp,
                      const std::function<void()>& op, const std::function<void()>& prepareFloor,
                      const std::function<void()>& floor) {
-    std::vector<double> ops, floors;
+    bench::COpNextToFloor times;
     for (auto _ : state) {
         state.PauseTiming();
         prepareOp();
         state.ResumeTiming();
-        double start = bench::ProcessSeconds();
-        op();
-        ops.push_back(bench::ProcessSeconds() - start);
+        times.TimeOp(op);
         state.PauseTiming();
         prepareFloor();
         state.ResumeTiming();
-        start = bench::ProcessSeconds();
-        floor();
-        floors.push_back(bench::ProcessSeconds() - start);
+        times.TimeFloor(floor);
     }
-    if (ops.size() > 1) ops.erase(ops.begin()), floors.erase(floors.begin());
-    state.counters["op_ms"] = 1000.0 * bench::Median(ops);
-    state.counters["floor_ms"] = 1000.0 * bench::Median(floors);
+    times.Report(state.counters);
 }
 
 void BM_PasteEightThousandOnOneEdge(benchmark::State& state) {

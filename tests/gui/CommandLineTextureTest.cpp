@@ -52,17 +52,14 @@ void WriteTexturedModel(const std::string& model, const std::string& image) {
 // in one row of the window as the X server shows it: the texture's stripes,
 // which nothing else in the window draws.
 int MostStripeAlternations(Display* display, Window window) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return 0;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    XImage* image = editor_run::WindowImage(display, window);
     if (image == nullptr) return 0;
     int best = 0;
-    for (int y = 0; y < attributes.height; ++y) {
+    for (int y = 0; y < image->height; ++y) {
         int alternations = 0, runColour = 0, runLength = 0, lastLongColour = 0;
-        for (int x = 0; x <= attributes.width; ++x) {
+        for (int x = 0; x <= image->width; ++x) {
             int colour = 0;  // 1 red, 2 blue
-            if (x < attributes.width) {
+            if (x < image->width) {
                 const unsigned long pixel = XGetPixel(image, x, y);
                 const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
                           b = static_cast<int>(pixel & 0xFF);

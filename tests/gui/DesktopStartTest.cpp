@@ -2,13 +2,10 @@
 // without a Gtk-CRITICAL message, and the floating panels of the saved
 // layout come back above the main window, also after the restore question
 // that follows a crash, which itself stands over the main window.
-#include <fstream>
-#include <sstream>
 
 #include <wx/uiaction.h>
 
 #include "EditorRun.h"
-#include "WindowManager.h"
 
 using namespace editor_run;
 
@@ -17,15 +14,8 @@ namespace {
 const char* const kMainTitle = "Untitled - Zelk 1.1.9";
 const char* const kPanelTitles[] = {"Groups", "Smoothing Groups", "Materials"};
 
-class EditorRunWithWindowManager : public EditorRun {
+class EditorRunWithWindowManager : public EditorRunWithOpenbox {
 protected:
-    static void SetUpTestSuite() { s_managed = window_manager::COpenbox::Start(); }
-    static void TearDownTestSuite() { window_manager::COpenbox::Stop(); }
-    void SetUp() override {
-        ASSERT_TRUE(s_managed) << "openbox did not start on the test display";
-        EditorRun::SetUp();
-    }
-
     // The top-level window (a child of the root: the manager's frame around
     // a client) that holds a window.
     Window TopLevelOf(Window window) {
@@ -92,11 +82,7 @@ protected:
         XGetInputFocus(display, &focused, &revert);
         return focused == PointerRoot || focused == None ? 0 : TopLevelOf(focused);
     }
-
-    static bool s_managed;
 };
-
-bool EditorRunWithWindowManager::s_managed = false;
 
 TEST_F(EditorRunWithWindowManager, StartPrintsNoGtkCritical) {
     errorLog = (folder / "stderr.txt").string();
@@ -105,10 +91,8 @@ TEST_F(EditorRunWithWindowManager, StartPrintsNoGtkCritical) {
     ASSERT_NE(main, 0u);
     Close(main);
     ASSERT_NE(WaitForExit(), -1);
-    std::ifstream log(errorLog);
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(text.str().find("Gtk-CRITICAL"), std::string::npos) << text.str();
+    const std::string said = StandardError();
+    EXPECT_EQ(said.find("Gtk-CRITICAL"), std::string::npos) << said;
 }
 
 TEST_F(EditorRunWithWindowManager, PanelsComeBackAboveTheMainWindow) {

@@ -14,11 +14,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <wx/fileconf.h>
+
+#include "WindowManager.h"
 
 namespace editor_run {
 
@@ -65,6 +68,15 @@ inline Window FindMappedWindow(Display* display, Window window, const std::strin
     for (unsigned i = 0; i < count && found == 0; ++i) found = FindMappedWindow(display, children[i], title, exact);
     if (children != nullptr) XFree(children);
     return found;
+}
+
+// What the X server shows of a window, or null when it shows nothing; the
+// caller frees it with XDestroyImage.
+inline XImage* WindowImage(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return nullptr;
+    return XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                     static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
 }
 
 class EditorRun : public testing::Test {
@@ -175,11 +187,31 @@ protected:
         profile.Flush();
     }
 
+    // What the program wrote to errorLog.
+    std::string StandardError() const {
+        std::ifstream errors(errorLog);
+        return std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    }
+
     fs::path folder;
     std::string config;
     std::string errorLog;  // when set, the program's standard error goes to this file
     Display* display = nullptr;
     pid_t pid = -1;
+};
+
+// The editor run under a window manager (openbox), started once for the
+// suite, as on a user's desktop.
+class EditorRunWithOpenbox : public EditorRun {
+protected:
+    static void SetUpTestSuite() { s_managed = window_manager::COpenbox::Start(); }
+    static void TearDownTestSuite() { window_manager::COpenbox::Stop(); }
+    void SetUp() override {
+        ASSERT_TRUE(s_managed) << "openbox did not start on the test display";
+        EditorRun::SetUp();
+    }
+
+    static inline bool s_managed = false;
 };
 
 }  // namespace editor_run

@@ -5,10 +5,8 @@
 // back on exit), and keys given twice (the toolkit's warning box kept the
 // editor from ending).
 #include <fstream>
-#include <iterator>
 
 #include "EditorRun.h"
-#include "WindowManager.h"
 
 #include <X11/Xutil.h>
 
@@ -18,32 +16,21 @@ namespace {
 
 const char* const kMainTitle = "Untitled - Zelk 1.1.9";
 
-class ProfileAtStartTest : public EditorRun {
+class ProfileAtStartTest : public EditorRunWithOpenbox {
 protected:
-    static void SetUpTestSuite() { s_managed = window_manager::COpenbox::Start(); }
-    static void TearDownTestSuite() { window_manager::COpenbox::Stop(); }
     void SetUp() override {
-        ASSERT_TRUE(s_managed) << "openbox did not start on the test display";
-        EditorRun::SetUp();
+        EditorRunWithOpenbox::SetUp();
         errorLog = (folder / "errors.txt").string();
-    }
-
-    std::string StandardError() const {
-        std::ifstream errors(errorLog);
-        return std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
     }
 
     // Pixels of the window in the viewports' background colour (the
     // default 0xBDBDAC: red 0xAC, green and blue 0xBD), as the X server shows it.
     long ViewportBackgroundPixels(Window window) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes)) return 0;
-        XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        XImage* image = WindowImage(display, window);
         if (image == nullptr) return 0;
         long count = 0;
-        for (int y = 0; y < attributes.height; ++y)
-            for (int x = 0; x < attributes.width; ++x) {
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
                 const unsigned long pixel = XGetPixel(image, x, y);
                 if (((pixel >> 16) & 0xFF) == 0xAC && ((pixel >> 8) & 0xFF) == 0xBD && (pixel & 0xFF) == 0xBD)
                     ++count;
@@ -51,11 +38,7 @@ protected:
         XDestroyImage(image);
         return count;
     }
-
-    static bool s_managed;
 };
-
-bool ProfileAtStartTest::s_managed = false;
 
 // Minimum sizes in range but larger than the 1280 x 1024 window, on the
 // toolbar (docked at the top) and on the tools panel (docked at the right):

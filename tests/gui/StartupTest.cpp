@@ -1,8 +1,6 @@
 // Starts the real editor executable under the test display, finds its main
 // window by title, asks it to close the way a window manager does, and
 // checks that the program exits cleanly, also from a damaged panel layout.
-#include <fstream>
-#include <iterator>
 
 #include "EditorRun.h"
 
@@ -52,8 +50,7 @@ TEST_F(EditorRun, ADamagedPanelLayoutGivesWayToTheDefaultLayout) {
         ASSERT_NE(status, -1);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-        std::ifstream errors(errorLog);
-        const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+        const std::string said = StandardError();
         EXPECT_NE(said.find("zelk: the saved panel layout is dropped for the default layout"), std::string::npos)
             << said;
         wxFileConfig profile("Zelk", wxEmptyString, config, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
