@@ -243,11 +243,7 @@ public:
     // holds 11 characters.
     char* Write(char* at) const {
         if (m_number >= kPastEightDigits) return WriteInteger(static_cast<int>(m_number), at);
-        const int leadingZeros = __builtin_clzll(m_digits ^ kZeros) / 8;
-        // Each byte less 0xC6 is its ASCII digit; the first digit goes first.
-        const uint64_t text = __builtin_bswap64(m_digits - 0xC6C6C6C6C6C6C6C6ull) >> (8 * leadingZeros);
-        std::memcpy(at, &text, 8);
-        return at + 8 - leadingZeros;
+        return PutPackedText(Packed(), at);
     }
 
     // Writes "/" and the number, twice (a face corner's texture coordinate
@@ -259,20 +255,23 @@ public:
             *at = '/';
             return WriteInteger(static_cast<int>(m_number), at + 1);
         }
-        const int leadingZeros = __builtin_clzll(m_digits ^ kZeros) / 8;
-        const uint64_t text = __builtin_bswap64(m_digits - 0xC6C6C6C6C6C6C6C6ull) >> (8 * leadingZeros);
-        const int length = 8 - leadingZeros;
-        at[0] = '/';
-        std::memcpy(at + 1, &text, 8);
-        at += 1 + length;
-        at[0] = '/';
-        std::memcpy(at + 1, &text, 8);
-        return at + 1 + length;
+        const uint64_t text = Packed();
+        *at = '/';
+        at = PutPackedText(text, at + 1);
+        *at = '/';
+        return PutPackedText(text, at + 1);
     }
 
 private:
     static constexpr int64_t kPastEightDigits = 100000000;
     static constexpr uint64_t kZeros = 0xF6F6F6F6F6F6F6F6ull;
+
+    // The number's text (below 10^8) as PackedIntegerText packs it.
+    uint64_t Packed() const {
+        const int leadingZeros = __builtin_clzll(m_digits ^ kZeros) / 8;
+        // Each byte less 0xC6 is its ASCII digit; the first digit goes first.
+        return __builtin_bswap64(m_digits - 0xC6C6C6C6C6C6C6C6ull) >> (8 * leadingZeros);
+    }
 
     int64_t m_number = 0;
     // The eight last digits, the last in the lowest byte, each as its value
