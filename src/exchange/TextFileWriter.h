@@ -512,7 +512,7 @@ inline char* PutLineEnd(char* at) {
 // The list is walked in its own storage (visit must not change it).
 template <class List, class Visit, class FetchAhead, class FetchNear>
 void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchAhead&& fetchAhead, FetchNear&& fetchNear) {
-    constexpr ptrdiff_t kAhead = 24, kNear = 4;
+    constexpr ptrdiff_t kAhead = 8, kNear = 4;
     const auto first = items.begin();
     const ptrdiff_t count = items.end() - first;
     for (ptrdiff_t i = 0; i < count; ++i) {
