@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "document/ZelkDoc.h"
 #include "exchange/ExchangeFrame.h"
@@ -38,69 +39,91 @@ void WriteMaterialLibrary(CZelkDoc& doc, CTextFileWriter& mtl) {
     }
 }
 
-// The text of each listed vertex's number in the file (its position from
-// 1), formatted once for all the corners that use the vertex.
-using CVertexNumberTexts = std::vector<SShortText<11>>;
+// Each listed vertex's number in the file (its position from 1), packed as
+// PackedIntegerText packs it, beside the vertex it numbers: the faces find
+// a corner's number and check that it belongs to the corner's vertex in one
+// look, and the number is formatted once for all the corners that use it.
+struct SVertexNumber {
+    const CVertex* vertex = nullptr;
+    uint64_t text = 0;  // 0 past eight digits
+};
+using CVertexNumbers = std::vector<SVertexNumber>;
 
-void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj, CVertexNumberTexts& numbers) {
+// Flattened: the look-up's state stays in registers.
+[[gnu::flatten]] void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj, CVertexNumbers& numbers) {
     obj.Write("# vertices:\n");
-    CVertexArray& vertices = doc.workingState->vertices;
-    numbers.resize(static_cast<size_t>(vertices.GetSize()));
-    for (int i = 0; i < vertices.GetSize(); ++i) {
-        CVertex* vertex = vertices.GetAt(i);
+    const std::vector<CVertex*>& vertices = doc.workingState->vertices.Items();
+    numbers.resize(vertices.size());
+    // Coordinates repeat from vertex to vertex (the vertices of a face on
+    // an axis' plane, of a grid's row or column) more often than whole
+    // lines: each is looked up on its own, " -dddd.dddddd" at most.
+    CRecentSpacedNumbers<1, 13> recent;
+    CTextRun run(obj);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        CVertex* vertex = vertices[i];
         // The faces find their corners' numbers here.
-        vertex->listIndex = i;
-        char number[11];
-        numbers[static_cast<size_t>(i)].Assign(number, static_cast<size_t>(WriteInteger(i + 1, number) - number));
-        CTextLine(obj).Text("v").SpacedFixed6({vertex->x, vertex->y, vertex->z}).End();
+        vertex->listIndex = static_cast<int32_t>(i);
+        numbers[i] = {vertex, PackedIntegerText(static_cast<int>(i) + 1)};
+        const float position[3] = {vertex->x, vertex->y, vertex->z};
+        char* at = run.At();
+        *at++ = 'v';
+        if (recent.PassUnlooked()) {
+            at = WriteSpacedFixed6(position, 3, at);
+        } else {
+            for (float coordinate : position) at = recent.Write({coordinate}, at);
+        }
+        run.Done(PutLineEnd(at));
     }
+}
+
+// The lines of a corner value ("vt u v 0.0", "vn x y z") of every triangle
+// in turn: prefix, the numbers values(triangle, corner, numbers) gives,
+// suffix. Flattened: the look-up's state stays in registers.
+template <size_t Count, auto Member, class Values>
+[[gnu::flatten]] void WriteCornerLines(CZelkDoc& doc, CTextFileWriter& obj, std::string_view prefix,
+                                       std::string_view suffix, Values values) {
+    CRecentSpacedNumbers<Count> recent;
+    CTextRun run(obj);
+    for (CGroup* group : doc.workingState->groups)
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
+            char* at = run.At();
+            for (int c = 0; c < 3; ++c) {
+                float numbers[Count];
+                values(t, c, numbers);
+                std::memcpy(at, prefix.data(), prefix.size());
+                at = recent.Write(numbers, at + prefix.size());
+                std::memcpy(at, suffix.data(), suffix.size());
+                at = PutLineEnd(at + suffix.size());
+            }
+            run.Done(at);
+        }, FetchMember<Member>(), [](const CTriangle&) {});
 }
 
 void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
     obj.Write("\n# texture coords:\n");
-    CRecentSpacedNumbers<2> recentCoords;
-    for (CGroup* group : doc.workingState->groups)
-        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
-            for (const CTexCoord& coord : t.texCoords)
-                CTextLine(obj).Pieces(2 + 2 * (kFixed6TextSize + 1) + 4, [&](char* at) {
-                    std::memcpy(at, "vt", 2);
-                    at = recentCoords.Write({coord.u, coord.v}, at + 2);
-                    std::memcpy(at, " 0.0", 4);
-                    return at + 4;
-                }).End();
-        });
+    WriteCornerLines<2, &CTriangle::texCoords>(doc, obj, "vt", " 0.0", [](const CTriangle& t, int c, float* values) {
+        values[0] = t.texCoords[c].u;
+        values[1] = t.texCoords[c].v;
+    });
     obj.Write("\n# normals:\n");
-    CRecentSpacedNumbers<3> recentNormals;
-    for (CGroup* group : doc.workingState->groups)
-        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
-            for (const CVector3& n : t.cornerNormals)
-                CTextLine(obj).Pieces(2 + 3 * (kFixed6TextSize + 1), [&](char* at) {
-                    std::memcpy(at, "vn", 2);
-                    return recentNormals.Write({n.x, n.y, n.z}, at + 2);
-                }).End();
-        });
+    WriteCornerLines<3, &CTriangle::cornerNormals>(doc, obj, "vn", "", [](const CTriangle& t, int c, float* values) {
+        values[0] = t.cornerNormals[c].x;
+        values[1] = t.cornerNormals[c].y;
+        values[2] = t.cornerNormals[c].z;
+    });
 }
 
-// The most a face's corner " v/t/n" takes.
-constexpr size_t kCornerTextSize = 3 * (1 + 11);
-
-// Puts " v/t/n" for a triangle's corner at at, returning the end: v is the
-// number of its vertex in the file's vertex list (its position from 1,
-// numbered by WriteVertices; a corner whose vertex is not listed keeps the
-// number last stored in the triangle), t and n both the corner's number.
-char* PutCorner(char* at, const std::vector<CVertex*>& listed, const CVertexNumberTexts& numbers,
-                const CTriangle& t, int c, const CCountingText& corner) {
+// The corner's vertex number text when the number is not packed: the
+// number of a listed vertex past eight digits, or for a vertex that is not
+// listed the number last stored in the triangle.
+[[gnu::noinline]] char* WriteUnpackedVertexNumber(const std::vector<CVertex*>& listed, const CTriangle& t, int c,
+                                                  char* at) {
     const CVertex* vertex = t.vertices[c];
     const int32_t index = vertex != nullptr ? NumberedPositionIn(listed, vertex) : -1;
-    *at++ = ' ';
-    at = index >= 0 ? numbers[static_cast<size_t>(index)].Put(at) : WriteInteger(t.cornerIndices[c] + 1, at);
-    *at++ = '/';
-    at = corner.Write(at);
-    *at++ = '/';
-    return corner.Write(at);
+    return WriteInteger(index >= 0 ? index + 1 : t.cornerIndices[c] + 1, at);
 }
 
-void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj, const CVertexNumberTexts& numbers) {
+void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj, const CVertexNumbers& numbers) {
     obj.Write("\n# triangles:\n");
     const std::vector<CVertex*>& listed = doc.workingState->vertices.Items();
     // Counters run over the whole file, not per group.
@@ -110,23 +133,32 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj, const CVertexNumberTexts& n
     for (CGroup* group : doc.workingState->groups) {
         obj.Printf("g %s\n", OneWord(group->name).c_str());
         obj.Printf("usemtl %s\n", MaterialNameOf(*group).c_str());
-        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& triangle) {
-            const CTriangle* t = &triangle;
-            if (t->smoothingGroup != nullptr && t->smoothingGroup != lastSmoothingGroup) {
-                lastSmoothingGroup = t->smoothingGroup;
-                obj.Printf("s %i\n", smoothingNumber);
+        CTextRun run(obj);
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
+            char* at = run.At();
+            if (t.smoothingGroup != nullptr && t.smoothingGroup != lastSmoothingGroup) {
+                lastSmoothingGroup = t.smoothingGroup;
+                std::memcpy(at, "s ", 2);
+                at = PutLineEnd(WriteInteger(smoothingNumber, at + 2));
                 smoothingNumber = (smoothingNumber + 1) % 31;
             }
-            // "f v/t/n v/t/n v/t/n": texture coordinate and normal share the corner's number.
-            CTextLine(obj).Pieces(1 + 3 * kCornerTextSize, [&](char* at) {
-                *at++ = 'f';
-                for (int c = 0; c < 3; ++c) {
-                    corner.Next();
-                    at = PutCorner(at, listed, numbers, *t, c, corner);
+            // "f v/t/n v/t/n v/t/n": v is the number of the corner's vertex
+            // in the vertex list, t and n both the corner's number.
+            *at++ = 'f';
+            for (int c = 0; c < 3; ++c) {
+                const CVertex* vertex = t.vertices[c];
+                uint64_t number = 0;
+                if (vertex != nullptr) {
+                    const auto index = static_cast<uint32_t>(vertex->listIndex);
+                    if (index < numbers.size() && numbers[index].vertex == vertex) number = numbers[index].text;
                 }
-                return at;
-            }).End();
-        }, FetchCornerVertices<CTriangle>);
+                *at++ = ' ';
+                at = number != 0 ? PutPackedText(number, at) : WriteUnpackedVertexNumber(listed, t, c, at);
+                corner.Next();
+                at = corner.WriteTwice(at);
+            }
+            run.Done(PutLineEnd(at));
+        }, [](const CTriangle& t) { FetchWholeItem(t); }, FetchCornerVertices<CTriangle>);
     }
     obj.Write("\ng");
 }
@@ -162,7 +194,7 @@ bool WriteObjFile(CZelkDoc& doc, const std::string& objPath) {
         WriteMaterialLibrary(doc, mtl);
         obj.Printf("mtllib %s\n", GetPathFileName(mtlPath).c_str());
     }
-    CVertexNumberTexts vertexNumbers;
+    CVertexNumbers vertexNumbers;
     WriteVertices(doc, obj, vertexNumbers);
     WriteCorners(doc, obj);
     WriteFaces(doc, obj, vertexNumbers);

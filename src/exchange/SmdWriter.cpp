@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <optional>
 
 #include "document/ZelkDoc.h"
 #include "exchange/ExchangeFrame.h"
@@ -78,26 +80,43 @@ private:
     std::vector<SShortText<>> m_texts;
 };
 
-void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
+// The corner line's most: the vertex's text, five numbers and the line end.
+constexpr size_t kCornerLineSize = CVertexTexts::kTextSize + 5 * (kFixed6TextSize + 1) + 2;
+// A run's step holds a triangle's corner lines.
+static_assert(3 * kCornerLineSize <= CTextRun::kStepRoom);
+
+// Flattened: the look-up's state stays in registers.
+[[gnu::flatten]] void WriteTriangles(CTextFileWriter& out, const CZelkDoc& doc) {
     const CState& state = *doc.workingState;
     const CVertexTexts vertexTexts(state, state.bones.GetSize());
     CRecentSpacedNumbers<5> recentCorners;  // normal and texture coordinate
     out.Write("triangles\n");
     for (const CGroup* group : state.groups) {
-        const std::string texture = TextureNameOf(*group);  // holds no line end
-        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& triangle) {
-            const CTriangle* t = &triangle;
-            CTextLine(out).Text(texture).End();
+        // Holds no line end; a name too long for a run's step is written
+        // on its own.
+        const std::string texture = TextureNameOf(*group) + "\n";
+        const bool shortTexture = texture.size() + 1 + 3 * kCornerLineSize <= CTextRun::kStepRoom;
+        std::optional<CTextRun> run;
+        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
+            if (!shortTexture) {
+                run.reset();
+                out.Write(texture);
+            }
+            if (!run) run.emplace(out);
+            char* at = run->At();
+            if (shortTexture) {
+                std::memcpy(at, texture.data(), texture.size() - 1);
+                at = PutLineEnd(at + texture.size() - 1);
+            }
             // "bone x y z nx ny nz u v", the numbers as "%.6f" writes them.
             for (int c = 0; c < 3; ++c) {
-                const CVector3& n = t->cornerNormals[c];
-                const CTexCoord& coord = t->texCoords[c];
-                CTextLine(out).Pieces(CVertexTexts::kTextSize + 5 * (kFixed6TextSize + 1), [&](char* at) {
-                    at = vertexTexts.Put(*t->vertices[c], at);
-                    return recentCorners.Write({n.x, -n.z, n.y, coord.u, coord.v}, at);
-                }).End();
+                const CVector3& n = t.cornerNormals[c];
+                const CTexCoord& coord = t.texCoords[c];
+                at = vertexTexts.Put(*t.vertices[c], at);
+                at = PutLineEnd(recentCorners.Write({n.x, -n.z, n.y, coord.u, coord.v}, at));
             }
-        }, FetchCornerVertices<CTriangle>);
+            run->Done(at);
+        }, [](const CTriangle& t) { FetchWholeItem(t); }, FetchCornerVertices<CTriangle>);
     }
     out.Write("end\n");
 }

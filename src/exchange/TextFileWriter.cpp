@@ -19,13 +19,13 @@
 namespace {
 
 // The buffer is handed to the file once it holds a megabyte; the room
-// beyond lets a line end in the same block. The file gets whole megabytes
+// beyond lets a line, or a run's step, end in the same block. The file gets whole megabytes
 // only (the text past them goes on in the next block), so every write
 // starts and ends on a megabyte of the file: the system's cache then takes
 // it in large pages, which cost less to fill, to flush and to free than
 // the small pages a write across their bounds leaves.
 constexpr size_t kFlushSize = 1 << 20;
-constexpr size_t kBlockSize = kFlushSize + 4096;
+constexpr size_t kBlockSize = kFlushSize + CTextRun::kStepRoom;
 
 // The C locale, made once; printf through it always writes '.' decimals.
 locale_t CLocale() {
@@ -234,15 +234,20 @@ namespace {
 
 char* WriteFloatFixed6(float value, char* text) { return InlineFloatFixed6(value, text); }
 
-char* WriteInteger(int value, char* text) {
-    // Indices are mostly below 10^8: their eight digits come out of one
-    // word, the leading zeros (the low zero bytes) shifted out.
-    if (value <= 0 || value >= 100000000) return std::to_chars(text, text + 11, value).ptr;
+uint64_t PackedIntegerText(int value) {
+    if (value <= 0 || value >= 100000000) return 0;
+    // The eight digits come out of one word, the leading zeros (the low
+    // zero bytes) shifted out.
     const uint64_t digits = EightDigits(static_cast<uint32_t>(value)) - 0x3030303030303030ull;
     const int leadingZeros = __builtin_ctzll(digits) / 8;
-    const uint64_t text8 = (digits + 0x3030303030303030ull) >> (8 * leadingZeros);
-    std::memcpy(text, &text8, 8);
-    return text + 8 - leadingZeros;
+    return (digits + 0x3030303030303030ull) >> (8 * leadingZeros);
+}
+
+char* WriteInteger(int value, char* text) {
+    // Indices are mostly below 10^8.
+    const uint64_t packed = PackedIntegerText(value);
+    if (packed == 0) return std::to_chars(text, text + 11, value).ptr;
+    return PutPackedText(packed, text);
 }
 
 namespace {
@@ -312,24 +317,31 @@ constexpr float kMidLimit = 10000.0f;
 // digits (leading zeros kept). No branch on the numbers: their lengths are
 // random in a line of coordinates.
 [[gnu::always_inline]] inline void MidPairTexts(float a, float b, __m128i& textA, __m128i& textB) {
-    // As in SmallPairDigits: the millionths, rounded ties to even, exact in
-    // a double; the divisions below are exact too (their quotients are
-    // integers or lie at least 10^-6 from the next integer, far beyond a
-    // double's error at these sizes).
+    // The whole part and the fraction are split before the rounding, both
+    // exactly (a float below 2^24 less its whole part is a double), so
+    // that no division waits on another: the fraction's millionths are
+    // exact in a double (a float's 24-bit mantissa times 15625 * 2^6), and
+    // adding 2^52 rounds them to an integer, ties to even, as printf
+    // rounds, and leaves that integer in the low bits.
     const __m128d magnitudes = _mm_and_pd(_mm_cvtps_pd(_mm_setr_ps(a, b, 0.0f, 0.0f)),
                                           _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)));
-    const __m128d millionths =
-        _mm_sub_pd(_mm_add_pd(_mm_mul_pd(magnitudes, _mm_set1_pd(1e6)), _mm_set1_pd(0x1p52)), _mm_set1_pd(0x1p52));
-    const __m128i whole = _mm_cvttpd_epi32(_mm_div_pd(millionths, _mm_set1_pd(1e6)));
+    const __m128i truncated = _mm_cvttpd_epi32(magnitudes);
+    const __m128d fraction = _mm_sub_pd(magnitudes, _mm_cvtepi32_pd(truncated));
+    const __m128i millionths =
+        _mm_castpd_si128(_mm_add_pd(_mm_mul_pd(fraction, _mm_set1_pd(1e6)), _mm_set1_pd(0x1p52)));
+    // A fraction that rounds up to a million carries into the whole part
+    // (the high half of each lane never matches -1).
+    const __m128i carry = _mm_cmpeq_epi32(millionths, _mm_set_epi32(-1, 1000000, -1, 1000000));
+    const __m128i whole = _mm_sub_epi32(_mm_unpacklo_epi32(truncated, _mm_setzero_si128()), carry);
     // Ten times the decimals (below 10^7): its eight digits are "0dddddd0",
-    // and the leading zero becomes the point.
-    const __m128d tenths =
-        _mm_mul_pd(_mm_sub_pd(millionths, _mm_mul_pd(_mm_cvtepi32_pd(whole), _mm_set1_pd(1e6))), _mm_set1_pd(10.0));
-    const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(tenths, _mm_set1_pd(1e4)));
-    const __m128i low = _mm_cvttpd_epi32(_mm_sub_pd(tenths, _mm_mul_pd(_mm_cvtepi32_pd(high), _mm_set1_pd(1e4))));
+    // and the leading zero becomes the point. Its first four digits and the
+    // last four: n / 10^4 = n * 0xD1B71759 >> 45, in the low half of each lane.
+    const __m128i tenths = _mm_mul_epu32(_mm_andnot_si128(carry, millionths), _mm_set1_epi32(10));
+    const __m128i high = _mm_srli_epi64(_mm_mul_epu32(tenths, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+    const __m128i low = _mm_sub_epi32(tenths, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
     // 16-bit lanes (each below 10^4): whole, high, low, 0 of a, then of b.
-    const __m128i wholeHigh = _mm_unpacklo_epi32(whole, high);
-    const __m128i lowZero = _mm_unpacklo_epi32(low, _mm_setzero_si128());
+    const __m128i wholeHigh = _mm_or_si128(whole, _mm_slli_epi64(high, 32));
+    const __m128i lowZero = _mm_and_si128(low, _mm_set_epi32(0, -1, 0, -1));
     const __m128i quarters =
         _mm_packs_epi32(_mm_unpacklo_epi64(wholeHigh, lowZero), _mm_unpackhi_epi64(wholeHigh, lowZero));
     // Pairs of digits, then digits, as in SmallPairDigits.
@@ -619,6 +631,14 @@ void CTextFileWriter::FlushBuffer(bool wholeMegabytes) {
     std::memcpy(m_at, m_carried.data(), m_carried.size());
     m_at += m_carried.size();
     SetFlushPoint();
+}
+
+CTextRun::CTextRun(CTextFileWriter& out) : m_out(out) {
+    // Before the flush point a block has room for a step; a writer that is
+    // not open (or a block grown for a long text) may need it made.
+    if (static_cast<size_t>(out.m_end - out.m_at) < kStepRoom) out.m_at = out.Grow(out.m_at, kStepRoom);
+    m_at = out.m_at;
+    m_flushAt = out.m_flushAt;
 }
 
 bool CTextFileWriter::Failed() { return m_failed || (m_file != nullptr && m_file->Failed()); }

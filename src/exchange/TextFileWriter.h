@@ -46,6 +46,16 @@ char* WriteFloatFixed6(float value, char* text);
 // The text of value as printf("%i") writes it, returning its end; text
 // holds 11 characters.
 char* WriteInteger(int value, char* text);
+// The text of value as printf("%i") writes it, for 1 to 99,999,999, packed
+// in a word: the first digit in the lowest byte, zero bytes after the last.
+// 0 for any other value.
+uint64_t PackedIntegerText(int value);
+// Puts text packed by PackedIntegerText (not 0) at at, which holds 8
+// characters; returns its end.
+inline char* PutPackedText(uint64_t text, char* at) {
+    std::memcpy(at, &text, 8);
+    return at + (71 - __builtin_clzll(text)) / 8;
+}
 // " %f" for each of count values in turn (floats passed to printf),
 // returning the end; text holds count * (kFixed6TextSize + 1) characters.
 char* WriteSpacedFixed6(const float* values, size_t count, char* text);
@@ -81,69 +91,132 @@ struct SShortText {
 // the corners around a vertex mostly share their normal and texture
 // coordinate, so a line of them is mostly copied instead of formatted. Each
 // line has one place (the last line with its hash keeps it); lines of
-// small numbers only are kept. Where lines seldom repeat, looking them up
-// costs more than it saves: after a stretch of lines with few found, the
-// next lines are formatted without a look, and then it is tried again.
+// small numbers only are kept. Lines are taken in stretches, and how the
+// last stretch went decides how the next is looked up:
+// - where nearly every line repeats the one before (the texture
+//   coordinates of a model without a texture, the normals of flat faces),
+//   a line is compared with the one before first: cheaper than the table,
+//   and the comparison's outcome is foreseeable;
+// - where lines seldom repeat, looking them up costs more than it saves:
+//   they are formatted without a look, only compared with the line just
+//   written (a flat face's corners share their normal);
+// - else each line is looked up in the table.
 // The table is the thread's own and kept from one export to the next: an
 // entry is the text of its numbers whichever export made it, so a later
 // export uses it as it is, and the table (megabytes) is neither made nor
 // cleared again. Writers on one thread share it.
-template <size_t Count>
+// Capacity is the longest text kept: by default " -dd.dddddd" for each
+// value (below 100).
+template <size_t Count, size_t Capacity = Count * 11>
 class CRecentSpacedNumbers {
 public:
-    CRecentSpacedNumbers() : m_entries(ThreadTable()) {}
+    using CText = SShortText<Capacity>;
 
-    // " %f" of each value written at at, which holds Count *
-    // (kFixed6TextSize + 1) characters; returns the end. Inline: a line of
-    // a few numbers costs about as much as the call would.
-    [[gnu::always_inline]] char* Write(const float (&values)[Count], char* at) {
-        if (m_unlooked > 0) {
-            --m_unlooked;
-            return WriteSpacedFixed6(values, Count, at);
-        }
-        if (++m_looked == kStretch) {
-            // Found in less than a quarter of the stretch: the lines do not repeat.
-            if (m_found * 4 < kStretch) m_unlooked = 15 * kStretch;
-            m_looked = m_found = 0;
-        }
+    CRecentSpacedNumbers() : m_entries(ThreadTable()), m_last(&m_entries[kEntries]) {
+        // The line before starts as that of zeros: a text always at hand.
+        const float zeros[Count] = {};
+        Format(*m_last, zeros);
+    }
+    CRecentSpacedNumbers(const CRecentSpacedNumbers&) = delete;
+    CRecentSpacedNumbers& operator=(const CRecentSpacedNumbers&) = delete;
+
+    // The text of " %f" of each value, kept here: the line before's, found
+    // in the table, or formatted and kept. Null when it is too long to keep
+    // (the caller formats it then). Valid until the next call. Inline: a
+    // line of a few numbers costs about as much as the call would.
+    [[gnu::always_inline]] const CText* Find(const float (&values)[Count]) {
         uint32_t bits[Count];
         std::memcpy(bits, values, sizeof bits);
-        // Two numbers to a multiplication: the top bits of each product
-        // depend on every bit below them.
+        if (--m_left == 0) NextStretch();
+        // Every entry m_last points at holds the text of its bits.
+        if (m_mode != EMode::Table && std::memcmp(m_last->bits, bits, sizeof bits) == 0) {
+            ++m_repeated;
+            return &m_last->text;
+        }
+        if (m_mode == EMode::Unlooked) return Keep(m_entries[kEntries], values);
+        // Two numbers to a multiplication, the products side by side: the
+        // top bits of each depend on every bit below them.
         uint64_t hash = 0;
         for (size_t i = 0; i < Count; i += 2) {
             const uint64_t pair = bits[i] | (i + 1 < Count ? uint64_t{bits[i + 1]} << 32 : 0);
-            hash = (hash ^ pair) * 0x9E3779B97F4A7C15ull;
+            hash ^= pair * (i % 4 == 0 ? 0x9E3779B97F4A7C15ull : 0xC2B2AE3D27D4EB4Full);
         }
         SEntry& entry = m_entries[hash >> (64 - kHashBits)];
         if (entry.text.length != 0 && std::memcmp(entry.bits, bits, sizeof bits) == 0) {
+            m_repeated += &entry == m_last;
+            m_last = &entry;
             ++m_found;
-            std::memcpy(at, entry.text.text, sizeof entry.text.text);
-            return at + entry.text.length;
+            return &entry.text;
         }
-        char* const end = WriteSpacedFixed6(values, Count, at);
-        if (entry.text.Assign(at, static_cast<size_t>(end - at))) std::memcpy(entry.bits, bits, sizeof bits);
-        else entry.text.length = 0;
-        return end;
+        return Keep(entry, values);
+    }
+
+    // Whether lines go without a look now, so that the caller formats this
+    // one in a piece of its own (the line counts toward the stretch).
+    [[gnu::always_inline]] bool PassUnlooked() {
+        if (m_mode != EMode::Unlooked) return false;
+        if (--m_left == 0) NextStretch();
+        return true;
+    }
+
+    // " %f" of each value written at at, which holds Count *
+    // (kFixed6TextSize + 1) characters; returns the end.
+    [[gnu::always_inline]] char* Write(const float (&values)[Count], char* at) {
+        if (const CText* text = Find(values)) return text->Put(at);
+        return WriteSpacedFixed6(values, Count, at);
     }
 
 private:
     static constexpr int kHashBits = 15;
     static constexpr size_t kEntries = size_t{1} << kHashBits;
     static constexpr int kStretch = 1024;
+    enum class EMode : uint8_t { Table, RepeatsFirst, Unlooked };
     struct SEntry {
         uint32_t bits[Count] = {};
-        // " -dd.dddddd" at most for each value below 100
-        SShortText<Count * 11> text;
+        CText text;
     };
+    // The table, and after it the place of the last line formatted without a look.
     static SEntry* ThreadTable() {
-        static thread_local const std::unique_ptr<SEntry[]> table(new SEntry[kEntries]);
+        static thread_local const std::unique_ptr<SEntry[]> table(new SEntry[kEntries + 1]);
         return table.get();
+    }
+    // The values' text, formatted and kept in entry; null (and the entry
+    // as it was) when too long to keep.
+    [[gnu::noinline]] static const CText* Format(SEntry& entry, const float (&values)[Count]) {
+        char text[Count * (kFixed6TextSize + 1)];
+        if (!entry.text.Assign(text, static_cast<size_t>(WriteSpacedFixed6(values, Count, text) - text))) return nullptr;
+        std::memcpy(entry.bits, values, sizeof entry.bits);
+        return &entry.text;
+    }
+    // Format, the entry then the line before.
+    [[gnu::always_inline]] const CText* Keep(SEntry& entry, const float (&values)[Count]) {
+        const CText* const text = Format(entry, values);
+        if (text != nullptr) m_last = &entry;
+        return text;
+    }
+    // Chooses how the next stretch's lines are looked up.
+    [[gnu::always_inline]] void NextStretch() {
+        if (m_mode == EMode::Unlooked && --m_unlookedStretches > 0) {
+            // Lines written without a look: the table is tried again later.
+        } else if (m_repeated * 8 >= kStretch * 7) {
+            m_mode = EMode::RepeatsFirst;
+        } else if (m_mode != EMode::Unlooked && (m_found + m_repeated) * 4 < kStretch) {
+            // Found in less than a quarter of the stretch: the lines do not repeat.
+            m_mode = EMode::Unlooked;
+            m_unlookedStretches = 15;
+        } else {
+            m_mode = EMode::Table;
+        }
+        m_left = kStretch;
+        m_found = m_repeated = 0;
     }
 
     SEntry* const m_entries;
-    int m_looked = 0, m_found = 0;  // in this stretch
-    int m_unlooked = 0;             // lines still to be written without a look
+    SEntry* m_last;  // the line before (or the last kept before it, when that was too long to keep)
+    EMode m_mode = EMode::Table;
+    int m_left = kStretch;          // lines left in this stretch
+    int m_found = 0, m_repeated = 0;  // in this stretch: found in the table, equal to the line before
+    int m_unlookedStretches = 0;    // stretches still to be written without a look
 };
 
 // A running number (from 1) kept as its digits and counted up in place:
@@ -170,16 +243,35 @@ public:
     // holds 11 characters.
     char* Write(char* at) const {
         if (m_number >= kPastEightDigits) return WriteInteger(static_cast<int>(m_number), at);
-        const int leadingZeros = __builtin_clzll(m_digits ^ kZeros) / 8;
-        // Each byte less 0xC6 is its ASCII digit; the first digit goes first.
-        const uint64_t text = __builtin_bswap64(m_digits - 0xC6C6C6C6C6C6C6C6ull) >> (8 * leadingZeros);
-        std::memcpy(at, &text, 8);
-        return at + 8 - leadingZeros;
+        return PutPackedText(Packed(), at);
+    }
+
+    // Writes "/" and the number, twice (a face corner's texture coordinate
+    // and normal), returning the end; at holds 24 characters.
+    char* WriteTwice(char* at) const {
+        if (m_number >= kPastEightDigits) {
+            *at = '/';
+            at = WriteInteger(static_cast<int>(m_number), at + 1);
+            *at = '/';
+            return WriteInteger(static_cast<int>(m_number), at + 1);
+        }
+        const uint64_t text = Packed();
+        *at = '/';
+        at = PutPackedText(text, at + 1);
+        *at = '/';
+        return PutPackedText(text, at + 1);
     }
 
 private:
     static constexpr int64_t kPastEightDigits = 100000000;
     static constexpr uint64_t kZeros = 0xF6F6F6F6F6F6F6F6ull;
+
+    // The number's text (below 10^8) as PackedIntegerText packs it.
+    uint64_t Packed() const {
+        const int leadingZeros = __builtin_clzll(m_digits ^ kZeros) / 8;
+        // Each byte less 0xC6 is its ASCII digit; the first digit goes first.
+        return __builtin_bswap64(m_digits - 0xC6C6C6C6C6C6C6C6ull) >> (8 * leadingZeros);
+    }
 
     int64_t m_number = 0;
     // The eight last digits, the last in the lowest byte, each as its value
@@ -233,6 +325,7 @@ public:
 
 private:
     friend class CTextLine;
+    friend class CTextRun;
 
     // Hands the buffer's text to the file: all of it, or only its whole
     // megabytes (the rest stays to open the next block).
@@ -362,29 +455,100 @@ private:
     char* m_end;
 };
 
+// Lines put together straight in the writer's buffer, a step at a time:
+// a step puts at most kStepRoom bytes at At() and hands their end to Done.
+// The place stays in a register from one step to the next, and the room is
+// looked at once a step (a few lines) instead of at every piece. Nothing
+// else writes to the writer while the run is in use.
+//
+//     CTextRun run(out);
+//     for (...) {
+//         char* at = run.At();
+//         ... put a triangle's lines at at ...
+//         run.Done(at);
+//     }
+class CTextRun {
+public:
+    static constexpr size_t kStepRoom = 8192;
+
+    explicit CTextRun(CTextFileWriter& out);
+    CTextRun(const CTextRun&) = delete;
+    CTextRun& operator=(const CTextRun&) = delete;
+
+    // Where the step puts its text: kStepRoom bytes are free there.
+    char* At() const { return m_at; }
+    // The step's text is complete up to end.
+    void Done(char* end) {
+        m_out.m_at = end;
+        if (reinterpret_cast<uintptr_t>(end) < reinterpret_cast<uintptr_t>(m_flushAt)) {
+            m_at = end;
+            return;
+        }
+        m_out.CommitBlock(end);
+        m_at = m_out.m_at;
+        m_flushAt = m_out.m_flushAt;
+    }
+
+private:
+    CTextFileWriter& m_out;
+    char* m_at;
+    char* m_flushAt;
+};
+
+// Puts the characters ('\r', '\n') that end a line at at, returning the end.
+inline char* PutLineEnd(char* at) {
+    std::memcpy(at, "\r\n", 2);
+    return at + 2;
+}
+
 // Visits the items of a list of pointers (a group's triangles) in order,
 // the item some places ahead already asked into the cache: the items lie
 // scattered over the heap, and the exporters put lines together faster than
-// memory hands the next item over otherwise. Items are taken to span at
-// most three cache lines.
-// fetchNear is given the item a few places ahead (in the cache by then) to
-// ask for what it points to, such as a triangle's vertices.
+// memory hands the next item over otherwise.
+// fetchAhead is given the item kAhead places ahead to ask for the bytes the
+// visit reads (by their addresses only: the item is not in the cache yet);
+// fetchNear the item a few places ahead (in the cache by then) to ask for
+// what it points to, such as a triangle's vertices.
 // The list is walked in its own storage (visit must not change it).
-template <class List, class Visit, class FetchNear>
-void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchNear&& fetchNear) {
+template <class List, class Visit, class FetchAhead, class FetchNear>
+void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchAhead&& fetchAhead, FetchNear&& fetchNear) {
     constexpr ptrdiff_t kAhead = 8, kNear = 4;
     const auto first = items.begin();
     const ptrdiff_t count = items.end() - first;
     for (ptrdiff_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            const char* ahead = reinterpret_cast<const char*>(first[i + kAhead]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + 128);
-        }
+        if (i + kAhead < count) fetchAhead(*first[i + kAhead]);
         if (i + kNear < count) fetchNear(*first[i + kNear]);
         visit(*first[i]);
     }
+}
+
+// The fetchAhead of a visit that reads a whole item: items are taken to
+// span at most three cache lines.
+template <class Item>
+void FetchWholeItem(const Item& item) {
+    const char* const at = reinterpret_cast<const char*>(&item);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+}
+
+// The fetchAhead of a visit that reads only one member of each item (the
+// texture coordinates or the normals of a triangle): the one or two cache
+// lines the member spans.
+template <auto Member>
+struct FetchMember {
+    template <class Item>
+    void operator()(const Item& item) const {
+        const auto& member = item.*Member;
+        const char* const at = reinterpret_cast<const char*>(&member);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + sizeof member - 1);
+    }
+};
+
+template <class List, class Visit, class FetchNear>
+void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchNear&& fetchNear) {
+    ForEachItemFetchedAhead(items, visit, [](const auto& item) { FetchWholeItem(item); }, fetchNear);
 }
 
 template <class List, class Visit>

@@ -155,6 +155,43 @@ TEST_F(SmdWriterTest, CornersOfSharedVerticesWriteThePrintfText) {
     EXPECT_EQ(text.substr(triangles), CrLf("triangles\n" + expected + "end\n"));
 }
 
+// A texture name too long to share a step of the corner lines (a path of
+// a thousand characters) is written on its own before each triangle, and
+// the lines around it as they are.
+TEST_F(SmdWriterTest, LongTextureNamesWriteThePrintfText) {
+    const std::string longName(1000, 'w');
+    std::string expected;
+    const char* const names[] = {"short.bmp", longName.c_str(), "after.bmp"};
+    for (int g = 0; g < 3; ++g) {
+        auto* material = new CMaterial();
+        material->SetName("m" + std::to_string(g));
+        material->LoadTexture(std::string("tex/") + names[g]);
+        doc.materials.Add(material);
+        CGroup* group = doc.GetGroup(doc.CreateGroup("g" + std::to_string(g)));
+        group->material = material;
+        CVertex* corners[3];
+        for (int c = 0; c < 3; ++c) corners[c] = doctest::AddVertexAt(doc, static_cast<float>(g), static_cast<float>(c), 0.5f);
+        for (int k = 0; k < 3; ++k) {
+            CTriangle* t = doctest::AddTriangle(group, corners[0], corners[1 + k % 2], corners[2 - k % 2]);
+            expected += std::string(names[g]) + "\n";
+            for (int c = 0; c < 3; ++c) {
+                t->cornerNormals[c] = CVector3(0.0f, 1.0f, 0.0f);
+                t->texCoords[c] = {0.25f * static_cast<float>(k), 0.5f};
+                const CVertex* p = t->vertices[c];
+                char line[1024];
+                std::snprintf(line, sizeof line, "0 %.6f %.6f %.6f 0.000000 -0.000000 1.000000 %.6f 0.500000\n", p->x, -p->z,
+                              p->y, t->texCoords[c].u);
+                expected += line;
+            }
+        }
+    }
+    ASSERT_TRUE(WriteSmdReference(doc, TempPath("long.smd")));
+    const std::string text = ReadText(TempPath("long.smd"));
+    const size_t triangles = text.find("triangles\r\n");
+    ASSERT_NE(triangles, std::string::npos);
+    EXPECT_EQ(text.substr(triangles), CrLf("triangles\n" + expected + "end\n"));
+}
+
 TEST_F(SmdWriterTest, ParentAfterItsBoneIsWrittenAsARoot) {
     AddBone(0, 1, 0, 1);  // names a later bone
     AddBone(0, 2, 0, -1);
