@@ -176,7 +176,7 @@ public:
     // taken: the list no longer holds any of them.
     void HandOver(std::vector<CTriangle*>& items, SSplitLayout& layout) {
         GiveNumbersBack();
-        layout.corners.assign(m_corners.get(), m_corners.get() + m_items.size());
+        layout.corners = std::move(m_corners);
         layout.triangles.swap(items);
         items.clear();
         layout.vertices = std::move(m_vertices);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -27,12 +28,12 @@ class CVertex;
 // its own with three distinct corners, and every one taken into a new group
 // (the split list is then left empty); otherwise left empty.
 struct SSplitLayout {
-    std::vector<CTriangle*> triangles;              // the split list as it was
-    std::vector<std::array<int32_t, 3>> corners;    // per entry: its corners' numbers
-    std::vector<int32_t> parts;                     // per entry: the new group that took it (0 the first made)
-    std::vector<CVertex*> vertices;                 // by number
-    std::vector<CVector3> positions;                // by number: the vertex's position
-    std::vector<CSmoothingGroup*> made;             // the new groups, in the order made
+    std::vector<CTriangle*> triangles;                  // the split list as it was
+    std::unique_ptr<std::array<int32_t, 3>[]> corners;  // per entry: its corners' numbers
+    std::vector<int32_t> parts;                         // per entry: the new group that took it (0 the first made)
+    std::vector<CVertex*> vertices;                     // by number
+    std::vector<CVector3> positions;                    // by number: the vertex's position
+    std::vector<CSmoothingGroup*> made;                 // the new groups, in the order made
 
     bool Empty() const { return triangles.empty(); }
 };
