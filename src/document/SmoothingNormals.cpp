@@ -214,3 +214,165 @@ size_t AverageSmoothingGroupsNormals(const std::vector<CSmoothingGroup*>& groups
     normals.WriteCornerNormals(groups);
     return normals.Visits();
 }
+
+namespace {
+
+// The corner normals of a split's groups, worked out in the split's flat
+// arrays: per entry its face normal, per vertex its triangles as layout
+// entries (its star, in the order of the vertex's own list) and its
+// averaged normal per group.
+class CSplitNormals {
+    static constexpr size_t kVertexAhead = 16;
+    static constexpr size_t kListAhead = 8;
+    static constexpr size_t kStarAhead = 4;
+    static constexpr size_t kTriangleAhead = 32;
+
+public:
+    explicit CSplitNormals(const SSplitLayout& layout) : m_layout(layout) {}
+
+    bool Compute() {
+        const size_t count = m_layout.triangles.size();
+        // The face normals, as CTriangle::ComputeFaceNormal gives them, from
+        // the positions the split read.
+        m_faceNormals.resize(count);
+        const std::vector<CVector3>& at = m_layout.positions;
+        for (size_t i = 0; i < count; ++i) {
+            const auto& c = m_layout.corners[i];
+            m_faceNormals[i] = CTriangle::FaceNormalOf(at[static_cast<size_t>(c[0])], at[static_cast<size_t>(c[1])],
+                                                       at[static_cast<size_t>(c[2])]);
+        }
+        BuildStars();
+        const size_t vertices = m_layout.vertices.size();
+        m_start.reserve(vertices + 1);
+        m_start.push_back(0);
+        m_normals.reserve(vertices + vertices / 8);
+        for (size_t number = 0; number < vertices; ++number) {
+            if (number + kVertexAhead < vertices) PrefetchAddress(m_layout.vertices[number + kVertexAhead]);
+            if (number + kListAhead < vertices)
+                PrefetchAddress(m_layout.vertices[number + kListAhead]->triangles.begin());
+            if (number + kStarAhead < vertices)
+                for (uint32_t k = m_starStart[number + kStarAhead]; k < m_starStart[number + kStarAhead + 1]; ++k) {
+                    const auto entry = static_cast<size_t>(m_stars[k]);
+                    PrefetchAddress(&m_layout.triangles[entry]);
+                    PrefetchAddress(&m_faceNormals[entry]);
+                    PrefetchAddress(&m_layout.parts[entry]);
+                }
+            if (!AverageAround(number)) return false;
+            m_start.push_back(static_cast<uint32_t>(m_normals.size()));
+        }
+        return true;
+    }
+
+    // Writes every triangle's face normal and corner normals.
+    void Write() const {
+        const std::vector<CTriangle*>& triangles = m_layout.triangles;
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            if (i + kTriangleAhead < triangles.size()) {
+                PrefetchAddress(triangles[i + kTriangleAhead]->cornerNormals);
+                PrefetchAddress(&triangles[i + kTriangleAhead]->faceNormal.z);
+            }
+            CTriangle* triangle = triangles[i];
+            const int32_t part = m_layout.parts[i];
+            for (int c = 0; c < 3; ++c)
+                triangle->cornerNormals[c] = NormalAt(static_cast<size_t>(m_layout.corners[i][static_cast<size_t>(c)]), part);
+            triangle->faceNormal = m_faceNormals[i];
+        }
+    }
+
+    size_t Reordered() const { return m_reordered; }
+
+private:
+    // Each vertex's star: the entries with it as a corner, ascending.
+    void BuildStars() {
+        const size_t count = m_layout.triangles.size();
+        m_starStart.assign(m_layout.vertices.size() + 1, 0);
+        for (size_t i = 0; i < count; ++i)
+            for (const int32_t number : m_layout.corners[i]) ++m_starStart[static_cast<size_t>(number) + 1];
+        for (size_t v = 1; v < m_starStart.size(); ++v) m_starStart[v] += m_starStart[v - 1];
+        m_stars.resize(m_starStart.back());
+        std::vector<uint32_t> fill(m_starStart.begin(), m_starStart.end() - 1);
+        for (size_t i = 0; i < count; ++i)
+            for (const int32_t number : m_layout.corners[i])
+                m_stars[fill[static_cast<size_t>(number)]++] = static_cast<int32_t>(i);
+    }
+
+    // The vertex's normal per group it is a corner in, summed in the order
+    // of its own triangle list; its normal that of the last group. False
+    // when the list does not hold exactly the star's triangles.
+    bool AverageAround(size_t number) {
+        CVertex* vertex = m_layout.vertices[number];
+        const int32_t* star = m_stars.data() + m_starStart[number];
+        const size_t size = m_starStart[number + 1] - m_starStart[number];
+        if (static_cast<size_t>(vertex->triangles.GetSize()) != size) return false;
+        m_around.clear();
+        // Usually the list is in the star's order.
+        size_t k = 0;
+        for (const CTriangle* triangle : vertex->triangles) {
+            if (m_layout.triangles[static_cast<size_t>(star[k])] != triangle) break;
+            m_around.push_back(star[k++]);
+        }
+        if (k < size) {
+            ++m_reordered;
+            m_around.clear();
+            for (const CTriangle* triangle : vertex->triangles) {
+                size_t s = 0;
+                while (s < size && m_layout.triangles[static_cast<size_t>(star[s])] != triangle) ++s;
+                if (s == size) return false;
+                m_around.push_back(star[s]);
+            }
+            // Each of the star's triangles once.
+            std::vector<int32_t>& sorted = m_sorted;
+            sorted.assign(m_around.begin(), m_around.end());
+            std::sort(sorted.begin(), sorted.end());
+            if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+        }
+        // By group, keeping the list's order within each.
+        const int32_t first = m_layout.parts[static_cast<size_t>(m_around.front())];
+        bool mixed = false;
+        for (const int32_t entry : m_around) mixed = mixed || m_layout.parts[static_cast<size_t>(entry)] != first;
+        if (mixed)
+            std::stable_sort(m_around.begin(), m_around.end(), [this](int32_t a, int32_t b) {
+                return m_layout.parts[static_cast<size_t>(a)] < m_layout.parts[static_cast<size_t>(b)];
+            });
+        for (size_t run = 0; run < m_around.size();) {
+            const int32_t part = m_layout.parts[static_cast<size_t>(m_around[run])];
+            m_distinct.Clear();
+            for (; run < m_around.size() && m_layout.parts[static_cast<size_t>(m_around[run])] == part; ++run)
+                m_distinct.Add(m_faceNormals[static_cast<size_t>(m_around[run])]);
+            CVector3 sum = m_distinct.Sum();
+            sum.Normalize();
+            m_normals.push_back({part, sum});
+        }
+        vertex->normal = m_normals.back().normal;
+        return true;
+    }
+
+    CVector3 NormalAt(size_t number, int32_t part) const {
+        const auto first = m_normals.begin() + static_cast<std::ptrdiff_t>(m_start[number]);
+        const auto last = m_normals.begin() + static_cast<std::ptrdiff_t>(m_start[number + 1]);
+        if (last - first == 1) return first->normal;
+        return std::lower_bound(first, last, part, [](const SGroupNormal& n, int g) { return n.group < g; })->normal;
+    }
+
+    const SSplitLayout& m_layout;
+    std::vector<CVector3> m_faceNormals;   // per entry
+    std::vector<uint32_t> m_starStart;     // by number: where its star starts in m_stars
+    std::vector<int32_t> m_stars;
+    std::vector<uint32_t> m_start;         // by number: its first normal in m_normals; one more at the end
+    std::vector<SGroupNormal> m_normals;   // per number, ascending by group
+    std::vector<int32_t> m_around;
+    std::vector<int32_t> m_sorted;
+    CDistinctNormalSum m_distinct{0.0001f};
+    size_t m_reordered = 0;
+};
+
+}  // namespace
+
+bool AverageSplitNormals(const SSplitLayout& layout, size_t* reordered) {
+    CSplitNormals normals(layout);
+    const bool done = normals.Compute();
+    if (reordered != nullptr) *reordered = normals.Reordered();
+    if (!done) return false;
+    normals.Write();
+    return true;
+}

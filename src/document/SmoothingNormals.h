@@ -5,6 +5,7 @@
 #include <vector>
 
 class CSmoothingGroup;
+struct SSplitLayout;
 
 // Gives each listed group's triangles, and their corner vertices' normals,
 // exactly what averaging the groups one after the other in list order gives:
@@ -19,3 +20,16 @@ class CSmoothingGroup;
 // nearness checks made in nearnessChecks when that is not null: the work
 // done, for tests.
 size_t AverageSmoothingGroupsNormals(const std::vector<CSmoothingGroup*>& groups, size_t* nearnessChecks = nullptr);
+
+// What CZelkDoc::CalculateNormals gives, bit for bit, where the layout's
+// triangles are every triangle of the model and its new groups hold every
+// triangle of a smoothing group (the other smoothing groups empty, and
+// listed before them): each triangle's face normal computed again, and the
+// corner normals averaged as above, from the layout's flat arrays; the
+// triangle objects are only written. Each vertex's own triangle list still
+// gives the order of the sums: it must hold exactly the layout's triangles
+// with the vertex as a corner. When one does not, returns false having
+// written no triangle (vertex normals may have been written): the caller
+// computes the normals in full. Gives the vertices whose triangle list is
+// in another order than the layout's in reordered when that is not null.
+bool AverageSplitNormals(const SSplitLayout& layout, size_t* reordered = nullptr);

@@ -51,22 +51,29 @@ SSelectionSpread MeasureSelectionSpread(const CZelkDoc& doc) {
     return spread;
 }
 
-// The normals CZelkDoc::CalculateNormals gives after the cut. Every triangle
-// of the model now lies in a smoothing group, so a corner's normals are
-// those of its group, averaged over the whole model; but in the groups that
-// took part (those of the measured selection, nonempty in it) a face normal
-// changes only around the corners that now stand for the other group's,
-// when every face normal there was current before the cut. The new
-// triangles all lie in the groups made since (after the measured ones), and
-// the groups that took no part are computed whole, as the full pass does.
-// Otherwise, or when some triangle has no smoothing group, all are computed.
+// The normals CZelkDoc::CalculateNormals gives after the cut. Where the
+// split of the fallback smoothing group took every triangle of the model
+// (none was in a smoothing group before), all are computed from the split's
+// flat arrays. Otherwise every triangle of the model still lies in a
+// smoothing group, so a corner's normals are those of its group, averaged
+// over the whole model; but in the groups that took part (those of the
+// measured selection, nonempty in it) a face normal changes only around the
+// corners that now stand for the other group's, when every face normal there
+// was current before the cut. The new triangles all lie in the groups made
+// since (after the measured ones), and the groups that took no part are
+// computed whole, as the full pass does. Otherwise, or when some triangle
+// has no smoothing group, all are computed.
 void CalculateNormalsAfterCut(CZelkDoc& doc, bool faceNormalsCurrent, const CSelectedByGroup& selected,
-                              const std::vector<CVertex*>& standing) {
+                              const std::vector<CVertex*>& standing, const SSplitLayout& split) {
     const auto& groups = doc.workingState->groups;
     size_t inGroups = 0, inSmoothingGroups = 0;
     for (const CGroup* group : groups) inGroups += group->triangles.Items().size();
     for (const CSmoothingGroup* group : doc.workingState->smoothingGroups)
         inSmoothingGroups += group->triangles.Items().size();
+    if (!split.Empty() && inGroups == split.triangles.size() && inSmoothingGroups == inGroups) {
+        if (!AverageSplitNormals(split)) doc.CalculateNormals();
+        return;
+    }
     if (!faceNormalsCurrent || inGroups != inSmoothingGroups) {
         doc.CalculateNormals();
         return;
@@ -129,11 +136,13 @@ void CZelkDoc::OnEditIntersect() {
     for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
     // Only now: the frame puts the model's vertices back by their place in the list.
     for (CVertex* v : unused) RemoveVertex(v, true);
+    SSplitLayout split;
     if (fallback != nullptr)
-        fallback->AutoSplit(kFallbackSplitAngle, [this](const std::string& name) {
-            return workingState->smoothingGroups[CreateSmoothingGroup(name)];
-        });
-    CalculateNormalsAfterCut(*this, corners.faceNormalsCurrent, corners.selected, exact.StandingCorners());
+        fallback->AutoSplit(
+            kFallbackSplitAngle,
+            [this](const std::string& name) { return workingState->smoothingGroups[CreateSmoothingGroup(name)]; },
+            &split);
+    CalculateNormalsAfterCut(*this, corners.faceNormalsCurrent, corners.selected, exact.StandingCorners(), split);
     DeleteEmptyGroups();
     RebuildSelection();
     Host().RedrawViews();

@@ -91,6 +91,7 @@ public:
         m_corners = std::make_unique_for_overwrite<Corners[]>(count);
         m_vertices.reserve(count / 2 + 1);
         m_savedNumbers.reserve(count / 2 + 1);
+        m_positions.reserve(count / 2 + 1);
         // Per vertex number, the edges of source triangles whose lower vertex it is.
         std::vector<uint32_t> lows;
         lows.reserve(count / 2 + 2);
@@ -111,6 +112,7 @@ public:
                     if (corner != nullptr) PrefetchAddress(corner);
             CTriangle* triangle = m_items[i];
             if (triangle == nullptr) {
+                m_plain = false;
                 m_state[i] = kOut;
                 m_nodes[i] = {{kBorder, kBorder, kBorder}, {0.0f, 0.0f, 0.0f}};
                 m_corners[i] = {kMissing, kMissing, kMissing};
@@ -121,7 +123,9 @@ public:
             Corners& corners = m_corners[i];
             for (int c = 0; c < 3; ++c) corners[static_cast<size_t>(c)] = NumberOrAdd(triangle->vertices[c], lows);
             const bool in = triangle->smoothingGroup == source;
-            m_state[i] = static_cast<uint8_t>(static_cast<uint8_t>(ReachOf(corners)) << 1 | (in ? kIn : kOut));
+            const EReach reach = ReachOf(corners);
+            m_plain = m_plain && in && reach == EReach::Edges;
+            m_state[i] = static_cast<uint8_t>(static_cast<uint8_t>(reach) << 1 | (in ? kIn : kOut));
             if (!in) continue;
             const int made = ForEachEdge(corners, [&](size_t, int32_t low, int32_t) { ++lows[static_cast<size_t>(low)]; });
             if (made == 0) edgeless.push_back(static_cast<int32_t>(i));
@@ -130,14 +134,8 @@ public:
         BuildEdges(lows);
     }
 
-    ~CSplitSource() {
-        // The vertices are met again in the order numbered, spread over
-        // memory: fetched ahead.
-        for (size_t v = 0; v < m_vertices.size(); ++v) {
-            if (v + kCornerAhead < m_vertices.size()) PrefetchAddress(m_vertices[v + kCornerAhead]);
-            m_vertices[v]->listIndex = m_savedNumbers[v];
-        }
-    }
+    // A source handed over has given the numbers back already.
+    ~CSplitSource() { GiveNumbersBack(); }
     CSplitSource(const CSplitSource&) = delete;
     CSplitSource& operator=(const CSplitSource&) = delete;
 
@@ -165,6 +163,27 @@ public:
         MoveTaken(into);
     }
 
+    // The positions the last flood took, in the order taken.
+    const std::vector<int32_t>& Taken() const { return m_taken; }
+
+    // Whether every entry is a triangle of its own with three distinct
+    // corners, all in the source when read.
+    bool Plain() const { return m_plain && m_first.empty(); }
+
+    // Gives the vertices their scratch field back and moves the list, the
+    // corners' numbers, the vertices and their positions into layout; the
+    // list is left empty. Only for a plain source whose every entry was
+    // taken: the list no longer holds any of them.
+    void HandOver(std::vector<CTriangle*>& items, SSplitLayout& layout) {
+        GiveNumbersBack();
+        layout.corners = std::move(m_corners);
+        layout.triangles.swap(items);
+        items.clear();
+        layout.vertices = std::move(m_vertices);
+        layout.positions = std::move(m_positions);
+        m_vertices.clear();
+    }
+
     // Drops from the list every entry whose triangle no longer belongs to
     // the source, keeping list and links in step.
     void DropTaken(std::vector<CTriangle*>& items) const {
@@ -177,6 +196,16 @@ public:
 private:
     static constexpr size_t kTriangleAhead = 32;
     static constexpr size_t kCornerAhead = 12;
+
+    void GiveNumbersBack() {
+        // The vertices are met again in the order numbered, spread over
+        // memory: fetched ahead.
+        for (size_t v = 0; v < m_vertices.size(); ++v) {
+            if (v + kCornerAhead < m_vertices.size()) PrefetchAddress(m_vertices[v + kCornerAhead]);
+            m_vertices[v]->listIndex = m_savedNumbers[v];
+        }
+    }
+
     // Edges with more triangles than this get a tree; shorter lists are read through.
     static constexpr size_t kLongEdge = 32;
     static constexpr size_t kNoTree = SIZE_MAX;
@@ -702,6 +731,7 @@ private:
         const auto number = static_cast<int32_t>(m_vertices.size());
         m_vertices.push_back(vertex);
         m_savedNumbers.push_back(vertex->listIndex);
+        m_positions.push_back(vertex->GetPosition());
         vertex->listIndex = number;
         perVertex.push_back(0);
         return number;
@@ -791,6 +821,8 @@ private:
     std::unique_ptr<Corners[]> m_corners;   // per first position: the corners' numbers
     std::vector<CVertex*> m_vertices;       // by number
     std::vector<int32_t> m_savedNumbers;    // by number: the vertex's listIndex before
+    std::vector<CVector3> m_positions;      // by number: the vertex's position
+    bool m_plain = true;                    // every entry a triangle of the source with three distinct corners
     std::vector<uint32_t> m_starStart;      // by number: where its star starts in m_stars
     std::vector<int32_t> m_stars;
     std::vector<uint32_t> m_sharedStart;    // by shared edge: where its list starts in m_sharedEntries
@@ -852,18 +884,35 @@ void CSmoothingGroup::GrowByAngle(CTriangle* seed, float maxAngle, CSmoothingGro
     CSplitSource(source).FloodFrom(this, seed, CCreaseTest(maxAngle));
 }
 
-int CSmoothingGroup::AutoSplit(float maxAngleDegrees, const Creator& createGroup) {
+int CSmoothingGroup::AutoSplit(float maxAngleDegrees, const Creator& createGroup, SSplitLayout* layout) {
     const float maxAngle = static_cast<float>(maxAngleDegrees * kDegreesToRadians);
     const CCreaseTest crease(maxAngle);
     int number = 1;
     CSplitSource source(this);
+    if (layout != nullptr) *layout = SSplitLayout();
+    const bool laidOut = layout != nullptr && source.Plain();
+    if (laidOut) layout->parts.resize(source.Size());
+    bool allTaken = true;
     for (size_t i = 0; i < source.Size(); ++i) {
         if (!source.InSource(i)) continue;
         CSmoothingGroup* part = createGroup(AutoName(number));
         ++number;
-        if (part == nullptr) break;
+        if (part == nullptr) {
+            allTaken = false;
+            break;
+        }
         source.TakeAndFlood(part, i, crease);
+        if (!laidOut) continue;
+        const auto made = static_cast<int32_t>(layout->made.size());
+        layout->made.push_back(part);
+        for (const int32_t position : source.Taken()) layout->parts[static_cast<size_t>(position)] = made;
     }
+    if (laidOut && allTaken) {
+        // Every entry now belongs elsewhere: the list goes to the layout.
+        source.HandOver(triangles.Items(), *layout);
+        return number;
+    }
+    if (layout != nullptr) *layout = SSplitLayout();
     // Drop every entry that now belongs elsewhere (all of them, unless the
     // creator failed), keeping list and links in step.
     source.DropTaken(triangles.Items());

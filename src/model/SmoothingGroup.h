@@ -3,16 +3,40 @@
 // Independent of groups; a triangle belongs to at most one smoothing group.
 // T is in the list exactly when T's smoothingGroup link is this group.
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "model/Vector3.h"
 #include "platform/ObArray.h"
 #include "platform/Object.h"
 
 class CArchive;
+class CSmoothingGroup;
 class CTriangle;
+class CVertex;
+
+// What CSmoothingGroup::AutoSplit leaves, when asked, for working out the
+// smoothed normals of its new groups from flat arrays instead of the
+// triangle objects: the split list as it was and, per entry, the numbers of
+// its corners and which new group took it; per number the vertex and its
+// position. Filled only where the split was plain: every entry a triangle of
+// its own with three distinct corners, and every one taken into a new group
+// (the split list is then left empty); otherwise left empty.
+struct SSplitLayout {
+    std::vector<CTriangle*> triangles;                  // the split list as it was
+    std::unique_ptr<std::array<int32_t, 3>[]> corners;  // per entry: its corners' numbers
+    std::vector<int32_t> parts;                         // per entry: the new group that took it (0 the first made)
+    std::vector<CVertex*> vertices;                     // by number
+    std::vector<CVector3> positions;                    // by number: the vertex's position
+    std::vector<CSmoothingGroup*> made;                 // the new groups, in the order made
+
+    bool Empty() const { return triangles.empty(); }
+};
 
 // Whether two face normals whose dot product is d meet at less than
 // maxAngle radians: acos(d clamped to [-1, 1]) < maxAngle, decided by
@@ -85,8 +109,8 @@ public:
     void GrowByAngle(CTriangle* seed, float maxAngle, CSmoothingGroup* source);
     // Splits this group into new groups "Auto 1", "Auto 2", ... made by
     // createGroup, by angle in degrees; empties this group and returns the
-    // next number.
-    int AutoSplit(float maxAngleDegrees, const Creator& createGroup);
+    // next number. With layout, fills it as SSplitLayout says.
+    int AutoSplit(float maxAngleDegrees, const Creator& createGroup, SSplitLayout* layout = nullptr);
 
     void Serialize(CArchive& ar) override;
 };

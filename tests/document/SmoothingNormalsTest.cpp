@@ -12,6 +12,7 @@
 
 #include "../document/DocFixtures.h"
 #include "document/SmoothingNormals.h"
+#include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 
 namespace {
@@ -300,6 +301,119 @@ TEST_F(SmoothingNormalsTest, NearnessChecksAroundAConeApexGrowLinearly) {
     // Four times the triangles, about four times the checks (sixteen when quadratic).
     EXPECT_LE(checks[1], 6 * checks[0]);
     EXPECT_LE(checks[2], 6 * checks[1]);
+}
+
+// The normals from a split's flat arrays are those of the whole recompute,
+// bit for bit, and the split that leaves them makes the same groups as the
+// one that does not. Each row is a model whose every triangle lies in one
+// smoothing group, split by angle: many groups meet at vertices, and equal
+// or near face normals meet there too.
+TEST_F(SmoothingNormalsTest, SplitNormalsAreThoseOfTheWholeRecompute) {
+    struct SCase {
+        const char* name;
+        unsigned seed;
+        float degrees;
+        bool shuffled;    // the smoothing group lists the triangles in another order than they were made
+        bool stale;       // face normals out of date before the split (some scrambled, the model moved)
+        bool outsider;    // a triangle in no smoothing group uses the layout's vertices
+    };
+    const SCase cases[] = {
+        {"listed as made", 3, 30.0f, false, false, false},
+        {"listed as made, one group", 4, 180.0f, false, false, false},
+        {"listed in another order", 5, 30.0f, true, false, false},
+        {"listed in another order, fine split", 6, 5.0f, true, false, false},
+        {"face normals out of date", 7, 45.0f, true, true, false},
+        {"a triangle outside the split", 8, 30.0f, false, false, true},
+    };
+    struct SBuilt {
+        CSmoothingGroup* source;
+        std::vector<CTriangle*> triangles;  // as made
+    };
+    auto build = [this](const SCase& c) {
+        SBuilt built;
+        BuildRandomModel(c.seed, 30, 160, 0);
+        CGroup* mesh = doc.workingState->groups.GetAt(0);
+        built.triangles.assign(mesh->triangles.begin(), mesh->triangles.end());
+        built.source = doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("source"));
+        std::vector<CTriangle*> listed = built.triangles;
+        if (c.shuffled) std::shuffle(listed.begin(), listed.end(), std::mt19937(c.seed));
+        for (CTriangle* t : listed) built.source->AddTriangle(t);
+        if (c.stale) {
+            for (size_t i = 0; i < listed.size(); i += 7) listed[i]->faceNormal = CVector3(0.6f, 0.8f, 0.0f);
+            for (CVertex* v : doc.workingState->vertices) v->SetPosition(v->GetPosition() * 1.7f + CVector3(0.3f, 0, -2));
+        }
+        if (c.outsider) {
+            CState& state = *doc.workingState;
+            doctest::AddTriangle(mesh, state.vertices.GetAt(0), state.vertices.GetAt(6), state.vertices.GetAt(7));
+        }
+        return built;
+    };
+    auto creator = [this](const std::string& name) {
+        return doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup(name));
+    };
+    // Per new group, the positions of its triangles as made.
+    auto parts = [this](const SBuilt& built) {
+        std::vector<std::vector<size_t>> made;
+        const CState& state = *doc.workingState;
+        for (int g = 1; g < state.smoothingGroups.GetSize(); ++g) {
+            std::vector<size_t>& part = made.emplace_back();
+            for (const CTriangle* t : state.smoothingGroups.GetAt(g)->triangles)
+                part.push_back(static_cast<size_t>(
+                    std::find(built.triangles.begin(), built.triangles.end(), t) - built.triangles.begin()));
+        }
+        return made;
+    };
+    auto faceBits = [this] {
+        std::vector<uint32_t> bits = NormalBits(*doc.workingState);
+        for (const CGroup* group : doc.workingState->groups)
+            for (const CTriangle* t : group->triangles)
+                for (float f : {t->faceNormal.x, t->faceNormal.y, t->faceNormal.z}) {
+                    uint32_t b = 0;
+                    std::memcpy(&b, &f, sizeof b);
+                    bits.push_back(b);
+                }
+        return bits;
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        const SBuilt plain = build(c);
+        plain.source->AutoSplit(c.degrees, creator);
+        const std::vector<std::vector<size_t>> expectedParts = parts(plain);
+
+        ASSERT_TRUE(doc.OnNewDocument());
+        const SBuilt built = build(c);
+        SSplitLayout layout;
+        built.source->AutoSplit(c.degrees, creator, &layout);
+        EXPECT_EQ(parts(built), expectedParts);
+        EXPECT_TRUE(built.source->triangles.IsEmpty());
+        ASSERT_FALSE(layout.Empty());
+        EXPECT_EQ(layout.triangles.size(), built.triangles.size());
+        if (c.degrees < 90.0f) {
+            EXPECT_GT(layout.made.size(), 3u) << "groups meet at vertices";
+        }
+
+        for (CVertex* vertex : doc.workingState->vertices) vertex->normal = CVector3(9, 9, 9);
+        for (CTriangle* t : built.triangles)
+            for (CVector3& normal : t->cornerNormals) normal = CVector3(7, 7, 7);
+        size_t reordered = 0;
+        const bool done = AverageSplitNormals(layout, &reordered);
+        EXPECT_EQ(done, !c.outsider);
+        if (c.shuffled) {
+            EXPECT_GT(reordered, 0u) << "vertices see their triangles in another order";
+        } else {
+            EXPECT_EQ(reordered, 0u);
+        }
+        if (!done) {
+            // Nothing written to the triangles: the caller computes every normal.
+            for (CTriangle* t : built.triangles)
+                for (const CVector3& normal : t->cornerNormals) EXPECT_EQ(normal, CVector3(7, 7, 7));
+            continue;
+        }
+        const std::vector<uint32_t> fromLayout = faceBits();
+        doc.CalculateNormals();
+        EXPECT_EQ(fromLayout, faceBits());
+    }
 }
 
 }  // namespace
