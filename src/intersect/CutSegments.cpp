@@ -47,11 +47,11 @@ public:
         m_grid = std::make_unique<CBoxGrid>(std::move(boxes));
     }
 
-    // The triangles of `others` whose box overlaps the box, in list order.
+    // The places in `others` of the triangles whose box overlaps the box, in list order.
     template <class Visit>
     void ForEachOverlapping(const SBox& box, Visit visit) {
         if (m_index.empty() || !BoxesOverlap(box, m_bounds)) return;
-        for (int k : m_grid->Query(box)) visit(m_others.triangles[static_cast<size_t>(m_index[static_cast<size_t>(k)])]);
+        for (int k : m_grid->Query(box)) visit(m_index[static_cast<size_t>(k)]);
     }
 
     const CBoxGrid& Grid() const { return *m_grid; }
@@ -192,24 +192,33 @@ void GiveTestMargins(CSelectedByGroup& selected) {
         }
 }
 
+void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<void(CTriangle*, CTriangle*)>& visit,
+                          SCutSearchWork* work) {
+    ForEachCandidatePairAt(
+        selected,
+        [&](size_t a, int i, size_t b, int j) {
+            visit(selected[a].triangles[static_cast<size_t>(i)], selected[b].triangles[static_cast<size_t>(j)]);
+        },
+        work);
+}
+
 // Pairs whose boxes lie apart cannot meet and are skipped; the others are
 // visited in list order, so the result is that of visiting every pair. Each
 // pair of groups is visited once.
-void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<void(CTriangle*, CTriangle*)>& visit,
-                          SCutSearchWork* work) {
+void ForEachCandidatePairAt(const CSelectedByGroup& selected,
+                            const std::function<void(size_t a, int i, size_t b, int j)>& visit,
+                            SCutSearchWork* work) {
     for (size_t a = 0; a < selected.size(); ++a)
         for (size_t b = a + 1; b < selected.size(); ++b) {
             if (selected[a].triangles.empty() || selected[b].triangles.empty()) continue;
             const CMeetingCells meeting(selected[a], selected[b]);
             COtherGroupBoxes others(selected[b], meeting.Meeting(selected[b]), selected[a].bounds);
             const std::vector<int> ones = meeting.Meeting(selected[a]);
-            for (const int i : ones) {
-                CTriangle* t1 = selected[a].triangles[static_cast<size_t>(i)];
-                others.ForEachOverlapping(selected[a].boxes[static_cast<size_t>(i)], [&](CTriangle* t2) {
+            for (const int i : ones)
+                others.ForEachOverlapping(selected[a].boxes[static_cast<size_t>(i)], [&](int j) {
                     if (work != nullptr) ++work->pairsTested;
-                    visit(t1, t2);
+                    visit(a, i, b, j);
                 });
-            }
             if (work != nullptr) {
                 work->boxesGridded += others.Grid().GetCount();
                 work->gridEntriesVisited += others.Grid().GetEntriesVisited();

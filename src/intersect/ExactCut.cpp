@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "intersect/CutTexCoords.h"
+#include "intersect/EdgeTable.h"
 #include "intersect/ExactPredicates.h"
 #include "intersect/ExactTriangulation.h"
 #include "intersect/WorkingFrame.h"
@@ -81,11 +82,11 @@ struct CExactCut::SState {
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
     std::vector<SEdge> edges;
-    std::unordered_map<uint64_t, int> edgeIds;
+    CEdgeTable edgeIds;  // (lower vertex, higher vertex) -> edge
     std::vector<STriangle> triangles;
     CFlatPointerMap<int> triangleIds;
     std::vector<SPoint> points;
-    std::unordered_map<uint64_t, int> keyed;
+    CEdgeTable keyed;  // Key(kind, a, b) -> point
     std::vector<int> noted;  // triangles in the order first met
     std::vector<int> cut;    // triangles to rebuild, in that order
     std::vector<SPiece> pieces;
@@ -140,9 +141,12 @@ struct CExactCut::SState {
 
     int EdgeId(int a, int b, const CGroup* group) {
         const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
-        auto [it, added] = edgeIds.try_emplace(key, static_cast<int>(edges.size()));
-        if (added) edges.push_back({std::min(a, b), std::max(a, b), group, {}});
-        return it->second;
+        const int known = edgeIds.Find(key);
+        if (known >= 0) return known;
+        const int id = static_cast<int>(edges.size());
+        edgeIds.Set(key, id);
+        edges.push_back({std::min(a, b), std::max(a, b), group, {}});
+        return id;
     }
 
     int TriangleId(CTriangle* t) {
@@ -206,19 +210,16 @@ struct CExactCut::SState {
         }
     }
 
-    int KeyedPoint(uint64_t key, const std::function<SExactPoint()>& make) {
-        auto [it, added] = keyed.try_emplace(key, static_cast<int>(points.size()));
-        if (added) {
-            SPoint p;
-            p.p = make();
-            points.push_back(std::move(p));
-        }
-        return it->second;
-    }
-
-    // The edge-edge point of edge ea of the first group and eb of the second.
-    int EdgeEdgePoint(int ea, int eb, const std::function<SExactPoint()>& make) {
-        return KeyedPoint(Key(kEdgeEdge, ea, eb), make);
+    // The point of the key, made from the crossing when it is new.
+    int KeyedPoint(uint64_t key, SExactPoint& crossing) {
+        const int known = keyed.Find(key);
+        if (known >= 0) return known;
+        const int id = static_cast<int>(points.size());
+        keyed.Set(key, id);
+        SPoint p;
+        p.p = std::move(crossing);
+        points.push_back(std::move(p));
+        return id;
     }
 
     // The crossing of edge (a, b) with the plane of t.
@@ -252,12 +253,13 @@ struct CExactCut::SState {
         switch (at.where) {
             case ELocation::Outside: return -1;
             case ELocation::Inside:
-                point = KeyedPoint(Key(kEdgeTriangle, ex, yi), [&] { return crossing; });
+                point = KeyedPoint(Key(kEdgeTriangle, ex, yi), crossing);
                 y.interior.push_back(point);
                 break;
             case ELocation::OnEdge: {
                 const int ey = y.e[at.index];
-                point = EdgeEdgePoint(xFirst ? ex : ey, xFirst ? ey : ex, [&] { return crossing; });
+                // The edge-edge point of the first group's edge and the second's.
+                point = KeyedPoint(Key(kEdgeEdge, xFirst ? ex : ey, xFirst ? ey : ex), crossing);
                 edges[static_cast<size_t>(ey)].points.push_back(point);
                 break;
             }
@@ -393,9 +395,20 @@ struct SFloatKeyHash {
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
     SState& s = *m;
-    ForEachCandidatePair(selected, [&](CTriangle* t1, CTriangle* t2) {
-        const int i1 = s.TriangleId(t1);
-        const int i2 = s.TriangleId(t2);
+    // Each selected triangle's number by its place in the selection, once
+    // known: the pairs name their triangles by place, and most triangles
+    // come in many pairs.
+    std::vector<std::vector<int>> idAt(selected.size());
+    auto id = [&](size_t group, int i) {
+        std::vector<int>& ids = idAt[group];
+        if (ids.empty()) ids.assign(selected[group].triangles.size(), -1);
+        int& known = ids[static_cast<size_t>(i)];
+        if (known < 0) known = s.TriangleId(selected[group].triangles[static_cast<size_t>(i)]);
+        return known;
+    };
+    ForEachCandidatePairAt(selected, [&](size_t a, int i, size_t b, int j) {
+        const int i1 = id(a, i);
+        const int i2 = id(b, j);
         s.TestPair(i1, i2);
     });
     s.ListCutTriangles();
@@ -412,15 +425,21 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     // The triangulations point into the list of points: room for every
     // corner's point first, so that it never moves.
     s.points.reserve(s.points.size() + s.vertices.size());
+    // Each point's local index in the triangle being made, -1 elsewhere: one
+    // table for all, cleared after each triangle.
+    std::vector<int> localOf(s.points.capacity(), -1);
     for (size_t n = 0; n < s.cut.size(); ++n) {
         const SState::STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
         SLocal& local = locals[n];
-        std::unordered_map<int, int> localOf;
         auto add = [&](int p) {
-            auto [it, added] = localOf.try_emplace(p, static_cast<int>(local.global.size()));
-            if (added) local.global.push_back(p);
-            return it->second;
+            int& at = localOf[static_cast<size_t>(p)];
+            if (at < 0) {
+                at = static_cast<int>(local.global.size());
+                local.global.push_back(p);
+            }
+            return at;
         };
+        auto known = [&](int p) { return localOf[static_cast<size_t>(p)] >= 0; };
         int corner[3];
         for (int k = 0; k < 3; ++k) corner[k] = add(s.Resolve(s.VertexPoint(t.v[k])));
         if (local.global.size() < 3) return ECutOutcome::Unsound;
@@ -429,7 +448,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             const SState::SEdge& e = s.edges[static_cast<size_t>(t.e[k])];
             for (int p : e.points) {
                 p = s.Resolve(p);
-                if (localOf.count(p) == 0) {
+                if (!known(p)) {
                     add(p);
                     onEdge[k].push_back(p);
                 }
@@ -446,7 +465,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         std::vector<int> inner;
         for (int p : t.interior) {
             p = s.Resolve(p);
-            if (localOf.count(p) == 0) inner.push_back(add(p));
+            if (!known(p)) inner.push_back(add(p));
         }
         std::vector<const SExactPoint*> exactPoints;
         for (int p : local.global) exactPoints.push_back(&s.P(p));
@@ -458,7 +477,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         for (int k = 0; k < 3; ++k) {
             int previous = corner[k];
             for (int p : onEdge[k]) {
-                const int at = localOf[p];
+                const int at = localOf[static_cast<size_t>(p)];
                 tri.SplitEdge(previous, corner[(k + 1) % 3], at);
                 previous = at;
             }
@@ -469,13 +488,14 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             local.alias[static_cast<size_t>(p)] = standing;
         }
         for (const auto& [a, b] : t.constraints) {
-            auto ia = localOf.find(s.Resolve(a)), ib = localOf.find(s.Resolve(b));
-            if (ia == localOf.end() || ib == localOf.end()) return ECutOutcome::Unsound;
-            const int la = local.alias[static_cast<size_t>(ia->second)];
-            const int lb = local.alias[static_cast<size_t>(ib->second)];
+            const int ia = localOf[static_cast<size_t>(s.Resolve(a))], ib = localOf[static_cast<size_t>(s.Resolve(b))];
+            if (ia < 0 || ib < 0) return ECutOutcome::Unsound;
+            const int la = local.alias[static_cast<size_t>(ia)];
+            const int lb = local.alias[static_cast<size_t>(ib)];
             if (!tri.InsertConstraint(la, lb)) return ECutOutcome::Unsound;
         }
         tri.MakeDelaunay();
+        for (int p : local.global) localOf[static_cast<size_t>(p)] = -1;
     }
 
     // Every point rounded once: to the model's floats, and back into the
