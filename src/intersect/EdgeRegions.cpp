@@ -83,48 +83,36 @@ std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangl
     }
 
     CUnion regions(count);
-    // The triangles having an edge are those in both its ends' lists. Each
-    // list holds its triangles in ascending order, so the two are met in
-    // step, from just above the triangle asking (each pair sharing the edge
-    // once: from the triangle of lower index); a long list (a pole of many
-    // triangles) is searched by halves rather than walked.
+    // The triangles having an edge are those of one end's list that have the
+    // other end as a corner. The shorter list is read, from just above the
+    // triangle asking (each pair sharing the edge once: from the triangle of
+    // lower index), and each triangle's corners are compared with the other
+    // end: they lie close by, as neighbours were mostly made together, and
+    // the compares take no turns that are hard to foresee. Each list holds
+    // its triangles in ascending order, so a long one (a pole of many
+    // triangles) is entered by halves.
     constexpr int kWalkedAtMost = 16;
     for (size_t i = 0; i < count; ++i)
         for (int k = 0; k < 3; ++k) {
             const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
             if (a == b) continue;
-            const int* aAt = having.data() + start[static_cast<size_t>(a)];
-            const int* aEnd = having.data() + filled[static_cast<size_t>(a)];
-            const int* bAt = having.data() + start[static_cast<size_t>(b)];
-            const int* bEnd = having.data() + filled[static_cast<size_t>(b)];
-            auto meet = [&](int j) {
-                if (static_cast<size_t>(j) < joinedBelow ||
-                    join(static_cast<int>(i), j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
-                    regions.Join(static_cast<int>(i), j);
-            };
             const int self = static_cast<int>(i);
-            if (aEnd - aAt > kWalkedAtMost || bEnd - bAt > kWalkedAtMost) {
-                // Each of the shorter list's triangles is looked for in the longer.
-                if (aEnd - aAt > bEnd - bAt) {
-                    std::swap(aAt, bAt);
-                    std::swap(aEnd, bEnd);
-                }
-                for (aAt = std::upper_bound(aAt, aEnd, self); aAt < aEnd; ++aAt)
-                    if (std::binary_search(bAt, bEnd, *aAt)) meet(*aAt);
-                continue;
+            const int* at = having.data() + start[static_cast<size_t>(a)];
+            const int* end = having.data() + filled[static_cast<size_t>(a)];
+            int other = b;
+            if (filled[static_cast<size_t>(b)] - start[static_cast<size_t>(b)] < end - at) {
+                at = having.data() + start[static_cast<size_t>(b)];
+                end = having.data() + filled[static_cast<size_t>(b)];
+                other = a;
             }
-            while (aAt < aEnd && *aAt <= self) ++aAt;
-            while (bAt < bEnd && *bAt <= self) ++bAt;
-            while (aAt < aEnd && bAt < bEnd) {
-                if (*aAt < *bAt) {
-                    ++aAt;
-                } else if (*bAt < *aAt) {
-                    ++bAt;
-                } else {
-                    meet(*aAt);
-                    ++aAt;
-                    ++bAt;
-                }
+            if (end - at > kWalkedAtMost) at = std::upper_bound(at, end, self);
+            for (; at < end; ++at) {
+                const int j = *at;
+                const int* c = corners.data() + static_cast<size_t>(j) * 3;
+                if (j <= self || ((c[0] != other) & (c[1] != other) & (c[2] != other))) continue;
+                if (static_cast<size_t>(j) < joinedBelow ||
+                    join(self, j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
+                    regions.Join(self, j);
             }
         }
 
