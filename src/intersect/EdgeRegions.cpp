@@ -84,14 +84,12 @@ std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangl
 
     CUnion regions(count);
     // The triangles having an edge are those of one end's list that have the
-    // other end as a corner. The shorter list is read, from just above the
-    // triangle asking (each pair sharing the edge once: from the triangle of
-    // lower index), and each triangle's corners are compared with the other
-    // end: they lie close by, as neighbours were mostly made together, and
-    // the compares take no turns that are hard to foresee. Each list holds
-    // its triangles in ascending order, so a long one (a pole of many
-    // triangles) is entered by halves.
-    constexpr int kWalkedAtMost = 16;
+    // other end as a corner. The shorter list is read, from its top down to
+    // just above the triangle asking (each pair sharing the edge once: from
+    // the triangle of lower index; each list holds its triangles in ascending
+    // order), and each triangle's corners are compared with the other end:
+    // they lie close by, as neighbours were mostly made together, and the
+    // compares take no turns that are hard to foresee.
     for (size_t i = 0; i < count; ++i)
         for (int k = 0; k < 3; ++k) {
             const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
@@ -105,11 +103,11 @@ std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangl
                 end = having.data() + filled[static_cast<size_t>(b)];
                 other = a;
             }
-            if (end - at > kWalkedAtMost) at = std::upper_bound(at, end, self);
-            for (; at < end; ++at) {
-                const int j = *at;
+            // Read down from the top of the list to just above this triangle.
+            for (const int* p = end; p > at && p[-1] > self;) {
+                const int j = *--p;
                 const int* c = corners.data() + static_cast<size_t>(j) * 3;
-                if (j <= self || ((c[0] != other) & (c[1] != other) & (c[2] != other))) continue;
+                if ((c[0] != other) & (c[1] != other) & (c[2] != other)) continue;
                 if (static_cast<size_t>(j) < joinedBelow ||
                     join(self, j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
                     regions.Join(self, j);
