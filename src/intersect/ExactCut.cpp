@@ -428,6 +428,8 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     // Each point's local index in the triangle being made, -1 elsewhere: one
     // table for all, cleared after each triangle.
     std::vector<int> localOf(s.points.capacity(), -1);
+    // The points on each edge and inside, kept for the next triangle.
+    std::vector<int> onEdge[3], inner;
     for (size_t n = 0; n < s.cut.size(); ++n) {
         const SState::STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
         SLocal& local = locals[n];
@@ -443,8 +445,8 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         int corner[3];
         for (int k = 0; k < 3; ++k) corner[k] = add(s.Resolve(s.VertexPoint(t.v[k])));
         if (local.global.size() < 3) return ECutOutcome::Unsound;
-        std::vector<int> onEdge[3];
         for (int k = 0; k < 3; ++k) {
+            onEdge[k].clear();
             const SState::SEdge& e = s.edges[static_cast<size_t>(t.e[k])];
             for (int p : e.points) {
                 p = s.Resolve(p);
@@ -462,7 +464,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             std::sort(onEdge[k].begin(), onEdge[k].end(),
                       [&](int p, int q) { return direction * CompareAlong(s.P(p), s.P(q), along) < 0; });
         }
-        std::vector<int> inner;
+        inner.clear();
         for (int p : t.interior) {
             p = s.Resolve(p);
             if (!known(p)) inner.push_back(add(p));
