@@ -247,6 +247,18 @@ struct CExactCut::SState {
         }
         const int ex = x.e[k];
         const int a = x.v[k], b = x.v[(k + 1) % 3];
+        // The edge's ends lie either side of y's plane. Seen along the edge,
+        // each of y's edges turns one way or the other (or meets it, 0); the
+        // orientation's sign is that of where the edge meets the plane against
+        // that edge of y, all taken the same way round. So turns both ways
+        // put the meeting point outside y: known without making it.
+        bool turnsLeft = false, turnsRight = false;
+        for (int j = 0; j < 3; ++j) {
+            const int turn = Orient3D(G(a), G(b), G(y.v[j]), G(y.v[(j + 1) % 3]));
+            turnsLeft = turnsLeft || turn > 0;
+            turnsRight = turnsRight || turn < 0;
+        }
+        if (turnsLeft && turnsRight) return -1;
         SExactPoint crossing = EdgeTrianglePoint(a, b, y);
         const SLocation at = Locate(crossing, y, axis);
         int point = -1;
@@ -269,13 +281,6 @@ struct CExactCut::SState {
         return point;
     }
 
-    void AddDistinct(std::vector<int>& list, int point) {
-        point = Resolve(point);
-        for (int& p : list)
-            if (Resolve(p) == point) return;
-        list.push_back(point);
-    }
-
     // t1 of the first group, t2 of the second.
     void TestPair(int i1, int i2) {
         const STriangle& t1 = triangles[static_cast<size_t>(i1)];
@@ -293,26 +298,34 @@ struct CExactCut::SState {
         // Each triangle's stretch of the common line ends at its corners on
         // the other's plane and its edges through it; the stretches' overlap
         // ends at those of their ends that lie in the other triangle.
-        std::vector<int> found;
+        // At most one point per corner or edge of either triangle.
+        int found[6];
+        int foundCount = 0;
+        auto addDistinct = [&](int point) {
+            point = Resolve(point);
+            for (int f = 0; f < foundCount; ++f)
+                if (Resolve(found[f]) == point) return;
+            found[foundCount++] = point;
+        };
         auto boundary = [&](int xi, int yi, const int* s, bool xFirst) {
             const int axis = triangles[static_cast<size_t>(yi)].axis;
             for (int k = 0; k < 3; ++k) {
                 if (s[k] == 0) {
                     const int p = RecordBoundaryPoint(xi, yi, k, false, xFirst, axis);
-                    if (p >= 0) AddDistinct(found, p);
+                    if (p >= 0) addDistinct(p);
                 }
                 if (s[k] * s[(k + 1) % 3] < 0) {
                     const int p = RecordBoundaryPoint(xi, yi, k, true, xFirst, axis);
-                    if (p >= 0) AddDistinct(found, p);
+                    if (p >= 0) addDistinct(p);
                 }
             }
         };
         boundary(i1, i2, s1, true);
         boundary(i2, i1, s2, false);
-        if (found.empty()) return;
+        if (foundCount == 0) return;
         Note(i2);
         Note(i1);
-        if (found.size() >= 2) {
+        if (foundCount >= 2) {
             triangles[static_cast<size_t>(i1)].constraints.emplace_back(found[0], found[1]);
             triangles[static_cast<size_t>(i2)].constraints.emplace_back(found[0], found[1]);
         }
