@@ -639,7 +639,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
     for (const auto& [a, b] : s.cutEdges) {
         const CVertex* u = vertexOf(a);
         const CVertex* v = vertexOf(b);
-        cutEdges.insert({std::min(u, v), std::max(u, v)});
+        cutEdges.Insert(u, v);
     }
     // Triangles not cut that lie on a triangle of the other group.
     for (const SState::STriangle& t : s.triangles) {

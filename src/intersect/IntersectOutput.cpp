@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
@@ -322,7 +323,7 @@ public:
                 // The cut's own edges, known from the re-triangulation: a thin
                 // piece whose corners all lie on the seam still joins its
                 // neighbour across an edge that is not part of the cut.
-                return cutEdges.count({std::min(u, v), std::max(u, v)}) == 0;
+                return !cutEdges.Contains(u, v);
             },
             m_uncutCount);
     }
@@ -368,6 +369,31 @@ private:
 };
 
 }  // namespace
+
+size_t CCutEdges::SlotOf(const CVertex* low, const CVertex* high) const {
+    const size_t mask = m_slots.size() - 1;
+    const uint64_t bits = (reinterpret_cast<uintptr_t>(low) * 0x9E3779B97F4A7C15ull) ^
+                          (reinterpret_cast<uintptr_t>(high) * 0xC2B2AE3D27D4EB4Full);
+    size_t i = static_cast<size_t>(bits >> 32) & mask;
+    while (m_slots[i].low != nullptr && (m_slots[i].low != low || m_slots[i].high != high)) i = (i + 1) & mask;
+    return i;
+}
+
+void CCutEdges::Insert(const CVertex* u, const CVertex* v) {
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<SSlot> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 64 : 2 * old.size(), SSlot{});
+        for (const SSlot& slot : old)
+            if (slot.low != nullptr) m_slots[SlotOf(slot.low, slot.high)] = slot;
+    }
+    SSlot& slot = m_slots[SlotOf(std::min(u, v), std::max(u, v))];
+    if (slot.low == nullptr) ++m_count;
+    slot = {std::min(u, v), std::max(u, v)};
+}
+
+bool CCutEdges::Contains(const CVertex* u, const CVertex* v) const {
+    return m_count != 0 && m_slots[SlotOf(std::min(u, v), std::max(u, v))].low != nullptr;
+}
 
 const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* cutGroup) {
     for (const SOutputGroups& entry : table)
