@@ -180,6 +180,21 @@ void EraseTrianglesIf(std::vector<CTriangle*>& triangles, Erased erased) {
     triangles.resize(kept);
 }
 
+// Calls visit(i) for each move in order, the moved triangle some places
+// ahead asked for first: the moved triangles lie spread over the model.
+template <class Visit>
+void ForEachMoveFetchingAhead(const CPendingMoves& moves, Visit visit) {
+    constexpr size_t kLead = 16;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if (i + kLead < moves.size()) {
+            const char* ahead = reinterpret_cast<const char*>(moves[i + kLead].first);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(CTriangle) - 1);
+        }
+        visit(i);
+    }
+}
+
 // Moves of triangles between groups, recorded while sorting and made by
 // TidyUpCut. A triangle recorded is tagged kMovedTag until the moves are made.
 class CMoves {
@@ -214,14 +229,15 @@ void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
     std::vector<CSmoothingGroup*> smoothingOf;
     smoothingOf.reserve(moves.size());
     const CGroup* lastSource = nullptr;
-    for (const auto& [t, target] : moves) {
+    ForEachMoveFetchingAhead(moves, [&](size_t i) {
+        const CTriangle* t = moves[i].first;
         // Neighbouring moves mostly share their groups: no lookup then.
         if (t->group != lastSource) groups.insert(t->group);
         lastSource = t->group;
         if (t->smoothingGroup != nullptr && (smoothingOf.empty() || t->smoothingGroup != smoothingOf.back()))
             smoothingGroups.insert(t->smoothingGroup);
         smoothingOf.push_back(t->smoothingGroup);
-    }
+    });
     std::vector<CTriangle*> found;
     for (CGroup* group : groups)
         EraseTrianglesIf(group->triangles.Items(), [&](CTriangle* t) {
@@ -241,13 +257,13 @@ void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
             t->smoothingGroup = nullptr;
             return true;
         });
-    for (size_t i = 0; i < moves.size(); ++i) {
+    ForEachMoveFetchingAhead(moves, [&](size_t i) {
         CTriangle* t = moves[i].first;
-        if (t->group == nullptr) continue;
+        if (t->group == nullptr) return;
         t->tag = 0;
         moves[i].second->AddTriangle(t);
         if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(t);
-    }
+    });
     moves.clear();
     for (CTriangle* t : found) {
         t->smoothingGroup = nullptr;
@@ -514,16 +530,18 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
     const auto& modelGroups = doc.workingState->groups;
     for (int g = firstNewGroup; g >= 0 && g < modelGroups.GetSize(); ++g) {
         groups.insert(modelGroups[g]);
-        for (CTriangle* t : modelGroups[g]->triangles)
+        ForEachTriangleAndCornersFetchingAhead(modelGroups[g]->triangles.Items(), [](CTriangle* t) {
             if (t->HasRepeatedVertex()) t->tag = kDoomedTag;
+        });
     }
     for (int i = 0; i < cutTriangles.GetCount(); ++i) {
         cutTriangles.GetAt(i)->tag = kDoomedTag;
         groups.insert(cutTriangles.GetAt(i)->group);
     }
     // Every move is into an inside group, a new one.
-    for (const auto& move : moves)
-        if (move.first->HasRepeatedVertex()) move.first->tag = kDoomedTag;
+    ForEachMoveFetchingAhead(moves, [&](size_t i) {
+        if (moves[i].first->HasRepeatedVertex()) moves[i].first->tag = kDoomedTag;
+    });
     MoveAndDelete(groups, moves);
     cutTriangles.Clear();
     for (CVertex* v : newVertices) {
@@ -535,5 +553,8 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
             delete v;
     }
     newVertices.RemoveAll();
-    for (const SOutputGroups& entry : table) entry.inside->SelectAll(true);
+    // CGroup::SelectAll, each triangle and its corners asked for ahead.
+    for (const SOutputGroups& entry : table)
+        ForEachTriangleAndCornersFetchingAhead(entry.inside->triangles.Items(),
+                                               [](CTriangle* t) { t->SetSelected(true, true); });
 }
