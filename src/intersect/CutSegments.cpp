@@ -72,7 +72,7 @@ private:
 // boxes are too large for such cells the filter keeps them all.
 class CMeetingCells {
 public:
-    CMeetingCells(const SSelectedTriangles& one, const SSelectedTriangles& other) {
+    CMeetingCells(const SSelectedTriangles& one, const SSelectedTriangles& other) : m_other(&other) {
         for (int axis = 0; axis < 3; ++axis) {
             m_min[axis] = std::max(one.bounds.min[axis], other.bounds.min[axis]);
             m_max[axis] = std::min(one.bounds.max[axis], other.bounds.max[axis]);
@@ -106,21 +106,31 @@ public:
         const int64_t budget = static_cast<int64_t>(kCellsPerBox * count);
         for (const SSelectedTriangles* group : {&one, &other}) {
             const uint8_t mark = group == &one ? 1 : 2;
-            for (const SBox& b : group->boxes) {
-                m_marked += ForEachReachedCell(b, [&](size_t c) { m_marks[c] |= mark; });
+            for (size_t i = 0; i < group->boxes.size(); ++i) {
+                // The first group's marks are all made when the other's are:
+                // a box of the other meets a cell both reach where it finds the
+                // first group's mark, so its answer is known as it marks.
+                bool meets = false;
+                m_marked += ForEachReachedCell(group->boxes[i], [&](size_t c) {
+                    meets = meets || (m_marks[c] & 1) != 0;
+                    m_marks[c] |= mark;
+                });
                 if (m_marked > budget) {
                     m_all = true;
                     m_marks.clear();
                     return;
                 }
+                if (mark == 2 && meets) m_otherMeeting.push_back(static_cast<int>(i));
             }
         }
+        m_otherMarked = true;
     }
 
     // The places in the group's list of the boxes that can meet one of the other group's, in list order.
     std::vector<int> Meeting(const SSelectedTriangles& group) const {
         std::vector<int> kept;
         if (m_apart) return kept;
+        if (m_otherMarked && &group == m_other) return m_otherMeeting;
         for (size_t i = 0; i < group.boxes.size(); ++i) {
             bool meets = m_all;
             if (!meets) ForEachReachedCell(group.boxes[i], [&](size_t c) { meets = meets || m_marks[c] == 3; });
@@ -169,6 +179,9 @@ private:
     bool m_all = false;    // every box is kept
     std::vector<uint8_t> m_marks;  // bit 1: the first group reaches the cell, bit 2: the other
     int64_t m_marked = 0;
+    const SSelectedTriangles* m_other;
+    bool m_otherMarked = false;      // the other group's meeting boxes are found
+    std::vector<int> m_otherMeeting;
 };
 
 // The least height of the triangle: twice its area over its longest edge.
