@@ -39,35 +39,48 @@ private:
 
 std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangles, const CEdgeJoin& join,
                                           size_t joinedBelow) {
-    const size_t count = triangles.size();
-    // The corners as dense vertex numbers, and per vertex number the
-    // triangles having it: the walk below reads only these small arrays. The
-    // numbers are kept in the vertices' scratch listIndex meanwhile (the
-    // triangles mostly meet their vertices in the order they were made, where
-    // a table of addresses would be read at random).
-    std::vector<int> corners(count * 3);
-    std::vector<CVertex*> vertices;
-    std::vector<int32_t> saved;
-    size_t i = 0;
-    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
-        for (int k = 0; k < 3; ++k) {
-            CVertex* v = t->vertices[k];
-            int32_t number = NumberedPositionIn(vertices, v);
-            if (number < 0) {
-                number = static_cast<int32_t>(vertices.size());
-                vertices.push_back(v);
-                saved.push_back(v->listIndex);
-                v->listIndex = number;
-            }
-            corners[i * 3 + k] = number;
+    CEdgeRegionsBuilder builder(triangles.size());
+    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) { builder.Add(t); });
+    return builder.Regions(join, joinedBelow);
+}
+
+// The corners as dense vertex numbers, and per vertex number the triangles
+// having it: the walk below reads only these small arrays. The numbers are
+// kept in the vertices' scratch listIndex meanwhile (the triangles mostly
+// meet their vertices in the order they were made, where a table of
+// addresses would be read at random).
+CEdgeRegionsBuilder::CEdgeRegionsBuilder(size_t expected) { m_corners.reserve(3 * expected); }
+
+CEdgeRegionsBuilder::~CEdgeRegionsBuilder() { GiveBackNumbers(); }
+
+void CEdgeRegionsBuilder::Add(const CTriangle* t) {
+    for (int k = 0; k < 3; ++k) {
+        CVertex* v = t->vertices[k];
+        int32_t number = NumberedPositionIn(m_vertices, v);
+        if (number < 0) {
+            number = static_cast<int32_t>(m_vertices.size());
+            m_vertices.push_back(v);
+            m_saved.push_back(v->listIndex);
+            v->listIndex = number;
         }
-        ++i;
-    });
-    constexpr size_t kVertexLead = 16;
-    for (size_t n = 0; n < vertices.size(); ++n) {
-        if (n + kVertexLead < vertices.size()) __builtin_prefetch(vertices[n + kVertexLead]);
-        vertices[n]->listIndex = saved[n];
+        m_corners.push_back(number);
     }
+}
+
+void CEdgeRegionsBuilder::GiveBackNumbers() {
+    constexpr size_t kVertexLead = 16;
+    for (size_t n = 0; n < m_saved.size(); ++n) {
+        if (n + kVertexLead < m_saved.size()) __builtin_prefetch(m_vertices[n + kVertexLead]);
+        m_vertices[n]->listIndex = m_saved[n];
+    }
+    m_saved.clear();
+}
+
+std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join, size_t joinedBelow) {
+    GiveBackNumbers();
+    const std::vector<int>& corners = m_corners;
+    const std::vector<CVertex*>& vertices = m_vertices;
+    const size_t count = corners.size() / 3;
     std::vector<int> start(vertices.size() + 1, 0);
     for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
     for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];

@@ -318,21 +318,24 @@ public:
             (withUncut ? own.cutGroup->triangles.Items().size() : 0) + own.outside->triangles.Items().size();
         m_triangles.reserve(most);
         m_onSurface.reserve(most);
+        // Each triangle's corners are numbered for the regions as it is picked.
+        CEdgeRegionsBuilder regions(most);
         if (withUncut)
-            ForEachTriangleFlagsFetchingAhead(own.cutGroup->triangles.Items(), [&](CTriangle* t) {
+            ForEachTriangleAndCornersFetchingAhead(own.cutGroup->triangles.Items(), [&](CTriangle* t) {
                 if (t->tag != 0) return;
                 m_triangles.push_back(t);
                 m_onSurface.push_back(!facings.empty() && facings.count(t) != 0);
+                regions.Add(t);
             });
         m_uncutCount = m_triangles.size();
         for (CTriangle* t : own.outside->triangles)
             if (!CMoves::Contains(t) && (facings.empty() || facings.count(t) == 0)) {
                 m_triangles.push_back(t);
                 m_onSurface.push_back(false);
+                regions.Add(t);
             }
         // The uncut triangles (first in the list) join each other along every shared edge.
-        m_regions = EdgeRegions(
-            m_triangles,
+        m_regions = regions.Regions(
             [&](int a, int b, const CVertex* u, const CVertex* v) {
                 if (!IsPiece(a) && !IsPiece(b)) return true;
                 if (OnSurface(a) || OnSurface(b)) return false;
