@@ -25,10 +25,12 @@ public:
         }
         return i;
     }
-    void Join(int a, int b) {
-        a = Root(a);
+    // Joins b's set to the set of root a; returns the joined set's root.
+    int JoinRoot(int a, int b) {
         b = Root(b);
-        if (a != b) m_parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        if (a == b) return a;
+        m_parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        return std::min(a, b);
     }
 
 private:
@@ -103,7 +105,10 @@ std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join
     // order), and each triangle's corners are compared with the other end:
     // they lie close by, as neighbours were mostly made together, and the
     // compares take no turns that are hard to foresee.
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
+        // The root of this triangle's set, found at its first join and kept
+        // through the joins it makes (no other join happens meanwhile).
+        int selfRoot = -1;
         for (int k = 0; k < 3; ++k) {
             const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
             if (a == b) continue;
@@ -121,11 +126,14 @@ std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join
                 const int j = *--p;
                 const int* c = corners.data() + static_cast<size_t>(j) * 3;
                 if ((c[0] != other) & (c[1] != other) & (c[2] != other)) continue;
-                if (static_cast<size_t>(j) < joinedBelow ||
-                    join(self, j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
-                    regions.Join(self, j);
+                if (static_cast<size_t>(j) >= joinedBelow &&
+                    !join(self, j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
+                    continue;
+                if (selfRoot < 0) selfRoot = regions.Root(self);
+                selfRoot = regions.JoinRoot(selfRoot, j);
             }
         }
+    }
 
     std::vector<std::vector<int>> result;
     std::vector<int> regionOf(count, -1);
