@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
 
 #include "intersect/CutTexCoords.h"
 #include "intersect/EdgeTable.h"
@@ -364,10 +364,11 @@ struct CExactCut::SState {
             if (edges[e].points.empty()) continue;
             CVertex* u = vertices[static_cast<size_t>(edges[e].a)].vertex;
             CVertex* v = vertices[static_cast<size_t>(edges[e].b)].vertex;
-            // Copied: TriangleId may add to the tables.
-            const std::vector<CTriangle*> around(u->triangles.begin(), u->triangles.end());
-            for (CTriangle* n : around)
-                if (n->group == edges[e].group && n->HasVertex(v)) {
+            const CGroup* group = edges[e].group;
+            // TriangleId adds to the tables (edges among them), never to the
+            // model: u's list stays as it is.
+            for (CTriangle* n : u->triangles)
+                if (n->group == group && n->HasVertex(v)) {
                     const int t = TriangleId(n);
                     if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
                 }
@@ -398,10 +399,42 @@ struct SFloatKey {
     float x, y, z;
     bool operator==(const SFloatKey& o) const { return x == o.x && y == o.y && z == o.z; }
 };
-struct SFloatKeyHash {
-    size_t operator()(const SFloatKey& k) const {
-        return std::hash<float>()(k.x) * 73856093u ^ std::hash<float>()(k.y) * 19349663u ^ std::hash<float>()(k.z);
+
+// The first point placed at each float position, in one open-addressed
+// array sized for all the points at once. Positions are equal as floats
+// (0 and -0 are one place).
+class CPlacedPoints {
+public:
+    explicit CPlacedPoints(size_t points) : m_slots(std::bit_ceil(2 * points + 2)) {}
+
+    // The point already placed at the key, or point, placed there now.
+    int Place(const SFloatKey& key, int point) {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Home(key) & mask;; i = (i + 1) & mask) {
+            SSlot& slot = m_slots[i];
+            if (slot.point < 0) {
+                slot = {key, point};
+                return point;
+            }
+            if (slot.key == key) return slot.point;
+        }
     }
+
+private:
+    struct SSlot {
+        SFloatKey key{};
+        int point = -1;
+    };
+    static uint32_t Bits(float value) {
+        // 0 and -0 hash alike, as they compare equal.
+        return value == 0.0f ? 0u : std::bit_cast<uint32_t>(value);
+    }
+    static size_t Home(const SFloatKey& key) {
+        const uint64_t mixed = (Bits(key.x) * 0x9E3779B97F4A7C15ull) ^ (Bits(key.y) * 0xC2B2AE3D27D4EB4Full) ^
+                               (Bits(key.z) * 0x165667B19E3779F9ull);
+        return static_cast<size_t>(mixed >> 29);
+    }
+    std::vector<SSlot> m_slots;
 };
 
 }  // namespace
@@ -522,7 +555,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     std::stable_partition(used.begin(), used.end(), [&](int p) { return s.points[static_cast<size_t>(p)].vertex >= 0; });
-    std::unordered_map<SFloatKey, int, SFloatKeyHash> placed;
+    CPlacedPoints placed(used.size());
     for (int p : used) {
         SState::SPoint& point = s.points[static_cast<size_t>(p)];
         SFloatKey key{};
@@ -538,8 +571,8 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             key = {static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
                    static_cast<float>(point.frame[2])};
         }
-        auto [it, added] = placed.try_emplace(key, p);
-        point.final = added || point.vertex >= 0 ? p : it->second;
+        const int first = placed.Place(key, p);
+        point.final = point.vertex >= 0 ? p : first;
     }
 
     // Pieces at the rounded places: thin ones turned where they would face
