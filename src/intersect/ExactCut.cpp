@@ -651,6 +651,17 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         }
         return point.out;
     };
+    // Room in each outside group for its pieces at once.
+    std::vector<size_t> piecesOf(outputs.size(), 0);
+    for (const SState::SPiece& piece : s.pieces) {
+        const CGroup* group = s.triangles[static_cast<size_t>(piece.triangle)].triangle->group;
+        if (const SOutputGroups* output = FindOutputGroups(outputs, group))
+            ++piecesOf[static_cast<size_t>(output - outputs.data())];
+    }
+    for (size_t o = 0; o < outputs.size(); ++o) {
+        std::vector<CTriangle*>& list = outputs[o].outside->triangles.Items();
+        list.reserve(list.size() + piecesOf[o]);
+    }
     for (const SState::SPiece& piece : s.pieces) {
         CTriangle* input = s.triangles[static_cast<size_t>(piece.triangle)].triangle;
         const SOutputGroups* output = FindOutputGroups(outputs, input->group);

@@ -43,36 +43,42 @@ class CInsideTester {
 public:
     // expectedProbes: about how many probes will be made; many get the grid
     // at once. When the pair search measured every triangle of the group (in
-    // its list order), its boxes are grown to the test margin instead of
-    // reading every corner again: they hold the corners as they are (the
-    // cut margin covers a corner made one with another group's).
-    CInsideTester(const CGroup* group, size_t expectedProbes, const SSelectedTriangles* measured)
+    // its list order), its boxes are grown in place to the test margin (the
+    // search is done with them) instead of reading every corner again: they
+    // hold the corners as they are (the cut margin covers a corner made one
+    // with another group's).
+    CInsideTester(const CGroup* group, size_t expectedProbes, SSelectedTriangles* measured)
         : m_gridWanted(expectedProbes > kScannedProbes) {
-        m_triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
-        m_boxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
         if (measured != nullptr && measured->triangles == group->triangles.Items()) {
-            m_triangles.assign(measured->triangles.begin(), measured->triangles.end());
-            for (const SBox& box : measured->boxes) m_boxes.push_back(WithTestMargin(box));
+            for (SBox& box : measured->boxes) box = WithTestMargin(box);
+            m_triangles = measured->triangles.data();
+            m_boxes = measured->boxes.data();
+            m_count = measured->triangles.size();
         } else {
+            m_ownTriangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
+            m_ownBoxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
             ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
-                m_triangles.push_back(t);
-                m_boxes.push_back(TriangleBox(t));
+                m_ownTriangles.push_back(t);
+                m_ownBoxes.push_back(TriangleBox(t));
             });
+            m_triangles = m_ownTriangles.data();
+            m_boxes = m_ownBoxes.data();
+            m_count = m_ownTriangles.size();
         }
-        m_stamp.assign(m_triangles.size(), 0);
-        if (m_boxes.empty()) return;
+        m_stamp.assign(m_count, 0);
+        if (m_count == 0) return;
         m_bounds = m_boxes[0];
-        for (const SBox& b : m_boxes)
+        for (size_t i = 0; i < m_count; ++i)
             for (int axis = 0; axis < 3; ++axis) {
-                m_bounds.min[axis] = std::min(m_bounds.min[axis], b.min[axis]);
-                m_bounds.max[axis] = std::max(m_bounds.max[axis], b.max[axis]);
+                m_bounds.min[axis] = std::min(m_bounds.min[axis], m_boxes[i].min[axis]);
+                m_bounds.max[axis] = std::max(m_bounds.max[axis], m_boxes[i].max[axis]);
             }
     }
 
     // 1 inside, 0 outside, -1 when the probe grazes an edge or corner of the
     // group (or runs in a face's plane) and its count of crossings says nothing.
     int IsPointInside(const CVector3& point) {
-        if (m_triangles.empty() || !(point.x <= m_bounds.max.x)) return 0;
+        if (m_count == 0 || !(point.x <= m_bounds.max.x)) return 0;
         const CVector3 end = point + kProbe;
         // The probe's y and z over the x range of the bounds.
         const double from = std::max(0.0, (static_cast<double>(m_bounds.min.x) - point.x) / kProbe.x);
@@ -94,7 +100,7 @@ public:
             grazed = grazed || crossing < 0;
         };
         if (m_cellStart.empty() && !m_gridWanted && m_query <= kScannedProbes) {
-            for (size_t i = 0; i < m_boxes.size(); ++i) {
+            for (size_t i = 0; i < m_count; ++i) {
                 const SBox& b = m_boxes[i];
                 if (b.max.y >= y0 && b.min.y <= y1 && b.max.z >= z0 && b.min.z <= z1) test(static_cast<int>(i));
             }
@@ -121,7 +127,7 @@ private:
     static constexpr unsigned kScannedProbes = 8;
 
     void BuildGrid() {
-        m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_boxes.size()) / 4.0)), 1, kMaxCells);
+        m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_count) / 4.0)), 1, kMaxCells);
         for (int axis = 1; axis < 3; ++axis) {
             const double extent = static_cast<double>(m_bounds.max[axis]) - m_bounds.min[axis];
             m_cellSize[axis - 1] = extent > 0 ? extent / m_cells : 1.0;
@@ -138,7 +144,7 @@ private:
     // Calls visit(cell, triangle index) for every cell each triangle's y-z bounds reach.
     template <class Visit>
     void ForEachCell(const Visit& visit) const {
-        for (size_t i = 0; i < m_boxes.size(); ++i)
+        for (size_t i = 0; i < m_count; ++i)
             for (int z = Cell(1, m_boxes[i].min[2]); z <= Cell(1, m_boxes[i].max[2]); ++z)
                 for (int y = Cell(0, m_boxes[i].min[1]); y <= Cell(0, m_boxes[i].max[1]); ++y)
                     visit(static_cast<size_t>(z) * m_cells + y, static_cast<int>(i));
@@ -152,8 +158,12 @@ private:
         return static_cast<int>(std::min(c, static_cast<double>(m_cells - 1)));
     }
 
-    std::vector<const CTriangle*> m_triangles;
-    std::vector<SBox> m_boxes;
+    // The group's triangles and their boxes: the measured ones, or made here.
+    const CTriangle* const* m_triangles = nullptr;
+    const SBox* m_boxes = nullptr;
+    size_t m_count = 0;
+    std::vector<const CTriangle*> m_ownTriangles;
+    std::vector<SBox> m_ownBoxes;
     SBox m_bounds;
     int m_cells = 1;
     double m_cellSize[2] = {1, 1};
@@ -257,6 +267,15 @@ void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
             t->smoothingGroup = nullptr;
             return true;
         });
+    // Room in each target for its moves at once: they can be many.
+    // (The targets are few: the inside groups.)
+    std::vector<std::pair<CGroup*, size_t>> moving;
+    for (const auto& move : moves) {
+        auto at = std::find_if(moving.begin(), moving.end(), [&](const auto& m) { return m.first == move.second; });
+        if (at == moving.end()) at = moving.insert(moving.end(), {move.second, 0});
+        ++at->second;
+    }
+    for (const auto& [target, count] : moving) target->triangles.Items().reserve(target->triangles.Items().size() + count);
     ForEachMoveFetchingAhead(moves, [&](size_t i) {
         CTriangle* t = moves[i].first;
         if (t->group == nullptr) return;
@@ -423,8 +442,9 @@ const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* c
 CSmoothingGroup* AssignFallbackSmoothingGroup(CZelkDoc& doc) {
     CSmoothingGroup* fallback = nullptr;
     // Every triangle of the model is read: the list has room for them all
-    // (the usual case, a model without smoothing groups), and each triangle is
-    // fetched ahead.
+    // (the usual case, a model without smoothing groups) and for the pieces
+    // the cut adds next (reserved room is not touched until used), and each
+    // triangle is fetched ahead.
     size_t total = 0;
     for (const CGroup* group : doc.workingState->groups) total += group->triangles.Items().size();
     constexpr size_t kLead = 16;
@@ -437,7 +457,7 @@ CSmoothingGroup* AssignFallbackSmoothingGroup(CZelkDoc& doc) {
             if (fallback == nullptr) {
                 fallback = doc.workingState->smoothingGroups[doc.CreateSmoothingGroup(
                     Numbered("SmoothtingGroup %i", g_nIntersectCount))];
-                fallback->triangles.Items().reserve(total);
+                fallback->triangles.Items().reserve(total + total / 4 + 1024);
             }
             fallback->AddTriangle(t);
         }
@@ -467,7 +487,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            const CSelectedByGroup* measured) {
+                            CSelectedByGroup* measured) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -475,7 +495,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     auto tester = [&](size_t e) -> CInsideTester& {
         if (!testers[e]) {
             const size_t index = static_cast<size_t>(table[e].modelIndex);
-            const SSelectedTriangles* groupMeasured =
+            SSelectedTriangles* groupMeasured =
                 measured != nullptr && index < measured->size() ? &(*measured)[index] : nullptr;
             testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup, expectedProbes, groupMeasured);
         }

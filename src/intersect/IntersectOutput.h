@@ -87,11 +87,12 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // model stays outside and the other's goes inside. So what lies inside and
 // what lies outside each make a closed surface wherever the inputs were closed.
 // measured, when given, is the pair search's selection (by model group index,
-// boxes in the frame the pieces are sorted in): a group wholly selected is
-// probed through its boxes. The moves are returned, for TidyUpCut to make.
+// boxes in the frame the pieces are sorted in), done with: a group wholly
+// selected is probed through its boxes, grown in place to the probes' margin.
+// The moves are returned, for TidyUpCut to make.
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            const CSelectedByGroup* measured = nullptr);
+                            CSelectedByGroup* measured = nullptr);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the
