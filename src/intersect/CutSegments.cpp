@@ -245,7 +245,21 @@ bool HasTooThinCutTriangle(const SIntersectRun& run) {
         const double height = LeastHeight(t);
         return height > 0 && height < kThinnestCut;
     };
-    for (int i = 0; i < run.cutTriangles.GetCount(); ++i) {
+    // The cut triangles, their corners, the corners' lists and the triangles
+    // in those lie spread over the model: each is asked for some triangles
+    // ahead, a step nearer than what it is reached through.
+    const int count = run.cutTriangles.GetCount();
+    constexpr int kTriangleLead = 16, kCornerLead = 12, kListLead = 8, kAroundLead = 4;
+    for (int i = 0; i < count; ++i) {
+        if (i + kTriangleLead < count) __builtin_prefetch(run.cutTriangles.GetAt(i + kTriangleLead));
+        if (i + kCornerLead < count)
+            for (const CVertex* v : run.cutTriangles.GetAt(i + kCornerLead)->vertices) __builtin_prefetch(v);
+        if (i + kListLead < count)
+            for (const CVertex* v : run.cutTriangles.GetAt(i + kListLead)->vertices)
+                if (!v->triangles.IsEmpty()) __builtin_prefetch(&*v->triangles.begin());
+        if (i + kAroundLead < count)
+            for (const CVertex* v : run.cutTriangles.GetAt(i + kAroundLead)->vertices)
+                for (const CTriangle* n : v->triangles) __builtin_prefetch(n);
         const CTriangle* t = run.cutTriangles.GetAt(i);
         if (tooThin(t)) return true;
         // A thin part shows in the face joining two cut faces (the side of a
