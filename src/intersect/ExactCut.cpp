@@ -360,8 +360,22 @@ struct CExactCut::SState {
         };
         // A triangle met only at a corner of its own is rebuilt as itself.
         for (int t : noted) list(t);
-        for (size_t e = 0; e < edges.size(); ++e) {
-            if (edges[e].points.empty()) continue;
+        // The edges holding points (those TriangleId adds below hold none).
+        // Each one's first end, its list and the triangles in that lie spread
+        // over the model: asked for some edges ahead, a step nearer than what
+        // each is reached through.
+        std::vector<size_t> withPoints;
+        for (size_t e = 0; e < edges.size(); ++e)
+            if (!edges[e].points.empty()) withPoints.push_back(e);
+        auto firstEnd = [&](size_t at) { return vertices[static_cast<size_t>(edges[withPoints[at]].a)].vertex; };
+        constexpr size_t kVertexLead = 8, kListLead = 4, kAroundLead = 2;
+        for (size_t at = 0; at < withPoints.size(); ++at) {
+            if (at + kVertexLead < withPoints.size()) __builtin_prefetch(firstEnd(at + kVertexLead));
+            if (at + kListLead < withPoints.size() && !firstEnd(at + kListLead)->triangles.IsEmpty())
+                __builtin_prefetch(&*firstEnd(at + kListLead)->triangles.begin());
+            if (at + kAroundLead < withPoints.size())
+                for (const CTriangle* n : firstEnd(at + kAroundLead)->triangles) __builtin_prefetch(n);
+            const size_t e = withPoints[at];
             CVertex* u = vertices[static_cast<size_t>(edges[e].a)].vertex;
             CVertex* v = vertices[static_cast<size_t>(edges[e].b)].vertex;
             const CGroup* group = edges[e].group;
