@@ -227,11 +227,22 @@ void ForEachCandidatePairAt(const CSelectedByGroup& selected,
             const CMeetingCells meeting(selected[a], selected[b]);
             COtherGroupBoxes others(selected[b], meeting.Meeting(selected[b]), selected[a].bounds);
             const std::vector<int> ones = meeting.Meeting(selected[a]);
-            for (const int i : ones)
+            // The visitor reads each triangle and its corners: those of the
+            // first group are asked for some places ahead.
+            constexpr size_t kTriangleLead = 8, kCornerLead = 4;
+            const std::vector<CTriangle*>& triangles = selected[a].triangles;
+            for (size_t at = 0; at < ones.size(); ++at) {
+                if (at + kTriangleLead < ones.size())
+                    __builtin_prefetch(triangles[static_cast<size_t>(ones[at + kTriangleLead])]);
+                if (at + kCornerLead < ones.size())
+                    for (const CVertex* corner : triangles[static_cast<size_t>(ones[at + kCornerLead])]->vertices)
+                        __builtin_prefetch(corner);
+                const int i = ones[at];
                 others.ForEachOverlapping(selected[a].boxes[static_cast<size_t>(i)], [&](int j) {
                     if (work != nullptr) ++work->pairsTested;
                     visit(a, i, b, j);
                 });
+            }
             if (work != nullptr) {
                 work->boxesGridded += others.Grid().GetCount();
                 work->gridEntriesVisited += others.Grid().GetEntriesVisited();
