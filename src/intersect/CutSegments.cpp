@@ -47,11 +47,11 @@ public:
         m_grid = std::make_unique<CBoxGrid>(std::move(boxes));
     }
 
-    // The triangles of `others` whose box overlaps the box, in list order.
+    // The places in `others` of the triangles whose box overlaps the box, in list order.
     template <class Visit>
     void ForEachOverlapping(const SBox& box, Visit visit) {
         if (m_index.empty() || !BoxesOverlap(box, m_bounds)) return;
-        for (int k : m_grid->Query(box)) visit(m_others.triangles[static_cast<size_t>(m_index[static_cast<size_t>(k)])]);
+        for (int k : m_grid->Query(box)) visit(m_index[static_cast<size_t>(k)]);
     }
 
     const CBoxGrid& Grid() const { return *m_grid; }
@@ -72,7 +72,7 @@ private:
 // boxes are too large for such cells the filter keeps them all.
 class CMeetingCells {
 public:
-    CMeetingCells(const SSelectedTriangles& one, const SSelectedTriangles& other) {
+    CMeetingCells(const SSelectedTriangles& one, const SSelectedTriangles& other) : m_other(&other) {
         for (int axis = 0; axis < 3; ++axis) {
             m_min[axis] = std::max(one.bounds.min[axis], other.bounds.min[axis]);
             m_max[axis] = std::min(one.bounds.max[axis], other.bounds.max[axis]);
@@ -106,21 +106,31 @@ public:
         const int64_t budget = static_cast<int64_t>(kCellsPerBox * count);
         for (const SSelectedTriangles* group : {&one, &other}) {
             const uint8_t mark = group == &one ? 1 : 2;
-            for (const SBox& b : group->boxes) {
-                m_marked += ForEachReachedCell(b, [&](size_t c) { m_marks[c] |= mark; });
+            for (size_t i = 0; i < group->boxes.size(); ++i) {
+                // The first group's marks are all made when the other's are:
+                // a box of the other meets a cell both reach where it finds the
+                // first group's mark, so its answer is known as it marks.
+                bool meets = false;
+                m_marked += ForEachReachedCell(group->boxes[i], [&](size_t c) {
+                    meets = meets || (m_marks[c] & 1) != 0;
+                    m_marks[c] |= mark;
+                });
                 if (m_marked > budget) {
                     m_all = true;
                     m_marks.clear();
                     return;
                 }
+                if (mark == 2 && meets) m_otherMeeting.push_back(static_cast<int>(i));
             }
         }
+        m_otherMarked = true;
     }
 
     // The places in the group's list of the boxes that can meet one of the other group's, in list order.
     std::vector<int> Meeting(const SSelectedTriangles& group) const {
         std::vector<int> kept;
         if (m_apart) return kept;
+        if (m_otherMarked && &group == m_other) return m_otherMeeting;
         for (size_t i = 0; i < group.boxes.size(); ++i) {
             bool meets = m_all;
             if (!meets) ForEachReachedCell(group.boxes[i], [&](size_t c) { meets = meets || m_marks[c] == 3; });
@@ -169,6 +179,9 @@ private:
     bool m_all = false;    // every box is kept
     std::vector<uint8_t> m_marks;  // bit 1: the first group reaches the cell, bit 2: the other
     int64_t m_marked = 0;
+    const SSelectedTriangles* m_other;
+    bool m_otherMarked = false;      // the other group's meeting boxes are found
+    std::vector<int> m_otherMeeting;
 };
 
 // The least height of the triangle: twice its area over its longest edge.
@@ -192,22 +205,42 @@ void GiveTestMargins(CSelectedByGroup& selected) {
         }
 }
 
+void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<void(CTriangle*, CTriangle*)>& visit,
+                          SCutSearchWork* work) {
+    ForEachCandidatePairAt(
+        selected,
+        [&](size_t a, int i, size_t b, int j) {
+            visit(selected[a].triangles[static_cast<size_t>(i)], selected[b].triangles[static_cast<size_t>(j)]);
+        },
+        work);
+}
+
 // Pairs whose boxes lie apart cannot meet and are skipped; the others are
 // visited in list order, so the result is that of visiting every pair. Each
 // pair of groups is visited once.
-void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<void(CTriangle*, CTriangle*)>& visit,
-                          SCutSearchWork* work) {
+void ForEachCandidatePairAt(const CSelectedByGroup& selected,
+                            const std::function<void(size_t a, int i, size_t b, int j)>& visit,
+                            SCutSearchWork* work) {
     for (size_t a = 0; a < selected.size(); ++a)
         for (size_t b = a + 1; b < selected.size(); ++b) {
             if (selected[a].triangles.empty() || selected[b].triangles.empty()) continue;
             const CMeetingCells meeting(selected[a], selected[b]);
             COtherGroupBoxes others(selected[b], meeting.Meeting(selected[b]), selected[a].bounds);
             const std::vector<int> ones = meeting.Meeting(selected[a]);
-            for (const int i : ones) {
-                CTriangle* t1 = selected[a].triangles[static_cast<size_t>(i)];
-                others.ForEachOverlapping(selected[a].boxes[static_cast<size_t>(i)], [&](CTriangle* t2) {
+            // The visitor reads each triangle and its corners: those of the
+            // first group are asked for some places ahead.
+            constexpr size_t kTriangleLead = 8, kCornerLead = 4;
+            const std::vector<CTriangle*>& triangles = selected[a].triangles;
+            for (size_t at = 0; at < ones.size(); ++at) {
+                if (at + kTriangleLead < ones.size())
+                    __builtin_prefetch(triangles[static_cast<size_t>(ones[at + kTriangleLead])]);
+                if (at + kCornerLead < ones.size())
+                    for (const CVertex* corner : triangles[static_cast<size_t>(ones[at + kCornerLead])]->vertices)
+                        __builtin_prefetch(corner);
+                const int i = ones[at];
+                others.ForEachOverlapping(selected[a].boxes[static_cast<size_t>(i)], [&](int j) {
                     if (work != nullptr) ++work->pairsTested;
-                    visit(t1, t2);
+                    visit(a, i, b, j);
                 });
             }
             if (work != nullptr) {
@@ -223,7 +256,21 @@ bool HasTooThinCutTriangle(const SIntersectRun& run) {
         const double height = LeastHeight(t);
         return height > 0 && height < kThinnestCut;
     };
-    for (int i = 0; i < run.cutTriangles.GetCount(); ++i) {
+    // The cut triangles, their corners, the corners' lists and the triangles
+    // in those lie spread over the model: each is asked for some triangles
+    // ahead, a step nearer than what it is reached through.
+    const int count = run.cutTriangles.GetCount();
+    constexpr int kTriangleLead = 16, kCornerLead = 12, kListLead = 8, kAroundLead = 4;
+    for (int i = 0; i < count; ++i) {
+        if (i + kTriangleLead < count) __builtin_prefetch(run.cutTriangles.GetAt(i + kTriangleLead));
+        if (i + kCornerLead < count)
+            for (const CVertex* v : run.cutTriangles.GetAt(i + kCornerLead)->vertices) __builtin_prefetch(v);
+        if (i + kListLead < count)
+            for (const CVertex* v : run.cutTriangles.GetAt(i + kListLead)->vertices)
+                if (!v->triangles.IsEmpty()) __builtin_prefetch(&*v->triangles.begin());
+        if (i + kAroundLead < count)
+            for (const CVertex* v : run.cutTriangles.GetAt(i + kAroundLead)->vertices)
+                for (const CTriangle* n : v->triangles) __builtin_prefetch(n);
         const CTriangle* t = run.cutTriangles.GetAt(i);
         if (tooThin(t)) return true;
         // A thin part shows in the face joining two cut faces (the side of a

@@ -55,6 +55,12 @@ struct SCutSearchWork {
 void ForEachCandidatePair(const CSelectedByGroup& selected, const std::function<void(CTriangle*, CTriangle*)>& visit,
                           SCutSearchWork* work = nullptr);
 
+// The same pairs in the same order, each given by its triangles' places:
+// visit(a, i, b, j) for selected[a].triangles[i] and selected[b].triangles[j], a < b.
+void ForEachCandidatePairAt(const CSelectedByGroup& selected,
+                            const std::function<void(size_t a, int i, size_t b, int j)>& visit,
+                            SCutSearchWork* work = nullptr);
+
 // Some cut triangle, or a triangle of its group joining it along an edge, is
 // thinner (its least height) than the cut can tell two points apart: cutting
 // would merge points across it. Triangles without area do not count.

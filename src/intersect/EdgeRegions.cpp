@@ -25,10 +25,12 @@ public:
         }
         return i;
     }
-    void Join(int a, int b) {
-        a = Root(a);
+    // Joins b's set to the set of root a; returns the joined set's root.
+    int JoinRoot(int a, int b) {
         b = Root(b);
-        if (a != b) m_parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        if (a == b) return a;
+        m_parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        return std::min(a, b);
     }
 
 private:
@@ -39,35 +41,48 @@ private:
 
 std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangles, const CEdgeJoin& join,
                                           size_t joinedBelow) {
-    const size_t count = triangles.size();
-    // The corners as dense vertex numbers, and per vertex number the
-    // triangles having it: the walk below reads only these small arrays. The
-    // numbers are kept in the vertices' scratch listIndex meanwhile (the
-    // triangles mostly meet their vertices in the order they were made, where
-    // a table of addresses would be read at random).
-    std::vector<int> corners(count * 3);
-    std::vector<CVertex*> vertices;
-    std::vector<int32_t> saved;
-    size_t i = 0;
-    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
-        for (int k = 0; k < 3; ++k) {
-            CVertex* v = t->vertices[k];
-            int32_t number = NumberedPositionIn(vertices, v);
-            if (number < 0) {
-                number = static_cast<int32_t>(vertices.size());
-                vertices.push_back(v);
-                saved.push_back(v->listIndex);
-                v->listIndex = number;
-            }
-            corners[i * 3 + k] = number;
+    CEdgeRegionsBuilder builder(triangles.size());
+    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) { builder.Add(t); });
+    return builder.Regions(join, joinedBelow);
+}
+
+// The corners as dense vertex numbers, and per vertex number the triangles
+// having it: the walk below reads only these small arrays. The numbers are
+// kept in the vertices' scratch listIndex meanwhile (the triangles mostly
+// meet their vertices in the order they were made, where a table of
+// addresses would be read at random).
+CEdgeRegionsBuilder::CEdgeRegionsBuilder(size_t expected) { m_corners.reserve(3 * expected); }
+
+CEdgeRegionsBuilder::~CEdgeRegionsBuilder() { GiveBackNumbers(); }
+
+void CEdgeRegionsBuilder::Add(const CTriangle* t) {
+    for (int k = 0; k < 3; ++k) {
+        CVertex* v = t->vertices[k];
+        int32_t number = NumberedPositionIn(m_vertices, v);
+        if (number < 0) {
+            number = static_cast<int32_t>(m_vertices.size());
+            m_vertices.push_back(v);
+            m_saved.push_back(v->listIndex);
+            v->listIndex = number;
         }
-        ++i;
-    });
-    constexpr size_t kVertexLead = 16;
-    for (size_t n = 0; n < vertices.size(); ++n) {
-        if (n + kVertexLead < vertices.size()) __builtin_prefetch(vertices[n + kVertexLead]);
-        vertices[n]->listIndex = saved[n];
+        m_corners.push_back(number);
     }
+}
+
+void CEdgeRegionsBuilder::GiveBackNumbers() {
+    constexpr size_t kVertexLead = 16;
+    for (size_t n = 0; n < m_saved.size(); ++n) {
+        if (n + kVertexLead < m_saved.size()) __builtin_prefetch(m_vertices[n + kVertexLead]);
+        m_vertices[n]->listIndex = m_saved[n];
+    }
+    m_saved.clear();
+}
+
+std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join, size_t joinedBelow) {
+    GiveBackNumbers();
+    const std::vector<int>& corners = m_corners;
+    const std::vector<CVertex*>& vertices = m_vertices;
+    const size_t count = corners.size() / 3;
     std::vector<int> start(vertices.size() + 1, 0);
     for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
     for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
@@ -83,50 +98,42 @@ std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangl
     }
 
     CUnion regions(count);
-    // The triangles having an edge are those in both its ends' lists. Each
-    // list holds its triangles in ascending order, so the two are met in
-    // step, from just above the triangle asking (each pair sharing the edge
-    // once: from the triangle of lower index); a long list (a pole of many
-    // triangles) is searched by halves rather than walked.
-    constexpr int kWalkedAtMost = 16;
-    for (size_t i = 0; i < count; ++i)
+    // The triangles having an edge are those of one end's list that have the
+    // other end as a corner. The shorter list is read, from its top down to
+    // just above the triangle asking (each pair sharing the edge once: from
+    // the triangle of lower index; each list holds its triangles in ascending
+    // order), and each triangle's corners are compared with the other end:
+    // they lie close by, as neighbours were mostly made together, and the
+    // compares take no turns that are hard to foresee.
+    for (size_t i = 0; i < count; ++i) {
+        // The root of this triangle's set, found at its first join and kept
+        // through the joins it makes (no other join happens meanwhile).
+        int selfRoot = -1;
         for (int k = 0; k < 3; ++k) {
             const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
             if (a == b) continue;
-            const int* aAt = having.data() + start[static_cast<size_t>(a)];
-            const int* aEnd = having.data() + filled[static_cast<size_t>(a)];
-            const int* bAt = having.data() + start[static_cast<size_t>(b)];
-            const int* bEnd = having.data() + filled[static_cast<size_t>(b)];
-            auto meet = [&](int j) {
-                if (static_cast<size_t>(j) < joinedBelow ||
-                    join(static_cast<int>(i), j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
-                    regions.Join(static_cast<int>(i), j);
-            };
             const int self = static_cast<int>(i);
-            if (aEnd - aAt > kWalkedAtMost || bEnd - bAt > kWalkedAtMost) {
-                // Each of the shorter list's triangles is looked for in the longer.
-                if (aEnd - aAt > bEnd - bAt) {
-                    std::swap(aAt, bAt);
-                    std::swap(aEnd, bEnd);
-                }
-                for (aAt = std::upper_bound(aAt, aEnd, self); aAt < aEnd; ++aAt)
-                    if (std::binary_search(bAt, bEnd, *aAt)) meet(*aAt);
-                continue;
+            const int* at = having.data() + start[static_cast<size_t>(a)];
+            const int* end = having.data() + filled[static_cast<size_t>(a)];
+            int other = b;
+            if (filled[static_cast<size_t>(b)] - start[static_cast<size_t>(b)] < end - at) {
+                at = having.data() + start[static_cast<size_t>(b)];
+                end = having.data() + filled[static_cast<size_t>(b)];
+                other = a;
             }
-            while (aAt < aEnd && *aAt <= self) ++aAt;
-            while (bAt < bEnd && *bAt <= self) ++bAt;
-            while (aAt < aEnd && bAt < bEnd) {
-                if (*aAt < *bAt) {
-                    ++aAt;
-                } else if (*bAt < *aAt) {
-                    ++bAt;
-                } else {
-                    meet(*aAt);
-                    ++aAt;
-                    ++bAt;
-                }
+            // Read down from the top of the list to just above this triangle.
+            for (const int* p = end; p > at && p[-1] > self;) {
+                const int j = *--p;
+                const int* c = corners.data() + static_cast<size_t>(j) * 3;
+                if ((c[0] != other) & (c[1] != other) & (c[2] != other)) continue;
+                if (static_cast<size_t>(j) >= joinedBelow &&
+                    !join(self, j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
+                    continue;
+                if (selfRoot < 0) selfRoot = regions.Root(self);
+                selfRoot = regions.JoinRoot(selfRoot, j);
             }
         }
+    }
 
     std::vector<std::vector<int>> result;
     std::vector<int> regionOf(count, -1);

@@ -5,6 +5,7 @@
 // neighbour's triangle object, which on a large model costs a cache miss each.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -23,3 +24,26 @@ using CEdgeJoin = std::function<bool(int a, int b, const CVertex* u, const CVert
 // large model these are most of the pairs).
 std::vector<std::vector<int>> EdgeRegions(const std::vector<CTriangle*>& triangles, const CEdgeJoin& join,
                                           size_t joinedBelow = 0);
+
+// EdgeRegions in two steps, for a caller that picks the triangles in a pass
+// of its own: Add numbers a triangle's corners while the caller has it at
+// hand, Regions then gathers the triangles added, by their order of adding.
+// Meanwhile the corners hold their numbers in their scratch listIndex, given
+// back by Regions (or when the builder goes, if Regions was not asked).
+class CEdgeRegionsBuilder {
+public:
+    explicit CEdgeRegionsBuilder(size_t expected = 0);
+    ~CEdgeRegionsBuilder();
+    CEdgeRegionsBuilder(const CEdgeRegionsBuilder&) = delete;
+    CEdgeRegionsBuilder& operator=(const CEdgeRegionsBuilder&) = delete;
+
+    void Add(const CTriangle* triangle);
+    std::vector<std::vector<int>> Regions(const CEdgeJoin& join, size_t joinedBelow = 0);
+
+private:
+    void GiveBackNumbers();
+
+    std::vector<int> m_corners;      // three vertex numbers per triangle added
+    std::vector<CVertex*> m_vertices;  // by number
+    std::vector<int32_t> m_saved;      // by number: the vertex's listIndex before
+};

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
 
 #include "intersect/CutTexCoords.h"
+#include "intersect/EdgeTable.h"
 #include "intersect/ExactPredicates.h"
 #include "intersect/ExactTriangulation.h"
 #include "intersect/WorkingFrame.h"
@@ -81,11 +82,11 @@ struct CExactCut::SState {
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
     std::vector<SEdge> edges;
-    std::unordered_map<uint64_t, int> edgeIds;
+    CEdgeTable edgeIds;  // (lower vertex, higher vertex) -> edge
     std::vector<STriangle> triangles;
     CFlatPointerMap<int> triangleIds;
     std::vector<SPoint> points;
-    std::unordered_map<uint64_t, int> keyed;
+    CEdgeTable keyed;  // Key(kind, a, b) -> point
     std::vector<int> noted;  // triangles in the order first met
     std::vector<int> cut;    // triangles to rebuild, in that order
     std::vector<SPiece> pieces;
@@ -140,9 +141,12 @@ struct CExactCut::SState {
 
     int EdgeId(int a, int b, const CGroup* group) {
         const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
-        auto [it, added] = edgeIds.try_emplace(key, static_cast<int>(edges.size()));
-        if (added) edges.push_back({std::min(a, b), std::max(a, b), group, {}});
-        return it->second;
+        const int known = edgeIds.Find(key);
+        if (known >= 0) return known;
+        const int id = static_cast<int>(edges.size());
+        edgeIds.Set(key, id);
+        edges.push_back({std::min(a, b), std::max(a, b), group, {}});
+        return id;
     }
 
     int TriangleId(CTriangle* t) {
@@ -206,19 +210,16 @@ struct CExactCut::SState {
         }
     }
 
-    int KeyedPoint(uint64_t key, const std::function<SExactPoint()>& make) {
-        auto [it, added] = keyed.try_emplace(key, static_cast<int>(points.size()));
-        if (added) {
-            SPoint p;
-            p.p = make();
-            points.push_back(std::move(p));
-        }
-        return it->second;
-    }
-
-    // The edge-edge point of edge ea of the first group and eb of the second.
-    int EdgeEdgePoint(int ea, int eb, const std::function<SExactPoint()>& make) {
-        return KeyedPoint(Key(kEdgeEdge, ea, eb), make);
+    // The point of the key, made from the crossing when it is new.
+    int KeyedPoint(uint64_t key, SExactPoint& crossing) {
+        const int known = keyed.Find(key);
+        if (known >= 0) return known;
+        const int id = static_cast<int>(points.size());
+        keyed.Set(key, id);
+        SPoint p;
+        p.p = std::move(crossing);
+        points.push_back(std::move(p));
+        return id;
     }
 
     // The crossing of edge (a, b) with the plane of t.
@@ -246,18 +247,31 @@ struct CExactCut::SState {
         }
         const int ex = x.e[k];
         const int a = x.v[k], b = x.v[(k + 1) % 3];
+        // The edge's ends lie either side of y's plane. Seen along the edge,
+        // each of y's edges turns one way or the other (or meets it, 0); the
+        // orientation's sign is that of where the edge meets the plane against
+        // that edge of y, all taken the same way round. So turns both ways
+        // put the meeting point outside y: known without making it.
+        bool turnsLeft = false, turnsRight = false;
+        for (int j = 0; j < 3; ++j) {
+            const int turn = Orient3D(G(a), G(b), G(y.v[j]), G(y.v[(j + 1) % 3]));
+            turnsLeft = turnsLeft || turn > 0;
+            turnsRight = turnsRight || turn < 0;
+        }
+        if (turnsLeft && turnsRight) return -1;
         SExactPoint crossing = EdgeTrianglePoint(a, b, y);
         const SLocation at = Locate(crossing, y, axis);
         int point = -1;
         switch (at.where) {
             case ELocation::Outside: return -1;
             case ELocation::Inside:
-                point = KeyedPoint(Key(kEdgeTriangle, ex, yi), [&] { return crossing; });
+                point = KeyedPoint(Key(kEdgeTriangle, ex, yi), crossing);
                 y.interior.push_back(point);
                 break;
             case ELocation::OnEdge: {
                 const int ey = y.e[at.index];
-                point = EdgeEdgePoint(xFirst ? ex : ey, xFirst ? ey : ex, [&] { return crossing; });
+                // The edge-edge point of the first group's edge and the second's.
+                point = KeyedPoint(Key(kEdgeEdge, xFirst ? ex : ey, xFirst ? ey : ex), crossing);
                 edges[static_cast<size_t>(ey)].points.push_back(point);
                 break;
             }
@@ -265,13 +279,6 @@ struct CExactCut::SState {
         }
         edges[static_cast<size_t>(ex)].points.push_back(point);
         return point;
-    }
-
-    void AddDistinct(std::vector<int>& list, int point) {
-        point = Resolve(point);
-        for (int& p : list)
-            if (Resolve(p) == point) return;
-        list.push_back(point);
     }
 
     // t1 of the first group, t2 of the second.
@@ -291,26 +298,34 @@ struct CExactCut::SState {
         // Each triangle's stretch of the common line ends at its corners on
         // the other's plane and its edges through it; the stretches' overlap
         // ends at those of their ends that lie in the other triangle.
-        std::vector<int> found;
+        // At most one point per corner or edge of either triangle.
+        int found[6];
+        int foundCount = 0;
+        auto addDistinct = [&](int point) {
+            point = Resolve(point);
+            for (int f = 0; f < foundCount; ++f)
+                if (Resolve(found[f]) == point) return;
+            found[foundCount++] = point;
+        };
         auto boundary = [&](int xi, int yi, const int* s, bool xFirst) {
             const int axis = triangles[static_cast<size_t>(yi)].axis;
             for (int k = 0; k < 3; ++k) {
                 if (s[k] == 0) {
                     const int p = RecordBoundaryPoint(xi, yi, k, false, xFirst, axis);
-                    if (p >= 0) AddDistinct(found, p);
+                    if (p >= 0) addDistinct(p);
                 }
                 if (s[k] * s[(k + 1) % 3] < 0) {
                     const int p = RecordBoundaryPoint(xi, yi, k, true, xFirst, axis);
-                    if (p >= 0) AddDistinct(found, p);
+                    if (p >= 0) addDistinct(p);
                 }
             }
         };
         boundary(i1, i2, s1, true);
         boundary(i2, i1, s2, false);
-        if (found.empty()) return;
+        if (foundCount == 0) return;
         Note(i2);
         Note(i1);
-        if (found.size() >= 2) {
+        if (foundCount >= 2) {
             triangles[static_cast<size_t>(i1)].constraints.emplace_back(found[0], found[1]);
             triangles[static_cast<size_t>(i2)].constraints.emplace_back(found[0], found[1]);
         }
@@ -345,14 +360,29 @@ struct CExactCut::SState {
         };
         // A triangle met only at a corner of its own is rebuilt as itself.
         for (int t : noted) list(t);
-        for (size_t e = 0; e < edges.size(); ++e) {
-            if (edges[e].points.empty()) continue;
+        // The edges holding points (those TriangleId adds below hold none).
+        // Each one's first end, its list and the triangles in that lie spread
+        // over the model: asked for some edges ahead, a step nearer than what
+        // each is reached through.
+        std::vector<size_t> withPoints;
+        for (size_t e = 0; e < edges.size(); ++e)
+            if (!edges[e].points.empty()) withPoints.push_back(e);
+        auto firstEnd = [&](size_t at) { return vertices[static_cast<size_t>(edges[withPoints[at]].a)].vertex; };
+        constexpr size_t kVertexLead = 8, kListLead = 4, kAroundLead = 2;
+        for (size_t at = 0; at < withPoints.size(); ++at) {
+            if (at + kVertexLead < withPoints.size()) __builtin_prefetch(firstEnd(at + kVertexLead));
+            if (at + kListLead < withPoints.size() && !firstEnd(at + kListLead)->triangles.IsEmpty())
+                __builtin_prefetch(&*firstEnd(at + kListLead)->triangles.begin());
+            if (at + kAroundLead < withPoints.size())
+                for (const CTriangle* n : firstEnd(at + kAroundLead)->triangles) __builtin_prefetch(n);
+            const size_t e = withPoints[at];
             CVertex* u = vertices[static_cast<size_t>(edges[e].a)].vertex;
             CVertex* v = vertices[static_cast<size_t>(edges[e].b)].vertex;
-            // Copied: TriangleId may add to the tables.
-            const std::vector<CTriangle*> around(u->triangles.begin(), u->triangles.end());
-            for (CTriangle* n : around)
-                if (n->group == edges[e].group && n->HasVertex(v)) {
+            const CGroup* group = edges[e].group;
+            // TriangleId adds to the tables (edges among them), never to the
+            // model: u's list stays as it is.
+            for (CTriangle* n : u->triangles)
+                if (n->group == group && n->HasVertex(v)) {
                     const int t = TriangleId(n);
                     if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
                 }
@@ -383,19 +413,62 @@ struct SFloatKey {
     float x, y, z;
     bool operator==(const SFloatKey& o) const { return x == o.x && y == o.y && z == o.z; }
 };
-struct SFloatKeyHash {
-    size_t operator()(const SFloatKey& k) const {
-        return std::hash<float>()(k.x) * 73856093u ^ std::hash<float>()(k.y) * 19349663u ^ std::hash<float>()(k.z);
+
+// The first point placed at each float position, in one open-addressed
+// array sized for all the points at once. Positions are equal as floats
+// (0 and -0 are one place).
+class CPlacedPoints {
+public:
+    explicit CPlacedPoints(size_t points) : m_slots(std::bit_ceil(2 * points + 2)) {}
+
+    // The point already placed at the key, or point, placed there now.
+    int Place(const SFloatKey& key, int point) {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Home(key) & mask;; i = (i + 1) & mask) {
+            SSlot& slot = m_slots[i];
+            if (slot.point < 0) {
+                slot = {key, point};
+                return point;
+            }
+            if (slot.key == key) return slot.point;
+        }
     }
+
+private:
+    struct SSlot {
+        SFloatKey key{};
+        int point = -1;
+    };
+    static uint32_t Bits(float value) {
+        // 0 and -0 hash alike, as they compare equal.
+        return value == 0.0f ? 0u : std::bit_cast<uint32_t>(value);
+    }
+    static size_t Home(const SFloatKey& key) {
+        const uint64_t mixed = (Bits(key.x) * 0x9E3779B97F4A7C15ull) ^ (Bits(key.y) * 0xC2B2AE3D27D4EB4Full) ^
+                               (Bits(key.z) * 0x165667B19E3779F9ull);
+        return static_cast<size_t>(mixed >> 29);
+    }
+    std::vector<SSlot> m_slots;
 };
 
 }  // namespace
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
     SState& s = *m;
-    ForEachCandidatePair(selected, [&](CTriangle* t1, CTriangle* t2) {
-        const int i1 = s.TriangleId(t1);
-        const int i2 = s.TriangleId(t2);
+    // Each selected triangle's number by its place in the selection, once
+    // known: the pairs name their triangles by place, and most triangles
+    // come in many pairs.
+    std::vector<std::vector<int>> idAt(selected.size());
+    auto id = [&](size_t group, int i) {
+        std::vector<int>& ids = idAt[group];
+        if (ids.empty()) ids.assign(selected[group].triangles.size(), -1);
+        int& known = ids[static_cast<size_t>(i)];
+        if (known < 0) known = s.TriangleId(selected[group].triangles[static_cast<size_t>(i)]);
+        return known;
+    };
+    ForEachCandidatePairAt(selected, [&](size_t a, int i, size_t b, int j) {
+        const int i1 = id(a, i);
+        const int i2 = id(b, j);
         s.TestPair(i1, i2);
     });
     s.ListCutTriangles();
@@ -412,24 +485,32 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     // The triangulations point into the list of points: room for every
     // corner's point first, so that it never moves.
     s.points.reserve(s.points.size() + s.vertices.size());
+    // Each point's local index in the triangle being made, -1 elsewhere: one
+    // table for all, cleared after each triangle.
+    std::vector<int> localOf(s.points.capacity(), -1);
+    // The points on each edge and inside, kept for the next triangle.
+    std::vector<int> onEdge[3], inner;
     for (size_t n = 0; n < s.cut.size(); ++n) {
         const SState::STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
         SLocal& local = locals[n];
-        std::unordered_map<int, int> localOf;
         auto add = [&](int p) {
-            auto [it, added] = localOf.try_emplace(p, static_cast<int>(local.global.size()));
-            if (added) local.global.push_back(p);
-            return it->second;
+            int& at = localOf[static_cast<size_t>(p)];
+            if (at < 0) {
+                at = static_cast<int>(local.global.size());
+                local.global.push_back(p);
+            }
+            return at;
         };
+        auto known = [&](int p) { return localOf[static_cast<size_t>(p)] >= 0; };
         int corner[3];
         for (int k = 0; k < 3; ++k) corner[k] = add(s.Resolve(s.VertexPoint(t.v[k])));
         if (local.global.size() < 3) return ECutOutcome::Unsound;
-        std::vector<int> onEdge[3];
         for (int k = 0; k < 3; ++k) {
+            onEdge[k].clear();
             const SState::SEdge& e = s.edges[static_cast<size_t>(t.e[k])];
             for (int p : e.points) {
                 p = s.Resolve(p);
-                if (localOf.count(p) == 0) {
+                if (!known(p)) {
                     add(p);
                     onEdge[k].push_back(p);
                 }
@@ -443,10 +524,10 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             std::sort(onEdge[k].begin(), onEdge[k].end(),
                       [&](int p, int q) { return direction * CompareAlong(s.P(p), s.P(q), along) < 0; });
         }
-        std::vector<int> inner;
+        inner.clear();
         for (int p : t.interior) {
             p = s.Resolve(p);
-            if (localOf.count(p) == 0) inner.push_back(add(p));
+            if (!known(p)) inner.push_back(add(p));
         }
         std::vector<const SExactPoint*> exactPoints;
         for (int p : local.global) exactPoints.push_back(&s.P(p));
@@ -458,7 +539,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         for (int k = 0; k < 3; ++k) {
             int previous = corner[k];
             for (int p : onEdge[k]) {
-                const int at = localOf[p];
+                const int at = localOf[static_cast<size_t>(p)];
                 tri.SplitEdge(previous, corner[(k + 1) % 3], at);
                 previous = at;
             }
@@ -469,13 +550,14 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             local.alias[static_cast<size_t>(p)] = standing;
         }
         for (const auto& [a, b] : t.constraints) {
-            auto ia = localOf.find(s.Resolve(a)), ib = localOf.find(s.Resolve(b));
-            if (ia == localOf.end() || ib == localOf.end()) return ECutOutcome::Unsound;
-            const int la = local.alias[static_cast<size_t>(ia->second)];
-            const int lb = local.alias[static_cast<size_t>(ib->second)];
+            const int ia = localOf[static_cast<size_t>(s.Resolve(a))], ib = localOf[static_cast<size_t>(s.Resolve(b))];
+            if (ia < 0 || ib < 0) return ECutOutcome::Unsound;
+            const int la = local.alias[static_cast<size_t>(ia)];
+            const int lb = local.alias[static_cast<size_t>(ib)];
             if (!tri.InsertConstraint(la, lb)) return ECutOutcome::Unsound;
         }
         tri.MakeDelaunay();
+        for (int p : local.global) localOf[static_cast<size_t>(p)] = -1;
     }
 
     // Every point rounded once: to the model's floats, and back into the
@@ -487,7 +569,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     std::stable_partition(used.begin(), used.end(), [&](int p) { return s.points[static_cast<size_t>(p)].vertex >= 0; });
-    std::unordered_map<SFloatKey, int, SFloatKeyHash> placed;
+    CPlacedPoints placed(used.size());
     for (int p : used) {
         SState::SPoint& point = s.points[static_cast<size_t>(p)];
         SFloatKey key{};
@@ -503,8 +585,8 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             key = {static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
                    static_cast<float>(point.frame[2])};
         }
-        auto [it, added] = placed.try_emplace(key, p);
-        point.final = added || point.vertex >= 0 ? p : it->second;
+        const int first = placed.Place(key, p);
+        point.final = point.vertex >= 0 ? p : first;
     }
 
     // Pieces at the rounded places: thin ones turned where they would face
@@ -583,6 +665,17 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         }
         return point.out;
     };
+    // Room in each outside group for its pieces at once.
+    std::vector<size_t> piecesOf(outputs.size(), 0);
+    for (const SState::SPiece& piece : s.pieces) {
+        const CGroup* group = s.triangles[static_cast<size_t>(piece.triangle)].triangle->group;
+        if (const SOutputGroups* output = FindOutputGroups(outputs, group))
+            ++piecesOf[static_cast<size_t>(output - outputs.data())];
+    }
+    for (size_t o = 0; o < outputs.size(); ++o) {
+        std::vector<CTriangle*>& list = outputs[o].outside->triangles.Items();
+        list.reserve(list.size() + piecesOf[o]);
+    }
     for (const SState::SPiece& piece : s.pieces) {
         CTriangle* input = s.triangles[static_cast<size_t>(piece.triangle)].triangle;
         const SOutputGroups* output = FindOutputGroups(outputs, input->group);
@@ -604,7 +697,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
     for (const auto& [a, b] : s.cutEdges) {
         const CVertex* u = vertexOf(a);
         const CVertex* v = vertexOf(b);
-        cutEdges.insert({std::min(u, v), std::max(u, v)});
+        cutEdges.Insert(u, v);
     }
     // Triangles not cut that lie on a triangle of the other group.
     for (const SState::STriangle& t : s.triangles) {

@@ -42,10 +42,17 @@ void CExactTriangulation::RemoveTriangle(int t) {
 
 void CExactTriangulation::Start(int a, int b, int c) { AddTriangle(a, b, c); }
 
+void CExactTriangulation::Constrain(int a, int b) {
+    const Key key = Undirected(a, b);
+    if (m_constrained.Find(key) < 0) m_constrainedKeys.push_back(key);
+    m_constrained.Set(key, 1);
+}
+
 void CExactTriangulation::SplitEdge(int a, int b, int p) {
-    if (m_constrained.erase(Undirected(a, b)) != 0) {
-        m_constrained.insert(Undirected(a, p));
-        m_constrained.insert(Undirected(p, b));
+    if (IsConstrained(a, b)) {
+        m_constrained.Set(Undirected(a, b), 0);
+        Constrain(a, p);
+        Constrain(p, b);
     }
     for (const auto& [u, v] : {std::pair{a, b}, std::pair{b, a}}) {
         const int t = TriangleOn(u, v);
@@ -108,7 +115,7 @@ bool CExactTriangulation::Opposite(int a, int b, int& c, int& d) const {
 
 bool CExactTriangulation::IsFlippable(int a, int b) const {
     int c = 0, d = 0;
-    if (m_constrained.count(Undirected(a, b)) != 0 || !Opposite(a, b, c, d)) return false;
+    if (IsConstrained(a, b) || !Opposite(a, b, c, d)) return false;
     return Orient(c, d, b) > 0 && Orient(d, c, a) > 0;
 }
 
@@ -138,7 +145,7 @@ bool CExactTriangulation::InsertConstraint(int a, int b) {
     const int limit = kTurnsPerTriangle * static_cast<int>(m_triangles.size() + 1);
     for (int turns = 0; turns < limit; ++turns) {
         if (TriangleOn(a, b) >= 0 || TriangleOn(b, a) >= 0) {
-            m_constrained.insert(Undirected(a, b));
+            Constrain(a, b);
             return true;
         }
         // A corner on the way splits the constraint in two.
@@ -160,7 +167,7 @@ bool CExactTriangulation::InsertConstraint(int a, int b) {
                 if (u == a || u == b || v == a || v == b) continue;
                 if (Orient(a, b, u) * Orient(a, b, v) >= 0) continue;
                 if (Orient(u, v, a) * Orient(u, v, b) >= 0) continue;
-                if (m_constrained.count(Undirected(u, v)) != 0) return false;
+                if (IsConstrained(u, v)) return false;
                 if (IsFlippable(u, v)) {
                     Flip(u, v);
                     turned = true;
@@ -237,7 +244,8 @@ std::vector<std::array<int, 3>> CExactTriangulation::Triangles() const {
 
 std::vector<std::array<int, 2>> CExactTriangulation::ConstraintEdges() const {
     std::vector<std::array<int, 2>> result;
-    for (const Key key : m_constrained)
-        result.push_back({static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffffu)});
+    for (const Key key : m_constrainedKeys)
+        if (m_constrained.Find(key) == 1)
+            result.push_back({static_cast<int>(key >> 32), static_cast<int>(key & 0xffffffffu)});
     return result;
 }

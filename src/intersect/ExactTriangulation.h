@@ -10,7 +10,6 @@
 
 #include <array>
 #include <functional>
-#include <unordered_set>
 #include <vector>
 
 #include "intersect/EdgeTable.h"
@@ -58,12 +57,17 @@ private:
     bool IsFlippable(int a, int b) const;
     void Flip(int a, int b);
     bool Between(int a, int c, int b) const;
+    bool IsConstrained(int a, int b) const { return m_constrained.Find(Undirected(a, b)) == 1; }
+    void Constrain(int a, int b);
 
     std::vector<const SExactPoint*> m_points;
     int m_axis;
     int m_sign;
     std::vector<std::array<int, 3>> m_triangles;  // {-1, -1, -1} when removed
     CEdgeTable m_edges;                           // directed edge -> triangle
-    std::unordered_set<Key> m_constrained;        // undirected
+    // Undirected constraint edges: 1 while one, 0 once split; each key listed
+    // once, in the order first made.
+    CEdgeTable m_constrained;
+    std::vector<Key> m_constrainedKeys;
     std::vector<bool> m_isCorner;
 };

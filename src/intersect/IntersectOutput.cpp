@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
@@ -42,36 +43,42 @@ class CInsideTester {
 public:
     // expectedProbes: about how many probes will be made; many get the grid
     // at once. When the pair search measured every triangle of the group (in
-    // its list order), its boxes are grown to the test margin instead of
-    // reading every corner again: they hold the corners as they are (the
-    // cut margin covers a corner made one with another group's).
-    CInsideTester(const CGroup* group, size_t expectedProbes, const SSelectedTriangles* measured)
+    // its list order), its boxes are grown in place to the test margin (the
+    // search is done with them) instead of reading every corner again: they
+    // hold the corners as they are (the cut margin covers a corner made one
+    // with another group's).
+    CInsideTester(const CGroup* group, size_t expectedProbes, SSelectedTriangles* measured)
         : m_gridWanted(expectedProbes > kScannedProbes) {
-        m_triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
-        m_boxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
         if (measured != nullptr && measured->triangles == group->triangles.Items()) {
-            m_triangles.assign(measured->triangles.begin(), measured->triangles.end());
-            for (const SBox& box : measured->boxes) m_boxes.push_back(WithTestMargin(box));
+            for (SBox& box : measured->boxes) box = WithTestMargin(box);
+            m_triangles = measured->triangles.data();
+            m_boxes = measured->boxes.data();
+            m_count = measured->triangles.size();
         } else {
+            m_ownTriangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
+            m_ownBoxes.reserve(static_cast<size_t>(group->triangles.GetSize()));
             ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
-                m_triangles.push_back(t);
-                m_boxes.push_back(TriangleBox(t));
+                m_ownTriangles.push_back(t);
+                m_ownBoxes.push_back(TriangleBox(t));
             });
+            m_triangles = m_ownTriangles.data();
+            m_boxes = m_ownBoxes.data();
+            m_count = m_ownTriangles.size();
         }
-        m_stamp.assign(m_triangles.size(), 0);
-        if (m_boxes.empty()) return;
+        m_stamp.assign(m_count, 0);
+        if (m_count == 0) return;
         m_bounds = m_boxes[0];
-        for (const SBox& b : m_boxes)
+        for (size_t i = 0; i < m_count; ++i)
             for (int axis = 0; axis < 3; ++axis) {
-                m_bounds.min[axis] = std::min(m_bounds.min[axis], b.min[axis]);
-                m_bounds.max[axis] = std::max(m_bounds.max[axis], b.max[axis]);
+                m_bounds.min[axis] = std::min(m_bounds.min[axis], m_boxes[i].min[axis]);
+                m_bounds.max[axis] = std::max(m_bounds.max[axis], m_boxes[i].max[axis]);
             }
     }
 
     // 1 inside, 0 outside, -1 when the probe grazes an edge or corner of the
     // group (or runs in a face's plane) and its count of crossings says nothing.
     int IsPointInside(const CVector3& point) {
-        if (m_triangles.empty() || !(point.x <= m_bounds.max.x)) return 0;
+        if (m_count == 0 || !(point.x <= m_bounds.max.x)) return 0;
         const CVector3 end = point + kProbe;
         // The probe's y and z over the x range of the bounds.
         const double from = std::max(0.0, (static_cast<double>(m_bounds.min.x) - point.x) / kProbe.x);
@@ -93,7 +100,7 @@ public:
             grazed = grazed || crossing < 0;
         };
         if (m_cellStart.empty() && !m_gridWanted && m_query <= kScannedProbes) {
-            for (size_t i = 0; i < m_boxes.size(); ++i) {
+            for (size_t i = 0; i < m_count; ++i) {
                 const SBox& b = m_boxes[i];
                 if (b.max.y >= y0 && b.min.y <= y1 && b.max.z >= z0 && b.min.z <= z1) test(static_cast<int>(i));
             }
@@ -120,7 +127,7 @@ private:
     static constexpr unsigned kScannedProbes = 8;
 
     void BuildGrid() {
-        m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_boxes.size()) / 4.0)), 1, kMaxCells);
+        m_cells = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_count) / 4.0)), 1, kMaxCells);
         for (int axis = 1; axis < 3; ++axis) {
             const double extent = static_cast<double>(m_bounds.max[axis]) - m_bounds.min[axis];
             m_cellSize[axis - 1] = extent > 0 ? extent / m_cells : 1.0;
@@ -137,7 +144,7 @@ private:
     // Calls visit(cell, triangle index) for every cell each triangle's y-z bounds reach.
     template <class Visit>
     void ForEachCell(const Visit& visit) const {
-        for (size_t i = 0; i < m_boxes.size(); ++i)
+        for (size_t i = 0; i < m_count; ++i)
             for (int z = Cell(1, m_boxes[i].min[2]); z <= Cell(1, m_boxes[i].max[2]); ++z)
                 for (int y = Cell(0, m_boxes[i].min[1]); y <= Cell(0, m_boxes[i].max[1]); ++y)
                     visit(static_cast<size_t>(z) * m_cells + y, static_cast<int>(i));
@@ -151,8 +158,12 @@ private:
         return static_cast<int>(std::min(c, static_cast<double>(m_cells - 1)));
     }
 
-    std::vector<const CTriangle*> m_triangles;
-    std::vector<SBox> m_boxes;
+    // The group's triangles and their boxes: the measured ones, or made here.
+    const CTriangle* const* m_triangles = nullptr;
+    const SBox* m_boxes = nullptr;
+    size_t m_count = 0;
+    std::vector<const CTriangle*> m_ownTriangles;
+    std::vector<SBox> m_ownBoxes;
     SBox m_bounds;
     int m_cells = 1;
     double m_cellSize[2] = {1, 1};
@@ -177,6 +188,21 @@ void EraseTrianglesIf(std::vector<CTriangle*>& triangles, Erased erased) {
         if (!erased(t)) triangles[kept++] = t;
     }
     triangles.resize(kept);
+}
+
+// Calls visit(i) for each move in order, the moved triangle some places
+// ahead asked for first: the moved triangles lie spread over the model.
+template <class Visit>
+void ForEachMoveFetchingAhead(const CPendingMoves& moves, Visit visit) {
+    constexpr size_t kLead = 16;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if (i + kLead < moves.size()) {
+            const char* ahead = reinterpret_cast<const char*>(moves[i + kLead].first);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(CTriangle) - 1);
+        }
+        visit(i);
+    }
 }
 
 // Moves of triangles between groups, recorded while sorting and made by
@@ -213,14 +239,15 @@ void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
     std::vector<CSmoothingGroup*> smoothingOf;
     smoothingOf.reserve(moves.size());
     const CGroup* lastSource = nullptr;
-    for (const auto& [t, target] : moves) {
+    ForEachMoveFetchingAhead(moves, [&](size_t i) {
+        const CTriangle* t = moves[i].first;
         // Neighbouring moves mostly share their groups: no lookup then.
         if (t->group != lastSource) groups.insert(t->group);
         lastSource = t->group;
         if (t->smoothingGroup != nullptr && (smoothingOf.empty() || t->smoothingGroup != smoothingOf.back()))
             smoothingGroups.insert(t->smoothingGroup);
         smoothingOf.push_back(t->smoothingGroup);
-    }
+    });
     std::vector<CTriangle*> found;
     for (CGroup* group : groups)
         EraseTrianglesIf(group->triangles.Items(), [&](CTriangle* t) {
@@ -240,13 +267,22 @@ void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
             t->smoothingGroup = nullptr;
             return true;
         });
-    for (size_t i = 0; i < moves.size(); ++i) {
+    // Room in each target for its moves at once: they can be many.
+    // (The targets are few: the inside groups.)
+    std::vector<std::pair<CGroup*, size_t>> moving;
+    for (const auto& move : moves) {
+        auto at = std::find_if(moving.begin(), moving.end(), [&](const auto& m) { return m.first == move.second; });
+        if (at == moving.end()) at = moving.insert(moving.end(), {move.second, 0});
+        ++at->second;
+    }
+    for (const auto& [target, count] : moving) target->triangles.Items().reserve(target->triangles.Items().size() + count);
+    ForEachMoveFetchingAhead(moves, [&](size_t i) {
         CTriangle* t = moves[i].first;
-        if (t->group == nullptr) continue;
+        if (t->group == nullptr) return;
         t->tag = 0;
         moves[i].second->AddTriangle(t);
         if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(t);
-    }
+    });
     moves.clear();
     for (CTriangle* t : found) {
         t->smoothingGroup = nullptr;
@@ -301,28 +337,31 @@ public:
             (withUncut ? own.cutGroup->triangles.Items().size() : 0) + own.outside->triangles.Items().size();
         m_triangles.reserve(most);
         m_onSurface.reserve(most);
+        // Each triangle's corners are numbered for the regions as it is picked.
+        CEdgeRegionsBuilder regions(most);
         if (withUncut)
-            ForEachTriangleFlagsFetchingAhead(own.cutGroup->triangles.Items(), [&](CTriangle* t) {
+            ForEachTriangleAndCornersFetchingAhead(own.cutGroup->triangles.Items(), [&](CTriangle* t) {
                 if (t->tag != 0) return;
                 m_triangles.push_back(t);
                 m_onSurface.push_back(!facings.empty() && facings.count(t) != 0);
+                regions.Add(t);
             });
         m_uncutCount = m_triangles.size();
         for (CTriangle* t : own.outside->triangles)
             if (!CMoves::Contains(t) && (facings.empty() || facings.count(t) == 0)) {
                 m_triangles.push_back(t);
                 m_onSurface.push_back(false);
+                regions.Add(t);
             }
         // The uncut triangles (first in the list) join each other along every shared edge.
-        m_regions = EdgeRegions(
-            m_triangles,
+        m_regions = regions.Regions(
             [&](int a, int b, const CVertex* u, const CVertex* v) {
                 if (!IsPiece(a) && !IsPiece(b)) return true;
                 if (OnSurface(a) || OnSurface(b)) return false;
                 // The cut's own edges, known from the re-triangulation: a thin
                 // piece whose corners all lie on the seam still joins its
                 // neighbour across an edge that is not part of the cut.
-                return cutEdges.count({std::min(u, v), std::max(u, v)}) == 0;
+                return !cutEdges.Contains(u, v);
             },
             m_uncutCount);
     }
@@ -369,6 +408,31 @@ private:
 
 }  // namespace
 
+size_t CCutEdges::SlotOf(const CVertex* low, const CVertex* high) const {
+    const size_t mask = m_slots.size() - 1;
+    const uint64_t bits = (reinterpret_cast<uintptr_t>(low) * 0x9E3779B97F4A7C15ull) ^
+                          (reinterpret_cast<uintptr_t>(high) * 0xC2B2AE3D27D4EB4Full);
+    size_t i = static_cast<size_t>(bits >> 32) & mask;
+    while (m_slots[i].low != nullptr && (m_slots[i].low != low || m_slots[i].high != high)) i = (i + 1) & mask;
+    return i;
+}
+
+void CCutEdges::Insert(const CVertex* u, const CVertex* v) {
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<SSlot> old = std::move(m_slots);
+        m_slots.assign(old.empty() ? 64 : 2 * old.size(), SSlot{});
+        for (const SSlot& slot : old)
+            if (slot.low != nullptr) m_slots[SlotOf(slot.low, slot.high)] = slot;
+    }
+    SSlot& slot = m_slots[SlotOf(std::min(u, v), std::max(u, v))];
+    if (slot.low == nullptr) ++m_count;
+    slot = {std::min(u, v), std::max(u, v)};
+}
+
+bool CCutEdges::Contains(const CVertex* u, const CVertex* v) const {
+    return m_count != 0 && m_slots[SlotOf(std::min(u, v), std::max(u, v))].low != nullptr;
+}
+
 const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* cutGroup) {
     for (const SOutputGroups& entry : table)
         if (entry.cutGroup == cutGroup) return &entry;
@@ -378,8 +442,9 @@ const SOutputGroups* FindOutputGroups(const COutputTable& table, const CGroup* c
 CSmoothingGroup* AssignFallbackSmoothingGroup(CZelkDoc& doc) {
     CSmoothingGroup* fallback = nullptr;
     // Every triangle of the model is read: the list has room for them all
-    // (the usual case, a model without smoothing groups), and each triangle is
-    // fetched ahead.
+    // (the usual case, a model without smoothing groups) and for the pieces
+    // the cut adds next (reserved room is not touched until used), and each
+    // triangle is fetched ahead.
     size_t total = 0;
     for (const CGroup* group : doc.workingState->groups) total += group->triangles.Items().size();
     constexpr size_t kLead = 16;
@@ -392,7 +457,7 @@ CSmoothingGroup* AssignFallbackSmoothingGroup(CZelkDoc& doc) {
             if (fallback == nullptr) {
                 fallback = doc.workingState->smoothingGroups[doc.CreateSmoothingGroup(
                     Numbered("SmoothtingGroup %i", g_nIntersectCount))];
-                fallback->triangles.Items().reserve(total);
+                fallback->triangles.Items().reserve(total + total / 4 + 1024);
             }
             fallback->AddTriangle(t);
         }
@@ -422,7 +487,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            const CSelectedByGroup* measured) {
+                            CSelectedByGroup* measured) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -430,7 +495,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     auto tester = [&](size_t e) -> CInsideTester& {
         if (!testers[e]) {
             const size_t index = static_cast<size_t>(table[e].modelIndex);
-            const SSelectedTriangles* groupMeasured =
+            SSelectedTriangles* groupMeasured =
                 measured != nullptr && index < measured->size() ? &(*measured)[index] : nullptr;
             testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup, expectedProbes, groupMeasured);
         }
@@ -488,16 +553,18 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
     const auto& modelGroups = doc.workingState->groups;
     for (int g = firstNewGroup; g >= 0 && g < modelGroups.GetSize(); ++g) {
         groups.insert(modelGroups[g]);
-        for (CTriangle* t : modelGroups[g]->triangles)
+        ForEachTriangleAndCornersFetchingAhead(modelGroups[g]->triangles.Items(), [](CTriangle* t) {
             if (t->HasRepeatedVertex()) t->tag = kDoomedTag;
+        });
     }
     for (int i = 0; i < cutTriangles.GetCount(); ++i) {
         cutTriangles.GetAt(i)->tag = kDoomedTag;
         groups.insert(cutTriangles.GetAt(i)->group);
     }
     // Every move is into an inside group, a new one.
-    for (const auto& move : moves)
-        if (move.first->HasRepeatedVertex()) move.first->tag = kDoomedTag;
+    ForEachMoveFetchingAhead(moves, [&](size_t i) {
+        if (moves[i].first->HasRepeatedVertex()) moves[i].first->tag = kDoomedTag;
+    });
     MoveAndDelete(groups, moves);
     cutTriangles.Clear();
     for (CVertex* v : newVertices) {
@@ -509,5 +576,8 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
             delete v;
     }
     newVertices.RemoveAll();
-    for (const SOutputGroups& entry : table) entry.inside->SelectAll(true);
+    // CGroup::SelectAll, each triangle and its corners asked for ahead.
+    for (const SOutputGroups& entry : table)
+        ForEachTriangleAndCornersFetchingAhead(entry.inside->triangles.Items(),
+                                               [](CTriangle* t) { t->SetSelected(true, true); });
 }

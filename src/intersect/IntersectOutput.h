@@ -4,7 +4,7 @@
 // receives all its new triangles, and an inside group for everything of it
 // that lies inside the other cut group's closed surface.
 
-#include <set>
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,8 +34,24 @@ using COutputTable = std::vector<SOutputGroups>;
 // triangles (0), on one facing the same way (+1) or the other way (-1).
 using CFacings = std::unordered_map<const CTriangle*, int>;
 
-// Edges along which the cut runs, each as (lower vertex, higher vertex).
-using CCutEdges = std::set<std::pair<const CVertex*, const CVertex*>>;
+// Edges along which the cut runs, each by its two vertices (either way
+// round), in one open-addressed table: the sorting asks about every edge of
+// the pieces.
+class CCutEdges {
+public:
+    void Insert(const CVertex* u, const CVertex* v);
+    bool Contains(const CVertex* u, const CVertex* v) const;
+
+private:
+    struct SSlot {
+        const CVertex* low = nullptr;  // null: empty
+        const CVertex* high = nullptr;
+    };
+    size_t SlotOf(const CVertex* low, const CVertex* high) const;
+
+    std::vector<SSlot> m_slots;  // size 0 or a power of two
+    size_t m_count = 0;
+};
 
 // Moves of triangles into groups found by the sorting and made when the cut
 // is tidied up, in the order found; each triangle listed stays tagged until then.
@@ -71,11 +87,12 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // model stays outside and the other's goes inside. So what lies inside and
 // what lies outside each make a closed surface wherever the inputs were closed.
 // measured, when given, is the pair search's selection (by model group index,
-// boxes in the frame the pieces are sorted in): a group wholly selected is
-// probed through its boxes. The moves are returned, for TidyUpCut to make.
+// boxes in the frame the pieces are sorted in), done with: a group wholly
+// selected is probed through its boxes, grown in place to the probes' margin.
+// The moves are returned, for TidyUpCut to make.
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            const CSelectedByGroup* measured = nullptr);
+                            CSelectedByGroup* measured = nullptr);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the
