@@ -68,6 +68,26 @@ protected:
         return doc.OnCommand(ID_EXPORT_SMD);
     }
 
+    // The line printf gives for corner c of t, its vertex's bone numbered
+    // among boneCount bones (0 without bones).
+    static std::string PrintfCornerLine(const CTriangle& t, int c, int boneCount) {
+        const CVertex* p = t.vertices[c];
+        const CVector3& n = t.cornerNormals[c];
+        char line[1024];
+        std::snprintf(line, sizeof line, "%i %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n",
+                      boneCount > 0 ? p->BoneIndexIn(boneCount) : 0, p->x, -p->z, p->y, n.x, -n.z, n.y,
+                      t.texCoords[c].u, t.texCoords[c].v);
+        return line;
+    }
+
+    // The file's triangles section as written to name (empty without one).
+    std::string TrianglesWritten(const std::string& name) {
+        if (!WriteSmdReference(doc, TempPath(name))) return "";
+        const std::string text = ReadText(TempPath(name));
+        const size_t triangles = text.find("triangles\r\n");
+        return triangles != std::string::npos ? text.substr(triangles) : "";
+    }
+
     CVertex* v[3] = {};
 };
 
@@ -140,19 +160,10 @@ TEST_F(SmdWriterTest, CornersOfSharedVerticesWriteThePrintfText) {
         for (int c = 0; c < 3; ++c) {
             t->cornerNormals[c] = CVector3(0.1f * static_cast<float>(k), -0.5f, 1.0f / static_cast<float>(c + 3));
             t->texCoords[c] = {static_cast<float>(c) * 0.3f, -static_cast<float>(k) * 0.7f};
-            const CVertex* p = t->vertices[c];
-            const CVector3& n = t->cornerNormals[c];
-            char line[1024];
-            std::snprintf(line, sizeof line, "%i %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", p->BoneIndexIn(2), p->x,
-                          -p->z, p->y, n.x, -n.z, n.y, t->texCoords[c].u, t->texCoords[c].v);
-            expected += line;
+            expected += PrintfCornerLine(*t, c, 2);
         }
     }
-    ASSERT_TRUE(WriteSmdReference(doc, TempPath("shared.smd")));
-    const std::string text = ReadText(TempPath("shared.smd"));
-    const size_t triangles = text.find("triangles\r\n");
-    ASSERT_NE(triangles, std::string::npos);
-    EXPECT_EQ(text.substr(triangles), CrLf("triangles\n" + expected + "end\n"));
+    EXPECT_EQ(TrianglesWritten("shared.smd"), CrLf("triangles\n" + expected + "end\n"));
 }
 
 // A texture name too long to share a step of the corner lines (a path of
@@ -177,19 +188,11 @@ TEST_F(SmdWriterTest, LongTextureNamesWriteThePrintfText) {
             for (int c = 0; c < 3; ++c) {
                 t->cornerNormals[c] = CVector3(0.0f, 1.0f, 0.0f);
                 t->texCoords[c] = {0.25f * static_cast<float>(k), 0.5f};
-                const CVertex* p = t->vertices[c];
-                char line[1024];
-                std::snprintf(line, sizeof line, "0 %.6f %.6f %.6f 0.000000 -0.000000 1.000000 %.6f 0.500000\n", p->x, -p->z,
-                              p->y, t->texCoords[c].u);
-                expected += line;
+                expected += PrintfCornerLine(*t, c, 0);
             }
         }
     }
-    ASSERT_TRUE(WriteSmdReference(doc, TempPath("long.smd")));
-    const std::string text = ReadText(TempPath("long.smd"));
-    const size_t triangles = text.find("triangles\r\n");
-    ASSERT_NE(triangles, std::string::npos);
-    EXPECT_EQ(text.substr(triangles), CrLf("triangles\n" + expected + "end\n"));
+    EXPECT_EQ(TrianglesWritten("long.smd"), CrLf("triangles\n" + expected + "end\n"));
 }
 
 TEST_F(SmdWriterTest, ParentAfterItsBoneIsWrittenAsARoot) {
