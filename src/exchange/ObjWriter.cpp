@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "document/ZelkDoc.h"
@@ -39,31 +40,43 @@ void WriteMaterialLibrary(CZelkDoc& doc, CTextFileWriter& mtl) {
     }
 }
 
-// Each listed vertex's number in the file (its position from 1), packed as
-// PackedIntegerText packs it, beside the vertex it numbers: the faces find
-// a corner's number and check that it belongs to the corner's vertex in one
-// look, and the number is formatted once for all the corners that use it.
+// Each listed vertex's number in the file (its position from 1) after a
+// space, packed as CCountingText::PackedAfter packs it, beside the vertex it
+// numbers: the faces find a corner's number and check that it belongs to
+// the corner's vertex in one look, and the number is formatted once for all
+// the corners that use it.
 struct SVertexNumber {
-    const CVertex* vertex = nullptr;
-    uint64_t text = 0;  // 0 past eight digits
+    const CVertex* vertex;
+    uint64_t text;  // 0 past seven digits
 };
-using CVertexNumbers = std::vector<SVertexNumber>;
+// Made without clearing: every entry is written before the faces read it.
+struct CVertexNumbers {
+    std::unique_ptr<SVertexNumber[]> entries;
+    size_t count = 0;
+};
 
 // Flattened: the look-up's state stays in registers.
 [[gnu::flatten]] void WriteVertices(CZelkDoc& doc, CTextFileWriter& obj, CVertexNumbers& numbers) {
     obj.Write("# vertices:\n");
     const std::vector<CVertex*>& vertices = doc.workingState->vertices.Items();
-    numbers.resize(vertices.size());
+    numbers.entries = std::make_unique_for_overwrite<SVertexNumber[]>(vertices.size());
+    numbers.count = vertices.size();
     // Coordinates repeat from vertex to vertex (the vertices of a face on
     // an axis' plane, of a grid's row or column) more often than whole
     // lines: each is looked up on its own, " -dddd.dddddd" at most.
     CRecentSpacedNumbers<1, 13> recent;
     CTextRun run(obj);
+    // The numbers run from 1 in order: each is counted up from the one before.
+    CCountingText number;
     for (size_t i = 0; i < vertices.size(); ++i) {
         CVertex* vertex = vertices[i];
-        // The faces find their corners' numbers here.
-        vertex->listIndex = static_cast<int32_t>(i);
-        numbers[i] = {vertex, PackedIntegerText(static_cast<int>(i) + 1)};
+        // The faces find their corners' numbers here. A vertex that holds
+        // its number already (from an earlier export or snapshot copy) is
+        // left as it is: its memory need not be written back.
+        const auto index = static_cast<int32_t>(i);
+        if (vertex->listIndex != index) vertex->listIndex = index;
+        number.Next();
+        numbers.entries[i] = {vertex, number.PackedAfter(' ')};
         const float position[3] = {vertex->x, vertex->y, vertex->z};
         char* at = run.At();
         *at++ = 'v';
@@ -113,19 +126,22 @@ void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
     });
 }
 
-// The corner's vertex number text when the number is not packed: the
-// number of a listed vertex past eight digits, or for a vertex that is not
-// listed the number last stored in the triangle.
+// The corner's vertex number text after a space when the number is not
+// packed: the number of a listed vertex past seven digits, or for a vertex
+// that is not listed the number last stored in the triangle.
 [[gnu::noinline]] char* WriteUnpackedVertexNumber(const std::vector<CVertex*>& listed, const CTriangle& t, int c,
                                                   char* at) {
     const CVertex* vertex = t.vertices[c];
     const int32_t index = vertex != nullptr ? NumberedPositionIn(listed, vertex) : -1;
-    return WriteInteger(index >= 0 ? index + 1 : t.cornerIndices[c] + 1, at);
+    *at = ' ';
+    return WriteInteger(index >= 0 ? index + 1 : t.cornerIndices[c] + 1, at + 1);
 }
 
 void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj, const CVertexNumbers& numbers) {
     obj.Write("\n# triangles:\n");
     const std::vector<CVertex*>& listed = doc.workingState->vertices.Items();
+    const SVertexNumber* const table = numbers.entries.get();
+    const size_t listedCount = numbers.count;
     // Counters run over the whole file, not per group.
     CCountingText corner;
     const CSmoothingGroup* lastSmoothingGroup = nullptr;
@@ -143,19 +159,30 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj, const CVertexNumbers& numbe
                 smoothingNumber = (smoothingNumber + 1) % 31;
             }
             // "f v/t/n v/t/n v/t/n": v is the number of the corner's vertex
-            // in the vertex list, t and n both the corner's number.
+            // in the vertex list, t and n both the corner's number. The
+            // triangle's three corner numbers mostly share their length:
+            // each "/t" then is one word, put twice a length apart.
             *at++ = 'f';
+            uint64_t slashed[3] = {};
+            const int slashedLength = corner.NextThreeAfter('/', slashed);
+#pragma GCC unroll 3
             for (int c = 0; c < 3; ++c) {
                 const CVertex* vertex = t.vertices[c];
                 uint64_t number = 0;
                 if (vertex != nullptr) {
                     const auto index = static_cast<uint32_t>(vertex->listIndex);
-                    if (index < numbers.size() && numbers[index].vertex == vertex) number = numbers[index].text;
+                    if (index < listedCount && table[index].vertex == vertex) [[likely]] number = table[index].text;
                 }
-                *at++ = ' ';
-                at = number != 0 ? PutPackedText(number, at) : WriteUnpackedVertexNumber(listed, t, c, at);
-                corner.Next();
-                at = corner.WriteTwice(at);
+                if (number != 0) [[likely]] at = PutPackedText(number, at);
+                else at = WriteUnpackedVertexNumber(listed, t, c, at);
+                if (slashedLength != 0) [[likely]] {
+                    std::memcpy(at, &slashed[c], 8);
+                    std::memcpy(at + slashedLength, &slashed[c], 8);
+                    at += 2 * slashedLength;
+                } else {
+                    corner.Next();
+                    at = corner.WriteTwice(at);
+                }
             }
             run.Done(PutLineEnd(at));
         }, [](const CTriangle& t) { FetchWholeItem(t); }, FetchCornerVertices<CTriangle>);

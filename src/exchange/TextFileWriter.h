@@ -246,6 +246,49 @@ public:
         return PutPackedText(Packed(), at);
     }
 
+    // The character lead and the number's text after it, packed as
+    // PackedIntegerText packs a number (lead in the lowest byte); 0 past
+    // seven digits. Not before the first Next.
+    uint64_t PackedAfter(char lead) const {
+        if (m_number >= kPastSevenDigits) return 0;
+        return Packed() << 8 | static_cast<uint8_t>(lead);
+    }
+
+    // Counts up by three, the three numbers' texts each after the character
+    // lead packed as PackedAfter packs them into texts, when all three have
+    // one length of at most seven digits; returns that length with the lead
+    // (the texts go one after another at that step). 0, nothing counted,
+    // for any other three.
+    [[gnu::always_inline]] int NextThreeAfter(char lead, uint64_t (&texts)[3]) {
+        if (m_number + 3 >= kPastSevenDigits) return 0;
+        if ((m_digits & 0xFF) <= 0xF6 + 6) {
+            // Only the last digit changes: one text, its last byte counted up.
+            const int leadingZeros = __builtin_clzll((m_digits + 3) ^ kZeros) / 8;
+            const uint64_t text =
+                __builtin_bswap64(m_digits + 1 - 0xC6C6C6C6C6C6C6C6ull) >> (8 * leadingZeros) << 8 |
+                static_cast<uint8_t>(lead);
+            const uint64_t step = uint64_t{1} << (8 * (8 - leadingZeros));
+            texts[0] = text;
+            texts[1] = text + step;
+            texts[2] = text + 2 * step;
+            m_digits += 3;
+            m_number += 3;
+            return 9 - leadingZeros;
+        }
+        const uint64_t first = Plus(m_digits, 1), second = Plus(m_digits, 2), third = Plus(m_digits, 3);
+        // The numbers are above 0: each has a digit that is no zero byte.
+        const int leadingZeros = __builtin_clzll(third ^ kZeros) / 8;
+        if (__builtin_clzll(first ^ kZeros) / 8 != leadingZeros) return 0;
+        m_digits = third;
+        m_number += 3;
+        const uint64_t digits[3] = {first, second, third};
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+            texts[i] = __builtin_bswap64(digits[i] - 0xC6C6C6C6C6C6C6C6ull) >> (8 * leadingZeros) << 8 |
+                       static_cast<uint8_t>(lead);
+        return 9 - leadingZeros;
+    }
+
     // Writes "/" and the number, twice (a face corner's texture coordinate
     // and normal), returning the end; at holds 24 characters.
     char* WriteTwice(char* at) const {
@@ -264,7 +307,17 @@ public:
 
 private:
     static constexpr int64_t kPastEightDigits = 100000000;
+    static constexpr int64_t kPastSevenDigits = 10000000;
     static constexpr uint64_t kZeros = 0xF6F6F6F6F6F6F6F6ull;
+
+    // digits (below 10^8 - step) plus step (below 10): a sum that carries
+    // out of a digit leaves it as its plain value (top bit clear, below
+    // 0xF6), which then gets its 0xF6 back.
+    static uint64_t Plus(uint64_t digits, uint64_t step) {
+        const uint64_t sum = digits + step;
+        const uint64_t carried = ~sum & 0x8080808080808080ull;
+        return sum + (((carried - (carried >> 7)) | carried) & kZeros);
+    }
 
     // The number's text (below 10^8) as PackedIntegerText packs it.
     uint64_t Packed() const {

@@ -400,6 +400,53 @@ TEST_F(TextFileWriterTest, CountingTextWritesEveryNumberAsPrintfDoes) {
     EXPECT_EQ(Contents(path), expected);
 }
 
+// The packed texts a counter hands out (a vertex's " n"; a face's three
+// corners' "/n" at once) are printf's, from every start: through carries
+// over nines and each change in the count of digits, up to eight digits,
+// where " n" is no longer packed and the three are taken one by one.
+TEST(CountingText, PackedTextsAreThoseOfPrintf) {
+    auto unpacked = [](uint64_t text) {
+        std::string bytes;
+        for (; text != 0; text >>= 8) bytes += static_cast<char>(text & 0xFF);
+        return bytes;
+    };
+    auto digits = [](int64_t number) { return std::to_string(number).size(); };
+    std::vector<int64_t> starts;
+    for (int64_t last = 0; last <= 1100; ++last) starts.push_back(last);
+    for (int64_t from : {9980, 99980, 999980, 9999960, 99999970, 123456780})
+        for (int64_t last = from; last < from + 40; ++last) starts.push_back(last);
+    for (int64_t last : starts) {
+        SCOPED_TRACE(last);
+        CCountingText vertex(last);
+        vertex.Next();
+        const uint64_t spaced = vertex.PackedAfter(' ');
+        if (last + 1 < 10000000) EXPECT_EQ(unpacked(spaced), " " + std::to_string(last + 1));
+        else EXPECT_EQ(spaced, 0u);
+
+        CCountingText corners(last);
+        std::string written, expected;
+        for (int64_t first = last + 1; first < last + 16; first += 3) {
+            uint64_t texts[3] = {};
+            const int length = corners.NextThreeAfter('/', texts);
+            // Taken whenever the three share their length of at most seven digits.
+            const bool packed = digits(first) == digits(first + 2) && first + 2 < 10000000;
+            EXPECT_EQ(length != 0, packed) << first;
+            for (int c = 0; c < 3; ++c) {
+                expected += "/" + std::to_string(first + c);
+                if (length != 0) {
+                    EXPECT_EQ(unpacked(texts[c]).size(), static_cast<size_t>(length));
+                    written += unpacked(texts[c]);
+                } else {
+                    corners.Next();
+                    char text[11];
+                    written += "/" + std::string(text, corners.Write(text));
+                }
+            }
+        }
+        EXPECT_EQ(written, expected);
+    }
+}
+
 TEST_F(TextFileWriterTest, TextLineOnAWriterThatIsNotOpenFails) {
     CTextFileWriter out;
     CTextLine(out).Text("v ").Fixed6(1.0).End();
