@@ -150,7 +150,9 @@ void WriteFaces(CZelkDoc& doc, CTextFileWriter& obj, const CVertexNumbers& numbe
         obj.Printf("g %s\n", OneWord(group->name).c_str());
         obj.Printf("usemtl %s\n", MaterialNameOf(*group).c_str());
         CTextRun run(obj);
-        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
+        // A face line is put together in a few dozen operations: the
+        // triangles are asked for far ahead, so that memory keeps up.
+        ForEachItemFetchedAhead<24, 8>(group->triangles, [&](const CTriangle& t) {
             char* at = run.At();
             if (t.smoothingGroup != nullptr && t.smoothingGroup != lastSmoothingGroup) {
                 lastSmoothingGroup = t.smoothingGroup;

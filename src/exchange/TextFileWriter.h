@@ -560,12 +560,12 @@ inline char* PutLineEnd(char* at) {
 // memory hands the next item over otherwise.
 // fetchAhead is given the item kAhead places ahead to ask for the bytes the
 // visit reads (by their addresses only: the item is not in the cache yet);
-// fetchNear the item a few places ahead (in the cache by then) to ask for
-// what it points to, such as a triangle's vertices.
+// fetchNear the item kNear places ahead (in the cache by then) to ask for
+// what it points to, such as a triangle's vertices. The shorter a visit,
+// the more places ahead memory must be asked to keep up.
 // The list is walked in its own storage (visit must not change it).
-template <class List, class Visit, class FetchAhead, class FetchNear>
+template <ptrdiff_t kAhead = 8, ptrdiff_t kNear = 4, class List, class Visit, class FetchAhead, class FetchNear>
 void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchAhead&& fetchAhead, FetchNear&& fetchNear) {
-    constexpr ptrdiff_t kAhead = 8, kNear = 4;
     const auto first = items.begin();
     const ptrdiff_t count = items.end() - first;
     for (ptrdiff_t i = 0; i < count; ++i) {
