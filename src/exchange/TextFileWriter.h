@@ -157,15 +157,12 @@ public:
     [[gnu::always_inline]] const CText* Find(const float (&values)[Count]) {
         const SKey key = SKey::Of(values);
         if (--m_left <= 0) NextStretch();
-        switch (m_mode) {
-        case EMode::Table:
-            return Look<EMode::Table>(m_entries, key, m_last, m_found, m_repeated);
-        case EMode::RepeatsFirst:
-            return Look<EMode::RepeatsFirst>(m_entries, key, m_last, m_found, m_repeated);
-        case EMode::Unlooked:
-            break;
+        if (m_mode != EMode::Table && key == SKey::Of(m_last->bits)) {
+            ++m_repeated;
+            return &m_last->text;
         }
-        return Look<EMode::Unlooked>(m_entries, key, m_last, m_found, m_repeated);
+        if (m_mode == EMode::Unlooked) return Keep(m_entries[kEntries], key, m_last);
+        return Look<EMode::Table>(m_entries, key, key, m_last, m_found, m_repeated);  // the table only
     }
 
     // Whether lines go without a look now, so that the caller formats this
@@ -272,14 +269,18 @@ private:
         ++found;
         return &entry.text;
     }
-    // The text of the line of bits as Mode looks it up: found, or else
-    // formatted and kept (in the lines' place, or without a look in the place
-    // after the table). Null when too long to keep.
+    // The text of the line of key as Mode looks it up (previous as Found
+    // takes it): found, or else formatted and kept (in the key's place, or
+    // without a look in the place after the table). Null when too long to
+    // keep.
     template <EMode Mode>
-    [[gnu::always_inline]] static const CText* Look(SEntry* entries, const SKey& key, SEntry*& last, int& found,
-                                                    int& repeated) {
-        if (const CText* text = Found<Mode>(entries, key, SKey::Of(last->bits), last, found, repeated)) return text;
-        SEntry& entry = entries[Mode == EMode::Unlooked ? kEntries : Slot(key)];
+    [[gnu::always_inline]] static const CText* Look(SEntry* entries, const SKey& key, const SKey& previous,
+                                                    SEntry*& last, int& found, int& repeated) {
+        if (const CText* text = Found<Mode>(entries, key, previous, last, found, repeated)) return text;
+        return Keep(entries[Mode == EMode::Unlooked ? kEntries : Slot(key)], key, last);
+    }
+    // Format, the entry then the line before.
+    [[gnu::always_inline]] static const CText* Keep(SEntry& entry, const SKey& key, SEntry*& last) {
         const CText* const text = Format(entry, key);
         if (text != nullptr) last = &entry;
         return text;
@@ -310,7 +311,8 @@ private:
     [[gnu::noinline]] char* WriteLines(const Corner* first, size_t count, char* at) {
         for (const Corner* corner = first; corner < first + count; ++corner) {
             at = Prefix.Put(at);
-            if (const CText* text = Look<Mode>(m_entries, SKey::Of(corner), m_last, m_found, m_repeated)) {
+            const SKey key = SKey::Of(corner);
+            if (const CText* text = Look<Mode>(m_entries, key, SKey::Of(m_last->bits), m_last, m_found, m_repeated)) {
                 at = text->Put(at);
             } else {
                 float values[Count];
