@@ -285,6 +285,10 @@ private:
         if (text != nullptr) last = &entry;
         return text;
     }
+    // The corners of an Item: the length of its array Corners.
+    template <auto Corners, class Item>
+    static constexpr size_t kCornersOf =
+        std::extent_v<std::remove_reference_t<decltype(std::declval<Item&>().*Corners)>>;
     // The lines of corners of items [from, to) of the list of count, as
     // WriteCornerLines writes them, looked up as Mode looks.
     template <EMode Mode, auto Corners, SFixedText Prefix, SFixedText Suffix, class Item>
@@ -672,7 +676,7 @@ struct FetchMember {
 template <size_t Count, size_t Capacity>
 template <auto Corners, SFixedText Prefix, SFixedText Suffix, class Item>
 inline void CRecentSpacedNumbers<Count, Capacity>::WriteCornerLines(CTextRun& run, const std::vector<Item*>& items) {
-    constexpr size_t kCorners = std::extent_v<std::remove_reference_t<decltype(std::declval<Item&>().*Corners)>>;
+    constexpr size_t kCorners = kCornersOf<Corners, Item>;
     static_assert(sizeof((std::declval<Item&>().*Corners)[0]) == Count * sizeof(float));
     for (size_t from = 0; from < items.size();) {
         if (m_left <= 0) NextStretch();
@@ -698,7 +702,7 @@ template <typename CRecentSpacedNumbers<Count, Capacity>::EMode Mode, auto Corne
           SFixedText Suffix, class Item>
 inline void CRecentSpacedNumbers<Count, Capacity>::WriteCornerLinesIn(CTextRun& run, Item* const* items, size_t from,
                                                                       size_t to, size_t count) {
-    constexpr size_t kCorners = std::extent_v<std::remove_reference_t<decltype(std::declval<Item&>().*Corners)>>;
+    constexpr size_t kCorners = kCornersOf<Corners, Item>;
     // A step holds a batch of items whose lines are all copied, and the
     // rest of one more formatted.
     constexpr size_t kCopiedLine = Prefix.size + CText::kCapacity + Suffix.size + 2;
@@ -728,7 +732,7 @@ template <typename CRecentSpacedNumbers<Count, Capacity>::EMode Mode, auto Corne
           SFixedText Suffix, class Item>
 typename CRecentSpacedNumbers<Count, Capacity>::SFoundLines CRecentSpacedNumbers<Count, Capacity>::WriteFoundLines(
     Item* const* items, size_t from, size_t to, size_t count, char* at, SEntry* entries, SEntry* last) {
-    constexpr size_t kCorners = std::extent_v<std::remove_reference_t<decltype(std::declval<Item&>().*Corners)>>;
+    constexpr size_t kCorners = kCornersOf<Corners, Item>;
     constexpr size_t kAhead = 32;
     int found = 0, repeated = 0;
     SKey previous = SKey::Of(last->bits);
