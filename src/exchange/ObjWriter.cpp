@@ -90,40 +90,20 @@ struct CVertexNumbers {
 }
 
 // The lines of a corner value ("vt u v 0.0", "vn x y z") of every triangle
-// in turn: prefix, the numbers values(triangle, corner, numbers) gives,
-// suffix. Flattened: the look-up's state stays in registers.
-template <size_t Count, auto Member, class Values>
-[[gnu::flatten]] void WriteCornerLines(CZelkDoc& doc, CTextFileWriter& obj, std::string_view prefix,
-                                       std::string_view suffix, Values values) {
+// in turn: Prefix, the Count numbers of the corner's Member, Suffix.
+template <size_t Count, auto Member, SFixedText Prefix, SFixedText Suffix>
+void WriteCornerLines(CZelkDoc& doc, CTextFileWriter& obj) {
     CRecentSpacedNumbers<Count> recent;
     CTextRun run(obj);
     for (CGroup* group : doc.workingState->groups)
-        ForEachItemFetchedAhead(group->triangles, [&](const CTriangle& t) {
-            char* at = run.At();
-            for (int c = 0; c < 3; ++c) {
-                float numbers[Count];
-                values(t, c, numbers);
-                std::memcpy(at, prefix.data(), prefix.size());
-                at = recent.Write(numbers, at + prefix.size());
-                std::memcpy(at, suffix.data(), suffix.size());
-                at = PutLineEnd(at + suffix.size());
-            }
-            run.Done(at);
-        }, FetchMember<Member>(), [](const CTriangle&) {});
+        recent.template WriteCornerLines<Member, Prefix, Suffix>(run, group->triangles.Items());
 }
 
 void WriteCorners(CZelkDoc& doc, CTextFileWriter& obj) {
     obj.Write("\n# texture coords:\n");
-    WriteCornerLines<2, &CTriangle::texCoords>(doc, obj, "vt", " 0.0", [](const CTriangle& t, int c, float* values) {
-        values[0] = t.texCoords[c].u;
-        values[1] = t.texCoords[c].v;
-    });
+    WriteCornerLines<2, &CTriangle::texCoords, "vt", " 0.0">(doc, obj);
     obj.Write("\n# normals:\n");
-    WriteCornerLines<3, &CTriangle::cornerNormals>(doc, obj, "vn", "", [](const CTriangle& t, int c, float* values) {
-        values[0] = t.cornerNormals[c].x;
-        values[1] = t.cornerNormals[c].y;
-        values[2] = t.cornerNormals[c].z;
-    });
+    WriteCornerLines<3, &CTriangle::cornerNormals, "vn", "">(doc, obj);
 }
 
 // The corner's vertex number text after a space when the number is not

@@ -18,15 +18,19 @@
 //     out.Printf("v %f %f %f\n", x, y, z);
 //     if (!out.Close()) ReportSaveFailure();
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/FileBytes.h"
@@ -56,6 +60,12 @@ inline char* PutPackedText(uint64_t text, char* at) {
     std::memcpy(at, &text, 8);
     return at + (71 - __builtin_clzll(text)) / 8;
 }
+// Puts the characters ('\r', '\n') that end a line at at, returning the end.
+inline char* PutLineEnd(char* at) {
+    std::memcpy(at, "\r\n", 2);
+    return at + 2;
+}
+
 // " %f" for each of count values in turn (floats passed to printf),
 // returning the end; text holds count * (kFixed6TextSize + 1) characters.
 char* WriteSpacedFixed6(const float* values, size_t count, char* text);
@@ -87,6 +97,25 @@ struct SShortText {
     }
 };
 
+class CTextRun;
+
+// A short text known when compiling (a line's prefix or suffix), given as a
+// template argument: put with moves of its very size.
+template <size_t N>
+struct SFixedText {
+    static constexpr size_t size = N - 1;
+    char text[N] = {};
+
+    // Implicit: made from the literal written as the template argument.
+    constexpr SFixedText(const char (&from)[N]) {
+        for (size_t i = 0; i < N; ++i) text[i] = from[i];
+    }
+    char* Put(char* at) const {
+        std::memcpy(at, text, size);
+        return at + size;
+    }
+};
+
 // The texts of lines of numbers written lately, found by the numbers' bits:
 // the corners around a vertex mostly share their normal and texture
 // coordinate, so a line of them is mostly copied instead of formatted. Each
@@ -100,7 +129,9 @@ struct SShortText {
 // - where lines seldom repeat, looking them up costs more than it saves:
 //   they are formatted without a look, only compared with the line just
 //   written (a flat face's corners share their normal);
-// - else each line is looked up in the table.
+// - else each line is looked up in the table (by WriteCornerLines only
+//   when not the line of the item's corner before: a flat face's corners
+//   share their normal).
 // The table is the thread's own and kept from one export to the next: an
 // entry is the text of its numbers whichever export made it, so a later
 // export uses it as it is, and the table (megabytes) is neither made nor
@@ -114,8 +145,7 @@ public:
 
     CRecentSpacedNumbers() : m_entries(ThreadTable()), m_last(&m_entries[kEntries]) {
         // The line before starts as that of zeros: a text always at hand.
-        const float zeros[Count] = {};
-        Format(*m_last, zeros);
+        Format(*m_last, SKey{});
     }
     CRecentSpacedNumbers(const CRecentSpacedNumbers&) = delete;
     CRecentSpacedNumbers& operator=(const CRecentSpacedNumbers&) = delete;
@@ -125,30 +155,14 @@ public:
     // (the caller formats it then). Valid until the next call. Inline: a
     // line of a few numbers costs about as much as the call would.
     [[gnu::always_inline]] const CText* Find(const float (&values)[Count]) {
-        uint32_t bits[Count];
-        std::memcpy(bits, values, sizeof bits);
-        if (--m_left == 0) NextStretch();
-        // Every entry m_last points at holds the text of its bits.
-        if (m_mode != EMode::Table && std::memcmp(m_last->bits, bits, sizeof bits) == 0) {
+        const SKey key = SKey::Of(values);
+        if (--m_left <= 0) NextStretch();
+        if (m_mode != EMode::Table && key == SKey::Of(m_last->bits)) {
             ++m_repeated;
             return &m_last->text;
         }
-        if (m_mode == EMode::Unlooked) return Keep(m_entries[kEntries], values);
-        // Two numbers to a multiplication, the products side by side: the
-        // top bits of each depend on every bit below them.
-        uint64_t hash = 0;
-        for (size_t i = 0; i < Count; i += 2) {
-            const uint64_t pair = bits[i] | (i + 1 < Count ? uint64_t{bits[i + 1]} << 32 : 0);
-            hash ^= pair * (i % 4 == 0 ? 0x9E3779B97F4A7C15ull : 0xC2B2AE3D27D4EB4Full);
-        }
-        SEntry& entry = m_entries[hash >> (64 - kHashBits)];
-        if (entry.text.length != 0 && std::memcmp(entry.bits, bits, sizeof bits) == 0) {
-            m_repeated += &entry == m_last;
-            m_last = &entry;
-            ++m_found;
-            return &entry.text;
-        }
-        return Keep(entry, values);
+        if (m_mode == EMode::Unlooked) return Keep(m_entries[kEntries], key, m_last);
+        return Look<EMode::Table>(m_entries, key, key, m_last, m_found, m_repeated);  // the table only
     }
 
     // Whether lines go without a look now, so that the caller formats this
@@ -166,11 +180,45 @@ public:
         return WriteSpacedFixed6(values, Count, at);
     }
 
+    // The lines of the items' corners, item after item, each line Prefix,
+    // " %f" of each of the corner's Count numbers ((item.*Corners)[c], Count
+    // floats), Suffix and the line end; Prefix and Suffix hold no line end.
+    // The bytes Write writes, in fewer steps a line: a stretch's lines are
+    // taken in a loop made for its way of looking up, without calls while
+    // the lines are found, so that the look-up's state stays in registers.
+    template <auto Corners, SFixedText Prefix, SFixedText Suffix, class Item>
+    [[gnu::always_inline]] void WriteCornerLines(CTextRun& run, const std::vector<Item*>& items);
+
 private:
     static constexpr int kHashBits = 15;
     static constexpr size_t kEntries = size_t{1} << kHashBits;
     static constexpr int kStretch = 1024;
     enum class EMode : uint8_t { Table, RepeatsFirst, Unlooked };
+    // The bits of a line's numbers, two numbers to a word (as the
+    // numbers lie in memory): compared and hashed a word at a time, in
+    // registers.
+    struct SKey {
+        uint64_t words[(Count + 1) / 2] = {};
+
+        // The key of the Count floats at numbers.
+        [[gnu::always_inline]] static SKey Of(const void* numbers) {
+            const char* const bytes = static_cast<const char*>(numbers);
+            SKey key;
+            for (size_t i = 0; i < Count; i += 2) {
+                uint64_t word = 0;
+                if (i + 1 < Count) {
+                    std::memcpy(&word, bytes + 4 * i, 8);
+                } else {
+                    uint32_t half = 0;
+                    std::memcpy(&half, bytes + 4 * i, 4);
+                    word = half;
+                }
+                key.words[i / 2] = word;
+            }
+            return key;
+        }
+        bool operator==(const SKey&) const = default;
+    };
     struct SEntry {
         uint32_t bits[Count] = {};
         CText text;
@@ -182,20 +230,105 @@ private:
     }
     // The values' text, formatted and kept in entry; null (and the entry
     // as it was) when too long to keep.
-    [[gnu::noinline]] static const CText* Format(SEntry& entry, const float (&values)[Count]) {
+    [[gnu::noinline]] static const CText* Format(SEntry& entry, SKey key) {
+        float values[Count];
+        std::memcpy(values, key.words, sizeof values);
         char text[Count * (kFixed6TextSize + 1)];
         if (!entry.text.Assign(text, static_cast<size_t>(WriteSpacedFixed6(values, Count, text) - text))) return nullptr;
         std::memcpy(entry.bits, values, sizeof entry.bits);
         return &entry.text;
     }
+    // The place of key in the table.
+    [[gnu::always_inline]] static size_t Slot(const SKey& key) {
+        // Two numbers to a multiplication, the products side by side: the
+        // top bits of each depend on every bit below them.
+        uint64_t hash = 0;
+        for (size_t i = 0; i < std::size(key.words); ++i)
+            hash ^= key.words[i] * (i % 2 == 0 ? 0x9E3779B97F4A7C15ull : 0xC2B2AE3D27D4EB4Full);
+        return hash >> (64 - kHashBits);
+    }
+    // The text of the line of key when Mode finds it kept (counted in found
+    // or repeated; last is then this line's entry), else null (and nothing
+    // changed). last is the entry of the line before, previous its key
+    // (every entry last points at holds the text of its bits); Table looks
+    // at it only when firstPrevious.
+    template <EMode Mode, bool firstPrevious = false>
+    [[gnu::always_inline]] static const CText* Found(SEntry* entries, const SKey& key, const SKey& previous,
+                                                     SEntry*& last, int& found, int& repeated) {
+        if ((Mode != EMode::Table || firstPrevious) && key == previous) {
+            // As the table would find it.
+            if (Mode == EMode::Table) ++found;
+            ++repeated;
+            return &last->text;
+        }
+        if (Mode == EMode::Unlooked) return nullptr;
+        SEntry& entry = entries[Slot(key)];
+        if (entry.text.length == 0 || !(SKey::Of(entry.bits) == key)) return nullptr;
+        if (Mode == EMode::Table) repeated += &entry == last;
+        last = &entry;
+        ++found;
+        return &entry.text;
+    }
+    // The text of the line of key as Mode looks it up (previous as Found
+    // takes it): found, or else formatted and kept (in the key's place, or
+    // without a look in the place after the table). Null when too long to
+    // keep.
+    template <EMode Mode>
+    [[gnu::always_inline]] static const CText* Look(SEntry* entries, const SKey& key, const SKey& previous,
+                                                    SEntry*& last, int& found, int& repeated) {
+        if (const CText* text = Found<Mode>(entries, key, previous, last, found, repeated)) return text;
+        return Keep(entries[Mode == EMode::Unlooked ? kEntries : Slot(key)], key, last);
+    }
     // Format, the entry then the line before.
-    [[gnu::always_inline]] const CText* Keep(SEntry& entry, const float (&values)[Count]) {
-        const CText* const text = Format(entry, values);
-        if (text != nullptr) m_last = &entry;
+    [[gnu::always_inline]] static const CText* Keep(SEntry& entry, const SKey& key, SEntry*& last) {
+        const CText* const text = Format(entry, key);
+        if (text != nullptr) last = &entry;
         return text;
     }
+    // The corners of an Item: the length of its array Corners.
+    template <auto Corners, class Item>
+    static constexpr size_t kCornersOf =
+        std::extent_v<std::remove_reference_t<decltype(std::declval<Item&>().*Corners)>>;
+    // The lines of corners of items [from, to) of the list of count, as
+    // WriteCornerLines writes them, looked up as Mode looks.
+    template <EMode Mode, auto Corners, SFixedText Prefix, SFixedText Suffix, class Item>
+    [[gnu::always_inline]] void WriteCornerLinesIn(CTextRun& run, Item* const* items, size_t from, size_t to,
+                                                   size_t count);
+    // Where WriteFoundLines stopped: the end of its text, the item and corner
+    // whose line was not found (the end of the items when all were), and
+    // what it found (last the last line's entry).
+    struct SFoundLines {
+        char* at;
+        SEntry* last;
+        size_t item, corner;
+        int found, repeated;
+    };
+    // The lines of corners of items [from, to) of the list of count, put at
+    // at as WriteCornerLines puts them, up to the first line Mode does not
+    // find. Without calls, so that its state stays in registers.
+    template <EMode Mode, auto Corners, SFixedText Prefix, SFixedText Suffix, class Item>
+    [[gnu::noinline]] static SFoundLines WriteFoundLines(Item* const* items, size_t from, size_t to, size_t count,
+                                                         char* at, SEntry* entries, SEntry* last);
+    // The lines of count corners from first on, as WriteCornerLinesIn
+    // writes them, looked up as Mode looks; returns the end.
+    template <EMode Mode, SFixedText Prefix, SFixedText Suffix, class Corner>
+    [[gnu::noinline]] char* WriteLines(const Corner* first, size_t count, char* at) {
+        for (const Corner* corner = first; corner < first + count; ++corner) {
+            at = Prefix.Put(at);
+            const SKey key = SKey::Of(corner);
+            if (const CText* text = Look<Mode>(m_entries, key, SKey::Of(m_last->bits), m_last, m_found, m_repeated)) {
+                at = text->Put(at);
+            } else {
+                float values[Count];
+                std::memcpy(values, corner, sizeof values);
+                at = WriteSpacedFixed6(values, Count, at);
+            }
+            at = PutLineEnd(Suffix.Put(at));
+        }
+        return at;
+    }
     // Chooses how the next stretch's lines are looked up.
-    [[gnu::always_inline]] void NextStretch() {
+    void NextStretch() {
         if (m_mode == EMode::Unlooked && --m_unlookedStretches > 0) {
             // Lines written without a look: the table is tried again later.
         } else if (m_repeated * 8 >= kStretch * 7) {
@@ -548,12 +681,6 @@ private:
     char* m_flushAt;
 };
 
-// Puts the characters ('\r', '\n') that end a line at at, returning the end.
-inline char* PutLineEnd(char* at) {
-    std::memcpy(at, "\r\n", 2);
-    return at + 2;
-}
-
 // Visits the items of a list of pointers (a group's triangles) in order,
 // the item some places ahead already asked into the cache: the items lie
 // scattered over the heap, and the exporters put lines together faster than
@@ -598,6 +725,87 @@ struct FetchMember {
         __builtin_prefetch(at + sizeof member - 1);
     }
 };
+
+template <size_t Count, size_t Capacity>
+template <auto Corners, SFixedText Prefix, SFixedText Suffix, class Item>
+inline void CRecentSpacedNumbers<Count, Capacity>::WriteCornerLines(CTextRun& run, const std::vector<Item*>& items) {
+    constexpr size_t kCorners = kCornersOf<Corners, Item>;
+    static_assert(sizeof((std::declval<Item&>().*Corners)[0]) == Count * sizeof(float));
+    for (size_t from = 0; from < items.size();) {
+        if (m_left <= 0) NextStretch();
+        const size_t to = std::min(items.size(), from + (static_cast<size_t>(m_left) + kCorners - 1) / kCorners);
+        switch (m_mode) {
+        case EMode::Table:
+            WriteCornerLinesIn<EMode::Table, Corners, Prefix, Suffix>(run, items.data(), from, to, items.size());
+            break;
+        case EMode::RepeatsFirst:
+            WriteCornerLinesIn<EMode::RepeatsFirst, Corners, Prefix, Suffix>(run, items.data(), from, to, items.size());
+            break;
+        case EMode::Unlooked:
+            WriteCornerLinesIn<EMode::Unlooked, Corners, Prefix, Suffix>(run, items.data(), from, to, items.size());
+            break;
+        }
+        m_left -= static_cast<int>((to - from) * kCorners);
+        from = to;
+    }
+}
+
+template <size_t Count, size_t Capacity>
+template <typename CRecentSpacedNumbers<Count, Capacity>::EMode Mode, auto Corners, SFixedText Prefix,
+          SFixedText Suffix, class Item>
+inline void CRecentSpacedNumbers<Count, Capacity>::WriteCornerLinesIn(CTextRun& run, Item* const* items, size_t from,
+                                                                      size_t to, size_t count) {
+    constexpr size_t kCorners = kCornersOf<Corners, Item>;
+    // A step holds a batch of items whose lines are all copied, and the
+    // rest of one more formatted.
+    constexpr size_t kCopiedLine = Prefix.size + CText::kCapacity + Suffix.size + 2;
+    constexpr size_t kFormattedLine = Prefix.size + Count * (kFixed6TextSize + 1) + Suffix.size + 2;
+    static_assert(kCorners * (kFormattedLine + kCopiedLine) <= CTextRun::kStepRoom);
+    constexpr size_t kBatch = (CTextRun::kStepRoom - kCorners * kFormattedLine) / (kCorners * kCopiedLine);
+    for (size_t i = from; i < to;) {
+        const size_t batchEnd = std::min(to, i + kBatch);
+        const SFoundLines found =
+            WriteFoundLines<Mode, Corners, Prefix, Suffix>(items, i, batchEnd, count, run.At(), m_entries, m_last);
+        m_last = found.last;
+        m_found += found.found;
+        m_repeated += found.repeated;
+        i = found.item;
+        char* at = found.at;
+        if (found.item < batchEnd) {
+            // The rest of the item's lines, formatted where not found.
+            at = WriteLines<Mode, Prefix, Suffix>(&(items[i]->*Corners)[found.corner], kCorners - found.corner, at);
+            ++i;
+        }
+        run.Done(at);
+    }
+}
+
+template <size_t Count, size_t Capacity>
+template <typename CRecentSpacedNumbers<Count, Capacity>::EMode Mode, auto Corners, SFixedText Prefix,
+          SFixedText Suffix, class Item>
+typename CRecentSpacedNumbers<Count, Capacity>::SFoundLines CRecentSpacedNumbers<Count, Capacity>::WriteFoundLines(
+    Item* const* items, size_t from, size_t to, size_t count, char* at, SEntry* entries, SEntry* last) {
+    constexpr size_t kCorners = kCornersOf<Corners, Item>;
+    constexpr size_t kAhead = 32;
+    int found = 0, repeated = 0;
+    SKey previous = SKey::Of(last->bits);
+    for (size_t i = from; i < to; ++i) {
+        if (i + kAhead < count) FetchMember<Corners>{}(*items[i + kAhead]);
+        const auto& corners = items[i]->*Corners;
+#pragma GCC unroll 8
+        for (size_t c = 0; c < kCorners; ++c) {
+            // The corners of a flat face share their normal: the table is
+            // looked at only when the corner's line is not the one before.
+            const SKey key = SKey::Of(&corners[c]);
+            const CText* const text = c == 0 ? Found<Mode>(entries, key, previous, last, found, repeated)
+                                             : Found<Mode, true>(entries, key, previous, last, found, repeated);
+            if (text == nullptr) return {at, last, i, c, found, repeated};
+            previous = key;
+            at = PutLineEnd(Suffix.Put(text->Put(Prefix.Put(at))));
+        }
+    }
+    return {at, last, to, 0, found, repeated};
+}
 
 template <class List, class Visit, class FetchNear>
 void ForEachItemFetchedAhead(const List& items, Visit&& visit, FetchNear&& fetchNear) {
