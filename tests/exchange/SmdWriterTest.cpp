@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "../document/DocFixtures.h"
@@ -164,6 +165,35 @@ TEST_F(SmdWriterTest, CornersOfSharedVerticesWriteThePrintfText) {
         }
     }
     EXPECT_EQ(TrianglesWritten("shared.smd"), CrLf("triangles\n" + expected + "end\n"));
+}
+
+// Vertex positions are formatted one coordinate at a time from a table of
+// recent coordinates, or without a look while coordinates do not repeat:
+// positions that repeat, then thousands that never do, then repeating ones
+// again, written twice (the second export finds the first one's table),
+// give printf's text.
+TEST_F(SmdWriterTest, PositionsThatRepeatOrNotWriteThePrintfText) {
+    CGroup* group = doc.GetGroup(doc.CreateGroup("g"));
+    std::mt19937 random(120);
+    auto anyValue = [&](float scale) {
+        return static_cast<float>(static_cast<int>(random() % 2000001) - 1000000) / 1000000.0f * scale;
+    };
+    const float sizes[] = {0.0f, -0.0f, 0.0000005f, -0.0000015f, 0.5f, 98.999999f, 99.0f, -123.25f, 9999.99f, 10000.0f};
+    std::vector<CVertex*> v;
+    for (int i = 0; i < 9000; ++i) {
+        const bool fresh = i >= 1500 && i < 7500;
+        v.push_back(doctest::AddVertexAt(doc, fresh ? anyValue(9000.0f) : sizes[i % 10],
+                                         fresh ? anyValue(99.0f) : static_cast<float>(i % 3),
+                                         fresh ? anyValue(1.0f) : sizes[(i / 7) % 10]));
+    }
+    std::string expected;
+    for (int i = 0; i < 9000; ++i) {
+        CTriangle* t = doctest::AddTriangle(group, v[i], v[(i + 1) % 9000], v[(i + 7) % 9000]);
+        expected += "default.bmp\n";
+        for (int c = 0; c < 3; ++c) expected += PrintfCornerLine(*t, c, 0);
+    }
+    expected = CrLf("triangles\n" + expected + "end\n");
+    for (int pass = 0; pass < 2; ++pass) EXPECT_TRUE(TrianglesWritten("positions.smd") == expected) << "pass " << pass;
 }
 
 // A texture name too long to share a step of the corner lines (a path of
