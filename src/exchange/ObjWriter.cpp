@@ -61,31 +61,21 @@ struct CVertexNumbers {
     const std::vector<CVertex*>& vertices = doc.workingState->vertices.Items();
     numbers.entries = std::make_unique_for_overwrite<SVertexNumber[]>(vertices.size());
     numbers.count = vertices.size();
-    // Coordinates repeat from vertex to vertex (the vertices of a face on
-    // an axis' plane, of a grid's row or column) more often than whole
-    // lines: each is looked up on its own, " -dddd.dddddd" at most.
+    // Each coordinate looked up on its own, " -dddd.dddddd" at most.
     CRecentSpacedNumbers<1, 13> recent;
     CTextRun run(obj);
     // The numbers run from 1 in order: each is counted up from the one before.
     CCountingText number;
     for (size_t i = 0; i < vertices.size(); ++i) {
         CVertex* vertex = vertices[i];
-        // The faces find their corners' numbers here. A vertex that holds
-        // its number already (from an earlier export or snapshot copy) is
-        // left as it is: its memory need not be written back.
-        const auto index = static_cast<int32_t>(i);
-        if (vertex->listIndex != index) vertex->listIndex = index;
+        // The faces find their corners' numbers here.
+        SetListIndex(*vertex, static_cast<int32_t>(i));
         number.Next();
         numbers.entries[i] = {vertex, number.PackedAfter(' ')};
         const float position[3] = {vertex->x, vertex->y, vertex->z};
         char* at = run.At();
         *at++ = 'v';
-        if (recent.PassUnlooked()) {
-            at = WriteSpacedFixed6(position, 3, at);
-        } else {
-            for (float coordinate : position) at = recent.Write({coordinate}, at);
-        }
-        run.Done(PutLineEnd(at));
+        run.Done(PutLineEnd(recent.WriteEach(position, at)));
     }
 }
 

@@ -49,25 +49,14 @@ class CVertexTexts {
 public:
     CVertexTexts(const CState& state, int boneCount) : m_listed(state.vertices.Items()), m_boneCount(boneCount) {
         m_texts.resize(m_listed.size());
-        // Coordinates repeat from vertex to vertex (a grid's rows and
-        // columns, the vertices of a face on an axis' plane) more often
-        // than whole positions: each is looked up on its own.
+        // Each coordinate looked up on its own.
         CRecentSpacedNumbers<1, 13> recent;
         char text[kTextSize];
         for (size_t i = 0; i < m_listed.size(); ++i) {
             CVertex* vertex = m_listed[i];
-            // A vertex that holds its number already (from an earlier
-            // export or snapshot copy) is left as it is: its memory need
-            // not be written back.
-            const auto index = static_cast<int32_t>(i);
-            if (vertex->listIndex != index) vertex->listIndex = index;
-            char* at = WriteBone(*vertex, text);
+            SetListIndex(*vertex, static_cast<int32_t>(i));
             const float coordinates[3] = {vertex->x, -vertex->z, vertex->y};
-            if (recent.PassUnlooked()) {
-                at = WriteSpacedFixed6(coordinates, 3, at);
-            } else {
-                for (float coordinate : coordinates) at = recent.Write({coordinate}, at);
-            }
+            const char* const at = recent.WriteEach(coordinates, WriteBone(*vertex, text));
             // A text too long to keep is formatted at each corner instead.
             m_texts[i].Assign(text, static_cast<size_t>(at - text));
         }

@@ -165,19 +165,29 @@ public:
         return Look<EMode::Table>(m_entries, key, key, m_last, m_found, m_repeated);  // the table only
     }
 
-    // Whether lines go without a look now, so that the caller formats this
-    // one in a piece of its own (the line counts toward the stretch).
-    [[gnu::always_inline]] bool PassUnlooked() {
-        if (m_mode != EMode::Unlooked) return false;
-        if (--m_left == 0) NextStretch();
-        return true;
-    }
-
     // " %f" of each value written at at, which holds Count *
     // (kFixed6TextSize + 1) characters; returns the end.
     [[gnu::always_inline]] char* Write(const float (&values)[Count], char* at) {
         if (const CText* text = Find(values)) return text->Put(at);
         return WriteSpacedFixed6(values, Count, at);
+    }
+
+    // " %f" of each of the values (a vertex's coordinates), each a line of
+    // one number looked up on its own: coordinates repeat from vertex to
+    // vertex (the vertices of a face on an axis' plane, of a grid's row or
+    // column) more often than whole positions. While lines go without a
+    // look, all are formatted in one piece. at holds N * (kFixed6TextSize +
+    // 1) characters; returns the end.
+    template <size_t N>
+    [[gnu::always_inline]] char* WriteEach(const float (&values)[N], char* at)
+        requires(Count == 1)
+    {
+        if (m_mode == EMode::Unlooked) {
+            if (--m_left <= 0) NextStretch();
+            return WriteSpacedFixed6(values, N, at);
+        }
+        for (float value : values) at = Write({value}, at);
+        return at;
     }
 
     // The lines of the items' corners, item after item, each line Prefix,

@@ -144,6 +144,13 @@ public:
     void Serialize(CArchive& ar) override;
 };
 
+// Numbers the vertex (its scratch listIndex). A vertex that holds the
+// number already (from an earlier export or snapshot copy) is left as it
+// is: its memory need not be written back.
+inline void SetListIndex(CVertex& vertex, int32_t index) {
+    if (vertex.listIndex != index) vertex.listIndex = index;
+}
+
 inline int32_t NumberedPositionIn(const std::vector<CVertex*>& listed, const CVertex* vertex) {
     const int32_t index = vertex->listIndex;
     return index >= 0 && static_cast<size_t>(index) < listed.size() && listed[static_cast<size_t>(index)] == vertex
