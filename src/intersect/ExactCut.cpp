@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 
 #include "intersect/CutTexCoords.h"
@@ -414,31 +415,36 @@ struct SFloatKey {
     bool operator==(const SFloatKey& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 
-// The first point placed at each float position, in one open-addressed
-// array sized for all the points at once. Positions are equal as floats
+// What stands at each float position: a corner of the model (its vertex,
+// >= 0) or else the first cut point placed there (-1 - point), in one
+// open-addressed array sized for all at once. Positions are equal as floats
 // (0 and -0 are one place).
 class CPlacedPoints {
 public:
+    static constexpr int kNone = INT32_MIN;
+
     explicit CPlacedPoints(size_t points) : m_slots(std::bit_ceil(2 * points + 2)) {}
 
-    // The point already placed at the key, or point, placed there now.
-    int Place(const SFloatKey& key, int point) {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = Home(key) & mask;; i = (i + 1) & mask) {
-            SSlot& slot = m_slots[i];
-            if (slot.point < 0) {
-                slot = {key, point};
-                return point;
-            }
-            if (slot.key == key) return slot.point;
-        }
+    // Places the entry at the key unless one stands there; a corner
+    // (override) takes the place of a cut point.
+    void Place(const SFloatKey& key, int entry, bool corner = false) {
+        SSlot& slot = m_slots[SlotOf(key)];
+        if (slot.entry == kNone || (corner && slot.entry < 0)) slot = {key, entry};
     }
+    // What stands at the key, kNone when nothing does.
+    int Find(const SFloatKey& key) const { return m_slots[SlotOf(key)].entry; }
 
 private:
     struct SSlot {
         SFloatKey key{};
-        int point = -1;
+        int entry = kNone;
     };
+    size_t SlotOf(const SFloatKey& key) const {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = Home(key) & mask;
+        while (m_slots[i].entry != kNone && !(m_slots[i].key == key)) i = (i + 1) & mask;
+        return i;
+    }
     static uint32_t Bits(float value) {
         // 0 and -0 hash alike, as they compare equal.
         return value == 0.0f ? 0u : std::bit_cast<uint32_t>(value);
@@ -479,6 +485,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     struct SLocal {
         std::vector<int> global;  // local index -> point
         std::vector<int> alias;   // local index -> the local corner standing for it
+        std::vector<uint8_t> edges;  // local index -> the triangle's edges it lies on, a bit each
         std::unique_ptr<CExactTriangulation> triangulation;
     };
     std::vector<SLocal> locals(s.cut.size());
@@ -532,6 +539,11 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         std::vector<const SExactPoint*> exactPoints;
         for (int p : local.global) exactPoints.push_back(&s.P(p));
         local.alias.resize(local.global.size());
+        local.edges.assign(local.global.size(), 0);
+        for (int k = 0; k < 3; ++k) {
+            local.edges[static_cast<size_t>(corner[k])] |= static_cast<uint8_t>((1 << k) | (1 << ((k + 2) % 3)));
+            for (int p : onEdge[k]) local.edges[static_cast<size_t>(localOf[static_cast<size_t>(p)])] |= static_cast<uint8_t>(1 << k);
+        }
         for (size_t i = 0; i < local.alias.size(); ++i) local.alias[i] = static_cast<int>(i);
         local.triangulation = std::make_unique<CExactTriangulation>(std::move(exactPoints), t.axis, t.sign);
         CExactTriangulation& tri = *local.triangulation;
@@ -554,41 +566,90 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             if (ia < 0 || ib < 0) return ECutOutcome::Unsound;
             const int la = local.alias[static_cast<size_t>(ia)];
             const int lb = local.alias[static_cast<size_t>(ib)];
-            if (!tri.InsertConstraint(la, lb)) return ECutOutcome::Unsound;
+            // Two cuts crossing inside a triangle are two triangles of the
+            // other group crossing each other there.
+            if (!tri.InsertConstraint(la, lb))
+                return tri.CrossedConstraint() ? ECutOutcome::CrossesItself : ECutOutcome::Unsound;
         }
         tri.MakeDelaunay();
         for (int p : local.global) localOf[static_cast<size_t>(p)] = -1;
     }
 
     // Every point rounded once: to the model's floats, and back into the
-    // frame where the pieces are checked. Points that round to one place
-    // become one, a corner of the model standing for the others there.
+    // frame where the pieces are checked. Whatever rounds to one place is one
+    // vertex, for both groups alike: a corner of the model there (of either
+    // group, also one that no cut triangle uses) stands for all the points
+    // there, and corners at one place become one vertex.
     std::vector<int> used;
     for (const SLocal& local : locals)
         for (int p : local.global) used.push_back(p);
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
-    std::stable_partition(used.begin(), used.end(), [&](int p) { return s.points[static_cast<size_t>(p)].vertex >= 0; });
-    CPlacedPoints placed(used.size());
-    for (int p : used) {
+    auto cornerKey = [&](int v) {
+        const CVertex* vertex = s.vertices[static_cast<size_t>(v)].vertex;
+        return SFloatKey{frame.ToModel(0, vertex->x), frame.ToModel(1, vertex->y), frame.ToModel(2, vertex->z)};
+    };
+    auto place = [&](int p) {
         SState::SPoint& point = s.points[static_cast<size_t>(p)];
-        SFloatKey key{};
         if (point.vertex >= 0) {
             const CVertex* v = s.vertices[static_cast<size_t>(point.vertex)].vertex;
             point.frame[0] = v->x, point.frame[1] = v->y, point.frame[2] = v->z;
-            key = {v->x, v->y, v->z};
-        } else {
-            for (int k = 0; k < 3; ++k) {
-                point.model[k] = frame.ToModel(k, point.p.x[k] / kGridScale);
-                point.frame[k] = frame.FrameOf(k, point.model[k]);
-            }
-            key = {static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
-                   static_cast<float>(point.frame[2])};
+            const SFloatKey key = cornerKey(point.vertex);
+            point.model[0] = key.x, point.model[1] = key.y, point.model[2] = key.z;
+            return key;
         }
-        const int first = placed.Place(key, p);
-        point.final = point.vertex >= 0 ? p : first;
+        for (int k = 0; k < 3; ++k) {
+            point.model[k] = frame.ToModel(k, point.p.x[k] / kGridScale);
+            point.frame[k] = frame.FrameOf(k, point.model[k]);
+        }
+        return SFloatKey{point.model[0], point.model[1], point.model[2]};
+    };
+    std::vector<SFloatKey> keys(used.size());
+    for (size_t i = 0; i < used.size(); ++i) keys[i] = place(used[i]);
+    // Corners first (in the order of their vertices), so that a corner stands
+    // for the cut points at its place; then the cut points.
+    CPlacedPoints placed(used.size() + s.vertices.size());
+    for (size_t i = 0; i < used.size(); ++i) {
+        const int vertex = s.points[static_cast<size_t>(used[i])].vertex;
+        placed.Place(keys[i], vertex >= 0 ? vertex : -1 - used[i], vertex >= 0);
+    }
+    // Corners at a place a cut point or another corner rounds to: the
+    // corners of the triangles tested, which hold every corner the cut can
+    // reach, listed with those of the cut triangles.
+    std::vector<std::pair<int, SFloatKey>> corners;
+    for (size_t i = 0; i < used.size(); ++i)
+        if (s.points[static_cast<size_t>(used[i])].vertex >= 0)
+            corners.emplace_back(s.points[static_cast<size_t>(used[i])].vertex, keys[i]);
+    for (size_t v = 0; v < s.vertices.size(); ++v) {
+        const int point = s.vertices[v].point;
+        if (point >= 0 && std::binary_search(used.begin(), used.end(), point)) continue;
+        const SFloatKey key = cornerKey(static_cast<int>(v));
+        if (placed.Find(key) != CPlacedPoints::kNone) corners.emplace_back(static_cast<int>(v), key);
+    }
+    std::sort(corners.begin(), corners.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [v, key] : corners) {
+        const int first = placed.Find(key);
+        if (first >= 0) s.Union(first, v);
+        placed.Place(key, v, true);
+    }
+    // A corner's point stands for its place; the cut points take it, or the
+    // first cut point there.
+    auto standing = [&](int v) {
+        const int p = s.VertexPoint(s.Find(v));
+        place(p);
+        return p;
+    };
+    for (size_t i = 0; i < used.size(); ++i) {
+        SState::SPoint& point = s.points[static_cast<size_t>(used[i])];
+        if (point.vertex >= 0) {
+            point.final = standing(point.vertex);
+            continue;
+        }
+        const int first = placed.Find(keys[i]);
+        point.final = first >= 0 ? standing(first) : -1 - first;
     }
 
+    bool anyCut = false;
     // Pieces at the rounded places: thin ones turned where they would face
     // backwards; any still facing against its triangle refuses the cut.
     for (size_t n = 0; n < s.cut.size(); ++n) {
@@ -630,12 +691,23 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             }
             s.pieces.push_back(piece);
         }
+        // The surfaces cross where a cut runs through the triangle's inside,
+        // not only along its edges (where the other surface only touches it).
+        const int own[3] = {final(0), final(1), final(2)};
+        auto isOwnCorner = [&](int f) { return f == own[0] || f == own[1] || f == own[2]; };
         for (const auto& e : local.triangulation->ConstraintEdges()) {
             const int a = final(e[0]), b = final(e[1]);
-            if (a != b) s.cutEdges.emplace_back(a, b);
+            if (a == b) continue;
+            s.cutEdges.emplace_back(a, b);
+            const bool alongAnEdge =
+                (local.edges[static_cast<size_t>(e[0])] & local.edges[static_cast<size_t>(e[1])]) != 0 ||
+                (isOwnCorner(a) && isOwnCorner(b));
+            anyCut = anyCut || !alongAnEdge;
         }
     }
-    return ECutOutcome::Cut;
+    // Groups that only touch (at a corner, along edges, or lying on each
+    // other) are not cut: nothing changes.
+    return anyCut ? ECutOutcome::Cut : ECutOutcome::Untouched;
 }
 
 std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
@@ -712,4 +784,29 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         }
     }
     return unused;
+}
+
+bool CExactCut::CrossesItself(const CSelectedByGroup& selected) {
+    SState& s = *m;
+    for (const SSelectedTriangles& group : selected) {
+        if (group.triangles.size() < 2) continue;
+        // The group against itself: each pair of its triangles whose boxes meet.
+        const CSelectedByGroup twice = {group, group};
+        bool crosses = false;
+        ForEachCandidatePairAt(twice, [&](size_t, int i, size_t, int j) {
+            if (crosses || i >= j) return;
+            CTriangle* a = group.triangles[static_cast<size_t>(i)];
+            CTriangle* b = group.triangles[static_cast<size_t>(j)];
+            int shared = 0;
+            for (const CVertex* v : a->vertices) shared += b->HasVertex(v) ? 1 : 0;
+            // Neighbours along an edge meet along it.
+            if (shared >= 2) return;
+            const int i1 = s.TriangleId(a), i2 = s.TriangleId(b);
+            const size_t before = s.triangles[static_cast<size_t>(i1)].constraints.size();
+            s.TestPair(i1, i2);
+            crosses = s.triangles[static_cast<size_t>(i1)].constraints.size() > before;
+        });
+        if (crosses) return true;
+    }
+    return false;
 }

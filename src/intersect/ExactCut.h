@@ -27,6 +27,7 @@ enum class ECutOutcome {
     Untouched,  // the selected triangles of the groups do not meet: nothing to do
     Cut,        // the cut is ready to be written
     Unsound,    // the rounded result would not be sound: refuse, nothing changed
+    CrossesItself,  // a group crosses itself where the other meets it: refuse, nothing changed
 };
 
 class CExactCut {
@@ -51,6 +52,11 @@ public:
     // model no triangle uses any more, for the caller to remove.
     std::vector<CVertex*> Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
                                 CCutEdges& cutEdges);
+
+    // Whether two selected triangles of one group (taken into the frame,
+    // with their boxes) cross each other: meet along a segment, not only
+    // where they share corners. Use a cut of its own for this.
+    bool CrossesItself(const CSelectedByGroup& selected);
 
     // The model positions of the new vertices, to set once the frame is left.
     const std::vector<std::pair<CVertex*, CVector3>>& NewPositions() const;

@@ -167,7 +167,10 @@ bool CExactTriangulation::InsertConstraint(int a, int b) {
                 if (u == a || u == b || v == a || v == b) continue;
                 if (Orient(a, b, u) * Orient(a, b, v) >= 0) continue;
                 if (Orient(u, v, a) * Orient(u, v, b) >= 0) continue;
-                if (IsConstrained(u, v)) return false;
+                if (IsConstrained(u, v)) {
+                    m_crossedConstraint = true;
+                    return false;
+                }
                 if (IsFlippable(u, v)) {
                     Flip(u, v);
                     turned = true;

@@ -30,8 +30,11 @@ public:
     // when a corner already lies there), -1 when it lies outside.
     int InsertPoint(int p);
     // Makes a-b an edge no later turn changes, split at the corners it passes;
-    // false when it crosses another constraint.
+    // false when it crosses another constraint (CrossedConstraint() then
+    // tells so) or cannot be made.
     bool InsertConstraint(int a, int b);
+    // An inserted constraint crossed another one inside the triangle.
+    bool CrossedConstraint() const { return m_crossedConstraint; }
     // Turns free edges towards the empty-circle triangulation (a preference,
     // taken in double precision; every turn keeps the triangles valid).
     void MakeDelaunay();
@@ -70,4 +73,5 @@ private:
     CEdgeTable m_constrained;
     std::vector<Key> m_constrainedKeys;
     std::vector<bool> m_isCorner;
+    bool m_crossedConstraint = false;
 };

@@ -581,3 +581,88 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
         ForEachTriangleAndCornersFetchingAhead(entry.inside->triangles.Items(),
                                                [](CTriangle* t) { t->SetSelected(true, true); });
 }
+
+namespace {
+
+// How often the edge u-v is used from u to v less how often from v to u, by
+// the triangles around u that setOf puts in set 0 or 1.
+template <class SetOf>
+void EdgeBalance(const CVertex* u, const CVertex* v, const SetOf& setOf, int balance[2]) {
+    balance[0] = balance[1] = 0;
+    for (const CTriangle* w : u->triangles) {
+        const int set = setOf(w->group);
+        if (set < 0) continue;
+        for (int k = 0; k < 3; ++k) {
+            if (w->vertices[k] != u) continue;
+            if (w->vertices[(k + 1) % 3] == v) ++balance[set];
+            if (w->vertices[(k + 2) % 3] == v) --balance[set];
+        }
+    }
+}
+
+}  // namespace
+
+bool SetsStayClosed(const COutputTable& table) {
+    auto setOf = [&](const CGroup* group) {
+        for (const SOutputGroups& entry : table) {
+            if (group == entry.inside) return 1;
+            if (group == entry.cutGroup || group == entry.outside) return 0;
+        }
+        return -1;
+    };
+    int balance[2];
+    for (const SOutputGroups& entry : table)
+        for (const CGroup* group : {entry.outside, entry.inside})
+            for (const CTriangle* t : group->triangles)
+                for (int k = 0; k < 3; ++k) {
+                    EdgeBalance(t->vertices[k], t->vertices[(k + 1) % 3], setOf, balance);
+                    if (balance[0] != 0 || balance[1] != 0) return false;
+                }
+    return true;
+}
+
+bool InputsWereClosed(const CState& state, const COutputTable& table) {
+    int balance[2];
+    for (const SOutputGroups& entry : table) {
+        if (entry.modelIndex < 0 || entry.modelIndex >= state.groups.GetSize()) return false;
+        const CGroup* group = state.groups[entry.modelIndex];
+        auto setOf = [&](const CGroup* g) { return g == group ? 0 : -1; };
+        for (const CTriangle* t : group->triangles)
+            for (int k = 0; k < 3; ++k) {
+                EdgeBalance(t->vertices[k], t->vertices[(k + 1) % 3], setOf, balance);
+                if (balance[0] != 0) return false;
+            }
+    }
+    return true;
+}
+
+void ListTrianglesInModelOrder(CZelkDoc& doc, const COutputTable& table, const std::vector<CVertex*>& extra) {
+    // Each triangle's place in the model, in the copies' scratch numbers.
+    int32_t place = 0;
+    for (CGroup* group : doc.workingState->groups)
+        for (CTriangle* t : group->triangles) t->cornerIndices[0] = place++;
+    std::vector<CVertex*> vertices;
+    auto note = [&](CVertex* v) {
+        if (v->tag != 0) return;
+        v->tag = 1;
+        vertices.push_back(v);
+    };
+    for (const SOutputGroups& entry : table)
+        for (const CGroup* group : {entry.outside, entry.inside})
+            for (const CTriangle* t : group->triangles)
+                for (CVertex* v : t->vertices) note(v);
+    for (CVertex* v : extra) note(v);
+    std::vector<CTriangle*> list;
+    for (CVertex* v : vertices) {
+        v->tag = 0;
+        list.assign(v->triangles.begin(), v->triangles.end());
+        if (std::is_sorted(list.begin(), list.end(), [](const CTriangle* a, const CTriangle* b) {
+                return a->cornerIndices[0] < b->cornerIndices[0];
+            }))
+            continue;
+        std::stable_sort(list.begin(), list.end(), [](const CTriangle* a, const CTriangle* b) {
+            return a->cornerIndices[0] < b->cornerIndices[0];
+        });
+        for (int i = 0; i < static_cast<int>(list.size()); ++i) v->triangles.SetAt(i, list[static_cast<size_t>(i)]);
+    }
+}

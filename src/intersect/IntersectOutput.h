@@ -15,6 +15,7 @@
 
 class CGroup;
 class CSmoothingGroup;
+class CState;
 class CTriangle;
 class CVertex;
 class CVertexArray;
@@ -102,3 +103,20 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
 // making the moves first and then deleting.
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
                const COutputTable& table, CPendingMoves& moves);
+
+// Whether, after the tidy-up, what lies inside (the inside groups) and what
+// lies outside (the cut groups and their outside groups) each use every edge
+// of the output groups' triangles as often one way as the other, by shared
+// vertex objects: the sets close there wherever the inputs were closed.
+bool SetsStayClosed(const COutputTable& table);
+
+// Whether each cut group of the table was a closed surface in the state
+// (the model before the cut, groups at the same places): every edge used as
+// often one way as the other by its own triangles.
+bool InputsWereClosed(const CState& state, const COutputTable& table);
+
+// Lists the triangles of each vertex of the output groups' triangles, and of
+// each of the extra vertices, in the order of the model's groups and their
+// triangle lists: the order a saved and reopened model has, on which the
+// averaging of corner normals depends.
+void ListTrianglesInModelOrder(CZelkDoc& doc, const COutputTable& table, const std::vector<CVertex*>& extra);

@@ -5,12 +5,13 @@
 // its new pieces outside to an outside group. One undo step "Intersection".
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
-#include "document/SmoothingNormals.h"
+#include "document/State.h"
 #include "document/ZelkDoc.h"
 #include "intersect/ExactCut.h"
 #include "intersect/CutSegments.h"
@@ -51,42 +52,17 @@ SSelectionSpread MeasureSelectionSpread(const CZelkDoc& doc) {
     return spread;
 }
 
-// The normals CZelkDoc::CalculateNormals gives after the cut. Where the
-// split of the fallback smoothing group took every triangle of the model
-// (none was in a smoothing group before), all are computed from the split's
-// flat arrays. Otherwise every triangle of the model still lies in a
-// smoothing group, so a corner's normals are those of its group, averaged
-// over the whole model; but in the groups that took part (those of the
-// measured selection, nonempty in it) a face normal changes only around the
-// corners that now stand for the other group's, when every face normal there
-// was current before the cut. The new triangles all lie in the groups made
-// since (after the measured ones), and the groups that took no part are
-// computed whole, as the full pass does. Otherwise, or when some triangle
-// has no smoothing group, all are computed.
-void CalculateNormalsAfterCut(CZelkDoc& doc, bool faceNormalsCurrent, const CSelectedByGroup& selected,
-                              const std::vector<CVertex*>& standing, const SSplitLayout& split) {
-    const auto& groups = doc.workingState->groups;
-    size_t inGroups = 0, inSmoothingGroups = 0;
-    for (const CGroup* group : groups) inGroups += group->triangles.Items().size();
-    for (const CSmoothingGroup* group : doc.workingState->smoothingGroups)
-        inSmoothingGroups += group->triangles.Items().size();
-    if (!split.Empty() && inGroups == split.triangles.size() && inSmoothingGroups == inGroups) {
-        if (!AverageSplitNormals(split)) doc.CalculateNormals();
-        return;
-    }
-    if (!faceNormalsCurrent || inGroups != inSmoothingGroups) {
-        doc.CalculateNormals();
-        return;
-    }
-    for (int g = 0; g < groups.GetSize(); ++g)
-        if (static_cast<size_t>(g) >= selected.size() || selected[static_cast<size_t>(g)].triangles.empty())
-            ForEachTriangleAndCornersFetchingAhead(groups[g]->triangles.Items(),
-                                                   [](CTriangle* t) { t->ComputeFaceNormal(); });
-    for (const CVertex* v : standing)
-        for (CTriangle* t : v->triangles) t->ComputeFaceNormal();
-    std::vector<CSmoothingGroup*> smoothingGroups(doc.workingState->smoothingGroups.begin(),
-                                                  doc.workingState->smoothingGroups.end());
-    AverageSmoothingGroupsNormals(smoothingGroups);
+constexpr char kThinMessage[] = "Some crossing triangles are too thin to cut at this model's size; nothing was changed";
+constexpr char kCrossesItselfMessage[] = "A selected group crosses itself where the other one meets it; nothing was changed";
+
+// Whether a group holding a selected triangle crosses itself (the model as
+// it stands, measured and taken into a frame of its own).
+bool SelectedGroupCrossesItself(CZelkDoc& doc) {
+    STakingPartCorners corners = MeasureTakingPartCorners(doc);
+    if (corners.nonFinite) return false;
+    CWorkingFrame frame(doc, corners);
+    frame.TakeIntoFrame(corners.selected);
+    return CExactCut().CrossesItself(corners.selected);
 }
 
 }  // namespace
@@ -107,18 +83,29 @@ void CZelkDoc::OnEditIntersect() {
                           EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
+    // The model as it was, for a cut that turns out not to close.
+    const int countBefore = g_nIntersectCount;
+    int lastSmoothingGroupIndex = -1;
+    for (int i = 0; i < workingState->smoothingGroups.GetSize(); ++i)
+        if (workingState->smoothingGroups[i] == lastSmoothingGroup) lastSmoothingGroupIndex = i;
     CWorkingFrame frame(*this, corners);
     SIntersectRun run;
     frame.TakeIntoFrame(corners.selected);
     CExactCut exact;
     const ECutOutcome outcome = exact.Compute(corners.selected, frame, run);
-    // Surfaces that do not meet, or meet only at corners they share, are left as they are.
+    // Surfaces that do not meet, or only touch, are left as they are.
     if (outcome == ECutOutcome::Untouched) return;
-    if (outcome == ECutOutcome::Unsound || HasTooThinCutTriangle(run)) {
-        Host().MessageBox("Some crossing triangles are too thin to cut at this model's size; nothing was changed",
-                          kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
+    if (outcome == ECutOutcome::CrossesItself) {
+        Host().MessageBox(kCrossesItselfMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
+    if (outcome == ECutOutcome::Unsound || HasTooThinCutTriangle(run)) {
+        Host().MessageBox(kThinMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
+        return;
+    }
+    frame.Restore();
+    const std::unique_ptr<CState> before(CreateState());
+    frame.TakeBack();
 
     SelectNone();
     CSmoothingGroup* fallback = AssignFallbackSmoothingGroup(*this);
@@ -136,13 +123,25 @@ void CZelkDoc::OnEditIntersect() {
     for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
     // Only now: the frame puts the model's vertices back by their place in the list.
     for (CVertex* v : unused) RemoveVertex(v, true);
-    SSplitLayout split;
+    if (!SetsStayClosed(outputs) && InputsWereClosed(*before, outputs)) {
+        // The pieces inside and outside would not close: the model goes back as it was.
+        RestoreState(before.get());
+        if (lastSmoothingGroupIndex >= 0) lastSmoothingGroup = workingState->smoothingGroups[lastSmoothingGroupIndex];
+        g_nIntersectCount = countBefore;
+        Host().RedrawViews();
+        Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
+        Host().MessageBox(SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage : kThinMessage, kCaption,
+                          EMsgIcon::Warning, EMsgButtons::Ok);
+        return;
+    }
     if (fallback != nullptr)
-        fallback->AutoSplit(
-            kFallbackSplitAngle,
-            [this](const std::string& name) { return workingState->smoothingGroups[CreateSmoothingGroup(name)]; },
-            &split);
-    CalculateNormalsAfterCut(*this, corners.faceNormalsCurrent, corners.selected, exact.StandingCorners(), split);
+        fallback->AutoSplit(kFallbackSplitAngle, [this](const std::string& name) {
+            return workingState->smoothingGroups[CreateSmoothingGroup(name)];
+        });
+    // Once every position is the float it is written as, and each vertex
+    // lists its triangles as a reopened model does: the normals a reopen computes.
+    ListTrianglesInModelOrder(*this, outputs, exact.StandingCorners());
+    CalculateNormals();
     DeleteEmptyGroups();
     RebuildSelection();
     Host().RedrawViews();

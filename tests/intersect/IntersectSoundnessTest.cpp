@@ -699,13 +699,11 @@ void SphereRingOnBoxFace(CModelBuilder& m) {
     doc.SelectNone();
 }
 
-// Inputs that touch (whole faces, parts of faces), are thin, or are dense, each
+// Inputs that touch (parts of faces: boxes that only touch are left as they
+// are), are thin, or are dense, each
 // group with its own material, smoothing group and texture projection.
 TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
     const SCase cases[] = {
-        {"boxes sharing a whole face", 1, {0, 0, 0},
-         TwoBoxes({0, 0, 0}, {2, 2, 2}, {2, 0, 0}, {4, 2, 2}),
-         true, true, true},
         {"boxes sharing part of a face", 1, {0, 0, 0},
          TwoBoxes({0, 0, 0}, {2, 2, 2}, {2, 1, 1}, {4, 3, 3}),
          true, true, true},
