@@ -61,6 +61,7 @@ struct CExactCut::SState {
         double normal[3] = {0, 0, 0};
         std::vector<int> interior;
         std::vector<std::pair<int, int>> constraints;
+        std::vector<int> constraintOthers;  // the other group's triangle of each constraint
         std::vector<int> partners;  // coplanar triangles of the other group
         bool noted = false;
         bool listed = false;
@@ -78,6 +79,7 @@ struct CExactCut::SState {
         int triangle;
         int corners[3];  // final points
         int facing = 0;
+        int side = -1;   // 1 inside the other group, 0 outside, as found along a cut; -1 not known
     };
 
     std::vector<SVertex> vertices;
@@ -201,6 +203,42 @@ struct CExactCut::SState {
         if (o[0] == 0 && o[1] == 0) return {ELocation::AtCorner, 1};
         if (o[1] == 0 && o[2] == 0) return {ELocation::AtCorner, 2};
         return {ELocation::AtCorner, 0};
+    }
+
+    // Whether the piece (local corners c) lies behind the other group's
+    // triangles along the cuts its edges follow (1), in front of them (0):
+    // decided exactly from its corner off the cut; -1 when it follows none
+    // or they disagree.
+    int ExactSide(const std::vector<int>& global, const std::vector<std::array<int, 3>>& cuts, int axis,
+                  const std::array<int, 3>& c) {
+        int side = -1;
+        for (int k = 0; k < 3; ++k) {
+            const int u = c[static_cast<size_t>(k)], v = c[static_cast<size_t>((k + 1) % 3)], w = c[static_cast<size_t>((k + 2) % 3)];
+            const SExactPoint& pu = P(global[static_cast<size_t>(u)]);
+            const SExactPoint& pv = P(global[static_cast<size_t>(v)]);
+            for (const auto& cut : cuts) {
+                const SExactPoint& pa = P(global[static_cast<size_t>(cut[0])]);
+                const SExactPoint& pb = P(global[static_cast<size_t>(cut[1])]);
+                if (Orient2D(pa, pb, pu, axis) != 0 || Orient2D(pa, pb, pv, axis) != 0) continue;
+                const STriangle& y = triangles[static_cast<size_t>(cut[2])];
+                const int sign = PlaneSide(y, P(global[static_cast<size_t>(w)]));
+                if (sign == 0) return -1;
+                const int here = sign < 0 ? 1 : 0;
+                if (side >= 0 && side != here) return -1;
+                side = here;
+            }
+        }
+        return side;
+    }
+    // The sign of the point against the plane of y (positive on its normal's side).
+    int PlaneSide(const STriangle& y, const SExactPoint& p) {
+        mpz_class n[3];
+        ExactNormal(G(y.v[0]), G(y.v[1]), G(y.v[2]), n);
+        p.EnsureExact();
+        const double* a = G(y.v[0]);
+        mpz_class sum = 0;
+        for (int k = 0; k < 3; ++k) sum += n[k] * (p.X[k] - p.W * mpz_class(a[k]));
+        return sgn(sum);
     }
 
     void Note(int t) {
@@ -328,7 +366,9 @@ struct CExactCut::SState {
         Note(i1);
         if (foundCount >= 2) {
             triangles[static_cast<size_t>(i1)].constraints.emplace_back(found[0], found[1]);
+            triangles[static_cast<size_t>(i1)].constraintOthers.push_back(i2);
             triangles[static_cast<size_t>(i2)].constraints.emplace_back(found[0], found[1]);
+            triangles[static_cast<size_t>(i2)].constraintOthers.push_back(i1);
         }
     }
 
@@ -486,6 +526,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         std::vector<int> global;  // local index -> point
         std::vector<int> alias;   // local index -> the local corner standing for it
         std::vector<uint8_t> edges;  // local index -> the triangle's edges it lies on, a bit each
+        std::vector<std::array<int, 3>> cuts;  // local ends of each constraint and the other triangle
         std::unique_ptr<CExactTriangulation> triangulation;
     };
     std::vector<SLocal> locals(s.cut.size());
@@ -561,7 +602,8 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             if (standing < 0) return ECutOutcome::Unsound;
             local.alias[static_cast<size_t>(p)] = standing;
         }
-        for (const auto& [a, b] : t.constraints) {
+        for (size_t c = 0; c < t.constraints.size(); ++c) {
+            const auto [a, b] = t.constraints[c];
             const int ia = localOf[static_cast<size_t>(s.Resolve(a))], ib = localOf[static_cast<size_t>(s.Resolve(b))];
             if (ia < 0 || ib < 0) return ECutOutcome::Unsound;
             const int la = local.alias[static_cast<size_t>(ia)];
@@ -570,6 +612,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             // other group crossing each other there.
             if (!tri.InsertConstraint(la, lb))
                 return tri.CrossedConstraint() ? ECutOutcome::CrossesItself : ECutOutcome::Unsound;
+            if (la != lb) local.cuts.push_back({la, lb, t.constraintOthers[c]});
         }
         tri.MakeDelaunay();
         for (int p : local.global) localOf[static_cast<size_t>(p)] = -1;
@@ -676,6 +719,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             if (collapsed(c[0], c[1], c[2])) continue;
             if (!facesForward(c[0], c[1], c[2])) return ECutOutcome::Unsound;
             SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0};
+            piece.side = s.ExactSide(local.global, local.cuts, t.axis, c);
             if (!t.partners.empty()) {
                 const SExactPoint centre = Centroid(s.P(local.global[static_cast<size_t>(c[0])]),
                                                     s.P(local.global[static_cast<size_t>(c[1])]),
@@ -711,7 +755,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
 }
 
 std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
-                                       CCutEdges& cutEdges) {
+                                       CCutEdges& cutEdges, CSides& sides) {
     SState& s = *m;
     // Corners of the two groups that are one point: the earlier stands for both.
     std::vector<CVertex*> unused;
@@ -765,6 +809,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         }
         made->ComputeFaceNormal();
         if (piece.facing != 0) facings[made] = piece.facing;
+        if (piece.side >= 0) sides[made] = piece.side;
     }
     for (const auto& [a, b] : s.cutEdges) {
         const CVertex* u = vertexOf(a);

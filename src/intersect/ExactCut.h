@@ -50,8 +50,10 @@ public:
     // Fills the facings of the pieces and uncut triangles lying on the other
     // group's surface and the cut's own edges. Returns the vertices of the
     // model no triangle uses any more, for the caller to remove.
+    // Fills sides with the pieces whose side of the other surface the cut
+    // decided along a cut edge.
     std::vector<CVertex*> Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
-                                CCutEdges& cutEdges);
+                                CCutEdges& cutEdges, CSides& sides);
 
     // Whether two selected triangles of one group (taken into the frame,
     // with their boxes) cross each other: meet along a segment, not only

@@ -375,8 +375,12 @@ public:
     // for its region (not asked for a region of triangles on the other
     // surface only; the probes come from the uncut triangles of a region that
     // has some), onSurfaceInside(triangle) for one lying on the other surface.
-    template <class DecideRegion, class OnSurfaceInside>
-    std::vector<char> Sort(const DecideRegion& decideRegion, const OnSurfaceInside& onSurfaceInside) const {
+    // A region of pieces alone (probes from them pass a hair from the other
+    // surface) goes by the sides the cut decided exactly for its pieces
+    // (knownSide: 1, 0, or -1 when not known), where they agree.
+    template <class DecideRegion, class OnSurfaceInside, class KnownSide>
+    std::vector<char> Sort(const DecideRegion& decideRegion, const OnSurfaceInside& onSurfaceInside,
+                           const KnownSide& knownSide) const {
         std::vector<char> inside(m_triangles.size(), 0);
         std::vector<CTriangle*> probed;
         for (const std::vector<int>& region : m_regions) {
@@ -387,8 +391,20 @@ public:
                     probed.push_back(m_triangles[static_cast<size_t>(i)]);
                     if (!IsPiece(i)) ++uncut;
                 }
+            int known = -1;
+            if (uncut == 0)
+                for (const CTriangle* t : probed) {
+                    const int side = knownSide(t);
+                    if (side < 0) continue;
+                    if (known >= 0 && known != side) {
+                        known = -1;
+                        break;
+                    }
+                    known = side;
+                }
             const size_t count = uncut > 0 ? uncut : probed.size();
-            const bool regionInside = count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1]);
+            const bool regionInside =
+                known >= 0 ? known == 1 : count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1]);
             for (const int i : region)
                 inside[static_cast<size_t>(i)] =
                     OnSurface(i) ? onSurfaceInside(m_triangles[static_cast<size_t>(i)]) : regionInside;
@@ -487,7 +503,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            CSelectedByGroup* measured) {
+                            CSelectedByGroup* measured, const CSides* sides) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -527,7 +543,12 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 [&](const CTriangle* first, const CTriangle* middle, const CTriangle* last) {
                     return MostProbesInside(first, middle, last, tester(e));
                 },
-                [&](const CTriangle* t) { return onSurfaceInside(t, e, f); });
+                [&](const CTriangle* t) { return onSurfaceInside(t, e, f); },
+                [&](const CTriangle* t) {
+                    if (sides == nullptr || table.size() != 2) return -1;
+                    const auto at = sides->find(t);
+                    return at == sides->end() ? -1 : at->second;
+                });
             for (size_t i = 0; i < regions.UncutCount(); ++i)
                 if (inside[i]) uncutInside[f].push_back(regions.At(i));
             // The new pieces in their order; those not in the regions lie on the other surface.

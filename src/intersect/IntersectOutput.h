@@ -35,6 +35,10 @@ using COutputTable = std::vector<SOutputGroups>;
 // triangles (0), on one facing the same way (+1) or the other way (-1).
 using CFacings = std::unordered_map<const CTriangle*, int>;
 
+// Pieces whose side of the other group's surface the cut decided exactly
+// along a cut edge: 1 inside (behind the other group's triangle), 0 outside.
+using CSides = std::unordered_map<const CTriangle*, int>;
+
 // Edges along which the cut runs, each by its two vertices (either way
 // round), in one open-addressed table: the sorting asks about every edge of
 // the pieces.
@@ -93,7 +97,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // The moves are returned, for TidyUpCut to make.
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            CSelectedByGroup* measured = nullptr);
+                            CSelectedByGroup* measured = nullptr, const CSides* sides = nullptr);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the

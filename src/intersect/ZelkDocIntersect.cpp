@@ -113,10 +113,11 @@ void CZelkDoc::OnEditIntersect() {
     const int firstNewGroup = CreateOutputGroups(*this, run.cutTriangles, outputs);
     CFacings facings;
     CCutEdges cutEdges;
-    const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
+    CSides sides;
+    const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges, sides);
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected);
+    CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs, moves);
     frame.Restore();
     // Rounded once, from the exact points, into the model's units.

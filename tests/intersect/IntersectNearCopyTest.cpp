@@ -171,6 +171,10 @@ TEST_F(IntersectNearCopyTest, BoxesAFloatStepApartAreCutClosedOrRefused) {
         // Standing on A's top face, turned about a line in that face.
         {"box leaning 1e-7 out of the top face", 1e-7, {0.5, 0.5, 2}, {1.5, 1.4, 3}, {1.1, 1, 2}, {0.3, 1, 0}, true},
         {"box leaning 1e-6 out of the top face", 1e-6, {0.5, 0.5, 2}, {1.5, 1.4, 3}, {1.1, 1, 2}, {0.3, 1, 0}, true},
+        // The whole top face shared, turned about a line across it.
+        {"box on the whole top face leaning 1e-7", 1e-7, {0, 0, 2}, {2, 2, 3}, {1, 1, 2}, {0, 1, 0}, true},
+        {"box on the whole top face leaning 1e-7 askew", 1e-7, {0, 0, 2}, {2, 2, 3}, {0.7, 1.3, 2}, {0.4, 1, 0}, true},
+        {"box on part of the top face leaning 1e-7", 1e-7, {0.3, 0.2, 2}, {1.9, 1.7, 2.6}, {0.9, 0.8, 2}, {1, 0.2, 0}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +187,7 @@ TEST_F(IntersectNearCopyTest, BoxesAFloatStepApartAreCutClosedOrRefused) {
         SelectGroups(doc, {a, b});
         const EOutcome outcome = Run();
         if (c.mustCut) {
-            EXPECT_EQ(outcome, EOutcome::Cut);
+            EXPECT_EQ(outcome, EOutcome::Cut) << (host->messages.empty() ? std::string("no message") : host->messages[0].text);
         }
     }
 }
@@ -450,34 +454,39 @@ TEST(IntersectToolShapes, RandomShapesAndNearCopiesAreCutClosedOrRefused) {
         }
     };
     int cut = 0, cases = 0;
-    for (int round = 0; round < 18; ++round) {
+    for (int round = 0; round < 60; ++round) {
         const bool nearCopy = round % 2 == 1;
         CToolDriver d;
         g_settings.SetInt(HIDE_CURSOR, 0);
         g_settings.SetInt(AUTO_RESTORE, 0);
         const SShape first{integer(0, 5), integer(15, 40), integer(15, 40), integer(15, 40),
-                           integer(3, 12),  integer(2, 9),   integer(1, 3)};
-        SShape second = first;
+                           integer(3, 24),  integer(2, 14),  integer(1, 3)};
+        // Every fourth shape a sphere of 16 sides and 8 stacks, as the tool offers.
+        SShape shape = first;
+        if (round % 4 == 3) shape = {2, integer(15, 40), 20, 20, 16, 8, 1};
+        SShape second = shape;
         if (!nearCopy)
             second = {integer(0, 5), integer(15, 40), integer(15, 40), integer(15, 40),
                       integer(3, 12),  integer(2, 9),   integer(1, 3)};
-        CGroup* a = makeShape(d, first);
+        CGroup* a = makeShape(d, shape);
         CGroup* b = makeShape(d, second);
-        ASSERT_TRUE(a != nullptr && b != nullptr) << "kinds " << first.kind << ", " << second.kind;
+        ASSERT_TRUE(a != nullptr && b != nullptr) << "kinds " << shape.kind << ", " << second.kind;
         const SPoint axis{uniform(-1, 1), uniform(-1, 1), uniform(0.2, 1)};
         const SPoint pivot{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
-        move(a, uniform(0, 3), pivot, axis, {0, 0, 0});
+        // A near copy stays where the tool made it (on the tool's grid) every other time.
+        const double turn = nearCopy && round % 4 == 1 ? 0.0 : uniform(0, 3);
+        move(a, turn, pivot, axis, {0, 0, 0});
         if (nearCopy) {
-            move(b, uniform(0, 3), pivot, axis, {0, 0, 0});
+            move(b, turn, pivot, axis, {0, 0, 0});
             const double tiny = std::pow(10.0, -integer(3, 9));
-            move(b, tiny, {uniform(-2, 2), uniform(-2, 2), uniform(-2, 2)},
+            move(b, tiny, {uniform(-0.5, 0.5), uniform(-0.5, 0.5), uniform(-0.5, 0.5)},
                  {uniform(-1, 1), uniform(-1, 1), uniform(0.2, 1)}, SPoint{uniform(-1, 1), uniform(-1, 1), 1} * tiny);
         } else {
             move(b, uniform(0, 3), {uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)},
                  {uniform(-1, 1), uniform(-1, 1), uniform(0.2, 1)},
                  {uniform(-0.8, 0.8), uniform(-0.8, 0.8), uniform(-0.8, 0.8)});
         }
-        SCOPED_TRACE("round " + std::to_string(round) + ": kinds " + std::to_string(first.kind) + " and " +
+        SCOPED_TRACE("round " + std::to_string(round) + ": kinds " + std::to_string(shape.kind) + " and " +
                      std::to_string(second.kind) + (nearCopy ? ", near copy" : ""));
         SelectGroups(d.doc, {a, b});
         char folder[] = "/tmp/zelk-intersect-shapes-XXXXXX";
@@ -488,7 +497,7 @@ TEST(IntersectToolShapes, RandomShapesAndNearCopiesAreCutClosedOrRefused) {
         cut += outcome == EOutcome::Cut;
         ++cases;
     }
-    EXPECT_EQ(cases, 18);
+    EXPECT_EQ(cases, 60);
     EXPECT_GT(cut, 0);
 }
 
