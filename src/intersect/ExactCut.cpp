@@ -96,6 +96,7 @@ struct CExactCut::SState {
     std::vector<std::pair<int, int>> cutEdges;  // final points
     std::vector<std::pair<CVertex*, CVector3>> newPositions;
     std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
+    std::vector<const CTriangle*> made;  // the pieces written
 
     int VertexId(CVertex* v) {
         if (const int* known = vertexIds.Find(v)) return *known;
@@ -436,6 +437,7 @@ CExactCut::~CExactCut() = default;
 
 const std::vector<std::pair<CVertex*, CVector3>>& CExactCut::NewPositions() const { return m->newPositions; }
 const std::vector<CVertex*>& CExactCut::StandingCorners() const { return m->standing; }
+const std::vector<const CTriangle*>& CExactCut::MadeTriangles() const { return m->made; }
 
 namespace {
 
@@ -799,6 +801,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         CVertex* corner[3];
         for (int k = 0; k < 3; ++k) corner[k] = vertexOf(piece.corners[k]);
         auto* made = new CTriangle(corner[0], corner[1], corner[2]);
+        s.made.push_back(made);
         output->outside->AddTriangle(made);
         if (input->smoothingGroup != nullptr) input->smoothingGroup->AddTriangle(made);
         for (int k = 0; k < 3; ++k) {

@@ -60,6 +60,9 @@ public:
     // where they share corners. Use a cut of its own for this.
     bool CrossesItself(const CSelectedByGroup& selected);
 
+    // The triangles Write made (some may since be deleted: compare only).
+    const std::vector<const CTriangle*>& MadeTriangles() const;
+
     // The model positions of the new vertices, to set once the frame is left.
     const std::vector<std::pair<CVertex*, CVector3>>& NewPositions() const;
     // The vertices of the model that Write made stand for a corner of the

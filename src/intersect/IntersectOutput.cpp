@@ -623,7 +623,7 @@ void EdgeBalance(const CVertex* u, const CVertex* v, const SetOf& setOf, int bal
 
 }  // namespace
 
-bool SetsStayClosed(const COutputTable& table) {
+bool SetsStayClosed(const COutputTable& table, const std::function<bool(const CTriangle*)>& isPiece) {
     auto setOf = [&](const CGroup* group) {
         for (const SOutputGroups& entry : table) {
             if (group == entry.inside) return 1;
@@ -634,11 +634,13 @@ bool SetsStayClosed(const COutputTable& table) {
     int balance[2];
     for (const SOutputGroups& entry : table)
         for (const CGroup* group : {entry.outside, entry.inside})
-            for (const CTriangle* t : group->triangles)
+            for (const CTriangle* t : group->triangles) {
+                if (group == entry.inside && !isPiece(t)) continue;
                 for (int k = 0; k < 3; ++k) {
                     EdgeBalance(t->vertices[k], t->vertices[(k + 1) % 3], setOf, balance);
                     if (balance[0] != 0 || balance[1] != 0) return false;
                 }
+            }
     return true;
 }
 

@@ -5,6 +5,7 @@
 // that lies inside the other cut group's closed surface.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -110,9 +111,12 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
 
 // Whether, after the tidy-up, what lies inside (the inside groups) and what
 // lies outside (the cut groups and their outside groups) each use every edge
-// of the output groups' triangles as often one way as the other, by shared
-// vertex objects: the sets close there wherever the inputs were closed.
-bool SetsStayClosed(const COutputTable& table);
+// of the new pieces as often one way as the other, by shared vertex
+// objects: the sets close there wherever the inputs were closed. The pieces
+// are the outside groups' triangles and those of the inside groups that
+// isPiece names (new, or sorted on their own); the other triangles moved
+// inside went whole regions at a time, joined by every edge but the cut's.
+bool SetsStayClosed(const COutputTable& table, const std::function<bool(const CTriangle*)>& isPiece);
 
 // Whether each cut group of the table was a closed surface in the state
 // (the model before the cut, groups at the same places): every edge used as

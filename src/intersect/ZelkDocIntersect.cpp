@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "document/SmoothingNormals.h"
 #include "document/State.h"
 #include "document/ZelkDoc.h"
 #include "intersect/ExactCut.h"
@@ -52,6 +53,44 @@ SSelectionSpread MeasureSelectionSpread(const CZelkDoc& doc) {
     return spread;
 }
 
+// The normals CZelkDoc::CalculateNormals gives after the cut. Where the
+// split of the fallback smoothing group took every triangle of the model
+// (none was in a smoothing group before), all are computed from the split's
+// flat arrays. Otherwise every triangle of the model still lies in a
+// smoothing group, so a corner's normals are those of its group, averaged
+// over the whole model; but in the groups that took part (those of the
+// measured selection, nonempty in it) a face normal changes only around the
+// corners that now stand for the other group's, when every face normal there
+// was current before the cut. The new triangles all lie in the groups made
+// since (after the measured ones), and the groups that took no part are
+// computed whole, as the full pass does. Otherwise, or when some triangle
+// has no smoothing group, all are computed.
+void CalculateNormalsAfterCut(CZelkDoc& doc, bool faceNormalsCurrent, const CSelectedByGroup& selected,
+                              const std::vector<CVertex*>& standing, const SSplitLayout& split) {
+    const auto& groups = doc.workingState->groups;
+    size_t inGroups = 0, inSmoothingGroups = 0;
+    for (const CGroup* group : groups) inGroups += group->triangles.Items().size();
+    for (const CSmoothingGroup* group : doc.workingState->smoothingGroups)
+        inSmoothingGroups += group->triangles.Items().size();
+    if (!split.Empty() && inGroups == split.triangles.size() && inSmoothingGroups == inGroups) {
+        if (!AverageSplitNormals(split)) doc.CalculateNormals();
+        return;
+    }
+    if (!faceNormalsCurrent || inGroups != inSmoothingGroups) {
+        doc.CalculateNormals();
+        return;
+    }
+    for (int g = 0; g < groups.GetSize(); ++g)
+        if (static_cast<size_t>(g) >= selected.size() || selected[static_cast<size_t>(g)].triangles.empty())
+            ForEachTriangleAndCornersFetchingAhead(groups[g]->triangles.Items(),
+                                                   [](CTriangle* t) { t->ComputeFaceNormal(); });
+    for (const CVertex* v : standing)
+        for (CTriangle* t : v->triangles) t->ComputeFaceNormal();
+    std::vector<CSmoothingGroup*> smoothingGroups(doc.workingState->smoothingGroups.begin(),
+                                                  doc.workingState->smoothingGroups.end());
+    AverageSmoothingGroupsNormals(smoothingGroups);
+}
+
 constexpr char kThinMessage[] = "Some crossing triangles are too thin to cut at this model's size; nothing was changed";
 constexpr char kCrossesItselfMessage[] = "A selected group crosses itself where the other one meets it; nothing was changed";
 
@@ -83,7 +122,7 @@ void CZelkDoc::OnEditIntersect() {
                           EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
-    // The model as it was, for a cut that turns out not to close.
+    // For a cut that turns out not to close: the counter as it was.
     const int countBefore = g_nIntersectCount;
     int lastSmoothingGroupIndex = -1;
     for (int i = 0; i < workingState->smoothingGroups.GetSize(); ++i)
@@ -103,8 +142,9 @@ void CZelkDoc::OnEditIntersect() {
         Host().MessageBox(kThinMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
+    // The model as it was, packed as an undo step is.
     frame.Restore();
-    const std::unique_ptr<CState> before(CreateState());
+    const std::unique_ptr<CState> before(CreateUndoState());
     frame.TakeBack();
 
     SelectNone();
@@ -124,7 +164,11 @@ void CZelkDoc::OnEditIntersect() {
     for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
     // Only now: the frame puts the model's vertices back by their place in the list.
     for (CVertex* v : unused) RemoveVertex(v, true);
-    if (!SetsStayClosed(outputs) && InputsWereClosed(*before, outputs)) {
+    // (Whether the inputs were closed is asked of an unpacked copy, only then.)
+    std::unordered_set<const CTriangle*> pieces(exact.MadeTriangles().begin(), exact.MadeTriangles().end());
+    for (const auto& [t, facing] : facings) pieces.insert(t);
+    const auto isPiece = [&](const CTriangle* t) { return pieces.count(t) != 0; };
+    if (!SetsStayClosed(outputs, isPiece) && InputsWereClosed(*std::unique_ptr<CState>(CreateState(before.get())), outputs)) {
         // The pieces inside and outside would not close: the model goes back as it was.
         RestoreState(before.get());
         if (lastSmoothingGroupIndex >= 0) lastSmoothingGroup = workingState->smoothingGroups[lastSmoothingGroupIndex];
@@ -135,14 +179,16 @@ void CZelkDoc::OnEditIntersect() {
                           EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
+    SSplitLayout split;
     if (fallback != nullptr)
-        fallback->AutoSplit(kFallbackSplitAngle, [this](const std::string& name) {
-            return workingState->smoothingGroups[CreateSmoothingGroup(name)];
-        });
+        fallback->AutoSplit(
+            kFallbackSplitAngle,
+            [this](const std::string& name) { return workingState->smoothingGroups[CreateSmoothingGroup(name)]; },
+            &split);
     // Once every position is the float it is written as, and each vertex
     // lists its triangles as a reopened model does: the normals a reopen computes.
     ListTrianglesInModelOrder(*this, outputs, exact.StandingCorners());
-    CalculateNormals();
+    CalculateNormalsAfterCut(*this, corners.faceNormalsCurrent, corners.selected, exact.StandingCorners(), split);
     DeleteEmptyGroups();
     RebuildSelection();
     Host().RedrawViews();
