@@ -6,6 +6,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <unordered_map>
 
 #include "intersect/CutTexCoords.h"
 #include "intersect/EdgeTable.h"
@@ -62,6 +63,7 @@ struct CExactCut::SState {
         std::vector<int> interior;
         std::vector<std::pair<int, int>> constraints;
         std::vector<int> constraintOthers;  // the other group's triangle of each constraint
+        std::vector<std::array<int, 3>> cuts;  // each constraint's ends (points) and the other triangle
         std::vector<int> partners;  // coplanar triangles of the other group
         bool noted = false;
         bool listed = false;
@@ -79,7 +81,8 @@ struct CExactCut::SState {
         int triangle;
         int corners[3];  // final points
         int facing = 0;
-        int side = -1;   // 1 inside the other group, 0 outside, as found along a cut; -1 not known
+        int points[3];   // its corners' points before rounding
+        int side = -2;   // 1 inside the other group, 0 outside, -1 not known; -2 not asked yet
     };
 
     std::vector<SVertex> vertices;
@@ -97,6 +100,9 @@ struct CExactCut::SState {
     std::vector<std::pair<CVertex*, CVector3>> newPositions;
     std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
     std::vector<const CTriangle*> made;  // the pieces written
+    std::vector<size_t> madeFrom;        // the piece each was made from
+    std::unordered_map<const CTriangle*, size_t> pieceOf;  // made when first asked
+    std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>> replaced;
 
     int VertexId(CVertex* v) {
         if (const int* known = vertexIds.Find(v)) return *known;
@@ -210,19 +216,17 @@ struct CExactCut::SState {
     // triangles along the cuts its edges follow (1), in front of them (0):
     // decided exactly from its corner off the cut; -1 when it follows none
     // or they disagree.
-    int ExactSide(const std::vector<int>& global, const std::vector<std::array<int, 3>>& cuts, int axis,
-                  const std::array<int, 3>& c) {
+    int ExactSide(const STriangle& t, const int (&c)[3]) {
         int side = -1;
         for (int k = 0; k < 3; ++k) {
-            const int u = c[static_cast<size_t>(k)], v = c[static_cast<size_t>((k + 1) % 3)], w = c[static_cast<size_t>((k + 2) % 3)];
-            const SExactPoint& pu = P(global[static_cast<size_t>(u)]);
-            const SExactPoint& pv = P(global[static_cast<size_t>(v)]);
-            for (const auto& cut : cuts) {
-                const SExactPoint& pa = P(global[static_cast<size_t>(cut[0])]);
-                const SExactPoint& pb = P(global[static_cast<size_t>(cut[1])]);
-                if (Orient2D(pa, pb, pu, axis) != 0 || Orient2D(pa, pb, pv, axis) != 0) continue;
+            const SExactPoint& pu = P(c[k]);
+            const SExactPoint& pv = P(c[(k + 1) % 3]);
+            for (const auto& cut : t.cuts) {
+                const SExactPoint& pa = P(cut[0]);
+                const SExactPoint& pb = P(cut[1]);
+                if (Orient2D(pa, pb, pu, t.axis) != 0 || Orient2D(pa, pb, pv, t.axis) != 0) continue;
                 const STriangle& y = triangles[static_cast<size_t>(cut[2])];
-                const int sign = PlaneSide(y, P(global[static_cast<size_t>(w)]));
+                const int sign = PlaneSide(y, P(c[(k + 2) % 3]));
                 if (sign == 0) return -1;
                 const int here = sign < 0 ? 1 : 0;
                 if (side >= 0 && side != here) return -1;
@@ -438,6 +442,7 @@ CExactCut::~CExactCut() = default;
 const std::vector<std::pair<CVertex*, CVector3>>& CExactCut::NewPositions() const { return m->newPositions; }
 const std::vector<CVertex*>& CExactCut::StandingCorners() const { return m->standing; }
 const std::vector<const CTriangle*>& CExactCut::MadeTriangles() const { return m->made; }
+const std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>>& CExactCut::Replaced() const { return m->replaced; }
 
 namespace {
 
@@ -528,7 +533,6 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         std::vector<int> global;  // local index -> point
         std::vector<int> alias;   // local index -> the local corner standing for it
         std::vector<uint8_t> edges;  // local index -> the triangle's edges it lies on, a bit each
-        std::vector<std::array<int, 3>> cuts;  // local ends of each constraint and the other triangle
         std::unique_ptr<CExactTriangulation> triangulation;
     };
     std::vector<SLocal> locals(s.cut.size());
@@ -614,7 +618,9 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             // other group crossing each other there.
             if (!tri.InsertConstraint(la, lb))
                 return tri.CrossedConstraint() ? ECutOutcome::CrossesItself : ECutOutcome::Unsound;
-            if (la != lb) local.cuts.push_back({la, lb, t.constraintOthers[c]});
+            if (la != lb)
+                s.triangles[static_cast<size_t>(s.cut[n])].cuts.push_back(
+                    {local.global[static_cast<size_t>(la)], local.global[static_cast<size_t>(lb)], t.constraintOthers[c]});
         }
         tri.MakeDelaunay();
         for (int p : local.global) localOf[static_cast<size_t>(p)] = -1;
@@ -721,7 +727,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             if (collapsed(c[0], c[1], c[2])) continue;
             if (!facesForward(c[0], c[1], c[2])) return ECutOutcome::Unsound;
             SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0};
-            piece.side = s.ExactSide(local.global, local.cuts, t.axis, c);
+            for (int k = 0; k < 3; ++k) piece.points[k] = local.global[static_cast<size_t>(c[static_cast<size_t>(k)])];
             if (!t.partners.empty()) {
                 const SExactPoint centre = Centroid(s.P(local.global[static_cast<size_t>(c[0])]),
                                                     s.P(local.global[static_cast<size_t>(c[1])]),
@@ -756,8 +762,19 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     return anyCut ? ECutOutcome::Cut : ECutOutcome::Untouched;
 }
 
+int CExactCut::SideOf(const CTriangle* made) {
+    SState& s = *m;
+    if (s.pieceOf.empty())
+        for (size_t i = 0; i < s.made.size(); ++i) s.pieceOf.emplace(s.made[i], s.madeFrom[i]);
+    const auto at = s.pieceOf.find(made);
+    if (at == s.pieceOf.end()) return -1;
+    SState::SPiece& piece = s.pieces[at->second];
+    if (piece.side == -2) piece.side = s.ExactSide(s.triangles[static_cast<size_t>(piece.triangle)], piece.points);
+    return piece.side;
+}
+
 std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
-                                       CCutEdges& cutEdges, CSides& sides) {
+                                       CCutEdges& cutEdges) {
     SState& s = *m;
     // Corners of the two groups that are one point: the earlier stands for both.
     std::vector<CVertex*> unused;
@@ -766,7 +783,10 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         CVertex* gone = s.vertices[v].vertex;
         if (kept == gone) continue;
         const std::vector<CTriangle*> users(gone->triangles.begin(), gone->triangles.end());
-        for (CTriangle* t : users) t->ReplaceVertex(gone, kept);
+        for (CTriangle* t : users) {
+            t->ReplaceVertex(gone, kept);
+            s.replaced.emplace_back(t, gone, kept);
+        }
         unused.push_back(gone);
         s.standing.push_back(kept);
     }
@@ -802,6 +822,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         for (int k = 0; k < 3; ++k) corner[k] = vertexOf(piece.corners[k]);
         auto* made = new CTriangle(corner[0], corner[1], corner[2]);
         s.made.push_back(made);
+        s.madeFrom.push_back(static_cast<size_t>(&piece - s.pieces.data()));
         output->outside->AddTriangle(made);
         if (input->smoothingGroup != nullptr) input->smoothingGroup->AddTriangle(made);
         for (int k = 0; k < 3; ++k) {
@@ -812,7 +833,6 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         }
         made->ComputeFaceNormal();
         if (piece.facing != 0) facings[made] = piece.facing;
-        if (piece.side >= 0) sides[made] = piece.side;
     }
     for (const auto& [a, b] : s.cutEdges) {
         const CVertex* u = vertexOf(a);

@@ -14,6 +14,7 @@
 // refused before the model changes.
 
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,10 +51,11 @@ public:
     // Fills the facings of the pieces and uncut triangles lying on the other
     // group's surface and the cut's own edges. Returns the vertices of the
     // model no triangle uses any more, for the caller to remove.
-    // Fills sides with the pieces whose side of the other surface the cut
-    // decided along a cut edge.
     std::vector<CVertex*> Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
-                                CCutEdges& cutEdges, CSides& sides);
+                                CCutEdges& cutEdges);
+    // The side of the other group's surface of a triangle Write made, as
+    // CSides tells it (decided when first asked).
+    int SideOf(const CTriangle* made);
 
     // Whether two selected triangles of one group (taken into the frame,
     // with their boxes) cross each other: meet along a segment, not only
@@ -62,6 +64,8 @@ public:
 
     // The triangles Write made (some may since be deleted: compare only).
     const std::vector<const CTriangle*>& MadeTriangles() const;
+    // The corners Write replaced: triangle, the corner, the vertex standing for it.
+    const std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>>& Replaced() const;
 
     // The model positions of the new vertices, to set once the frame is left.
     const std::vector<std::pair<CVertex*, CVector3>>& NewPositions() const;

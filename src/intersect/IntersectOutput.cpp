@@ -546,8 +546,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 [&](const CTriangle* t) { return onSurfaceInside(t, e, f); },
                 [&](const CTriangle* t) {
                     if (sides == nullptr || table.size() != 2) return -1;
-                    const auto at = sides->find(t);
-                    return at == sides->end() ? -1 : at->second;
+                    return (*sides)(t);
                 });
             for (size_t i = 0; i < regions.UncutCount(); ++i)
                 if (inside[i]) uncutInside[f].push_back(regions.At(i));
@@ -623,32 +622,41 @@ void EdgeBalance(const CVertex* u, const CVertex* v, const SetOf& setOf, int bal
 
 }  // namespace
 
-bool SetsStayClosed(const COutputTable& table, const std::function<bool(const CTriangle*)>& isPiece) {
-    auto setOf = [&](const CGroup* group) {
-        for (const SOutputGroups& entry : table) {
-            if (group == entry.inside) return 1;
-            if (group == entry.cutGroup || group == entry.outside) return 0;
-        }
+bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTriangle*>& cut,
+                   const std::vector<const CTriangle*>& pieces) {
+    auto counts = [&](const CTriangle* t) { return cut.count(t) == 0 && !t->HasRepeatedVertex(); };
+    auto setOf = [&](const CTriangle* t) {
+        if (!counts(t)) return -1;
+        if (CMoves::Contains(t)) return 1;
+        for (const SOutputGroups& entry : table)
+            if (t->group == entry.cutGroup || t->group == entry.outside) return 0;
         return -1;
     };
-    int balance[2];
-    for (const SOutputGroups& entry : table)
-        for (const CGroup* group : {entry.outside, entry.inside})
-            for (const CTriangle* t : group->triangles) {
-                if (group == entry.inside && !isPiece(t)) continue;
-                for (int k = 0; k < 3; ++k) {
-                    EdgeBalance(t->vertices[k], t->vertices[(k + 1) % 3], setOf, balance);
-                    if (balance[0] != 0 || balance[1] != 0) return false;
+    for (const CTriangle* t : pieces) {
+        if (!counts(t)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* u = t->vertices[k];
+            const CVertex* v = t->vertices[(k + 1) % 3];
+            int balance[2] = {0, 0};
+            for (const CTriangle* w : u->triangles) {
+                const int set = setOf(w);
+                if (set < 0) continue;
+                for (int j = 0; j < 3; ++j) {
+                    if (w->vertices[j] != u) continue;
+                    if (w->vertices[(j + 1) % 3] == v) ++balance[set];
+                    if (w->vertices[(j + 2) % 3] == v) --balance[set];
                 }
             }
+            if (balance[0] != 0 || balance[1] != 0) return false;
+        }
+    }
     return true;
 }
 
-bool InputsWereClosed(const CState& state, const COutputTable& table) {
+bool InputsWereClosed(const COutputTable& table) {
     int balance[2];
     for (const SOutputGroups& entry : table) {
-        if (entry.modelIndex < 0 || entry.modelIndex >= state.groups.GetSize()) return false;
-        const CGroup* group = state.groups[entry.modelIndex];
+        const CGroup* group = entry.cutGroup;
         auto setOf = [&](const CGroup* g) { return g == group ? 0 : -1; };
         for (const CTriangle* t : group->triangles)
             for (int k = 0; k < 3; ++k) {
@@ -657,6 +665,37 @@ bool InputsWereClosed(const CState& state, const COutputTable& table) {
             }
     }
     return true;
+}
+
+void TakeBackCut(CZelkDoc& doc, const COutputTable& table, CPendingMoves& moves,
+                 const std::vector<const CTriangle*>& made,
+                 const std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>>& replaced, CSmoothingGroup* fallback) {
+    for (auto& [t, target] : moves) t->tag = 0;
+    moves.clear();
+    // The new triangles leave their lists at once (a smoothing group can be long), then go.
+    std::unordered_set<const CTriangle*> doomed(made.begin(), made.end());
+    std::unordered_set<CSmoothingGroup*> smoothingGroups;
+    for (const CTriangle* t : made)
+        if (t->smoothingGroup != nullptr) smoothingGroups.insert(t->smoothingGroup);
+    for (CSmoothingGroup* group : smoothingGroups)
+        EraseTrianglesIf(group->triangles.Items(), [&](CTriangle* t) { return doomed.count(t) != 0; });
+    for (const SOutputGroups& entry : table) entry.outside->triangles.Items().clear();
+    for (const CTriangle* t : made) {
+        auto* piece = const_cast<CTriangle*>(t);
+        piece->smoothingGroup = nullptr;
+        piece->group = nullptr;
+        delete piece;
+    }
+    for (auto at = replaced.rbegin(); at != replaced.rend(); ++at) std::get<0>(*at)->ReplaceVertex(std::get<2>(*at), std::get<1>(*at));
+    if (fallback != nullptr) {
+        for (CTriangle* t : fallback->triangles) t->smoothingGroup = nullptr;
+        fallback->triangles.Items().clear();
+        doc.RemoveSmoothingGroup(fallback);
+    }
+    for (const SOutputGroups& entry : table) {
+        doc.RemoveGroup(entry.outside);
+        doc.RemoveGroup(entry.inside);
+    }
 }
 
 void ListTrianglesInModelOrder(CZelkDoc& doc, const COutputTable& table, const std::vector<CVertex*>& extra) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -36,9 +37,10 @@ using COutputTable = std::vector<SOutputGroups>;
 // triangles (0), on one facing the same way (+1) or the other way (-1).
 using CFacings = std::unordered_map<const CTriangle*, int>;
 
-// Pieces whose side of the other group's surface the cut decided exactly
-// along a cut edge: 1 inside (behind the other group's triangle), 0 outside.
-using CSides = std::unordered_map<const CTriangle*, int>;
+// A piece's side of the other group's surface as the cut decides it exactly
+// along a cut edge: 1 inside (behind the other group's triangle), 0 outside,
+// -1 when it cannot tell.
+using CSides = std::function<int(const CTriangle*)>;
 
 // Edges along which the cut runs, each by its two vertices (either way
 // round), in one open-addressed table: the sorting asks about every edge of
@@ -109,19 +111,28 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
                const COutputTable& table, CPendingMoves& moves);
 
-// Whether, after the tidy-up, what lies inside (the inside groups) and what
-// lies outside (the cut groups and their outside groups) each use every edge
-// of the new pieces as often one way as the other, by shared vertex
-// objects: the sets close there wherever the inputs were closed. The pieces
-// are the outside groups' triangles and those of the inside groups that
-// isPiece names (new, or sorted on their own); the other triangles moved
-// inside went whole regions at a time, joined by every edge but the cut's.
-bool SetsStayClosed(const COutputTable& table, const std::function<bool(const CTriangle*)>& isPiece);
+// Whether, as the sorting left them (before the tidy-up), what will lie
+// inside (the triangles to move) and what will lie outside (the cut groups'
+// and outside groups' others) each use every edge of the pieces as often one
+// way as the other, by shared vertex objects: the sets close there wherever
+// the inputs were closed. The cut triangles and the pieces with a corner
+// twice, which the tidy-up deletes, do not count. The pieces are the new
+// triangles and those sorted on their own (isPiece); the others moved whole
+// regions at a time, joined by every edge but the cut's.
+bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTriangle*>& cut,
+                   const std::vector<const CTriangle*>& pieces);
 
-// Whether each cut group of the table was a closed surface in the state
-// (the model before the cut, groups at the same places): every edge used as
-// often one way as the other by its own triangles.
-bool InputsWereClosed(const CState& state, const COutputTable& table);
+// Takes back what the cut did up to the sorting: the moves' marks, the new
+// triangles (made, in the outside groups), the corners that stood for
+// others (replaced: triangle, vertex replaced, vertex standing for it), the
+// fallback smoothing group when made and the output groups.
+void TakeBackCut(CZelkDoc& doc, const COutputTable& table, CPendingMoves& moves,
+                 const std::vector<const CTriangle*>& made,
+                 const std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>>& replaced, CSmoothingGroup* fallback);
+
+// Whether each cut group of the table is a closed surface: every edge used
+// as often one way as the other by its own triangles.
+bool InputsWereClosed(const COutputTable& table);
 
 // Lists the triangles of each vertex of the output groups' triangles, and of
 // each of the extra vertices, in the order of the model's groups and their

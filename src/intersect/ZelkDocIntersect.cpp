@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "document/SmoothingNormals.h"
-#include "document/State.h"
 #include "document/ZelkDoc.h"
 #include "intersect/ExactCut.h"
 #include "intersect/CutSegments.h"
@@ -124,9 +123,6 @@ void CZelkDoc::OnEditIntersect() {
     }
     // For a cut that turns out not to close: the counter as it was.
     const int countBefore = g_nIntersectCount;
-    int lastSmoothingGroupIndex = -1;
-    for (int i = 0; i < workingState->smoothingGroups.GetSize(); ++i)
-        if (workingState->smoothingGroups[i] == lastSmoothingGroup) lastSmoothingGroupIndex = i;
     CWorkingFrame frame(*this, corners);
     SIntersectRun run;
     frame.TakeIntoFrame(corners.selected);
@@ -142,43 +138,39 @@ void CZelkDoc::OnEditIntersect() {
         Host().MessageBox(kThinMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
-    // The model as it was, packed as an undo step is.
-    frame.Restore();
-    const std::unique_ptr<CState> before(CreateUndoState());
-    frame.TakeBack();
-
-    SelectNone();
     CSmoothingGroup* fallback = AssignFallbackSmoothingGroup(*this);
     COutputTable outputs;
     const int firstNewGroup = CreateOutputGroups(*this, run.cutTriangles, outputs);
     CFacings facings;
     CCutEdges cutEdges;
-    CSides sides;
-    const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges, sides);
+    const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
+    const CSides sides = [&exact](const CTriangle* t) { return exact.SideOf(t); };
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
     CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides);
-    TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs, moves);
-    frame.Restore();
-    // Rounded once, from the exact points, into the model's units.
-    for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
-    // Only now: the frame puts the model's vertices back by their place in the list.
-    for (CVertex* v : unused) RemoveVertex(v, true);
-    // (Whether the inputs were closed is asked of an unpacked copy, only then.)
-    std::unordered_set<const CTriangle*> pieces(exact.MadeTriangles().begin(), exact.MadeTriangles().end());
-    for (const auto& [t, facing] : facings) pieces.insert(t);
-    const auto isPiece = [&](const CTriangle* t) { return pieces.count(t) != 0; };
-    if (!SetsStayClosed(outputs, isPiece) && InputsWereClosed(*std::unique_ptr<CState>(CreateState(before.get())), outputs)) {
-        // The pieces inside and outside would not close: the model goes back as it was.
-        RestoreState(before.get());
-        if (lastSmoothingGroupIndex >= 0) lastSmoothingGroup = workingState->smoothingGroups[lastSmoothingGroupIndex];
+    // Before anything is deleted or moved: would what lies inside and what
+    // lies outside each close? (Only closed inputs can tell.) If not, the cut
+    // is taken back and refused.
+    std::vector<const CTriangle*> pieces = exact.MadeTriangles();
+    for (const auto& [t, facing] : facings)
+        if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
+    if (!SetsWillClose(outputs, cut, pieces) && InputsWereClosed(outputs)) {
+        TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Replaced(), fallback);
         g_nIntersectCount = countBefore;
+        frame.Restore();
         Host().RedrawViews();
         Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
         Host().MessageBox(SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage : kThinMessage, kCaption,
                           EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
+    SelectNone();
+    TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs, moves);
+    frame.Restore();
+    // Rounded once, from the exact points, into the model's units.
+    for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
+    // Only now: the frame puts the model's vertices back by their place in the list.
+    for (CVertex* v : unused) RemoveVertex(v, true);
     SSplitLayout split;
     if (fallback != nullptr)
         fallback->AutoSplit(
