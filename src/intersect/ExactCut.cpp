@@ -6,7 +6,6 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 
 #include "intersect/CutTexCoords.h"
 #include "intersect/EdgeTable.h"
@@ -101,7 +100,6 @@ struct CExactCut::SState {
     std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
     std::vector<const CTriangle*> made;  // the pieces written
     std::vector<size_t> madeFrom;        // the piece each was made from
-    std::unordered_map<const CTriangle*, size_t> pieceOf;  // made when first asked
     std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>> replaced;
 
     int VertexId(CVertex* v) {
@@ -764,11 +762,10 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
 
 int CExactCut::SideOf(const CTriangle* made) {
     SState& s = *m;
-    if (s.pieceOf.empty())
-        for (size_t i = 0; i < s.made.size(); ++i) s.pieceOf.emplace(s.made[i], s.madeFrom[i]);
-    const auto at = s.pieceOf.find(made);
-    if (at == s.pieceOf.end()) return -1;
-    SState::SPiece& piece = s.pieces[at->second];
+    // Write numbered each triangle it made in the copies' scratch numbers.
+    const size_t index = static_cast<size_t>(made->cornerIndices[1]);
+    if (made->cornerIndices[1] < 0 || index >= s.made.size() || s.made[index] != made) return -1;
+    SState::SPiece& piece = s.pieces[s.madeFrom[index]];
     if (piece.side == -2) piece.side = s.ExactSide(s.triangles[static_cast<size_t>(piece.triangle)], piece.points);
     return piece.side;
 }
@@ -821,6 +818,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         CVertex* corner[3];
         for (int k = 0; k < 3; ++k) corner[k] = vertexOf(piece.corners[k]);
         auto* made = new CTriangle(corner[0], corner[1], corner[2]);
+        made->cornerIndices[1] = static_cast<int32_t>(s.made.size());
         s.made.push_back(made);
         s.madeFrom.push_back(static_cast<size_t>(&piece - s.pieces.data()));
         output->outside->AddTriangle(made);
