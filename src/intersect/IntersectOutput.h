@@ -17,7 +17,6 @@
 
 class CGroup;
 class CSmoothingGroup;
-class CState;
 class CTriangle;
 class CVertex;
 class CVertexArray;
@@ -117,8 +116,8 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
 // way as the other, by shared vertex objects: the sets close there wherever
 // the inputs were closed. The cut triangles and the pieces with a corner
 // twice, which the tidy-up deletes, do not count. The pieces are the new
-// triangles and those sorted on their own (isPiece); the others moved whole
-// regions at a time, joined by every edge but the cut's.
+// triangles and those sorted on their own (lying on the other surface); the
+// others move whole regions at a time, joined by every edge but the cut's.
 bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTriangle*>& cut,
                    const std::vector<const CTriangle*>& pieces);
 

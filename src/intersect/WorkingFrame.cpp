@@ -137,15 +137,3 @@ void CWorkingFrame::Restore() {
         }
     }
 }
-
-void CWorkingFrame::TakeBack() {
-    if (m_moved || m_saved.empty()) return;
-    m_moved = true;
-    auto& vertices = m_doc.workingState->vertices;
-    for (size_t i = 0; i < m_saved.size() && i < static_cast<size_t>(vertices.GetSize()); ++i) {
-        CVertex* v = vertices[static_cast<int>(i)];
-        v->x = ToFrame(0, m_saved[i].x);
-        v->y = ToFrame(1, m_saved[i].y);
-        v->z = ToFrame(2, m_saved[i].z);
-    }
-}

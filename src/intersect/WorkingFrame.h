@@ -46,8 +46,6 @@ public:
     // Puts the vertices the command found back where they were and takes the
     // ones added to the working state since into the model's units.
     void Restore();
-    // Takes the vertices the command found into the frame again, after Restore.
-    void TakeBack();
 
     double GetScale() const { return m_scale; }
     // A coordinate along the axis in the frame taken to the model's units

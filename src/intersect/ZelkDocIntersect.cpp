@@ -5,7 +5,6 @@
 // its new pieces outside to an outside group. One undo step "Intersection".
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
