@@ -724,7 +724,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         for (const auto& c : local.triangulation->Triangles()) {
             if (collapsed(c[0], c[1], c[2])) continue;
             if (!facesForward(c[0], c[1], c[2])) return ECutOutcome::Unsound;
-            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0};
+            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2};
             for (int k = 0; k < 3; ++k) piece.points[k] = local.global[static_cast<size_t>(c[static_cast<size_t>(k)])];
             if (!t.partners.empty()) {
                 const SExactPoint centre = Centroid(s.P(local.global[static_cast<size_t>(c[0])]),
