@@ -169,10 +169,12 @@ bool ProbeAnswerIsWhole(const std::string& bytes) {
 int ProbeInChild(const std::string& path, int out) {
     SProbeAnswer answer = {kProbeMagic, 0, 0};
     const char* title = "";
-    CLibrary library(path);
-    auto create = reinterpret_cast<CreatePlugInFunction>(library.Symbol(MS_PLUGIN_ENTRY));
+    // Neither the library nor the object is released: the process ends
+    // right after the answer, and unloading would only cost time.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto create =
+        reinterpret_cast<CreatePlugInFunction>(library != nullptr ? dlsym(library, MS_PLUGIN_ENTRY) : nullptr);
     try {
-        // The object is not deleted: the process ends here.
         if (CMsPlugIn* plugin = create != nullptr ? create() : nullptr) {
             answer.type = plugin->GetType();
             if (answer.type == CMsPlugIn::eTypeImport || answer.type == CMsPlugIn::eTypeExport) {
