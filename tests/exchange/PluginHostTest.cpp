@@ -323,6 +323,55 @@ struct SManyPlugins {
     std::vector<std::string> silent;
 };
 
+// Discovery run in a child process with a file limit (as under `ulimit -n`)
+// and `held` more descriptors open: a line "name\ttype\ttitle\tcommand" per
+// plug-in listed, then "--" and what it wrote to standard error.
+std::string DiscoverUnderFileLimit(const std::string& folder, rlim_t files, int held) {
+    return childtest::RunInChildProcess([&] {
+        char pattern[] = "/tmp/zelk-discovery-errors-XXXXXX";
+        const int file = mkstemp(pattern);
+        if (file < 0) return std::string("no file for errors");
+        close(file);
+        if (!childtest::RedirectTo(STDERR_FILENO, pattern) || !childtest::LimitOpenFiles(files))
+            return std::string("no limit");
+        for (int i = 0; i < held; ++i)
+            if (open("/dev/null", O_RDONLY) < 0) return std::string("no descriptor to hold");
+        std::string text;
+        for (const msPluginInfo& record : DiscoverPlugins(folder).plugins)
+            text += record.dllName + "\t" + std::to_string(record.type) + "\t" + record.title + "\t" +
+                    std::to_string(record.command) + "\n";
+        text += "--\n" + childtest::FileText(pattern);
+        unlink(pattern);
+        return text;
+    });
+}
+
+// The records of DiscoverUnderFileLimit's report, and its standard error.
+SPluginDiscovery ParseDiscoveryReport(const std::string& report, std::string& errors) {
+    SPluginDiscovery found;
+    const size_t end = report.find("--\n");
+    if (end == std::string::npos) {
+        errors = report;
+        return found;
+    }
+    std::istringstream lines(report.substr(0, end));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        msPluginInfo record;
+        std::string type, command;
+        std::getline(fields, record.dllName, '\t');
+        std::getline(fields, type, '\t');
+        std::getline(fields, record.title, '\t');
+        std::getline(fields, command);
+        record.type = std::atoi(type.c_str());
+        record.command = std::atoi(command.c_str());
+        found.plugins.push_back(record);
+    }
+    found.libraryFound = true;
+    errors = report.substr(end + 3);
+    return found;
+}
+
 class ManyPluginsTest : public PluginHostTest {
 protected:
     SManyPlugins PlaceMany(size_t count, size_t crashEvery, size_t silentEvery) {
@@ -372,12 +421,21 @@ protected:
     }
 
 
-    // Discovers a folder of PlaceMany's plug-ins and checks what it found.
-    void DiscoverMany(size_t count, size_t crashEvery, size_t silentEvery) {
+    // Discovers a folder of PlaceMany's plug-ins and checks what it found;
+    // with a file limit, in a child process under that limit holding `held`
+    // more descriptors (as a windowed editor holds for its display
+    // connection, graphics driver and fonts).
+    void DiscoverMany(size_t count, size_t crashEvery, size_t silentEvery, rlim_t files = 0, int held = 0) {
         const SManyPlugins placed = PlaceMany(count, crashEvery, silentEvery);
-        testing::internal::CaptureStderr();
-        const SPluginDiscovery found = DiscoverPlugins(folder);
-        const std::string errors = testing::internal::GetCapturedStderr();
+        SPluginDiscovery found;
+        std::string errors;
+        if (files == 0) {
+            testing::internal::CaptureStderr();
+            found = DiscoverPlugins(folder);
+            errors = testing::internal::GetCapturedStderr();
+        } else {
+            found = ParseDiscoveryReport(DiscoverUnderFileLimit(folder, files, held), errors);
+        }
         EXPECT_TRUE(found.libraryFound);
         ExpectFound(placed, found, errors);
     }
@@ -388,47 +446,17 @@ protected:
 // or never answer cost only their own places.
 TEST_F(ManyPluginsTest, Among200PlugInsEveryRealOneIsListed) { DiscoverMany(200, 10, 10); }
 
-// A thousand: far more than run at once (the editor's limits), all examined.
-TEST_F(ManyPluginsTest, Among1000PlugInsEveryRealOneIsListed) { DiscoverMany(1000, 100, 0); }
+// A thousand, far more than run at once, under the usual file limit (1,024)
+// with the descriptors a windowed editor holds: all examined, every real one
+// listed, and no start refused for want of a descriptor.
+TEST_F(ManyPluginsTest, Among1000PlugInsEveryRealOneIsListed) { DiscoverMany(1000, 100, 0, 1024, 40); }
 
-// Discovery run in a child process with a low file limit (as under
-// `ulimit -n 64`): the names listed, one a line, then what it wrote to
-// standard error.
-std::string DiscoverUnderFileLimit(const std::string& folder, rlim_t files) {
-    return childtest::RunInChildProcess([&] {
-        char pattern[] = "/tmp/zelk-discovery-errors-XXXXXX";
-        const int file = mkstemp(pattern);
-        if (file < 0) return std::string("no file for errors");
-        close(file);
-        if (!childtest::RedirectTo(STDERR_FILENO, pattern) || !childtest::LimitOpenFiles(files))
-            return std::string("no limit");
-        std::string text;
-        for (const msPluginInfo& record : DiscoverPlugins(folder).plugins) text += record.dllName + "\n";
-        text += "--\n" + childtest::FileText(pattern);
-        unlink(pattern);
-        return text;
-    });
-}
-
-// Under a low file limit the editor starts only as many children as the limit
-// leaves room for, and every plug-in is examined: the real ones are all
-// listed. (The process limit is left to the same rule; the superuser, whom
-// the tests may run as, is not held to it, so it is not tried here.)
-TEST_F(ManyPluginsTest, UnderALowFileLimitEveryRealPlugInIsListed) {
-    const SManyPlugins placed = PlaceMany(100, 10, 0);
-    const std::string report = DiscoverUnderFileLimit(folder, 64);
-    const size_t end = report.find("--\n");
-    ASSERT_NE(end, std::string::npos) << report;
-    std::string expected;
-    for (const std::string& name : placed.real) expected += name + "\n";
-    EXPECT_EQ(report.substr(0, end), expected) << report.substr(end, 2000);
-    const std::string errors = report.substr(end + 3);
-    EXPECT_EQ(errors.find("could not start"), std::string::npos) << errors.substr(0, 2000);
-    for (const std::string& name : placed.crashing)
-        EXPECT_NE(errors.find("plug-in " + folder + "/" + name + " left out: it crashed when examined\n"),
-                  std::string::npos)
-            << name;
-}
+// Under a low file limit (`ulimit -n 64`) the editor starts only as many
+// children as the limit leaves room for, and every plug-in is examined: the
+// real ones are all listed. (The process limit is left to the same rule; the
+// superuser, whom the tests may run as, is not held to it, so it is not tried
+// here.)
+TEST_F(ManyPluginsTest, UnderALowFileLimitEveryRealPlugInIsListed) { DiscoverMany(100, 10, 0, 64, 0); }
 
 // With no descriptor left for a child, the line says it is the editor that
 // could not start one, not the plug-in that failed.
