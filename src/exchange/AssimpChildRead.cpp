@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -202,6 +203,10 @@ bool ReceiveAnswer(int in, int shared, BoundedClock::time_point deadline, uint64
 
 // The message for a child that sent no answer.
 [[noreturn]] void ThrowForOutcome(const SChildOutcome& outcome, const SAssimpReadLimits& limits) {
+    // The editor's own process or file limit, not the file, stopped the read.
+    if (outcome.startError != 0)
+        throw CExchangeMessage("The file could not be read: the editor could not start a process to read it (" +
+                               std::string(std::strerror(outcome.startError)) + ").");
     if (outcome.timedOut || outcome.signal == SIGXCPU)
         throw CExchangeMessage("The file could not be read: the library took longer than " +
                                std::to_string(static_cast<long long>(std::ceil(limits.seconds))) + " seconds.");

@@ -26,7 +26,8 @@ SAssimpReadLimits GetAssimpReadLimits();
 // (which runs while the child ends). A Collada scene's animations carry the
 // names the file gives them (ColladaAnimationNames.h).
 // Throws CExchangeMessage with the library's error text when it returns no
-// scene, and with a text naming the limit when the read runs out of time or
-// memory; throws CExchangeError when the library crashes or the scene (or
+// scene, with a text naming the limit when the read runs out of time or
+// memory, and with one naming the editor when no process could be started
+// for the read (its process or file limit reached); throws CExchangeError when the library crashes or the scene (or
 // the bytes sent for it) cannot be converted; and passes on what use throws.
 void ReadAssimpSceneInChild(const std::string& path, const std::function<void(const SAssimpScene& scene)>& use);

@@ -139,7 +139,7 @@ bool IsPluginName(const std::string& name) {
 
 // Longest title kept from a plug-in (a menu item's text).
 constexpr size_t kMaxTitleBytes = 256;
-// The time discovery may take: every plug-in is examined within it.
+// The time the examination of one plug-in may take, from its child's start.
 double g_probeSeconds = 5.0;
 
 // What the child that examines a plug-in sends: a header, then the title.
@@ -169,10 +169,12 @@ bool ProbeAnswerIsWhole(const std::string& bytes) {
 int ProbeInChild(const std::string& path, int out) {
     SProbeAnswer answer = {kProbeMagic, 0, 0};
     const char* title = "";
-    CLibrary library(path);
-    auto create = reinterpret_cast<CreatePlugInFunction>(library.Symbol(MS_PLUGIN_ENTRY));
+    // Neither the library nor the object is released: the process ends
+    // right after the answer, and unloading would only cost time.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto create =
+        reinterpret_cast<CreatePlugInFunction>(library != nullptr ? dlsym(library, MS_PLUGIN_ENTRY) : nullptr);
     try {
-        // The object is not deleted: the process ends here.
         if (CMsPlugIn* plugin = create != nullptr ? create() : nullptr) {
             answer.type = plugin->GetType();
             if (answer.type == CMsPlugIn::eTypeImport || answer.type == CMsPlugIn::eTypeExport) {
@@ -232,8 +234,10 @@ bool RecordFromProbe(const std::string& folder, const std::string& name, const S
     switch (JudgeProbe(run, probed)) {
         case EProbeFailure::None: break;
         case EProbeFailure::NotExamined:
-            std::fprintf(stderr, "zelk: plug-in %s left out: no process could be started to examine it\n",
-                         path.c_str());
+            // The editor's own limits, not the plug-in, are to blame.
+            std::fprintf(stderr,
+                         "zelk: plug-in %s left out: the editor could not start a process to examine it (%s)\n",
+                         path.c_str(), std::strerror(run.outcome.startError));
             return false;
         case EProbeFailure::Crashed:
             std::fprintf(stderr, "zelk: plug-in %s left out: it crashed when examined\n", path.c_str());
@@ -487,15 +491,17 @@ SPluginDiscovery DiscoverPlugins(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     // Each plug-in in a child of its own, so that one that crashes or hangs
-    // when it is created cannot take the editor down; all side by side from
-    // the start, so that every plug-in is examined and the ones that never
-    // answer hold start-up for one deadline in all, however many there are.
+    // when it is created cannot take the editor down; many side by side, so
+    // that plug-ins that never answer hold start-up for about one time limit
+    // for each place they fill, and each with a time limit of its own, so
+    // that none loses its answer to another's delay. Only as many at once as
+    // the editor's process and file limits leave room for.
     std::vector<SChildRun> runs(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string path = JoinPath(folder, names[i]);
         runs[i].work = [path](int out) { return ProbeInChild(path, out); };
     }
-    RunBoundedChildren({g_probeSeconds, kProbeAddressSpaceBytes}, runs, kMaxProbeAnswerBytes, runs.size(),
+    RunBoundedChildren({g_probeSeconds, kProbeAddressSpaceBytes}, runs, kMaxProbeAnswerBytes, kMostChildrenAtOnce,
                        ProbeAnswerIsWhole);
     for (size_t i = 0; i < names.size(); ++i) {
         msPluginInfo record;

@@ -26,12 +26,13 @@ struct SPluginDiscovery {
 // (export). Nothing when the companion library is missing. Silent, but for
 // the plug-ins that crash, hang or answer nonsense when examined: each is
 // examined in a child process, so the editor survives them, and left out
-// with a line on standard error. The children run side by side (a few at a
-// time) within one time limit for the whole discovery, and end with the
-// editor. A title keeps at most 256 bytes.
+// with a line on standard error. The children run side by side (as many at
+// a time as the editor's limits allow), each within a time limit of its own,
+// and end with the editor; a plug-in the editor could not start a child for
+// is left out with a line that says so. A title keeps at most 256 bytes.
 SPluginDiscovery DiscoverPlugins(const std::string& folder);
 
-// The time limit of the whole discovery (5 s; tests change it).
+// The time limit of each plug-in's examination (5 s; tests change it).
 void SetPluginDiscoverySeconds(double seconds);
 
 // Runs the record's plug-in of folder on the document:

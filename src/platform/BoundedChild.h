@@ -30,6 +30,7 @@ struct SChildOutcome {
     bool timedOut = false;   // the deadline passed before the answer was complete
     int exitCode = -1;       // the child's exit code, -1 when it was ended by a signal
     int signal = 0;          // the signal that ended the child, 0 when it exited
+    int startError = 0;      // why no child could be started (errno of the refused start), 0 when one was
 };
 
 using BoundedClock = std::chrono::steady_clock;
@@ -50,9 +51,13 @@ constexpr int kChildNoDescriptors = 7;
 // little over the wall-clock limit, the address space it has plus the
 // allowance, a failed operator new exits with kChildOutOfMemory, and crash
 // signals end it plainly (no handler of a fuzzer or sanitizer reports for
-// it). A child that cannot be started counts as not received. The child is
-// killed when the thread that started it ends (the editor with it), and
-// runs in a process group of its own that is stopped with it.
+// it). The editor's buffered standard output is written out before the
+// child is made, so that nothing the child writes (or flushes on its way
+// out) repeats it. A start the system refuses (a process or file limit
+// reached) is tried again for a while; a child that could not be started
+// counts as not received, with startError set. The child is killed when the
+// thread that started it ends (the editor with it), and runs in a process
+// group of its own that is stopped with it.
 SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<int(int out)>& work,
                               const std::function<bool(int in, BoundedClock::time_point deadline)>& receive,
                               const std::function<void()>& whileEnding = {}, int shared = -1);
@@ -60,33 +65,44 @@ SChildOutcome RunBoundedChild(const SChildLimits& limits, const std::function<in
 // One piece of work of RunBoundedChildren, and what came of it.
 struct SChildRun {
     std::function<int(int out)> work;
-    bool started = false;   // a child was started for it before the deadline
+    bool started = false;   // a child was started for it (outcome.startError says why not)
     std::string answer;     // what the child wrote, up to one byte past the limit
-    SChildOutcome outcome;  // received: the child closed its end, within the limit, before the deadline
+    SChildOutcome outcome;  // received: the child closed its end, within the limit, before its deadline
 };
 
 // Whether the bytes read so far are a whole answer.
 using AnswerIsWhole = std::function<bool(const std::string& answer)>;
 
-// Runs each work in a bounded child as RunBoundedChild does, side by side, at
-// most `parallel` children at once, all within one deadline: limits.seconds
-// from the call. A child's answer is every byte it writes until it closes its
-// end, or, when whole is given, until what it wrote is whole (a process the
-// child started may keep the pipe open after the child is gone); one that
-// writes more than maxAnswerBytes is stopped at once, one still writing at
-// the deadline is stopped then (timedOut), and one that answered gets the
-// grace RunBoundedChild gives to end. Work still waiting for a place at the
-// deadline is not started. Every child is collected before the return, and
+// The most children RunBoundedChildren runs at once, whatever it is asked.
+constexpr size_t kMostChildrenAtOnce = 64;
+
+// Runs each work in a bounded child as RunBoundedChild does, side by side, in
+// order of the runs. At most `parallel` children run at once, and never more
+// than the editor's process and file limits leave room for (kMostChildrenAtOnce
+// at the most); the next work starts as soon as a place frees. Each child has
+// a deadline of its own, limits.seconds from its start, so a child that never
+// answers costs its own place for that time and no other child's answer. A
+// child's answer is every byte it writes until it closes its end, or, when
+// whole is given, until what it wrote is whole (a process the child started
+// may keep the pipe open after the child is gone); one that writes more than
+// maxAnswerBytes is stopped at once; at its deadline whatever already lies in
+// its pipe is taken first, and only a child whose answer is still not there
+// is stopped (timedOut). One that answered gets the grace RunBoundedChild
+// gives to end. A start the system refuses is tried again when a place frees
+// (or, while none of these children runs, for up to limits.seconds); work
+// that still could not be started has started false and the refusal's errno
+// in outcome.startError. Every child is collected before the return, and
 // whatever is left in its process group is stopped as it is collected.
 void RunBoundedChildren(const SChildLimits& limits, std::vector<SChildRun>& runs, size_t maxAnswerBytes,
                         size_t parallel, const AnswerIsWhole& whole = {});
 
 // Reads exactly size bytes before the deadline; false on end of file, an
-// error or the deadline.
+// error or the deadline. Bytes already waiting at the deadline are still
+// taken: only an answer that has not come is late.
 bool ReadAllBytes(int fd, void* data, size_t size, BoundedClock::time_point deadline);
 
 // Waits until fd has something to read (or its writer is gone), running
 // whileWaiting every slice of the wait (the editor keeps its windows
-// painted); false when the deadline passes first.
+// painted); false when the deadline passes with nothing to read.
 bool WaitUntilReadable(int fd, BoundedClock::time_point deadline, const std::function<void()>& whileWaiting,
                        std::chrono::milliseconds slice = std::chrono::milliseconds(40));

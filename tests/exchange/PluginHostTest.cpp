@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <tuple>
 
 #include "../document/DocFixtures.h"
+#include "../platform/InChildProcess.h"
 #include "exchange/MsPlugIn.h"
 #include "exchange/PluginHost.h"
 #include "model/Triangle.h"
@@ -307,6 +309,179 @@ TEST_F(MarkedPluginsTest, AChildExaminingAPlugInEndsWithTheEditor) {
     }
     ASSERT_EQ(ended, marked[0]) << "the child outlived the editor";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// --- many plug-ins, and the editor's own limits --------------------------------------
+
+// A folder of many plug-ins named "ms0000.so" onwards: a real export first,
+// a real import last, and between them real imports, with every crashEvery-th
+// one crashing and every silentEvery-th (counted from 5) never answering
+// (0: none).
+struct SManyPlugins {
+    std::vector<std::string> real;  // the names that must be listed, in order
+    std::vector<std::string> crashing;
+    std::vector<std::string> silent;
+};
+
+// Discovery run in a child process with a file limit (as under `ulimit -n`)
+// and `held` more descriptors open: a line "name\ttype\ttitle\tcommand" per
+// plug-in listed, then "--" and what it wrote to standard error.
+std::string DiscoverUnderFileLimit(const std::string& folder, rlim_t files, int held) {
+    return childtest::RunInChildProcess([&] {
+        char pattern[] = "/tmp/zelk-discovery-errors-XXXXXX";
+        const int file = mkstemp(pattern);
+        if (file < 0) return std::string("no file for errors");
+        close(file);
+        if (!childtest::RedirectTo(STDERR_FILENO, pattern) || !childtest::LimitOpenFiles(files))
+            return std::string("no limit");
+        for (int i = 0; i < held; ++i)
+            if (open("/dev/null", O_RDONLY) < 0) return std::string("no descriptor to hold");
+        std::string text;
+        for (const msPluginInfo& record : DiscoverPlugins(folder).plugins)
+            text += record.dllName + "\t" + std::to_string(record.type) + "\t" + record.title + "\t" +
+                    std::to_string(record.command) + "\n";
+        text += "--\n" + childtest::FileText(pattern);
+        unlink(pattern);
+        return text;
+    });
+}
+
+// The records of DiscoverUnderFileLimit's report, and its standard error.
+SPluginDiscovery ParseDiscoveryReport(const std::string& report, std::string& errors) {
+    SPluginDiscovery found;
+    const size_t end = report.find("--\n");
+    if (end == std::string::npos) {
+        errors = report;
+        return found;
+    }
+    std::istringstream lines(report.substr(0, end));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        msPluginInfo record;
+        std::string type, command;
+        std::getline(fields, record.dllName, '\t');
+        std::getline(fields, type, '\t');
+        std::getline(fields, record.title, '\t');
+        std::getline(fields, command);
+        record.type = std::atoi(type.c_str());
+        record.command = std::atoi(command.c_str());
+        found.plugins.push_back(record);
+    }
+    found.libraryFound = true;
+    errors = report.substr(end + 3);
+    return found;
+}
+
+class ManyPluginsTest : public PluginHostTest {
+protected:
+    SManyPlugins PlaceMany(size_t count, size_t crashEvery, size_t silentEvery) {
+        PlaceLibrary();
+        SManyPlugins placed;
+        for (size_t i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "ms%04zu.so", i);
+            const bool inside = i > 0 && i + 1 < count;
+            if (inside && crashEvery > 0 && i % crashEvery == 0) {
+                Place("msTestCrashing.so", name);
+                placed.crashing.push_back(name);
+            } else if (inside && silentEvery > 0 && i % silentEvery == 5 % silentEvery) {
+                Place("msTestHanging.so", name);
+                placed.silent.push_back(name);
+            } else {
+                Place(i == 0 ? "msTestExport.so" : "msTestImport.so", name);
+                placed.real.push_back(name);
+            }
+        }
+        return placed;
+    }
+
+    // Checks that discovery found exactly the real plug-ins, in order and
+    // numbered, and left out the others, each with its line.
+    void ExpectFound(const SManyPlugins& placed, const SPluginDiscovery& found, const std::string& errors) {
+        ASSERT_EQ(found.plugins.size(), placed.real.size()) << errors.substr(0, 2000);
+        for (size_t i = 0; i < placed.real.size(); ++i) {
+            const msPluginInfo& record = found.plugins[i];
+            ASSERT_EQ(record.dllName, placed.real[i]);
+            EXPECT_EQ(record.type, i == 0 ? CMsPlugIn::eTypeExport : CMsPlugIn::eTypeImport) << record.dllName;
+            EXPECT_EQ(record.title, i == 0 ? "Test Export..." : "Test Import...") << record.dllName;
+            EXPECT_EQ(record.command, ID_PLUGIN_FIRST + static_cast<int>(i)) << record.dllName;
+        }
+        for (const std::string& name : placed.crashing)
+            EXPECT_NE(errors.find("plug-in " + folder + "/" + name + " left out: it crashed when examined\n"),
+                      std::string::npos)
+                << name;
+        for (const std::string& name : placed.silent)
+            EXPECT_NE(errors.find("plug-in " + folder + "/" + name + " left out: it did not answer within 5 s\n"),
+                      std::string::npos)
+                << name;
+        size_t lines = 0;
+        for (size_t at = errors.find("left out"); at != std::string::npos; at = errors.find("left out", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, placed.crashing.size() + placed.silent.size()) << errors.substr(0, 2000);
+    }
+
+
+    // Discovers a folder of PlaceMany's plug-ins and checks what it found;
+    // with a file limit, in a child process under that limit holding `held`
+    // more descriptors (as a windowed editor holds for its display
+    // connection, graphics driver and fonts).
+    void DiscoverMany(size_t count, size_t crashEvery, size_t silentEvery, rlim_t files = 0, int held = 0) {
+        const SManyPlugins placed = PlaceMany(count, crashEvery, silentEvery);
+        SPluginDiscovery found;
+        std::string errors;
+        if (files == 0) {
+            testing::internal::CaptureStderr();
+            found = DiscoverPlugins(folder);
+            errors = testing::internal::GetCapturedStderr();
+        } else {
+            found = ParseDiscoveryReport(DiscoverUnderFileLimit(folder, files, held), errors);
+        }
+        EXPECT_TRUE(found.libraryFound);
+        ExpectFound(placed, found, errors);
+    }
+};
+
+// However many plug-ins the folder holds, every one that answers is listed:
+// none loses its answer to the time the others take, and the ones that crash
+// or never answer cost only their own places.
+TEST_F(ManyPluginsTest, Among200PlugInsEveryRealOneIsListed) { DiscoverMany(200, 10, 10); }
+
+// A thousand, far more than run at once, under the usual file limit (1,024)
+// with the descriptors a windowed editor holds: all examined, every real one
+// listed, and no start refused for want of a descriptor.
+TEST_F(ManyPluginsTest, Among1000PlugInsEveryRealOneIsListed) { DiscoverMany(1000, 100, 0, 1024, 40); }
+
+// Under a low file limit (`ulimit -n 64`) the editor starts only as many
+// children as the limit leaves room for, and every plug-in is examined: the
+// real ones are all listed. (The process limit is left to the same rule; the
+// superuser, whom the tests may run as, is not held to it, so it is not tried
+// here.)
+TEST_F(ManyPluginsTest, UnderALowFileLimitEveryRealPlugInIsListed) { DiscoverMany(100, 10, 0, 64, 0); }
+
+// With no descriptor left for a child, the line says it is the editor that
+// could not start one, not the plug-in that failed.
+TEST_F(ManyPluginsTest, APlugInTheEditorCouldNotExamineIsToldApart) {
+    PlaceLibrary();
+    Place("msTestImport.so", "msA.so");
+    const std::string report = childtest::RunInChildProcess([&] {
+        char pattern[] = "/tmp/zelk-discovery-errors-XXXXXX";
+        const int file = mkstemp(pattern);
+        if (file < 0) return std::string("no file for errors");
+        close(file);
+        if (!childtest::RedirectTo(STDERR_FILENO, pattern) || !childtest::LimitOpenFiles(64))
+            return std::string("no limit");
+        SetPluginDiscoverySeconds(1.0);
+        // One left: the model library and the folder open, a pipe does not.
+        childtest::TakeAllDescriptorsBut(1);
+        const SPluginDiscovery found = DiscoverPlugins(folder);
+        std::string text = std::to_string(found.libraryFound) + " " + std::to_string(found.plugins.size()) + "\n";
+        text += childtest::FileText(pattern);
+        unlink(pattern);
+        return text;
+    });
+    EXPECT_EQ(report, "1 0\nzelk: plug-in " + folder +
+                          "/msA.so left out: the editor could not start a process to examine it "
+                          "(Too many open files)\n");
 }
 
 TEST_F(PluginHostTest, FilesThatAreNoLibrariesAndTheCurrentFolderAreIgnored) {
