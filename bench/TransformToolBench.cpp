@@ -57,7 +57,8 @@ struct SGrid {
         driver.doc.SaveState("Grid");
         driver.views[0].camera.zoom = 10.0f;
     }
-    // Hover and press at a, then one step per iteration alternating between b and a.
+    // Hover and press at a, then one step per iteration alternating between
+    // b and a; released at b.
     template <class TStep>
     void Drag(benchmark::State& state, CTool& tool, EToolSlot slot, SViewPoint a, SViewPoint b, TStep&& check) {
         driver.Use(tool, slot);
@@ -69,7 +70,10 @@ struct SGrid {
             there = !there;
             driver.MoveAt(there ? b : a);
         }
-        driver.ReleaseAt(there ? b : a);
+        // Released at b whatever the count of steps: a drag that ends where
+        // it began changes nothing and records no step to check.
+        if (!there) driver.MoveAt(b);
+        driver.ReleaseAt(b);
         check();
         state.counters["vertices"] = static_cast<double>(driver.doc.selectedVertices.GetSize());
     }
