@@ -25,6 +25,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -44,7 +45,9 @@
 #include "exchange/AssimpExport.h"
 #include "exchange/AssimpImport.h"
 #include "exchange/ExchangeFrame.h"
+#include "ScratchFolder.h"
 #include "BenchTiming.h"
+#include "ChildProcessRun.h"
 #include "platform/Allocator.h"
 
 extern char** environ;
@@ -95,13 +98,11 @@ STimes Measure(const Run& run) {
     return {wall, threadAfter - thread, processorAfter - processor, faultsAfter - faults};
 }
 
+// A folder of this run's own, removed at exit: another run at the same time
+// writes its files elsewhere, and none are left behind.
 std::string Folder() {
-    static const std::string folder = [] {
-        const std::string path = (std::filesystem::temp_directory_path() / "zelk-assimp-bench").string();
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    static const bench::CScratchFolder folder("zelk-assimp-bench");
+    return folder.Path();
 }
 
 // The generated grid written by the program's export; empty when it fails.
@@ -196,10 +197,11 @@ STimes WholeCommand(const std::string& path, const std::string& extension) {
 
 // Interleaved rounds of the floors and the reads and imports; medians and
 // ratios to the fresh process, of the wall clock and of processor time.
-void Compare(benchmark::State& state, const std::string& path, const std::string& extension, int rounds) {
+bench::SChildCounters CompareRounds(const std::string& path, const std::string& extension, int rounds) {
+    bench::SChildCounters result;
     if (path.empty() || !std::filesystem::exists(path)) {
-        state.SkipWithError("no file to read");
-        return;
+        result.error = "no file to read";
+        return result;
     }
     // As the editor does at start-up: freed memory stays for reuse, so the
     // in-process read is warm.
@@ -211,15 +213,13 @@ void Compare(benchmark::State& state, const std::string& path, const std::string
     BareRead(path);  // warm: the page cache holds the file, the allocator its blocks
     std::vector<STimes> fresh, bare, bounded, convert, command;
     int triangles = 0;
-    for (auto _ : state) {
-        for (int r = 0; r < rounds; ++r) {
-            fresh.push_back(FreshProcessRead(path));
-            bare.push_back(BareRead(path));
-            bounded.push_back(BoundedRead(path));
-            convert.push_back(ReadAndConvert(path, extension));
-            command.push_back(WholeCommand(path, extension));
-            triangles = FreshDocumentTriangles();
-        }
+    for (int r = 0; r < rounds; ++r) {
+        fresh.push_back(FreshProcessRead(path));
+        bare.push_back(BareRead(path));
+        bounded.push_back(BoundedRead(path));
+        convert.push_back(ReadAndConvert(path, extension));
+        command.push_back(WholeCommand(path, extension));
+        triangles = FreshDocumentTriangles();
     }
     auto median = [](const std::vector<STimes>& runs, double STimes::*field) {
         std::vector<double> values;
@@ -228,27 +228,48 @@ void Compare(benchmark::State& state, const std::string& path, const std::string
     };
     for (const std::vector<STimes>* runs : {&fresh, &bare, &bounded, &convert, &command})
         if (median(*runs, &STimes::wall) < 0) {
-            state.SkipWithError("the file did not read");
-            return;
+            result.error = "the file did not read";
+            return result;
         }
+    std::map<std::string, double>& counters = result.counters;
     const std::pair<const char*, double STimes::*> clocks[] = {
         {"", &STimes::wall}, {"thread_", &STimes::thread}, {"cpu_", &STimes::processor}};
     for (auto [name, field] : clocks) {
         const std::string prefix = name;
         const double floor = median(fresh, field);
-        state.counters[prefix + "fresh_process_s"] = floor;
-        state.counters[prefix + "warm_read_s"] = median(bare, field);
-        state.counters[prefix + "bounded_read_s"] = median(bounded, field);
-        state.counters[prefix + "read_convert_s"] = median(convert, field);
-        state.counters[prefix + "command_s"] = median(command, field);
-        state.counters[prefix + "command_to_warm_read"] = median(command, field) / median(bare, field);
+        counters[prefix + "fresh_process_s"] = floor;
+        counters[prefix + "warm_read_s"] = median(bare, field);
+        counters[prefix + "bounded_read_s"] = median(bounded, field);
+        counters[prefix + "read_convert_s"] = median(convert, field);
+        counters[prefix + "command_s"] = median(command, field);
+        counters[prefix + "command_to_warm_read"] = median(command, field) / median(bare, field);
         // The floor's calling thread only waits: no ratio to it.
-        if (field != &STimes::thread) state.counters[prefix + "command_ratio"] = median(command, field) / floor;
+        if (field != &STimes::thread) counters[prefix + "command_ratio"] = median(command, field) / floor;
     }
-    state.counters["fresh_process_faults"] = median(fresh, &STimes::faults);
-    state.counters["warm_read_faults"] = median(bare, &STimes::faults);
-    state.counters["command_faults"] = median(command, &STimes::faults);
-    state.counters["triangles"] = triangles;
+    counters["fresh_process_faults"] = median(fresh, &STimes::faults);
+    counters["warm_read_faults"] = median(bare, &STimes::faults);
+    counters["command_faults"] = median(command, &STimes::faults);
+    counters["triangles"] = triangles;
+    return result;
+}
+
+// The model the last import left goes, so that no benchmark after this one
+// works beside it.
+void ReleaseImportedModel() { FreshDocument(); }
+
+void Report(benchmark::State& state, const bench::SChildCounters& result) {
+    if (!result.error.empty()) {
+        state.SkipWithError(result.error.c_str());
+        return;
+    }
+    for (const auto& [name, value] : result.counters) state.counters[name] = value;
+}
+
+void Compare(benchmark::State& state, const std::string& path, const std::string& extension, int rounds) {
+    bench::SChildCounters result;
+    for (auto _ : state) result = CompareRounds(path, extension, rounds);
+    ReleaseImportedModel();
+    Report(state, result);
 }
 
 void BM_Grid3ds(benchmark::State& state) { Compare(state, ExportedGrid("3ds", "3ds"), "3ds", 7); }
@@ -262,21 +283,32 @@ BENCHMARK(BM_GridFbx)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_GridCollada(benchmark::State& state) { Compare(state, ExportedGrid("dae", "collada"), "dae", 7); }
 BENCHMARK(BM_GridCollada)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Two million small blocks, every other one freed again.
+std::vector<std::unique_ptr<char[]>> CrowdedHeap() {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < 2000000; ++i) blocks.emplace_back(new char[16 + (i * 7) % 200]);
+    for (size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
+    return blocks;
+}
+
 // The same Collada grid in a process whose heap is crowded as an editor's
 // gets after a long session: two million small blocks, every other one
 // freed again (as when half a model's objects are deleted). The library's
 // many small allocations then wade through what was freed, which is why its
 // bare read took longer in the editor than alone; the editor's read
-// allocates in the child, on an arena of its own.
+// allocates in the child, on an arena of its own. The crowding and the
+// reads happen in a forked child of the benchmark, so the benchmarks after
+// this one find the heap as it was.
 void BM_GridColladaCrowdedHeap(benchmark::State& state) {
-    static std::vector<std::unique_ptr<char[]>> kept = [] {
-        std::vector<std::unique_ptr<char[]>> blocks;
-        for (int i = 0; i < 2000000; ++i) blocks.emplace_back(new char[16 + (i * 7) % 200]);
-        for (size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
-        return blocks;
-    }();
-    benchmark::DoNotOptimize(kept.data());
-    Compare(state, ExportedGrid("dae", "collada"), "dae", 7);
+    const std::string path = ExportedGrid("dae", "collada");
+    bench::SChildCounters result;
+    for (auto _ : state)
+        result = bench::RunInChildProcess([&] {
+            std::vector<std::unique_ptr<char[]>> blocks = CrowdedHeap();
+            benchmark::DoNotOptimize(blocks.data());
+            return CompareRounds(path, "dae", 7);
+        });
+    Report(state, result);
 }
 BENCHMARK(BM_GridColladaCrowdedHeap)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -285,15 +317,13 @@ void BM_BlendSample(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendSample)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The skeleton of one animated bone among 400: 4,000 frames of 400 keys.
-void BM_OneAnimatedBoneCollada(benchmark::State& state) {
-    const std::string path = SkeletonFile();
-    Compare(state, path, "dae", 3);
+// The keys of the animation the last import left in the document, and the
+// key slots they hold: each frame's own, and each block that frames share
+// once; with the file's size.
+void CountKeys(benchmark::State& state, const std::string& path) {
     const CZelkDoc& doc = Document();
     if (doc.workingState == nullptr || doc.workingState->animations.IsEmpty()) return;
     const CAnimation& animation = *doc.workingState->animations.GetAt(0);
-    // Keys as the frames give them, and the key slots held: each frame's
-    // own, and each block that frames share once.
     double keys = 0, keySlots = 0;
     std::set<const CAnimationKeys::Block*> shared;
     for (int f = 0; f < animation.Frames.GetCount(); ++f) {
@@ -306,6 +336,16 @@ void BM_OneAnimatedBoneCollada(benchmark::State& state) {
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
     state.counters["keys"] = keys;
     state.counters["key_slot_bytes"] = keySlots * sizeof(CAnimation::Frame::Key);
+}
+
+// The skeleton of one animated bone among 400: 4,000 frames of 400 keys.
+void BM_OneAnimatedBoneCollada(benchmark::State& state) {
+    const std::string path = SkeletonFile();
+    bench::SChildCounters result;
+    for (auto _ : state) result = CompareRounds(path, "dae", 3);
+    Report(state, result);
+    CountKeys(state, path);
+    ReleaseImportedModel();
 }
 BENCHMARK(BM_OneAnimatedBoneCollada)->Iterations(1)->Unit(benchmark::kSecond);
 

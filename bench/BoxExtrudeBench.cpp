@@ -18,6 +18,7 @@
 #include "model/Vertex.h"
 #include "tools/ToolBox.h"
 #include "tools/ToolExtrude.h"
+#include "BenchFixture.h"
 #include "../tests/tools/ToolDriver.h"
 #include "BenchTiming.h"
 
@@ -40,10 +41,15 @@ struct SBoxDrag {
     }
 };
 
-SBoxDrag& BoxDrag() {
-    static SBoxDrag drag;
-    return drag;
+bench::CBenchFixture<SBoxDrag>& BoxDragFixture() {
+    static bench::CBenchFixture<SBoxDrag> fixture;
+    return fixture;
 }
+
+SBoxDrag& BoxDrag() { return BoxDragFixture().Get(); }
+
+// Registered as Teardown of the benchmarks that use it.
+void ReleaseBoxDrag(const benchmark::State&) { BoxDragFixture().Release(); }
 
 void BM_BoxStage1Move(benchmark::State& state) {
     SBoxDrag& drag = BoxDrag();
@@ -55,7 +61,7 @@ void BM_BoxStage1Move(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(drag.driver.doc.workingState->vertices.GetSize());
     state.counters["triangles"] = static_cast<double>(drag.driver.doc.GetTriangleCount(false));
 }
-BENCHMARK(BM_BoxStage1Move)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxStage1Move)->Teardown(ReleaseBoxDrag)->Unit(benchmark::kMillisecond);
 
 // The floor: the same vertices, each given a new position.
 void BM_BoxFloorWritePositions(benchmark::State& state) {
@@ -71,7 +77,7 @@ void BM_BoxFloorWritePositions(benchmark::State& state) {
     }
     state.counters["vertices"] = static_cast<double>(vertices.GetSize());
 }
-BENCHMARK(BM_BoxFloorWritePositions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxFloorWritePositions)->Teardown(ReleaseBoxDrag)->Unit(benchmark::kMillisecond);
 
 // A flat sheet of side x side vertices in the Front view's plane, every
 // triangle selected, with the extrude tool current.
@@ -151,8 +157,10 @@ BENCHMARK(BM_ExtrudeFirstStep10kVs100k)->Unit(benchmark::kMillisecond)->UseRealT
 // median of the rounds' ratios.
 void BM_BoxStage1MoveVsFloor(benchmark::State& state) {
     // A drag of its own: after the thousands of moves of BM_BoxStage1Move
-    // the shared drag's moves came out as no work at all.
-    static SBoxDrag drag;
+    // the shared drag's moves came out as no work at all. It goes when the
+    // benchmark ends.
+    auto own = std::make_unique<SBoxDrag>();
+    SBoxDrag& drag = *own;
     CVertexArray& vertices = drag.driver.doc.workingState->vertices;
     constexpr int kRounds = 7;
     constexpr int kRepeats = 200;

@@ -9,6 +9,7 @@
 
 #include "model/Vertex.h"
 #include "tools/ToolCylinder.h"
+#include "BenchFixture.h"
 #include "../tests/tools/ToolDriver.h"
 
 namespace {
@@ -26,10 +27,15 @@ struct SCylinderDrag {
     }
 };
 
-SCylinderDrag& Drag() {
-    static SCylinderDrag drag;
-    return drag;
+bench::CBenchFixture<SCylinderDrag>& DragFixture() {
+    static bench::CBenchFixture<SCylinderDrag> fixture;
+    return fixture;
 }
+
+SCylinderDrag& Drag() { return DragFixture().Get(); }
+
+// Registered as Teardown of the benchmarks that use it.
+void ReleaseDrag(const benchmark::State&) { DragFixture().Release(); }
 
 void BM_CylinderStage2Move(benchmark::State& state) {
     SCylinderDrag& drag = Drag();
@@ -41,7 +47,7 @@ void BM_CylinderStage2Move(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(drag.tool.Rows.size() * drag.tool.Rows[0].size());
     state.counters["triangles"] = drag.tool.GetPreviewTriangleCount();
 }
-BENCHMARK(BM_CylinderStage2Move)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CylinderStage2Move)->Teardown(ReleaseDrag)->Unit(benchmark::kMicrosecond);
 
 // The floor: the same vertices, each given a position from its ring point.
 void BM_CylinderFloorPositions(benchmark::State& state) {
@@ -65,6 +71,6 @@ void BM_CylinderFloorPositions(benchmark::State& state) {
     }
     state.counters["vertices"] = static_cast<double>(vertices.size());
 }
-BENCHMARK(BM_CylinderFloorPositions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CylinderFloorPositions)->Teardown(ReleaseDrag)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

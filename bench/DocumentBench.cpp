@@ -82,20 +82,18 @@ void CopyFlat(const SFlatModel& source) {
     benchmark::DoNotOptimize(copy.triangles.data());
 }
 
-// Median time in seconds of copying the flat arrays once.
+// Median time in seconds of copying the flat arrays once, measured by each
+// benchmark beside its own figure (not once for all that follow).
 double FlatCopySeconds(CZelkDoc& doc) {
-    static double seconds = [&] {
-        SFlatModel source = FlatCopyOf(doc);
-        std::vector<double> runs;
-        for (int i = 0; i < 31; ++i) {
-            auto start = std::chrono::steady_clock::now();
-            CopyFlat(source);
-            runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        std::sort(runs.begin(), runs.end());
-        return runs[runs.size() / 2];
-    }();
-    return seconds;
+    SFlatModel source = FlatCopyOf(doc);
+    std::vector<double> runs;
+    for (int i = 0; i < 31; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        CopyFlat(source);
+        runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
 }
 
 void ReportAgainstFlatCopy(benchmark::State& state, CZelkDoc& doc, double totalSeconds) {

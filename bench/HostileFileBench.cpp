@@ -28,6 +28,7 @@
 #include <sstream>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "animation/AnimFile.h"
 #include "animation/Animation.h"
 #include "document/SmoothingNormals.h"
@@ -47,6 +48,12 @@
 #include "BenchTiming.h"
 
 namespace {
+
+// A path in a folder of this run's own, removed at exit.
+std::string ScratchPath(const char* name) {
+    static const bench::CScratchFolder folder("zelk-hostile-bench");
+    return folder.Path() + "/" + name;
+}
 
 using bench::SecondsSince;
 
@@ -118,8 +125,8 @@ long PeakKilobytes() {
 
 void BM_OpenTwoThousandEmptyAnimations(benchmark::State& state) {
     CScopedRecordingHost host;
-    const std::string withAnimations = (std::filesystem::temp_directory_path() / "zelk-bench-anim.zlm").string();
-    const std::string without = (std::filesystem::temp_directory_path() / "zelk-bench-noanim.zlm").string();
+    const std::string withAnimations = ScratchPath("anim.zlm");
+    const std::string without = ScratchPath("noanim.zlm");
     {
         CZelkDoc doc;
         doc.OnNewDocument();
@@ -275,8 +282,8 @@ BENCHMARK(BM_PasteQuarterMillionEmptyBlocks)->Unit(benchmark::kMillisecond);
 // from their first bytes. The floor: opening a missing file.
 void BM_OpenTwoAndAHalfGigabyteSparseFiles(benchmark::State& state) {
     CScopedRecordingHost host;
-    const std::string zeros = (std::filesystem::temp_directory_path() / "zelk-bench-zeros.zlm").string();
-    const std::string native = (std::filesystem::temp_directory_path() / "zelk-bench-large.zlm").string();
+    const std::string zeros = ScratchPath("zeros.zlm");
+    const std::string native = ScratchPath("large.zlm");
     std::ofstream(zeros).put('\0');
     {
         std::ofstream file(native, std::ios::binary);
@@ -445,8 +452,7 @@ void BM_ObjOfFortyEightThousandTwoTriangleSmoothingGroups(benchmark::State& stat
             *text << "f 1 " << b << ' ' << b + 1 << "\nf 1 " << b + 1 << ' ' << b + 2 << "\n";
         }
     }
-    const std::string folder = std::filesystem::temp_directory_path().string();
-    const std::string path = folder + "/zelk-bench-groups.obj", floorPath = folder + "/zelk-bench-nogroups.obj";
+    const std::string path = ScratchPath("groups.obj"), floorPath = ScratchPath("nogroups.obj");
     std::ofstream(path) << withGroups.str();
     std::ofstream(floorPath) << without.str();
     const SExchangeFormat format = {"OBJ", "*.obj", "obj", "Error reading OBJ file."};
@@ -478,7 +484,7 @@ BENCHMARK(BM_ObjOfFortyEightThousandTwoTriangleSmoothingGroups)->Unit(benchmark:
 
 // A material library or model of 2 GB that is all holes.
 void BM_RefuseTwoGigabyteSparseFile(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() / "zelk-bench-sparse.mtl").string();
+    const std::string path = ScratchPath("sparse.mtl");
     std::ofstream(path).put('\0');
     std::filesystem::resize_file(path, uint64_t(2) << 30);
     const std::string missing = path + ".missing";

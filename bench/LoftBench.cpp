@@ -10,6 +10,7 @@
 
 #include "model/Vertex.h"
 #include "tools/ToolPipeline.h"
+#include "BenchFixture.h"
 #include "../tests/tools/ToolDriver.h"
 
 namespace {
@@ -33,10 +34,15 @@ struct SLoft {
     }
 };
 
-SLoft& Loft() {
-    static SLoft loft;
-    return loft;
+bench::CBenchFixture<SLoft>& LoftFixture() {
+    static bench::CBenchFixture<SLoft> fixture;
+    return fixture;
 }
+
+SLoft& Loft() { return LoftFixture().Get(); }
+
+// Registered as Teardown of the benchmarks that use it.
+void ReleaseLoft(const benchmark::State&) { LoftFixture().Release(); }
 
 void BM_LoftFilletDragStep(benchmark::State& state) {
     SLoft& loft = Loft();
@@ -49,7 +55,7 @@ void BM_LoftFilletDragStep(benchmark::State& state) {
     for (const auto& row : loft.tool.Grid()) vertices += row.size();
     state.counters["grid vertices"] = static_cast<double>(vertices);
 }
-BENCHMARK(BM_LoftFilletDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoftFilletDragStep)->Teardown(ReleaseLoft)->Unit(benchmark::kMillisecond);
 
 void BM_LoftFloorVertices(benchmark::State& state) {
     SLoft& loft = Loft();
@@ -64,6 +70,6 @@ void BM_LoftFloorVertices(benchmark::State& state) {
     }
     state.counters["vertices"] = static_cast<double>(count);
 }
-BENCHMARK(BM_LoftFloorVertices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoftFloorVertices)->Teardown(ReleaseLoft)->Unit(benchmark::kMillisecond);
 
 }  // namespace

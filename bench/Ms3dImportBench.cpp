@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchModels.h"
+#include "ScratchFolder.h"
 #include "BenchTiming.h"
 #include "exchange/ExchangeFrame.h"
 #include "exchange/Ms3dFile.h"
@@ -30,14 +31,18 @@ using bench::SecondsOf;
 
 const SExchangeFormat kFormat = {"Milkshape3D Binary files(*.ms3d)", "*.ms3d", "ms3d", "Error reading MS3D file."};
 
+// A folder of this run's own, removed at exit.
+std::string Folder() {
+    static const bench::CScratchFolder folder("zelk-ms3d");
+    return folder.Path();
+}
+
 // The file of a grid of about that many triangles, written once per run.
 const std::string& FileOf(int triangles) {
     static std::map<int, std::string> paths;
     std::string& path = paths[triangles];
     if (!path.empty()) return path;
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelk-ms3d-XXXXXX").string();
-    const std::string folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string(".");
-    path = folder + "/grid.ms3d";
+    path = Folder() + "/grid" + std::to_string(triangles) + ".ms3d";
     CZelkDoc* doc = bench::BuildRippledGrid(100, triangles / 200, 10);
     WriteMs3dFile(*doc, path);
     delete doc;

@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BenchModels.h"
 #include "platform/FileBytes.h"
+#include "ScratchFolder.h"
 #include "BenchTiming.h"
 
 namespace {
@@ -28,7 +30,12 @@ using bench::SecondsSince;
 using Clock = std::chrono::steady_clock;
 
 
-std::string ScratchPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+// A path in a folder of this run's own, removed at exit: a run beside this
+// one (another build's) writes elsewhere, and nothing is left behind.
+std::string ScratchPath(const char* name) {
+    static const bench::CScratchFolder folder("zelk-native-bench");
+    return folder.Path() + "/" + name;
+}
 
 // The benchmark model saved once; its path.
 const std::string& SavedModel() {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "document/ZelkDoc.h"
 #include "exchange/ExchangeFrame.h"
 #include "exchange/ObjReader.h"
+#include "ScratchFolder.h"
 #include "BenchTiming.h"
 
 namespace {
@@ -31,10 +33,12 @@ constexpr int kRowsPerGroup = 50;
 
 using Clock = std::chrono::steady_clock;
 
-// The generated file, written once per run.
+// The generated file, written once per run in a folder of its own that goes
+// at exit.
 const std::string& GeneratedObj() {
     static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() / "zelk-bench-1m.obj").string();
+        static const bench::CScratchFolder folder("zelk-obj-bench");
+        const std::string file = folder.Path() + "/1m.obj";
         std::FILE* out = std::fopen(file.c_str(), "wb");
         std::fprintf(out, "# generated\n");
         const int columns = kQuadColumns + 1;
@@ -118,18 +122,21 @@ void BM_ObjAssimp(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjAssimp)->Arg(0)->Arg(0x804B)->Iterations(1)->Unit(benchmark::kSecond);
 
-CZelkDoc& FreshDocument() {
+// A new document, let go when the benchmark ends: no imported million
+// triangles stay beside the benchmarks after it.
+std::unique_ptr<CZelkDoc> FreshDocument() {
     g_settings.SetInt(AUTO_RESTORE, 0);  // time the import, not the autosave
-    static CZelkDoc* doc = new CZelkDoc();
+    auto doc = std::make_unique<CZelkDoc>();
     doc->OnNewDocument();
-    return *doc;
+    return doc;
 }
 
 // Reading the file and this editor's reader into the working model.
 void BM_ObjReader(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
-        CZelkDoc& doc = FreshDocument();
+        const std::unique_ptr<CZelkDoc> fresh = FreshDocument();
+        CZelkDoc& doc = *fresh;
         const auto start = Clock::now();
         const std::vector<uint8_t> bytes = ReadWholeFile(GeneratedObj());
         ReadObj(doc, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "");
@@ -146,7 +153,8 @@ void BM_ObjImportCommand(benchmark::State& state) {
     const SExchangeFormat format = {"Wavefront Object files(*.obj)", "*.obj", "obj", "Error reading OBJ file."};
     double seconds = 0;
     for (auto _ : state) {
-        CZelkDoc& doc = FreshDocument();
+        const std::unique_ptr<CZelkDoc> fresh = FreshDocument();
+        CZelkDoc& doc = *fresh;
         const auto start = Clock::now();
         const EImportResult result = ImportFromPath(doc, format, GeneratedObj(), [](CZelkDoc& d, const SImportSource& s) {
             ReadObj(d, std::string_view(reinterpret_cast<const char*>(s.bytes.data()), s.bytes.size()), s.folder);

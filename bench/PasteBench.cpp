@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "BenchModels.h"
 #include "BenchTiming.h"
+#include "ChildProcessRun.h"
 
 namespace {
 
@@ -66,5 +68,54 @@ void BM_CopyPaste80k(benchmark::State& state) {
     state.counters["smoothing_groups_after"] = pastedGroups;
 }
 BENCHMARK(BM_CopyPaste80k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Processor seconds of each of rounds copies of the selection, after one
+// copy untimed (the first after a change of the heap may pay for sorting
+// what was freed).
+std::vector<double> CopySeconds(CZelkDoc& doc, int rounds) {
+    benchmark::DoNotOptimize(doc.BuildClipboardBlock().data());
+    std::vector<double> seconds;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        const std::vector<uint8_t> block = doc.BuildClipboardBlock();
+        seconds.push_back(SecondsSince(start));
+        benchmark::DoNotOptimize(block.data());
+    }
+    return seconds;
+}
+
+// Copy of the same 80,000 triangles in this process's heap and in a heap
+// crowded as an editor's gets in a long session: two million small blocks
+// made after the model, every other one freed again. The crowded copies run
+// in a forked child, which takes the crowded heap with it when it ends.
+// Reported are the medians of the clean and the crowded copies and their
+// ratio.
+void BM_CopyCrowdedVsCleanHeap(benchmark::State& state) {
+    CZelkDoc& doc = bench::GeneratedDocument();
+    constexpr int kRounds = 9;
+    SelectEightGroups(doc);
+    double clean = 0;
+    bench::SChildCounters crowded;
+    for (auto _ : state) {
+        clean = Median(CopySeconds(doc, kRounds));
+        crowded = bench::RunInChildProcess([&] {
+            std::vector<std::unique_ptr<char[]>> blocks;
+            for (int i = 0; i < 2000000; ++i) blocks.emplace_back(new char[16 + (i * 7) % 200]);
+            for (size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
+            bench::SChildCounters result;
+            result.counters["crowded_ms"] = Median(CopySeconds(doc, kRounds)) * 1e3;
+            return result;
+        });
+    }
+    doc.SelectNone();
+    if (!crowded.error.empty()) {
+        state.SkipWithError(crowded.error.c_str());
+        return;
+    }
+    state.counters["clean_ms"] = clean * 1e3;
+    state.counters["crowded_ms"] = crowded.counters["crowded_ms"];
+    state.counters["crowded_to_clean"] = crowded.counters["crowded_ms"] / (clean * 1e3);
+}
+BENCHMARK(BM_CopyCrowdedVsCleanHeap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

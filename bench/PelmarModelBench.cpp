@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "document/Settings.h"
@@ -19,12 +20,10 @@
 namespace {
 
 // A document with a grid of columns x rows quads in one group.
-CZelkDoc& Grid(int rows) {
-    static std::map<int, CZelkDoc*> docs;
-    CZelkDoc*& doc = docs[rows];
-    if (doc != nullptr) return *doc;
+// Built by each benchmark and let go at its end.
+std::unique_ptr<CZelkDoc> Grid(int rows) {
     g_settings.SetInt(AUTO_RESTORE, 0);
-    doc = new CZelkDoc();
+    auto doc = std::make_unique<CZelkDoc>();
     doc->OnNewDocument();
     constexpr int kColumns = 250;
     std::vector<CVertex*> grid;
@@ -43,7 +42,7 @@ CZelkDoc& Grid(int rows) {
             group->AddTriangle(new CTriangle(at(r, c), at(r + 1, c + 1), at(r + 1, c)));
         }
     doc->CalculateNormals();
-    return *doc;
+    return doc;
 }
 
 double g_seconds100k = 0.0;
@@ -51,7 +50,8 @@ double g_floor100k = 0.0;
 
 void BM_PelmarModelExport(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    CZelkDoc& doc = Grid(rows);
+    const std::unique_ptr<CZelkDoc> grid = Grid(rows);
+    CZelkDoc& doc = *grid;
     double best = 1e9;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "tools/ToolSelect.h"
+#include "BenchFixture.h"
 #include "../tests/tools/ToolDriver.h"
 
 namespace {
@@ -68,10 +69,15 @@ struct SSheet {
     }
 };
 
-SSheet& Sheet() {
-    static SSheet sheet;
-    return sheet;
+bench::CBenchFixture<SSheet>& SheetFixture() {
+    static bench::CBenchFixture<SSheet> fixture;
+    return fixture;
 }
+
+SSheet& Sheet() { return SheetFixture().Get(); }
+
+// Registered as Teardown of the benchmarks that use it.
+void ReleaseSheet(const benchmark::State&) { SheetFixture().Release(); }
 
 void BM_TriangleRectangle(benchmark::State& state) {
     SSheet& sheet = Sheet();
@@ -106,10 +112,10 @@ void BM_ByVertexRayClickAlongTheSheet(benchmark::State& state) {
     sheet.driver.views[3].camera.yaw = 0;
 }
 
-BENCHMARK(BM_TriangleRectangle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PolygonRectangle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GroupByVertexRectangle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TriangleRayClick)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByVertexRayClickAlongTheSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangleRectangle)->Teardown(ReleaseSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolygonRectangle)->Teardown(ReleaseSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupByVertexRectangle)->Teardown(ReleaseSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangleRayClick)->Teardown(ReleaseSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByVertexRayClickAlongTheSheet)->Teardown(ReleaseSheet)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/Allocator.h"
 #include "tools/ToolTorus.h"
 #include "tools/ToolTube.h"
+#include "BenchFixture.h"
 #include "../tests/tools/ToolDriver.h"
 
 namespace {
@@ -24,6 +25,8 @@ struct STorusDrag {
     CToolDriver driver;
     CToolTorus tool;
     STorusDrag() {
+        // Stage 2 follows plain moves (the driver puts the setting back
+        // when the drag is let go).
         g_settings.SetInt(HIDE_CURSOR, 0);
         driver.Use(tool, TOOL_TORUS);
         tool.Sides = 224;
@@ -33,10 +36,15 @@ struct STorusDrag {
     }
 };
 
-STorusDrag& Torus() {
-    static STorusDrag drag;
-    return drag;
+bench::CBenchFixture<STorusDrag>& TorusFixture() {
+    static bench::CBenchFixture<STorusDrag> fixture;
+    return fixture;
 }
+
+STorusDrag& Torus() { return TorusFixture().Get(); }
+
+// Registered as Teardown of the benchmarks that use it.
+void ReleaseTorus(const benchmark::State&) { TorusFixture().Release(); }
 
 void BM_TorusStage2Move(benchmark::State& state) {
     STorusDrag& drag = Torus();
@@ -49,7 +57,7 @@ void BM_TorusStage2Move(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(drag.tool.Grid.size() * drag.tool.Grid[0].size());
     state.counters["triangles"] = drag.tool.GetPreviewTriangleCount();
 }
-BENCHMARK(BM_TorusStage2Move)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TorusStage2Move)->Teardown(ReleaseTorus)->Unit(benchmark::kMicrosecond);
 
 void BM_TorusFloorPositions(benchmark::State& state) {
     STorusDrag& drag = Torus();
@@ -72,7 +80,7 @@ void BM_TorusFloorPositions(benchmark::State& state) {
     }
     state.counters["vertices"] = static_cast<double>(vertices.size());
 }
-BENCHMARK(BM_TorusFloorPositions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TorusFloorPositions)->Teardown(ReleaseTorus)->Unit(benchmark::kMicrosecond);
 
 // One tube press and its Escape, with state.range(0) sides per wall.
 void BM_TubePress(benchmark::State& state) {

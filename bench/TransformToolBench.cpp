@@ -17,6 +17,7 @@
 #include "tools/ToolMove.h"
 #include "tools/ToolRotate.h"
 #include "tools/ToolScale.h"
+#include "BenchFixture.h"
 #include "../tests/tools/ToolDriver.h"
 
 namespace {
@@ -56,7 +57,8 @@ struct SGrid {
         driver.doc.SaveState("Grid");
         driver.views[0].camera.zoom = 10.0f;
     }
-    // Hover and press at a, then one step per iteration alternating between b and a.
+    // Hover and press at a, then one step per iteration alternating between
+    // b and a; released at b.
     template <class TStep>
     void Drag(benchmark::State& state, CTool& tool, EToolSlot slot, SViewPoint a, SViewPoint b, TStep&& check) {
         driver.Use(tool, slot);
@@ -68,16 +70,24 @@ struct SGrid {
             there = !there;
             driver.MoveAt(there ? b : a);
         }
-        driver.ReleaseAt(there ? b : a);
+        // Released at b whatever the count of steps: a drag that ends where
+        // it began changes nothing and records no step to check.
+        if (!there) driver.MoveAt(b);
+        driver.ReleaseAt(b);
         check();
         state.counters["vertices"] = static_cast<double>(driver.doc.selectedVertices.GetSize());
     }
 };
 
-SGrid& Grid() {
-    static SGrid grid;
-    return grid;
+bench::CBenchFixture<SGrid>& GridFixture() {
+    static bench::CBenchFixture<SGrid> fixture;
+    return fixture;
 }
+
+SGrid& Grid() { return GridFixture().Get(); }
+
+// Registered as Teardown of the benchmarks that use it.
+void ReleaseGrid(const benchmark::State&) { GridFixture().Release(); }
 
 void BM_Floor(benchmark::State& state) {
     SGrid& grid = Grid();
@@ -90,7 +100,7 @@ void BM_Floor(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->Teardown(ReleaseGrid)->Unit(benchmark::kMillisecond);
 
 void BM_FloorPlusNormalsAround(benchmark::State& state) {
     SGrid& grid = Grid();
@@ -104,7 +114,7 @@ void BM_FloorPlusNormalsAround(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FloorPlusNormalsAround)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorPlusNormalsAround)->Teardown(ReleaseGrid)->Unit(benchmark::kMillisecond);
 
 void BM_MoveDragStep(benchmark::State& state) {
     SGrid& grid = Grid();
@@ -113,7 +123,7 @@ void BM_MoveDragStep(benchmark::State& state) {
         if (grid.driver.UndoLabel() != "Move") state.SkipWithError("the drag recorded no Move");
     });
 }
-BENCHMARK(BM_MoveDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveDragStep)->Teardown(ReleaseGrid)->Unit(benchmark::kMillisecond);
 
 void BM_RotateDragStep(benchmark::State& state) {
     SGrid& grid = Grid();
@@ -122,7 +132,7 @@ void BM_RotateDragStep(benchmark::State& state) {
         if (grid.driver.UndoLabel() != "Rotate") state.SkipWithError("the drag recorded no Rotate");
     });
 }
-BENCHMARK(BM_RotateDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateDragStep)->Teardown(ReleaseGrid)->Unit(benchmark::kMillisecond);
 
 void BM_ScaleDragStep(benchmark::State& state) {
     SGrid& grid = Grid();
@@ -131,6 +141,6 @@ void BM_ScaleDragStep(benchmark::State& state) {
         if (grid.driver.UndoLabel() != "Scale") state.SkipWithError("the drag recorded no Scale");
     });
 }
-BENCHMARK(BM_ScaleDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleDragStep)->Teardown(ReleaseGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace

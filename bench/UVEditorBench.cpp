@@ -35,12 +35,11 @@ const bool g_allocatorAsInTheProgram = (KeepFreedMemoryForReuse(), true);
 constexpr int kColumns = 250;
 constexpr int kRows = 200;  // 250 x 200 quads = 100,000 triangles
 
-CZelkDoc& SelectedGrid(bool islands) {
-    static CZelkDoc* docs[2] = {nullptr, nullptr};
-    CZelkDoc*& doc = docs[islands ? 1 : 0];
-    if (doc != nullptr) return *doc;
+// Built by each benchmark and let go at its end, so that it does not stay
+// beside the benchmarks after it.
+std::unique_ptr<CZelkDoc> SelectedGrid(bool islands) {
     g_settings.SetInt(AUTO_RESTORE, 0);
-    doc = new CZelkDoc();
+    auto doc = std::make_unique<CZelkDoc>();
     doc->OnNewDocument();
     std::vector<CVertex*> grid;
     for (int r = 0; r <= kRows; ++r)
@@ -69,7 +68,7 @@ CZelkDoc& SelectedGrid(bool islands) {
     doc->CalculateNormals();
     group->SelectAll(true);
     doc->RebuildSelection();
-    return *doc;
+    return doc;
 }
 
 // The floor: a snapshot of the same document, timed in the same run and
@@ -93,7 +92,8 @@ void Report(benchmark::State& state, double total, double floor) {
 }
 
 void BM_OpenEditor(benchmark::State& state) {
-    CZelkDoc& doc = SelectedGrid(state.range(0) != 0);
+    const std::unique_ptr<CZelkDoc> grid = SelectedGrid(state.range(0) != 0);
+    CZelkDoc& doc = *grid;
     {
         // Once untimed: the first run also grows the heap, which the floor never does.
         CUVEditor warm;
@@ -111,7 +111,8 @@ void BM_OpenEditor(benchmark::State& state) {
 BENCHMARK(BM_OpenEditor)->Arg(0)->Arg(1)->ArgNames({"islands"})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EditorUndo(benchmark::State& state) {
-    CZelkDoc& doc = SelectedGrid(state.range(0) != 0);
+    const std::unique_ptr<CZelkDoc> grid = SelectedGrid(state.range(0) != 0);
+    CZelkDoc& doc = *grid;
     const double floor = CreateStateSeconds(doc);
     CUVEditor editor;
     editor.Open(doc);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "BenchModels.h"
@@ -23,12 +24,11 @@
 
 namespace {
 
-CZelkDoc& LoosePatches(int triangles) {
-    static std::map<int, CZelkDoc*> documents;
-    CZelkDoc*& doc = documents[triangles];
-    if (doc != nullptr) return *doc;
+// Each benchmark builds its model and lets it go at its end, so none of
+// these large models stays beside the benchmarks after it.
+std::unique_ptr<CZelkDoc> LoosePatches(int triangles) {
     g_settings.SetInt(AUTO_RESTORE, 0);
-    doc = new CZelkDoc();
+    auto doc = std::make_unique<CZelkDoc>();
     doc->OnNewDocument();
     CGroup* group = doc->GetGroup(doc->CreateGroup("Loose"));
     group->material = doc->GetMaterial(0);
@@ -46,31 +46,23 @@ CZelkDoc& LoosePatches(int triangles) {
     doc->CalculateNormals();
     group->SelectAll(true);
     doc->RebuildSelection();
-    return *doc;
+    return doc;
 }
 
 // A unit sphere of as many triangles, all selected: each triangle its own
 // patch, joined to its neighbours at its edges.
-CZelkDoc& SelectedSphere(int triangles) {
-    static std::map<int, CZelkDoc*> documents;
-    CZelkDoc*& doc = documents[triangles];
-    if (doc == nullptr) {
-        const int segments = triangles >= 1000000 ? 1000 : 250;
-        doc = bench::BuildSelectedSphere(triangles / 2 / segments + 1, segments);
-    }
-    return *doc;
+std::unique_ptr<CZelkDoc> SelectedSphere(int triangles) {
+    const int segments = triangles >= 1000000 ? 1000 : 250;
+    return std::unique_ptr<CZelkDoc>(bench::BuildSelectedSphere(triangles / 2 / segments + 1, segments));
 }
 
 // A rippled grid of as many triangles, all selected.
-CZelkDoc& JoinedPatches(int triangles) {
-    static std::map<int, CZelkDoc*> documents;
-    CZelkDoc*& doc = documents[triangles];
-    if (doc != nullptr) return *doc;
+std::unique_ptr<CZelkDoc> JoinedPatches(int triangles) {
     const int columns = triangles >= 1000000 ? 1000 : 250;
-    doc = bench::BuildRippledGrid(columns, triangles / 2 / columns, 10);
+    std::unique_ptr<CZelkDoc> doc(bench::BuildRippledGrid(columns, triangles / 2 / columns, 10));
     for (CGroup* group : doc->workingState->groups) group->SelectAll(true);
     doc->RebuildSelection();
-    return *doc;
+    return doc;
 }
 
 // Interleaved rounds of CreateState and the dialog's work, each warmed by
@@ -104,7 +96,7 @@ void RunUnwrap(benchmark::State& state, CZelkDoc& doc) {
     bench::ReportRounds(state, series, "op", "create_state");
 }
 
-void BM_UnwrapLoosePatches(benchmark::State& state) { RunUnwrap(state, LoosePatches(static_cast<int>(state.range(0)))); }
+void BM_UnwrapLoosePatches(benchmark::State& state) { RunUnwrap(state, *LoosePatches(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_UnwrapLoosePatches)
     ->ArgsProduct({{100000, 1000000}, {1, 0}})
     ->ArgNames({"triangles", "unfold"})
@@ -112,7 +104,7 @@ BENCHMARK(BM_UnwrapLoosePatches)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_UnwrapJoinedPatches(benchmark::State& state) { RunUnwrap(state, JoinedPatches(static_cast<int>(state.range(0)))); }
+void BM_UnwrapJoinedPatches(benchmark::State& state) { RunUnwrap(state, *JoinedPatches(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_UnwrapJoinedPatches)
     ->ArgsProduct({{100000, 1000000}, {1, 0}})
     ->ArgNames({"triangles", "unfold"})
@@ -120,7 +112,7 @@ BENCHMARK(BM_UnwrapJoinedPatches)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_UnwrapSphere(benchmark::State& state) { RunUnwrap(state, SelectedSphere(static_cast<int>(state.range(0)))); }
+void BM_UnwrapSphere(benchmark::State& state) { RunUnwrap(state, *SelectedSphere(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_UnwrapSphere)
     ->ArgsProduct({{100000, 1000000}, {1, 0}})
     ->ArgNames({"triangles", "unfold"})

@@ -95,9 +95,20 @@ double TouchModelSeconds(const CZelkDoc& doc) {
 // weld's work on the model grows with. All in processor time; reported are
 // the medians over the rounds (at least nine) and the median of the rounds'
 // ratios.
+//
+// One round runs untimed first: the first weld in a process touches fresh
+// memory (its tables, the undo step's blocks) that every later weld finds
+// in the heap, as an editor's does after its first edits; timed alone,
+// that cold round read seven times the warm ones against a floor that is
+// always warm.
 template <class Weld>
 void RunWeldRounds(benchmark::State& state, float copyOffset, Weld weldCommand) {
     const int count = static_cast<int>(state.range(0));
+    {
+        std::unique_ptr<CZelkDoc> warm = BuildDoubledGrid(count, copyOffset);
+        benchmark::DoNotOptimize(SortPositionsSeconds(*warm));
+        weldCommand(*warm);
+    }
     int left = 0;
     bench::CRoundsAgainstFloor series;
     std::vector<double> touches;
@@ -129,7 +140,8 @@ void BM_WeldByDistance(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WeldVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+// Nine warm rounds at each size, for the medians, however long a round takes.
+BENCHMARK(BM_WeldVertices)->Arg(10000)->Arg(100000)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WeldByDistance)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 // A million vertices take about a second a round: nine rounds, for the medians.
 BENCHMARK(BM_WeldByDistance)->Arg(1000000)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "document/NormalsAround.h"
 #include "document/ZelkDoc.h"
 #include "model/DistinctNormalSum.h"
 #include "model/Triangle.h"
+#include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 
 namespace {
@@ -182,23 +182,36 @@ bool ComputePastedNormals(const SPastedTriangles& pasted, const std::vector<CVer
 // --- Copy ----------------------------------------------------------------------
 
 std::vector<uint8_t> CZelkDoc::BuildClipboardBlock() const {
-    // Copied vertices: selected-list order, only those a selected triangle uses.
+    // Copied vertices: selected-list order, only those a selected triangle
+    // uses. Their numbers sit in one flat table sized once for the whole
+    // list: a node per vertex would cost an allocation each, slow in the
+    // scattered heap of a long session.
     std::vector<const CVertex*> copied;
-    std::unordered_map<const CVertex*, int32_t> indexOf;
+    copied.reserve(static_cast<size_t>(selectedVertices.GetSize()));
+    CFlatPointerMap<int32_t> indexOf;
+    indexOf.Reserve(static_cast<size_t>(selectedVertices.GetSize()));
     for (const CVertex* vertex : selectedVertices) {
         if (!vertex->AnyTriangleSelected()) continue;
-        indexOf.emplace(vertex, static_cast<int32_t>(copied.size()));
+        indexOf.Insert(vertex, static_cast<int32_t>(copied.size()));
         copied.push_back(vertex);
     }
-    // Copied triangles: selected ones of visible groups with three copied corners.
+    // Copied triangles: selected ones of visible groups with three copied
+    // corners, each with its corners' numbers.
     std::vector<const CTriangle*> triangles;
+    std::vector<int32_t> cornerNumbers;
     for (const CGroup* group : workingState->groups) {
         if (!group->visible) continue;
         for (const CTriangle* triangle : group->triangles) {
             if (!triangle->selected) continue;
+            const int32_t* numbers[3];
             bool allCopied = true;
-            for (const CVertex* corner : triangle->vertices) allCopied = allCopied && indexOf.count(corner) != 0;
-            if (allCopied) triangles.push_back(triangle);
+            for (size_t c = 0; c < 3 && allCopied; ++c) {
+                numbers[c] = indexOf.Find(triangle->vertices[c]);
+                allCopied = numbers[c] != nullptr;
+            }
+            if (!allCopied) continue;
+            triangles.push_back(triangle);
+            for (const int32_t* number : numbers) cornerNumbers.push_back(*number);
         }
     }
 
@@ -213,8 +226,9 @@ std::vector<uint8_t> CZelkDoc::BuildClipboardBlock() const {
         writer.Int(vertex->boneIndex);
     }
     writer.Int(static_cast<int32_t>(triangles.size()));
-    for (const CTriangle* triangle : triangles) {
-        for (const CVertex* corner : triangle->vertices) writer.Int(indexOf.at(corner));
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const CTriangle* triangle = triangles[t];
+        for (size_t c = 0; c < 3; ++c) writer.Int(cornerNumbers[3 * t + c]);
         for (const CVector3& normal : triangle->cornerNormals) {
             writer.Float(normal.x);
             writer.Float(normal.y);
@@ -354,19 +368,21 @@ bool CZelkDoc::PasteClipboardBlock(const std::vector<uint8_t>& bytes) {
 void CZelkDoc::OnEditDuplicate() {
     if (IsSelectionEmpty(false)) return;
 
-    // The k-th new vertex copies the k-th entry of the selected-vertex list.
-    std::unordered_map<const CVertex*, CVertex*> copyOf;
+    // The k-th new vertex copies the k-th entry of the selected-vertex list;
+    // the copies are found in one flat table, as Copy's numbers are.
+    CFlatPointerMap<CVertex*> copyOf;
+    copyOf.Reserve(static_cast<size_t>(selectedVertices.GetSize()));
     for (CVertex* vertex : selectedVertices) {
         auto* copy = new CVertex(vertex->x, vertex->y, vertex->z, true);
         AddVertex(copy);
-        copyOf.emplace(vertex, copy);
+        copyOf.Insert(vertex, copy);
     }
     // A triangle is duplicated when it is selected and its three corners are
     // in the selected-vertex list.
     auto duplicates = [&](const CTriangle* triangle) {
         if (!triangle->selected) return false;
         for (const CVertex* corner : triangle->vertices)
-            if (copyOf.count(corner) == 0) return false;
+            if (!copyOf.Contains(corner)) return false;
         return true;
     };
 
@@ -384,8 +400,8 @@ void CZelkDoc::OnEditDuplicate() {
     for (size_t s = 0; s < sources.size(); ++s) {
         for (CTriangle* from : sources[s]->triangles) {
             if (!duplicates(from)) continue;
-            auto* triangle = new CTriangle(copyOf.at(from->vertices[0]), copyOf.at(from->vertices[1]),
-                                           copyOf.at(from->vertices[2]));
+            auto* triangle = new CTriangle(*copyOf.Find(from->vertices[0]), *copyOf.Find(from->vertices[1]),
+                                           *copyOf.Find(from->vertices[2]));
             for (int c = 0; c < 3; ++c) triangle->texCoords[c] = from->texCoords[c];
             triangle->faceNormal = from->faceNormal;
             if (from->smoothingGroup != nullptr) {

@@ -3,7 +3,6 @@
 // between selected vertices.
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "platform/HostServices.h"
+#include "platform/FlatPointerMap.h"
 
 namespace {
 
@@ -79,8 +79,10 @@ struct SUndirectedEdgeHash {
 // runs as in the first of r's triangles that uses both. Only the corners of
 // r's triangles can share one with r, so only those are visited, in list order.
 std::vector<std::pair<CVertex*, CVertex*>> CollectSelectedEdges(const CVertexArray& selected) {
-    std::unordered_map<const CVertex*, int> position;
-    for (int i = 0; i < selected.GetSize(); ++i) position.emplace(selected.GetAt(i), i);
+    // Each vertex's place in the list, in one flat table (no block per vertex).
+    CFlatPointerMap<int> position;
+    position.Reserve(static_cast<size_t>(selected.GetSize()));
+    for (int i = 0; i < selected.GetSize(); ++i) position.Insert(selected.GetAt(i), i);
 
     std::vector<std::pair<CVertex*, CVertex*>> edges;
     std::unordered_set<SUndirectedEdge, SUndirectedEdgeHash> taken;
@@ -90,8 +92,7 @@ std::vector<std::pair<CVertex*, CVertex*>> CollectSelectedEdges(const CVertexArr
         for (const CTriangle* triangle : r->triangles)
             for (CVertex* corner : triangle->vertices) {
                 if (corner == r) continue;
-                auto it = position.find(corner);
-                if (it != position.end()) partners.push_back(it->second);
+                if (const int* place = position.Find(corner)) partners.push_back(*place);
             }
         std::sort(partners.begin(), partners.end());
         partners.erase(std::unique(partners.begin(), partners.end()), partners.end());

@@ -10,6 +10,7 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "platform/Archive.h"
+#include "platform/FlatPointerMap.h"
 
 // Versionable schema 3: schema 1 lacks resource and milestone, schema 2 the milestone.
 ZELK_IMPLEMENT_SERIAL(CGroup, 3, true)
@@ -71,12 +72,16 @@ void CGroup::DeleteAllTriangles() {
     for (CTriangle* triangle : doomed)
         if (triangle->smoothingGroup != nullptr) smoothingGroups.insert(triangle->smoothingGroup);
     // The set of the doomed triangles only when a smoothing group needs it:
-    // a group of unsmoothed copies (the unwrap dialog's) goes without.
-    std::unordered_set<const CTriangle*> doomedSet;
-    if (!smoothingGroups.empty()) doomedSet.insert(doomed.begin(), doomed.end());
+    // a group of unsmoothed copies (the unwrap dialog's) goes without. One
+    // flat table, not a heap node per triangle.
+    CFlatPointerMap<char> doomedSet;
+    if (!smoothingGroups.empty()) {
+        doomedSet.Reserve(doomed.size());
+        for (const CTriangle* triangle : doomed) doomedSet.Insert(triangle, 1);
+    }
     for (CSmoothingGroup* smoothingGroup : smoothingGroups)
         std::erase_if(smoothingGroup->triangles.Items(),
-                      [&](const CTriangle* t) { return doomedSet.count(t) != 0 && t->smoothingGroup == smoothingGroup; });
+                      [&](const CTriangle* t) { return t->smoothingGroup == smoothingGroup && doomedSet.Contains(t); });
     for (CTriangle* triangle : doomed) {
         triangle->smoothingGroup = nullptr;
         triangle->group = nullptr;
@@ -109,10 +114,12 @@ void CGroup::DeleteTrianglesWhere(bool (*doomed)(const CTriangle*)) {
         return true;
     });
     if (!smoothingGroups.empty()) {
-        const std::unordered_set<const CTriangle*> foundSet(found.begin(), found.end());
+        CFlatPointerMap<char> foundSet;
+        foundSet.Reserve(found.size());
+        for (const CTriangle* triangle : found) foundSet.Insert(triangle, 1);
         for (CSmoothingGroup* smoothingGroup : smoothingGroups)
             std::erase_if(smoothingGroup->triangles.Items(), [&](const CTriangle* t) {
-                return t->smoothingGroup == smoothingGroup && foundSet.count(t) != 0;
+                return t->smoothingGroup == smoothingGroup && foundSet.Contains(t);
             });
     }
     for (CTriangle* triangle : found) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <string>
-#include <unordered_map>
 
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
@@ -11,6 +10,7 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "platform/HostServices.h"
+#include "platform/FlatPointerMap.h"
 
 namespace {
 // A triangle whose three corners are selected.
@@ -60,9 +60,9 @@ void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const
 
     // Where each listed vertex sits in the list (a map keeps large selections
     // linear), and whether a copied triangle uses it.
-    std::unordered_map<const CVertex*, int> listIndex;
-    listIndex.reserve(static_cast<size_t>(selected.GetSize()));
-    for (int i = 0; i < selected.GetSize(); ++i) listIndex.emplace(selected.GetAt(i), i);
+    CFlatPointerMap<int> listIndex;
+    listIndex.Reserve(static_cast<size_t>(selected.GetSize()));
+    for (int i = 0; i < selected.GetSize(); ++i) listIndex.Insert(selected.GetAt(i), i);
     std::vector<bool> used(static_cast<size_t>(selected.GetSize()), !style.trianglesOnly);
     // The triangles to copy with the list places of their corners; a hidden
     // corner is not on the list, so there is nothing to copy it onto.
@@ -78,9 +78,9 @@ void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const
             SSource source{s, triangle, {0, 0, 0}};
             bool listed = true;
             for (int k = 0; k < 3 && listed; ++k) {
-                auto found = listIndex.find(triangle->vertices[k]);
-                listed = found != listIndex.end();
-                if (listed) source.corner[k] = found->second;
+                const int* found = listIndex.Find(triangle->vertices[k]);
+                listed = found != nullptr;
+                if (listed) source.corner[k] = *found;
             }
             if (!listed) continue;
             for (int k : source.corner) used[static_cast<size_t>(k)] = true;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "document/Settings.h"
@@ -15,6 +14,7 @@
 #include "tools/EulerRotation.h"
 #include "tools/Painter.h"
 #include "tools/ViewServices.h"
+#include "platform/FlatPointerMap.h"
 
 namespace {
 constexpr int kDialogTemplate = 182;
@@ -130,13 +130,12 @@ void CToolMapping::Remap() {
 
     // Work copies in the gizmo's frame, of the selected triangles' corners only.
     std::vector<std::unique_ptr<CVertex>> copies;
-    std::unordered_map<const CVertex*, CVertex*> copyOf;
+    CFlatPointerMap<CVertex*> copyOf;
     auto copyVertex = [&](const CVertex* source) {
-        auto found = copyOf.find(source);
-        if (found != copyOf.end()) return found->second;
+        if (CVertex* const* found = copyOf.Find(source)) return *found;
         const CVector3 p = source->GetPosition() - Centre;
         copies.push_back(std::make_unique<CVertex>(axisA.Dot(p), axisB.Dot(p), axisN.Dot(p), false));
-        copyOf.emplace(source, copies.back().get());
+        copyOf.Insert(source, copies.back().get());
         return copies.back().get();
     };
     std::vector<CTriangle*> sources;
