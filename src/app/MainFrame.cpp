@@ -424,10 +424,17 @@ void CMainFrame::HoldBackFloatingPanels() {
 }
 
 void CMainFrame::CheckSavedLayoutRoom() {
-    // The window manager may give the frame less room than the screen's
-    // work area promised (its decorations), or a screen of another size.
-    if (!m_savedLayoutOnTrial || !IsShown() || !IsMaximized()) return;
-    m_savedLayoutOnTrial = false;
+    // The window manager may give the frame less room than the screen's work
+    // area promised (its decorations come after the first maximized size), or
+    // a screen of another size: every size the frame takes while it stays
+    // maximized from the start is measured. Once the user restores the
+    // frame to a smaller size, the layout has passed.
+    if (!m_savedLayoutOnTrial || !IsShown()) return;
+    if (!IsMaximized()) {
+        if (m_savedLayoutMaximized) m_savedLayoutOnTrial = false;
+        return;
+    }
+    m_savedLayoutMaximized = true;
     const std::string fault = FindViewportsRoomFault(m_splitter->GetSize());
     if (fault.empty()) return;
     DropSavedLayout(fault);

@@ -237,9 +237,11 @@ private:
     bool m_shownOnce = false;
     // The panes as the frame made them, to fall back to from a saved layout.
     wxString m_madeLayout;
-    // A saved layout is in use whose viewports have not yet been measured in
-    // the maximized frame.
+    // A saved layout is in use whose viewports are measured at each size of
+    // the frame maximized at start-up (CheckSavedLayoutRoom), and whether
+    // the frame has been measured maximized.
     bool m_savedLayoutOnTrial = false;
+    bool m_savedLayoutMaximized = false;
     std::vector<int> m_statusDesired, m_statusMinimum;
     CToolsPanel* m_toolsPanel = nullptr;
     CToolBarEx* m_toolBar = nullptr;
