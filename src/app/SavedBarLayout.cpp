@@ -189,8 +189,8 @@ wxSize CentreLeft(const std::map<DockPlace, int>& depths, const wxSize& clientAr
         else
             height -= depth;
     }
-    return wxSize(static_cast<int>(std::max(width, -kMaxPixels * 200)),
-                  static_cast<int>(std::max(height, -kMaxPixels * 200)));
+    // Less than nothing is nothing.
+    return wxSize(static_cast<int>(std::max(width, 0LL)), static_cast<int>(std::max(height, 0LL)));
 }
 
 bool IsUsable(const wxSize& viewports) {
