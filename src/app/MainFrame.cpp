@@ -224,6 +224,8 @@ CMainFrame::CMainFrame(SToolFactory factory)
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         FitStatusPanes();
+        // The layout manager lays the panes out at this size first.
+        if (m_savedLayoutOnTrial) CallAfter(&CMainFrame::CheckSavedLayoutRoom);
     });
     SetDropTarget(new CFileDropTarget(*this));
     UpdateTitle();
@@ -326,59 +328,61 @@ wxSize MaximizedClientSize(const wxWindow& frame) {
     const wxDisplay display(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index));
     return display.GetClientArea().GetSize() - (frame.GetSize() - frame.GetClientSize());
 }
+
+// The work areas of every screen, where floating panels may be.
+std::vector<wxRect> WorkAreas() {
+    std::vector<wxRect> areas;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) areas.push_back(wxDisplay(i).GetClientArea());
+    return areas;
+}
+
+void SayLayoutDropped(const std::string& fault) {
+    std::fprintf(stderr, "zelk: the saved panel layout is dropped for the default layout: %s\n",
+                 fault.empty() ? "it was not understood" : fault.c_str());
+}
 }  // namespace
 
 void CMainFrame::LayOutBars(bool firstRun) {
     CProfile& profile = Host().Profile();
     const std::string perspective = profile.GetString(kBarStateSection, kBarStateKey, "");
+    // The panes as made, for a layout that is dropped after loading.
+    m_madeLayout = m_aui.SavePerspective();
     bool loaded = false;
     if (!firstRun && !perspective.empty()) {
-        // The panes as made, for a layout that is dropped after loading.
-        const wxString made = m_aui.SavePerspective();
         std::string fault = FindBarLayoutFault(perspective, m_aui);
         loaded = fault.empty() && m_aui.LoadPerspective(wxString::FromUTF8(perspective), false);
         // A layout that hides the viewports, the toolbar or the tools panel (an
         // empty one names no pane at all) would leave nothing to work with;
         // so would one whose docked panes crowd the viewports out of the
-        // maximized window.
+        // maximized window, or whose floating panels are out of reach or
+        // cover the screen.
         if (loaded && !(m_aui.GetPane("Viewports").IsShown() && m_aui.GetPane("Main").IsShown() &&
                         m_aui.GetPane("Tools").IsShown())) {
             loaded = false;
             fault = "it hides the viewports, the toolbar or the tools panel";
         }
         if (loaded) {
-            fault = FindCrowdedViewportsFault(m_aui, MaximizedClientSize(*this));
+            fault = FindCrowdedViewportsFault(m_aui, perspective, MaximizedClientSize(*this));
+            if (fault.empty()) fault = FindFloatingPaneFault(m_aui, WorkAreas());
             loaded = fault.empty();
         }
         if (!loaded) {
-            std::fprintf(stderr, "zelk: the saved panel layout is dropped for the default layout: %s\n",
-                         fault.empty() ? "it was not understood" : fault.c_str());
-            m_aui.LoadPerspective(made, false);
+            SayLayoutDropped(fault);
+            m_aui.LoadPerspective(m_madeLayout, false);
         }
     }
-    if (!loaded) {
-        m_aui.GetPane("Viewports").Show();
-        m_aui.GetPane("Main").Top().Dock().Show();
-        m_aui.GetPane("Tools").Right().Dock().Show();
-        const wxPoint floatAt[3] = {wxPoint(100, 100), wxPoint(200, 100), wxPoint(30, 100)};
-        wxWindow* panels[3] = {m_groupsPanel, m_smoothingGroupsPanel, m_materialsPanel};
-        for (int i = 0; i < 3; ++i)
-            m_aui.GetPane(panels[i]).Hide().Float().FloatingPosition(floatAt[i]);
-    }
-    // A saved layout must not turn the materials panel into a docked one.
-    m_aui.GetPane(m_materialsPanel).Dockable(false).Float();
-    // Floating panels would appear before the frame and end up behind it:
-    // they are shown once the frame is (ShowFloatingPanels).
-    m_floatingToShow.clear();
-    for (wxWindow* panel : {static_cast<wxWindow*>(m_groupsPanel), static_cast<wxWindow*>(m_smoothingGroupsPanel),
-                            static_cast<wxWindow*>(m_materialsPanel), static_cast<wxWindow*>(m_toolsPanel)}) {
-        wxAuiPaneInfo& pane = m_aui.GetPane(panel);
-        if (pane.IsFloating() && pane.IsShown()) {
-            m_floatingToShow.push_back(panel);
-            pane.Hide();
-        }
-    }
+    if (!loaded) ApplyDefaultLayout();
+    HoldBackFloatingPanels();
+    // Laid out in the client area the maximized frame will have, the
+    // viewports of a saved layout are measured; they are measured again once
+    // the frame is maximized on the screen (CheckSavedLayoutRoom).
+    if (loaded) SetClientSize(MaximizedClientSize(*this));
     m_aui.Update();
+    if (loaded) {
+        const std::string fault = FindViewportsRoomFault(m_splitter->GetSize());
+        m_savedLayoutOnTrial = fault.empty();
+        if (!fault.empty()) DropSavedLayout(fault);
+    }
     if (firstRun) {
         static const char* const flags[] = {"WireOverlay", "Backfaces", "RAS"};
         for (int n = 0; n < 4; ++n) {
@@ -389,6 +393,61 @@ void CMainFrame::LayOutBars(bool firstRun) {
         profile.WriteInt(kSection, "SnapToGrid", 0);
         profile.WriteString(kSection, "SnapToGridValue", FormatProfileFloat(m_snapStep));
     }
+}
+
+// The layout of a first start: the toolbar docked at the top, the tools
+// panel at the right, the other panels floating hidden.
+void CMainFrame::ApplyDefaultLayout() {
+    m_aui.GetPane("Viewports").Show();
+    m_aui.GetPane("Main").Top().Dock().Show();
+    m_aui.GetPane("Tools").Right().Dock().Show();
+    const wxPoint floatAt[3] = {wxPoint(100, 100), wxPoint(200, 100), wxPoint(30, 100)};
+    wxWindow* panels[3] = {m_groupsPanel, m_smoothingGroupsPanel, m_materialsPanel};
+    for (int i = 0; i < 3; ++i) m_aui.GetPane(panels[i]).Hide().Float().FloatingPosition(floatAt[i]);
+}
+
+void CMainFrame::HoldBackFloatingPanels() {
+    // A saved layout must not turn the materials panel into a docked one.
+    m_aui.GetPane(m_materialsPanel).Dockable(false).Float();
+    // Floating panels would appear before the frame and end up behind it:
+    // they are shown once the frame is (ShowFloatingPanels).
+    m_floatingToShow.clear();
+    if (m_shownOnce) return;
+    for (wxWindow* panel : {static_cast<wxWindow*>(m_groupsPanel), static_cast<wxWindow*>(m_smoothingGroupsPanel),
+                            static_cast<wxWindow*>(m_materialsPanel), static_cast<wxWindow*>(m_toolsPanel)}) {
+        wxAuiPaneInfo& pane = m_aui.GetPane(panel);
+        if (pane.IsFloating() && pane.IsShown()) {
+            m_floatingToShow.push_back(panel);
+            pane.Hide();
+        }
+    }
+}
+
+void CMainFrame::CheckSavedLayoutRoom() {
+    // The window manager may give the frame less room than the screen's work
+    // area promised (its decorations come after the first maximized size), or
+    // a screen of another size: every size the frame takes while it stays
+    // maximized from the start is measured. Once the user restores the
+    // frame to a smaller size, the layout has passed.
+    if (!m_savedLayoutOnTrial || !IsShown()) return;
+    if (!IsMaximized()) {
+        if (m_savedLayoutMaximized) m_savedLayoutOnTrial = false;
+        return;
+    }
+    m_savedLayoutMaximized = true;
+    const std::string fault = FindViewportsRoomFault(m_splitter->GetSize());
+    if (fault.empty()) return;
+    DropSavedLayout(fault);
+    SaveLayout();
+}
+
+void CMainFrame::DropSavedLayout(const std::string& fault) {
+    SayLayoutDropped(fault);
+    m_savedLayoutOnTrial = false;
+    m_aui.LoadPerspective(m_madeLayout, false);
+    ApplyDefaultLayout();
+    HoldBackFloatingPanels();
+    m_aui.Update();
 }
 
 void CMainFrame::ReadRememberedFolders() {

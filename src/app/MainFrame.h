@@ -200,6 +200,11 @@ private:
     void CreateStatusPanes();
     void CreatePanels();
     void LayOutBars(bool firstRun);
+    void ApplyDefaultLayout();
+    void HoldBackFloatingPanels();
+    // The viewports measured at the size the frame first has maximized.
+    void CheckSavedLayoutRoom();
+    void DropSavedLayout(const std::string& fault);
     void ShowFloatingPanels();
     void ReadRememberedFolders();
     void RestoreViewports(bool firstRun);
@@ -230,6 +235,13 @@ private:
     // Floating panels of the saved layout, shown once the frame is.
     std::vector<wxWindow*> m_floatingToShow;
     bool m_shownOnce = false;
+    // The panes as the frame made them, to fall back to from a saved layout.
+    wxString m_madeLayout;
+    // A saved layout is in use whose viewports are measured at each size of
+    // the frame maximized at start-up (CheckSavedLayoutRoom), and whether
+    // the frame has been measured maximized.
+    bool m_savedLayoutOnTrial = false;
+    bool m_savedLayoutMaximized = false;
     std::vector<int> m_statusDesired, m_statusMinimum;
     CToolsPanel* m_toolsPanel = nullptr;
     CToolBarEx* m_toolBar = nullptr;

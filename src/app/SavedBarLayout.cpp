@@ -160,18 +160,27 @@ std::string FindBarLayoutFault(const std::string& perspective, wxAuiManager& man
     return "";
 }
 
-std::string FindCrowdedViewportsFault(wxAuiManager& manager, const wxSize& clientArea) {
-    // Each dock (a side, layer and row) is as deep as its deepest minimum.
-    std::map<std::tuple<int, int, int>, int> depths;
-    wxAuiPaneInfoArray& panes = manager.GetAllPanes();
-    for (size_t i = 0; i < panes.GetCount(); ++i) {
-        const wxAuiPaneInfo& pane = panes.Item(i);
-        if (!pane.IsShown() || pane.IsFloating() || pane.dock_direction == wxAUI_DOCK_CENTER) continue;
-        const bool across = pane.dock_direction == wxAUI_DOCK_LEFT || pane.dock_direction == wxAUI_DOCK_RIGHT;
-        const int depth = across ? pane.min_size.x : pane.min_size.y;
-        int& deepest = depths[{pane.dock_direction, pane.dock_layer, pane.dock_row}];
-        deepest = std::max(deepest, depth);
+namespace {
+
+using DockPlace = std::tuple<int, int, int>;  // side, layer, row
+
+// The dock sizes "dock_size(dir,layer,row)=size" of a text FindBarLayoutFault accepts.
+std::map<DockPlace, int> SavedDockSizes(const std::string& perspective) {
+    std::map<DockPlace, int> sizes;
+    for (const std::string& part : SplitUnescaped(perspective, '|')) {
+        if (part.compare(0, 10, "dock_size(") != 0 || !FindDockSizeFault(part).empty()) continue;
+        const size_t close = part.find(")=");
+        const std::vector<std::string> place = SplitUnescaped(part.substr(10, close - 10), ',');
+        sizes[{static_cast<int>(*ParseNumber(place[0], {wxAUI_DOCK_TOP, wxAUI_DOCK_CENTER})),
+               static_cast<int>(*ParseNumber(place[1], {0, kMaxDockIndex})),
+               static_cast<int>(*ParseNumber(place[2], {0, kMaxDockIndex}))}] =
+            static_cast<int>(*ParseNumber(part.substr(close + 2), {0, kMaxPixels}));
     }
+    return sizes;
+}
+
+// What docks of the given depths leave of a client area for the centre pane.
+wxSize CentreLeft(const std::map<DockPlace, int>& depths, const wxSize& clientArea) {
     long long width = clientArea.x, height = clientArea.y;
     for (const auto& [dock, depth] : depths) {
         const int direction = std::get<0>(dock);
@@ -180,11 +189,76 @@ std::string FindCrowdedViewportsFault(wxAuiManager& manager, const wxSize& clien
         else
             height -= depth;
     }
+    // Less than nothing is nothing.
+    return wxSize(static_cast<int>(std::max(width, 0LL)), static_cast<int>(std::max(height, 0LL)));
+}
+
+bool IsUsable(const wxSize& viewports) {
+    return viewports.x >= kUsableViewportsWidth && viewports.y >= kUsableViewportsHeight;
+}
+
+const std::string kUsableText =
+    std::to_string(kUsableViewportsWidth) + " x " + std::to_string(kUsableViewportsHeight) + " pixels";
+
+}  // namespace
+
+std::string FindCrowdedViewportsFault(wxAuiManager& manager, const std::string& perspective,
+                                      const wxSize& clientArea) {
+    // Each dock holding a shown pane is as deep as its deepest minimum, and
+    // at least as deep as its saved size.
+    std::map<DockPlace, int> minimums;
+    wxAuiPaneInfoArray& panes = manager.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& pane = panes.Item(i);
+        if (!pane.IsShown() || pane.IsFloating() || pane.dock_direction == wxAUI_DOCK_CENTER) continue;
+        const bool across = pane.dock_direction == wxAUI_DOCK_LEFT || pane.dock_direction == wxAUI_DOCK_RIGHT;
+        const int depth = across ? pane.min_size.x : pane.min_size.y;
+        int& deepest = minimums[{pane.dock_direction, pane.dock_layer, pane.dock_row}];
+        deepest = std::max(deepest, depth);
+    }
+    if (!IsUsable(CentreLeft(minimums, clientArea)))
+        return "its minimum pane sizes leave the viewports less than " + kUsableText;
+    std::map<DockPlace, int> depths = minimums;
+    for (const auto& [dock, size] : SavedDockSizes(perspective))
+        if (depths.count(dock) != 0) depths[dock] = std::max(depths[dock], size);
+    const wxSize left = CentreLeft(depths, clientArea);
+    if (!IsUsable(left)) return "its dock sizes leave the viewports less than " + kUsableText;
     const wxAuiPaneInfo& centre = manager.GetPane("Viewports");
-    if (width < kUsableViewportsWidth || height < kUsableViewportsHeight)
-        return "its minimum pane sizes leave the viewports less than " + std::to_string(kUsableViewportsWidth) +
-               " x " + std::to_string(kUsableViewportsHeight) + " pixels";
-    if (centre.IsOk() && (centre.min_size.x > width || centre.min_size.y > height))
+    if (centre.IsOk() && (centre.min_size.x > left.x || centre.min_size.y > left.y))
         return "the viewports' minimum size is larger than the window";
     return "";
+}
+
+std::string FindFloatingPaneFault(wxAuiManager& manager, const std::vector<wxRect>& workAreas) {
+    // The part of a floating panel that must lie on a work area for the user to take hold of it.
+    const wxSize reach(40, 20);
+    wxAuiPaneInfoArray& panes = manager.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& pane = panes.Item(i);
+        if (!pane.IsFloating()) continue;
+        // The floating frame takes the floating size, else the best size, and never less than the minimum.
+        wxSize size = pane.floating_size.x > 0 && pane.floating_size.y > 0 ? pane.floating_size : pane.best_size;
+        size.IncTo(pane.min_size);
+        const std::string name = pane.name.utf8_string();
+        bool fits = false;
+        for (const wxRect& area : workAreas) fits = fits || (size.x <= area.width && size.y <= area.height);
+        if (!fits && !workAreas.empty()) return "pane " + name + " floats larger than the screen";
+        // A floating position left at its default lets the manager place the panel.
+        if (pane.floating_pos == wxDefaultPosition) continue;
+        const wxRect panel(pane.floating_pos, wxSize(std::max(size.x, 1), std::max(size.y, 1)));
+        bool reachable = false;
+        for (const wxRect& area : workAreas) {
+            const wxRect common = panel.Intersect(area);
+            reachable = reachable || (common.width >= std::min(reach.x, panel.width) &&
+                                      common.height >= std::min(reach.y, panel.height));
+        }
+        if (!reachable && !workAreas.empty()) return "pane " + name + " floats off the screen";
+    }
+    return "";
+}
+
+std::string FindViewportsRoomFault(const wxSize& viewports) {
+    if (IsUsable(viewports)) return "";
+    return "its panels leave the viewports " + std::to_string(viewports.x) + " x " + std::to_string(viewports.y) +
+           " pixels, less than " + kUsableText;
 }

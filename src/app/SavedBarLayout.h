@@ -8,8 +8,10 @@
 // being a toolbar) would be replaced by whatever the text says.
 
 #include <string>
+#include <vector>
 
 class wxAuiManager;
+class wxRect;
 class wxSize;
 
 // The least room the viewports must keep for a saved layout to be used, in pixels.
@@ -29,10 +31,24 @@ constexpr int kUsableViewportsHeight = 150;
 // it may dock at, or in the centre when it is the centre pane.
 std::string FindBarLayoutFault(const std::string& perspective, wxAuiManager& manager);
 
-// Why the layout the manager holds would leave the viewports (the centre
+// Why the layout the manager holds, with the dock sizes of perspective (a
+// text FindBarLayoutFault accepts), would leave the viewports (the centre
 // pane) less than kUsableViewportsWidth x kUsableViewportsHeight pixels of a
 // client area of the given size, or an empty text. The manager keeps a
-// docked pane at least at its minimum size, even past the frame's edge:
-// minimum sizes within range but larger than the window would push the
-// viewports out of sight.
-std::string FindCrowdedViewportsFault(wxAuiManager& manager, const wxSize& clientArea);
+// docked pane at least at its minimum size and a dock at its saved size,
+// even past the frame's edge: sizes within range but larger than the window
+// would push the viewports out of sight.
+std::string FindCrowdedViewportsFault(wxAuiManager& manager, const std::string& perspective,
+                                      const wxSize& clientArea);
+
+// Why a floating pane of the manager, shown or hidden, would be out of the
+// user's reach or cover the viewports for good, or an empty text: a pane
+// whose saved place leaves less than a corner of it on any of the screens'
+// work areas (it could not be dragged back, and showing it again does not
+// move it), or one larger than every work area (a floating panel stays in
+// front of the frame).
+std::string FindFloatingPaneFault(wxAuiManager& manager, const std::vector<wxRect>& workAreas);
+
+// Why viewports of the given size, measured once the layout is laid out in
+// the window, are too small to work in, or an empty text.
+std::string FindViewportsRoomFault(const wxSize& viewports);

@@ -86,6 +86,16 @@ std::string Replaced(std::string layout, const std::string& piece, const std::st
     return layout;
 }
 
+// The layout with the number after key (such as "floatx=") replaced by value.
+std::string WithNumber(std::string layout, const std::string& key, const std::string& value) {
+    const size_t at = layout.find(key);
+    EXPECT_NE(at, std::string::npos) << key << " not in " << layout;
+    if (at == std::string::npos) return layout;
+    const size_t from = at + key.size();
+    const size_t to = layout.find_first_not_of("-0123456789", from);
+    return layout.replace(from, to - from, value);
+}
+
 // The pane record of the layout that starts with name=..., up to its end.
 std::string PaneRecord(const std::string& layout, const std::string& name) {
     const size_t at = layout.find("name=" + name + ";");
@@ -112,6 +122,14 @@ TEST_F(MainFrameFirstRun, DamagedBarLayoutsGiveWayToTheFirstRunLayoutWithALineOn
         {"a row the manager would loop to", Replaced(sound, "row=0", "row=4000000000"), "field row is out of range"},
         {"a floating panel larger than any screen", Replaced(sound, groups, Replaced(groups, "floatw=", "floatw=99999")),
          "field floatw is out of range"},
+        {"a floating panel larger than the screen", Replaced(sound, groups, WithNumber(groups, "floath=", "9000")),
+         "pane Groups floats larger than the screen"},
+        {"a floating panel off the screen", Replaced(sound, groups, WithNumber(groups, "floatx=", "9000")),
+         "pane Groups floats off the screen"},
+        {"a floating panel with a minimum larger than the screen",
+         Replaced(sound, groups, WithNumber(groups, "minw=", "5000")), "pane Groups floats larger than the screen"},
+        {"a tools dock wider than the screen", WithNumber(sound, "dock_size(2,0,0)=", "5000"),
+         "its dock sizes leave the viewports less than 200 x 150 pixels"},
         {"a dock size out of range", Replaced(sound, "dock_size(2,0,0)=", "dock_size(2,0,0)=-"),
          "a dock size is out of range"},
         {"a malformed dock size", Replaced(sound, "dock_size(2,0,0)", "dock_size[2,0,0]"), "a dock size is malformed"},
