@@ -13,6 +13,7 @@
 #include "model/ModelRecords.h"
 #include "model/PictureDecoder.h"
 #include "model/Triangle.h"
+#include "model/ShownNormal.h"
 #include "platform/Archive.h"
 #include "platform/FileBytes.h"
 #include "platform/HostServices.h"
@@ -239,7 +240,8 @@ void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertic
         const CVector3 p2 = position(triangle.corners[2]);
         triangle.faceNormal = (p0 - p1).Cross(p0 - p2).Normalized();
         if (triangle.smoothingGroup < 0) {
-            for (CVector3& normal : triangle.cornerNormals) normal = triangle.faceNormal;
+            const CVector3 shown = CornerNormalOf(CVector3(), triangle.faceNormal);
+            for (CVector3& normal : triangle.cornerNormals) normal = shown;
         } else {
             anySmoothed = true;
         }
@@ -275,13 +277,13 @@ void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertic
                 const SPackedTriangle& triangle = triangles[around[j]];
                 if (triangle.smoothingGroup == smoothingGroup) distinct.Add(triangle.faceNormal);
             }
-            CVector3 sum = distinct.Sum();
-            sum.Normalize();
+            const CVector3 sum = AverageDirection(distinct.Sum());
             for (uint32_t j = i; j < end; ++j) {
                 SPackedTriangle& triangle = triangles[around[j]];
                 if (triangle.smoothingGroup != smoothingGroup) continue;
                 for (int c = 0; c < 3; ++c)
-                    if (static_cast<size_t>(triangle.corners[c]) == v) triangle.cornerNormals[c] = sum;
+                    if (static_cast<size_t>(triangle.corners[c]) == v)
+                        triangle.cornerNormals[c] = CornerNormalOf(sum, triangle.faceNormal);
             }
             if (smoothingGroup > lastGroup) {
                 lastGroup = smoothingGroup;
