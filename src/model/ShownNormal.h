@@ -17,7 +17,11 @@ constexpr float kCancelledNormalSum = 1e-3f;
 // normalized, or (0, 0, 0) where the normals cancel out (opposite faces in
 // one smoothing group), since rounding alone would pick the direction.
 inline CVector3 AverageDirection(const CVector3& sum) {
-    return sum.Length() < kCancelledNormalSum ? CVector3() : sum.Normalized();
+    // CVector3::Normalized, step for step, with the length taken once.
+    const float length = sum.Length();
+    if (length < kCancelledNormalSum) return CVector3();
+    const float inverse = 1.0f / length;
+    return CVector3(sum.x * inverse, sum.y * inverse, sum.z * inverse);
 }
 
 // A corner's normal from its smoothing group's average direction at the
