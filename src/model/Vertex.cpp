@@ -288,8 +288,8 @@ void CVertex::ComputeNormals() {
     for (int i = 0; i < size; ++i) {
         CTriangle* triangle = triangles.GetAt(i);
         const size_t slot = slotOf[static_cast<size_t>(i)];
-        triangle->SetCornerNormal(this, CornerNormalOf(groups[slot] != nullptr ? sums[slot] : CVector3(),
-                                                                  triangle->faceNormal));
+        triangle->SetCornerNormal(this,
+                                  CornerNormalOf(groups[slot] != nullptr ? sums[slot] : CVector3(), triangle->faceNormal));
     }
     // The scratch normal is the one of the group a pass per group would
     // average last: the first triangle's group, then the others from the one
