@@ -8,6 +8,7 @@
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
+#include "model/ShownNormal.h"
 #include "platform/FlatPointerMap.h"
 
 namespace {
@@ -72,7 +73,9 @@ public:
                 if (i + kTriangleAhead < listed.size()) PrefetchAddress(listed[i + kTriangleAhead]->cornerNormals);
                 for (int c = 0; c < 3; ++c) {
                     const int32_t number = m_cornerNumbers[next++];
-                    if (number >= 0) listed[i]->cornerNormals[c] = NormalAt(static_cast<uint32_t>(number), index);
+                    if (number >= 0)
+                        listed[i]->cornerNormals[c] =
+                            CornerNormalOf(NormalAt(static_cast<uint32_t>(number), index), listed[i]->faceNormal);
                 }
             }
         }
@@ -93,10 +96,8 @@ private:
             if (found != last && found->group == index) return found->normal;
         }
         // No triangle around the vertex names the group (a list out of step
-        // with the triangles' links): the sum of nothing, normalized.
-        CVector3 none;
-        none.Normalize();
-        return none;
+        // with the triangles' links): the sum of nothing, no direction.
+        return CVector3();
     }
 
     // Every corner vertex of the groups' triangles, once, numbered in the
@@ -185,9 +186,7 @@ private:
             m_distinct.Clear();
             for (; run < m_around.size() && m_around[run].first == group; ++run)
                 m_distinct.Add(m_around[run].second->faceNormal);
-            CVector3 sum = m_distinct.Sum();
-            sum.Normalize();
-            m_normals.push_back({group, sum});
+            m_normals.push_back({group, AverageDirection(m_distinct.Sum())});
         }
     }
 
@@ -274,7 +273,8 @@ public:
             CTriangle* triangle = triangles[i];
             const int32_t part = m_layout.parts[i];
             for (int c = 0; c < 3; ++c)
-                triangle->cornerNormals[c] = NormalAt(static_cast<size_t>(m_layout.corners[i][static_cast<size_t>(c)]), part);
+                triangle->cornerNormals[c] = CornerNormalOf(
+                    NormalAt(static_cast<size_t>(m_layout.corners[i][static_cast<size_t>(c)]), part), m_faceNormals[i]);
             triangle->faceNormal = m_faceNormals[i];
         }
     }
@@ -339,9 +339,7 @@ private:
             m_distinct.Clear();
             for (; run < m_around.size() && m_layout.parts[static_cast<size_t>(m_around[run])] == part; ++run)
                 m_distinct.Add(m_faceNormals[static_cast<size_t>(m_around[run])]);
-            CVector3 sum = m_distinct.Sum();
-            sum.Normalize();
-            m_normals.push_back({part, sum});
+            m_normals.push_back({part, AverageDirection(m_distinct.Sum())});
         }
         vertex->normal = m_normals.back().normal;
         return true;

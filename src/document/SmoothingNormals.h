@@ -12,7 +12,8 @@ struct SSplitLayout;
 // a corner vertex's normal in a group is the normalized sum of the face
 // normals of its triangles of that group, in the order of the vertex's own
 // triangle list, each normal that is near (1e-4) one already summed left
-// out (CDistinctNormalSum); a vertex keeps the normal of the last listed
+// out (CDistinctNormalSum), and a corner shows the face normal where the sum
+// cancels out (CornerNormalOf); a vertex keeps the normal of the last listed
 // group it is a corner in. Each corner vertex's triangle list is walked once
 // for all the groups, not once per group around it (a vertex shared by many
 // small groups made that quadratic). Face normals must be current. Returns

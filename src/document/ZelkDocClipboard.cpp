@@ -15,6 +15,7 @@
 #include "document/ZelkDoc.h"
 #include "model/DistinctNormalSum.h"
 #include "model/Triangle.h"
+#include "model/ShownNormal.h"
 #include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 
@@ -163,15 +164,14 @@ bool ComputePastedNormals(const SPastedTriangles& pasted, const std::vector<CVer
         }
         distinct.Clear();
         for (uint32_t at = start[slot]; at < start[slot + 1]; ++at) distinct.Add(faces[at]);
-        sums[slot] = distinct.Sum();
-        sums[slot].Normalize();
+        sums[slot] = AverageDirection(distinct.Sum());
         corners[slot]->normal = sums[slot];
     }
     for (size_t t = 0; t < pasted.triangles.size(); ++t) {
         CTriangle* triangle = pasted.triangles[t];
         for (size_t c = 0; c < 3; ++c) {
             const uint32_t slot = pasted.cornerSlots[3 * t + c];
-            if (mixed[slot] == 0) triangle->cornerNormals[c] = sums[slot];
+            if (mixed[slot] == 0) triangle->cornerNormals[c] = CornerNormalOf(sums[slot], triangle->faceNormal);
         }
     }
     return true;
@@ -418,6 +418,9 @@ void CZelkDoc::OnEditDuplicate() {
     SelectNone();
     for (CGroup* group : created) group->SelectAll(true);
     RebuildSelection();
+    // The copies share no vertex with their sources: a smoothed copy
+    // averages over the copies alone.
+    RecomputeNormalsAroundVertices(selectedVertices.Items());
     Host().RedrawViews();
     SaveState("Duplicate");
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/NormalsAround.h"
 #include "document/TurnSharedEdge.h"
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
@@ -118,6 +119,7 @@ bool TryTurnSharedEdge(CTriangle* a, CTriangle* b, int convexAxis) {
 
 void CZelkDoc::OnEditSubdivide3() {
     if (IsSelectionEmpty(false)) return;
+    std::vector<CTriangle*> parts;
     for (CGroup* group : workingState->groups) {
         if (!group->visible) continue;
         std::vector<CTriangle*> original(group->triangles.begin(), group->triangles.end());
@@ -140,10 +142,14 @@ void CZelkDoc::OnEditSubdivide3() {
                 group->AddTriangle(part);
                 part->SetSelected(true, true);
                 part->ComputeFaceNormal();
+                parts.push_back(part);
             }
             group->DeleteTriangle(t);
         }
     }
+    // The parts' face normals differ from the split triangle's by rounding,
+    // and the new centres take part in their corners' averages.
+    RecomputeNormalsAtCorners(parts);
     RebuildSelection();
     Host().RedrawViews();
     SaveState("Subdivide 3");

@@ -13,6 +13,7 @@
 #include "model/ModelRecords.h"
 #include "model/PictureDecoder.h"
 #include "model/Triangle.h"
+#include "model/ShownNormal.h"
 #include "platform/Archive.h"
 #include "platform/FileBytes.h"
 #include "platform/HostServices.h"
@@ -221,7 +222,8 @@ void ReadTriangleRecords(CArchive& ar, CGroup& group, STriangleRecords& records)
 // triangles made from the records, computed on the records. A smoothed
 // corner gets its vertex's average over the smoothing group: the distinct
 // face normals of the vertex's triangles in the group, in the order the
-// vertex lists them (the order read), summed and normalised. Each vertex in
+// vertex lists them (the order read), summed and normalised, or where they
+// cancel out the triangle's face normal (CornerNormalOf). Each vertex in
 // a smoothing group keeps (in its scratch normal) its average over the last
 // of them in the list, as the pass per smoothing group leaves it.
 void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertices) {
@@ -239,7 +241,8 @@ void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertic
         const CVector3 p2 = position(triangle.corners[2]);
         triangle.faceNormal = (p0 - p1).Cross(p0 - p2).Normalized();
         if (triangle.smoothingGroup < 0) {
-            for (CVector3& normal : triangle.cornerNormals) normal = triangle.faceNormal;
+            const CVector3 shown = CornerNormalOf(CVector3(), triangle.faceNormal);
+            for (CVector3& normal : triangle.cornerNormals) normal = shown;
         } else {
             anySmoothed = true;
         }
@@ -275,13 +278,13 @@ void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertic
                 const SPackedTriangle& triangle = triangles[around[j]];
                 if (triangle.smoothingGroup == smoothingGroup) distinct.Add(triangle.faceNormal);
             }
-            CVector3 sum = distinct.Sum();
-            sum.Normalize();
+            const CVector3 sum = AverageDirection(distinct.Sum());
             for (uint32_t j = i; j < end; ++j) {
                 SPackedTriangle& triangle = triangles[around[j]];
                 if (triangle.smoothingGroup != smoothingGroup) continue;
                 for (int c = 0; c < 3; ++c)
-                    if (static_cast<size_t>(triangle.corners[c]) == v) triangle.cornerNormals[c] = sum;
+                    if (static_cast<size_t>(triangle.corners[c]) == v)
+                        triangle.cornerNormals[c] = CornerNormalOf(sum, triangle.faceNormal);
             }
             if (smoothingGroup > lastGroup) {
                 lastGroup = smoothingGroup;

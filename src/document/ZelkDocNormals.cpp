@@ -9,6 +9,7 @@
 #include "document/SmoothingNormals.h"
 #include "document/ZelkDoc.h"
 #include "model/Triangle.h"
+#include "model/ShownNormal.h"
 #include "platform/FlatPointerMap.h"
 #include "platform/HostServices.h"
 
@@ -60,8 +61,7 @@ void UpdateFaceNormals(CState& state, const std::vector<CGroup*>& current) {
                     if (corner != nullptr) PrefetchAddress(corner);
             CTriangle* triangle = triangles[i];
             triangle->ComputeFaceNormal();
-            if (triangle->smoothingGroup == nullptr)
-                for (CVector3& normal : triangle->cornerNormals) normal = triangle->faceNormal;
+            if (triangle->smoothingGroup == nullptr) SetFlatNormals(*triangle);
         }
     }
 }
@@ -155,10 +155,11 @@ void CZelkDoc::OnEditRemoveSmoothing() { RemoveSmoothingFromSelection(); }
 void CZelkDoc::RemoveSmoothingFromSelection() {
     if (IsSelectionEmpty(false)) return;
     std::unordered_set<CSmoothingGroup*> touched;
-    for (CTriangle* triangle : DetachSelectedFromSmoothing(*workingState, touched))
-        for (CVertex* corner : triangle->vertices)
-            if (corner != nullptr) triangle->SetCornerNormal(corner, triangle->faceNormal);
+    const std::vector<CTriangle*> flattened = DetachSelectedFromSmoothing(*workingState, touched);
     PruneMovedTriangles(touched);
+    // The flattened triangles show their face normals, and the smoothing
+    // groups they left average without them at their corners.
+    RecomputeNormalsAtCorners(flattened);
     DeleteEmptyGroups();
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
     Host().RedrawViews();
@@ -175,10 +176,14 @@ void CZelkDoc::AutoSmooth(float maxAngle) {
     CWaitCursor wait;
     Host().SetStatusText("Auto Smooth...", 0);
     CSmoothingGroup* last = workingState->smoothingGroups.GetAt(workingState->smoothingGroups.GetSize() - 1);
+    // The triangles the split spreads over new groups: the normals at their
+    // corners change, whether or not those corners are selected (Invert
+    // Selection leaves selected triangles with unselected corners).
+    const std::vector<CTriangle*> split = last->triangles.Items();
     last->AutoSplit(maxAngle, [this](const std::string& name) { return CreateSmoothingGroupEx(name, true); });
     DeleteEmptyGroups();
     Host().RefreshPanels(PANEL_SMOOTHING_GROUPS);
-    RecomputeNormalsAroundVertices(selectedVertices.Items());
+    RecomputeNormalsAtCorners(split);
     Host().RedrawViews();
     SaveState("Auto Smooth");
     Host().SetStatusText("Ready", 0);

@@ -12,6 +12,7 @@
 #include "exchange/BinaryData.h"
 #include "exchange/ExchangeFrame.h"
 #include "model/DistinctNormalSum.h"
+#include "model/ShownNormal.h"
 #include "model/Triangle.h"
 #include "platform/HostServices.h"
 
@@ -232,13 +233,13 @@ public:
     const CVector3& FaceNormal(size_t k) const { return m_triangles[k].face; }
     // Its normal at corner c: that of the corner vertex in the triangle's
     // smoothing group, its face normal when it is in none.
-    const CVector3& CornerNormal(size_t k, int c) const {
+    CVector3 CornerNormal(size_t k, int c) const {
         const STriangle& t = m_triangles[k];
-        if (t.rank < 0) return t.face;
+        if (t.rank < 0) return CornerNormalOf(CVector3(), t.face);
         const size_t v = t.corners[c];
         size_t run = m_runStart[v];
         while (m_runs[run].rank != t.rank) ++run;
-        return m_runs[run].normal;
+        return CornerNormalOf(m_runs[run].normal, t.face);
     }
 
 private:
@@ -312,7 +313,7 @@ private:
             m_sum.Clear();
             for (const uint32_t* k = first; k != last; ++k)
                 if (m_triangles[*k].rank == rank) m_sum.Add(m_triangles[*k].face);
-            m_runs.push_back({rank, m_sum.Sum().Normalized()});
+            m_runs.push_back({rank, AverageDirection(m_sum.Sum())});
         }
     }
 

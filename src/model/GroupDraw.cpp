@@ -13,6 +13,7 @@
 #include "model/GLDraw.h"
 #include "model/Group.h"
 #include "model/Material.h"
+#include "model/ShownNormal.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 
@@ -148,7 +149,7 @@ void LitBatchArrays(const CGroup& group, bool selected, ELitCorners kind) {
         if (!triangle->visible || triangle->selected != selected) continue;
         for (int k = 0; k < 3; ++k) {
             const CVertex& corner = *triangle->vertices[k];
-            const CVector3& normal = kind == ELitCorners::Flat ? triangle->faceNormal : triangle->cornerNormals[k];
+            const CVector3 normal = kind == ELitCorners::Flat ? ShownFaceNormal(*triangle) : triangle->cornerNormals[k];
             arrays.positions.insert(arrays.positions.end(), {corner.x, corner.y, corner.z});
             arrays.normals.insert(arrays.normals.end(), {normal.x, normal.y, normal.z});
             if (textured) arrays.texCoords.insert(arrays.texCoords.end(), {triangle->texCoords[k].u, triangle->texCoords[k].v});

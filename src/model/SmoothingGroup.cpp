@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/Geometry.h"
+#include "model/ShownNormal.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "platform/Archive.h"
@@ -866,7 +867,7 @@ void CSmoothingGroup::ComputeFaceNormals() {
 
 void CSmoothingGroup::Dissolve() {
     for (CTriangle* triangle : triangles) {
-        for (CVector3& cornerNormal : triangle->cornerNormals) cornerNormal = triangle->faceNormal;
+        SetFlatNormals(*triangle);
         triangle->smoothingGroup = nullptr;
     }
     triangles.RemoveAll();

@@ -6,6 +6,7 @@
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/GLDraw.h"
+#include "model/ShownNormal.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 
@@ -17,7 +18,7 @@ bool GhostMode() { return g_pDoc != nullptr && g_pDoc->ghostMode; }
 
 void CTriangle::DrawFlat() const {
     if (!visible) return;
-    EmitNormal(faceNormal);
+    EmitNormal(ShownFaceNormal(*this));
     for (const CVertex* corner : vertices) EmitPosition(corner);
 }
 

@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "model/CornerList.h"
 #include "model/DistinctNormalSum.h"
 #include "model/Group.h"
 #include "model/ModelRecords.h"
 #include "model/ObjectPool.h"
+#include "model/ShownNormal.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "model/VertexArray.h"
@@ -281,12 +283,13 @@ void CVertex::ComputeNormals() {
     const int* last = many ? moreLast.data() : inlineLast;
     CSmoothingGroup* const* groups = many ? moreGroups.data() : inlineGroups;
     SumDistinctPerGroup(triangles, slotOf, groups, count, sums);
-    for (size_t k = 0; k < count; ++k) sums[k].Normalize();
+    for (size_t k = 0; k < count; ++k) sums[k] = AverageDirection(sums[k]);
     // A triangle in no smoothing group is drawn flat: its own face normal.
     for (int i = 0; i < size; ++i) {
         CTriangle* triangle = triangles.GetAt(i);
         const size_t slot = slotOf[static_cast<size_t>(i)];
-        triangle->SetCornerNormal(this, groups[slot] != nullptr ? sums[slot] : triangle->faceNormal);
+        triangle->SetCornerNormal(this,
+                                  CornerNormalOf(groups[slot] != nullptr ? sums[slot] : CVector3(), triangle->faceNormal));
     }
     // The scratch normal is the one of the group a pass per group would
     // average last: the first triangle's group, then the others from the one
@@ -299,31 +302,18 @@ void CVertex::ComputeNormals() {
 }
 
 void CVertex::RecomputeNormalsAround() {
-    // Face normals in list order; after each smoothed triangle its corners'
-    // normals. A corner's normals depend only on its triangles' face normals
-    // and groups, and each computation rewrites all of them, so only a
-    // corner's last computation in this walk is kept: the corner is computed
-    // at its last smoothed triangle of the list and skipped at the earlier
-    // ones, with the same face normals current as then.
-    const int size = triangles.GetSize();
-    CFlatPointerMap<int> lastOf;  // corner -> its last smoothed triangle
-    for (int i = 0; i < size; ++i) {
-        const CTriangle* triangle = triangles.GetAt(i);
-        if (triangle->smoothingGroup == nullptr) continue;
-        for (CVertex* corner : triangle->vertices)
-            if (corner != nullptr) lastOf.Set(corner, i);
-    }
-    for (int i = 0; i < size; ++i) {
-        CTriangle* triangle = triangles.GetAt(i);
+    // A corner's normals depend only on the face normals and smoothing
+    // groups of its triangles: with every face normal of the list current,
+    // each corner vertex of a smoothed triangle is computed once, which is
+    // what computing the corners after each smoothed triangle in list order
+    // settles to. A flat triangle shows its face normal.
+    CCornerList corners(3 * static_cast<size_t>(triangles.GetSize()));
+    for (CTriangle* triangle : triangles) {
         triangle->ComputeFaceNormal();
-        if (triangle->smoothingGroup != nullptr) {
-            for (CVertex* corner : triangle->vertices)
-                if (corner != nullptr && !corner->triangles.IsEmpty() && *lastOf.Find(corner) == i)
-                    corner->ComputeNormals();
-        } else {
-            for (CVector3& cornerNormal : triangle->cornerNormals) cornerNormal = triangle->faceNormal;
-        }
+        if (triangle->smoothingGroup == nullptr) SetFlatNormals(*triangle);
+        else corners.AddCornersOf(triangle);
     }
+    corners.ComputeNormals();
 }
 
 void CVertex::MoveAlongSelectedNormals(float distance) {

@@ -6,6 +6,7 @@
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
 #include "model/Group.h"
+#include "model/ShownNormal.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
@@ -125,7 +126,7 @@ void CloneSelection(CZelkDoc& doc, int count, const std::function<CVector3(const
                 triangle->smoothingGroup->AddTriangle(copy);
                 for (int k = 0; k < 3; ++k) copy->cornerNormals[k] = triangle->cornerNormals[k];
             } else {
-                for (CVector3& normal : copy->cornerNormals) normal = triangle->faceNormal;
+                SetFlatNormals(*copy);
             }
             clones.groups[static_cast<size_t>(j - 1)][source.group]->AddTriangle(copy);
         }

@@ -288,8 +288,10 @@ TEST_F(ClipboardTest, DuplicateNamesMaterialsAndSelectsTheCopies) {
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(doc.selectedVertices.Contains(doc.workingState->vertices.GetAt(vertexCount + i)));
     for (CTriangle* t : wall->triangles) EXPECT_FALSE(t->selected);
 
-    // Texture coordinates copied; the smoothed triangle keeps its group and
-    // corner normals, the flat one gets its face normal on every corner.
+    // Texture coordinates copied; the smoothed triangle keeps its group but
+    // shares no vertex with its source, so its corners show the average of
+    // the copies alone (here its own face normal), as a reopen shows them;
+    // the flat one gets its face normal on every corner.
     CTriangle* smoothCopy = copy->GetTriangle(0);
     CTriangle* flatCopy = copy->GetTriangle(1);
     EXPECT_EQ(smoothCopy->smoothingGroup, smooth);
@@ -297,7 +299,7 @@ TEST_F(ClipboardTest, DuplicateNamesMaterialsAndSelectsTheCopies) {
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(smoothCopy->texCoords[c], wall->GetTriangle(0)->texCoords[c]);
         EXPECT_EQ(flatCopy->texCoords[c], wall->GetTriangle(1)->texCoords[c]);
-        EXPECT_EQ(smoothCopy->cornerNormals[c], wall->GetTriangle(0)->cornerNormals[c]);
+        EXPECT_EQ(smoothCopy->cornerNormals[c], smoothCopy->faceNormal);
         EXPECT_EQ(flatCopy->cornerNormals[c], wall->GetTriangle(1)->faceNormal);
         EXPECT_EQ(smoothCopy->vertices[c]->GetPosition(), wall->GetTriangle(0)->vertices[c]->GetPosition());
     }

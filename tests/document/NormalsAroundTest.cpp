@@ -10,6 +10,7 @@
 
 #include "DocFixtures.h"
 #include "document/NormalsAround.h"
+#include "model/ShownNormal.h"
 
 namespace {
 
@@ -118,10 +119,11 @@ void PassPerGroupNormals(CVertex* vertex) {
                 more = true;
             }
         }
-        vertex->normal.Normalize();
+        vertex->normal = AverageDirection(vertex->normal);
         for (CTriangle* triangle : triangles)
             if (triangle->smoothingGroup == current)
-                triangle->SetCornerNormal(vertex, current != nullptr ? vertex->normal : triangle->faceNormal);
+                triangle->SetCornerNormal(vertex,
+                                          CornerNormalOf(current != nullptr ? vertex->normal : CVector3(), triangle->faceNormal));
         done.push_back(current);
         if (!more) return;
         current = next;
@@ -137,7 +139,7 @@ void PlainNormalsAround(CVertex* vertex) {
             for (CVertex* corner : triangle->vertices)
                 if (corner != nullptr && !corner->triangles.IsEmpty()) PassPerGroupNormals(corner);
         } else {
-            for (CVector3& normal : triangle->cornerNormals) normal = triangle->faceNormal;
+            SetFlatNormals(*triangle);
         }
     }
 }

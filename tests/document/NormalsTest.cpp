@@ -64,7 +64,9 @@ TEST_F(DocTest, AveragingLeavesOtherTrianglesAndTagsAlone) {
     ExpectNear(cube->GetTriangle(0)->cornerNormals[0], CVector3(0, 0, -1));
 }
 
-TEST_F(DocTest, OpposedFacesAverageToZeroAndStayZero) {
+// Opposite faces in one smoothing group cancel out at their shared corners:
+// no direction is left there, and each shows its own face normal.
+TEST_F(DocTest, OpposedFacesCancelOutAndShowTheirOwnFaceNormals) {
     CGroup* group = doc.GetGroup(doc.CreateGroup("Fold"));
     CVertex* a = AddVertexAt(doc, 0, 0, 0);
     CVertex* b = AddVertexAt(doc, 1, 0, 0);
@@ -74,7 +76,10 @@ TEST_F(DocTest, OpposedFacesAverageToZeroAndStayZero) {
     CSmoothingGroup* s = doc.CreateSmoothingGroupEx("S", true);
     group->AddTrianglesToSmoothingGroup(s);
     doc.CalculateNormals();
-    ExpectNear(group->GetTriangle(0)->cornerNormals[0], CVector3(0, 0, 0));
+    for (int k = 0; k < 3; ++k) {
+        ExpectNear(group->GetTriangle(0)->cornerNormals[k], CVector3(0, 0, 1));
+        ExpectNear(group->GetTriangle(1)->cornerNormals[k], CVector3(0, 0, -1));
+    }
 }
 
 TEST_F(DocTest, CalculateSmoothingGroupNormalsTakesTheLastN) {

@@ -12,6 +12,7 @@
 
 #include "../document/DocFixtures.h"
 #include "document/SmoothingNormals.h"
+#include "model/ShownNormal.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 
@@ -37,11 +38,12 @@ void ReferenceAverage(CSmoothingGroup* group) {
             added.push_back(triangle->faceNormal);
             vertex->normal = vertex->normal + triangle->faceNormal;
         }
-        vertex->normal.Normalize();
+        vertex->normal = AverageDirection(vertex->normal);
     }
     for (CTriangle* triangle : group->triangles)
         for (int c = 0; c < 3; ++c)
-            if (triangle->vertices[c] != nullptr) triangle->cornerNormals[c] = triangle->vertices[c]->normal;
+            if (triangle->vertices[c] != nullptr)
+                triangle->cornerNormals[c] = CornerNormalOf(triangle->vertices[c]->normal, triangle->faceNormal);
 }
 
 // Every vertex normal and corner normal of the state, as raw bits.
