@@ -97,6 +97,11 @@ const CAnimation::Frame::Key* CAnimation::Frame::FindKey(const CBone* bone) cons
 // --- making and copying --------------------------------------------------------
 
 void CAnimation::ClearFrames() {
+    // A list shared with a copy is let go, not emptied frame by frame.
+    if (Frames.IsShared()) {
+        Frames.Clear();
+        return;
+    }
     // Clear keeps the block, and the frames in it keep their keys; a frame
     // later assigned into such a slot would append to them.
     for (int i = 0; i < Frames.GetCount(); ++i) Frames.GetAt(i).Keys.Clear();
@@ -127,7 +132,11 @@ void CAnimation::UpdateFrameTimes() {
     const int n = Frames.GetCount();
     if (n == 0) return;
     const float step = 1.0f / static_cast<float>(n);
-    for (int i = 0; i < n; ++i) Frames.GetAt(i).Time = step * static_cast<float>(i);
+    // Frames shared with a copy are written only when a time changes.
+    const CFrameList& frames = Frames;
+    int i = 0;
+    while (i < n && frames.GetAt(i).Time == step * static_cast<float>(i)) ++i;
+    for (; i < n; ++i) Frames.GetAt(i).Time = step * static_cast<float>(i);
 }
 
 void CAnimation::RebindKeys(const CObjArray<CBone>& fromBones, const CObjArray<CBone>& toBones) {

@@ -8,10 +8,12 @@
 // vertices an operation needs are passed in (or, while loading, bound to the
 // archive with CAnimation::ModelScope), so this file depends on no document.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "animation/AnimationKeys.h"
+#include "animation/SharedGrowArray.h"
 #include "model/GrowArray.h"
 #include "model/Matrix4.h"
 #include "model/Quaternion.h"
@@ -124,7 +126,9 @@ public:
     };
 
     std::string Name;
-    CGrowArray<Frame> Frames;
+    // Copies of the animation (the editor's undo steps) share the frames
+    // until one of them changes them.
+    CSharedGrowArray<Frame> Frames;
     CGrowArray<CMatrix4> BoneMatrices;   // pose cache, one per bone; never stored or copied to snapshots
     CGrowArray<CVector3> SkinPositions;  // one per vertex, in vertex order; never stored
 
@@ -135,6 +139,12 @@ private:
     void LoadFrames(CArchive& ar, const CObjArray<CBone>& bones);
     void RebuildSkinPositions(const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);
 };
+
+// The frames of an animation.
+using CFrameList = CSharedGrowArray<CAnimation::Frame>;
+
+// The frames and keys the pose code has looked at on this thread so far.
+uint64_t AnimationPoseSteps();
 
 // Slerp from a to b by u along the shorter arc (b negated on a negative dot
 // product). The dot product is clamped to 0.9999, so nearly equal rotations

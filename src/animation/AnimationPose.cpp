@@ -4,12 +4,17 @@
 // to child over the skeleton.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "animation/Animation.h"
 #include "model/Bone.h"
 
 namespace {
+
+// Frames and keys looked at by the pose code on this thread.
+thread_local uint64_t t_poseSteps = 0;
 
 // The two frames around a time and the local parameter between them.
 struct SBracket {
@@ -22,12 +27,13 @@ struct SBracket {
 // times); next: the frame with the smallest time not below t (the later one
 // on equal times); past the last frame the animation loops back to frame 0.
 // u assumes evenly spaced frames.
-SBracket BracketFrames(const CGrowArray<CAnimation::Frame>& frames, float t) {
+SBracket BracketFrames(const CFrameList& frames, float t) {
     const int n = frames.GetCount();
     SBracket b;
     b.prev = 0;
     b.next = n - 1;
     for (int f = 0; f < n; ++f) {
+        ++t_poseSteps;
         const float time = frames.GetAt(f).Time;
         if (t >= time && time >= frames.GetAt(b.prev).Time) b.prev = f;
         if (time >= t && frames.GetAt(b.next).Time >= time) b.next = f;
@@ -35,6 +41,13 @@ SBracket BracketFrames(const CGrowArray<CAnimation::Frame>& frames, float t) {
     if (b.prev == n - 1) b.next = 0;
     b.u = (t - frames.GetAt(b.prev).Time) / static_cast<float>(1.0 / n);
     return b;
+}
+
+// The offset between the bracketing frames.
+CVector3 InterpolatedOffset(const CFrameList& frames, const SBracket& b) {
+    const CVector3& a = frames.GetAt(b.prev).Offset;
+    const CVector3& c = frames.GetAt(b.next).Offset;
+    return CVector3((1 - b.u) * a.x + b.u * c.x, (1 - b.u) * a.y + b.u * c.y, (1 - b.u) * a.z + b.u * c.z);
 }
 
 // The key's rotation, or the identity when the frame has no key for the bone.
@@ -90,24 +103,66 @@ CMatrix4 CAnimation::GetBoneRotation(const CBone* bone, float t) const {
 
 CVector3 CAnimation::GetFrameOffset(float t) const {
     if (Frames.GetCount() == 0) return CVector3();
-    const SBracket b = BracketFrames(Frames, t);
-    const CVector3& a = Frames.GetAt(b.prev).Offset;
-    const CVector3& c = Frames.GetAt(b.next).Offset;
-    return CVector3((1 - b.u) * a.x + b.u * c.x, (1 - b.u) * a.y + b.u * c.y, (1 - b.u) * a.z + b.u * c.z);
+    return InterpolatedOffset(Frames, BracketFrames(Frames, t));
 }
+
+namespace {
+
+// Per bone of the list, the index of the first key of a frame animating it
+// (FindKey's answer), -1 where none does: one walk over the frame's keys
+// instead of one search per bone.
+void IndexKeysByBone(const CAnimation::Frame& frame, const std::unordered_map<const CBone*, int>& boneIndex,
+                     std::vector<int>& firstKey) {
+    std::fill(firstKey.begin(), firstKey.end(), -1);
+    const int count = frame.Keys.GetCount();
+    for (int k = 0; k < count; ++k) {
+        ++t_poseSteps;
+        const auto found = boneIndex.find(frame.Keys.GetAt(k).Bone);
+        if (found != boneIndex.end() && firstKey[static_cast<size_t>(found->second)] < 0)
+            firstKey[static_cast<size_t>(found->second)] = k;
+    }
+}
+
+}  // namespace
+
+uint64_t AnimationPoseSteps() { return t_poseSteps; }
 
 void CAnimation::UpdatePose(float t, int currentFrame, const CObjArray<CBone>& bones) {
     BoneMatrices.Clear();
-    const int frameCount = Frames.GetCount();
+    // Read only: the frames may be shared with the editor's undo steps.
+    const CFrameList& frames = Frames;
+    const int frameCount = frames.GetCount();
     if (frameCount == 0) return;
-    const Frame& frame = Frames.GetAt(std::clamp(currentFrame, 0, frameCount - 1));
-    const CVector3 offset = GetFrameOffset(t);
+    const Frame& frame = frames.GetAt(std::clamp(currentFrame, 0, frameCount - 1));
+    // The frames around t, the offset and, per bone, its keys in frame 0 and
+    // the two bracketing frames are found once for the whole skeleton: as
+    // GetBoneRotation and GetFrameOffset find them bone by bone.
+    const SBracket b = BracketFrames(frames, t);
+    const CVector3 offset = InterpolatedOffset(frames, b);
     const int boneCount = bones.GetSize();
+    std::unordered_map<const CBone*, int> boneIndex;
+    boneIndex.reserve(static_cast<size_t>(boneCount));
+    for (int i = boneCount - 1; i >= 0; --i) boneIndex[bones.GetAt(i)] = i;
+    std::vector<int> inFirst(static_cast<size_t>(boneCount)), inPrev(static_cast<size_t>(boneCount)),
+        inNext(static_cast<size_t>(boneCount));
+    IndexKeysByBone(frames.GetAt(0), boneIndex, inFirst);
+    IndexKeysByBone(frames.GetAt(b.prev), boneIndex, inPrev);
+    IndexKeysByBone(frames.GetAt(b.next), boneIndex, inNext);
+    auto rotationOf = [&](const Frame& of, const std::vector<int>& firstKey, int i) {
+        const int k = firstKey[static_cast<size_t>(i)];
+        return k >= 0 ? of.Keys.GetAt(k).Rotation : CQuaternion();
+    };
     std::vector<CVector3> joints(static_cast<size_t>(boneCount));
 
     for (int i = 0; i < boneCount; ++i) {
+        ++t_poseSteps;
         const CBone& bone = *bones.GetAt(i);
-        const CMatrix4 rotation = GetBoneRotation(&bone, t);
+        // A bone listed twice answers as its first place does.
+        const int first = boneIndex[&bone];
+        CMatrix4 rotation;
+        if (inFirst[static_cast<size_t>(first)] >= 0)
+            rotation = RotationMatrix(SlerpRotation(rotationOf(frames.GetAt(b.prev), inPrev, first),
+                                                    rotationOf(frames.GetAt(b.next), inNext, first), b.u));
         const CVector3 key = JointPosition(frame, i, bone);
         const int p = bone.parentIndex;
         CMatrix4 matrix;

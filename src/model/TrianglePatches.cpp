@@ -93,11 +93,15 @@ void CTriangle::CollectCoplanarPatch(CPolygon& patch, float tolerance, const CVe
 namespace {
 // The selected-patch flood over one group in linear time. The depth-first
 // walk over the group's list enters, from the triangle being visited, the
-// untagged selected triangles that share an edge with it, in list order; a
-// triangle passed over once can never become enterable later (tags are only
-// ever set), so each visit only needs its own edge neighbours, sorted by
-// their place in the list. Those come from the triangles around each vertex,
-// gathered once in flat arrays, so no visit scans the whole group.
+// first untagged selected triangle in list order that shares an edge with
+// it. A triangle passed over once can never become enterable later (tags are
+// only ever set), and whether a triangle is enterable does not depend on the
+// visit asking, so the next triangle to enter across one of a visit's edges
+// is simply the first untaken entry of that edge's list. Each edge (each
+// pair of vertices used as one) gets one list of the triangles on it, in
+// list order, and one cursor shared by every visit, which only ever moves
+// forward: a visit is its triangle alone, and k triangles on one edge cost
+// k entries and k cursor steps, not k lists of k.
 class CSelectedFlood {
 public:
     // The group's untagged selected triangles (and the seed, wherever it is)
@@ -140,9 +144,9 @@ public:
             m_triangles.push_back(seed);
             corners.push_back({seed->vertices[0], seed->vertices[1], seed->vertices[2]});
         }
-        BuildStars(corners);
+        NumberVertices(corners);
+        BuildLists();
         m_taken.assign(m_triangles.size(), 0);
-        m_shared.assign(m_triangles.size(), 0);
     }
 
     int Count() const { return static_cast<int>(m_triangles.size()); }
@@ -151,36 +155,26 @@ public:
 
     // The depth-first walk from candidate start, appending to the patch.
     void Run(int start, CPolygon& patch) {
-        m_pool.clear();
         m_order.clear();
         Take(start, patch);
-        std::vector<SVisit> stack{Neighbours(start)};
+        std::vector<int> stack{start};
         while (!stack.empty()) {
-            SVisit& visit = stack.back();
-            int entered = -1;
-            while (entered < 0 && visit.next < visit.end) {
-                const int candidate = m_pool[visit.next++];
-                if (!Taken(candidate)) entered = candidate;
-            }
+            const int entered = NextNeighbour(stack.back());
             if (entered < 0) {
-                // Its neighbours are the last range of the pool.
-                m_pool.resize(visit.begin);
                 stack.pop_back();
                 continue;
             }
             Take(entered, patch);
-            stack.push_back(Neighbours(entered));  // invalidates visit
+            stack.push_back(entered);
         }
     }
 
     // The border edges of the patch the last Run gathered, as
     // CPolygon::BuildBorderEdges(true) finds them. An edge is used by another
     // patch triangle exactly when another candidate has both its ends (such
-    // a candidate shares the edge, so the flood took it into this patch), so
-    // the counts come from the candidates around the edge's first end, as
-    // the walk counted them on its visit. Two
-    // different triangles never give the same border edge; one triangle with
-    // a repeated corner can, and it is listed once.
+    // a candidate shares the edge, so the flood took it into this patch).
+    // Two different triangles never give the same border edge; one triangle
+    // with a repeated corner can, and it is listed once.
     void BuildBorder(CPolygon& patch) const {
         patch.edges.DeleteAll();
         for (size_t place = 0; place < m_order.size(); ++place) {
@@ -196,7 +190,7 @@ public:
             int count = 0;
             for (int e = 0; e < 3; ++e) {
                 const int a = c[e], b = c[(e + 1) % 3];
-                if ((m_shared[static_cast<size_t>(t)] & (1u << e)) != 0) continue;
+                if (EdgeShared(t, e)) continue;
                 bool again = false;
                 for (int k = 0; k < count; ++k)
                     if ((listed[k][0] == a && listed[k][1] == b) || (listed[k][0] == b && listed[k][1] == a)) again = true;
@@ -213,10 +207,6 @@ public:
     }
 
 private:
-    struct SVisit {
-        size_t begin, next, end;  // the visit's neighbours in m_pool, and the next to look at
-    };
-
     void Take(int index, CPolygon& patch) {
         m_taken[static_cast<size_t>(index)] = 1;
         CTriangle* triangle = m_triangles[static_cast<size_t>(index)];
@@ -225,16 +215,15 @@ private:
         m_order.push_back(index);
     }
 
-    // The vertices numbered, and for each the candidates using it (once per
-    // corner, in candidate order).
-    void BuildStars(const std::vector<std::array<const CVertex*, 3>>& corners) {
+    // The vertices numbered (an empty corner is -1 in m_corners and the
+    // number m_vertexCount in the lists).
+    void NumberVertices(const std::vector<std::array<const CVertex*, 3>>& corners) {
         const size_t count = corners.size();
         m_corners.resize(count);
         // A closed mesh has about half as many vertices as triangles; the
         // index grows when there are more.
         CAddressIndex<const void*> ids(count / 2 + 1);
-        std::vector<int> uses;
-        uses.reserve(count / 2 + 1);
+        int next = 0;
         // The slots are spread over the index: each is asked for a few
         // triangles before it is needed.
         constexpr size_t kAhead = 8;
@@ -246,75 +235,126 @@ private:
                 const CVertex* vertex = corners[t][static_cast<size_t>(c)];
                 int id = -1;
                 if (vertex != nullptr) {
-                    id = ids.Insert(vertex, static_cast<int>(uses.size()));
-                    if (id == static_cast<int>(uses.size())) uses.push_back(0);
-                    ++uses[static_cast<size_t>(id)];
+                    id = ids.Insert(vertex, next);
+                    if (id == next) ++next;
                 }
                 m_corners[t][c] = id;
             }
         }
-        m_starStart.assign(uses.size() + 1, 0);
-        for (size_t v = 0; v < uses.size(); ++v) m_starStart[v + 1] = m_starStart[v] + uses[v];
-        m_stars.resize(static_cast<size_t>(m_starStart.back()));
-        std::vector<int> fill(m_starStart.begin(), m_starStart.end() - 1);
+        m_vertexCount = next;
+    }
+
+    int ListNumber(int id) const { return id >= 0 ? id : m_vertexCount; }
+
+    // One list per vertex (the candidates using it, for an edge from a
+    // vertex to itself) and one per edge (the candidates holding both ends:
+    // any two corners of a triangle make one of its edges), each candidate
+    // once and in candidate order, and per candidate and edge the list that
+    // edge reaches. The edges are found by counting: grouped by their lower
+    // end, then told apart by their upper end within the group.
+    void BuildLists() {
+        const size_t count = m_corners.size();
+        const int vertexLists = m_vertexCount + 1;
+        m_reach.resize(count);
+        // Edges by their lower end: (candidate, corner, upper end).
+        std::vector<int> lowStart(static_cast<size_t>(vertexLists) + 1, 0);
         for (size_t t = 0; t < count; ++t)
-            for (int id : m_corners[t])
-                if (id >= 0) m_stars[static_cast<size_t>(fill[static_cast<size_t>(id)]++)] = static_cast<int>(t);
-    }
-
-    bool HasVertex(int t, int id) const {
-        const std::array<int, 3>& c = m_corners[static_cast<size_t>(t)];
-        return c[0] == id || c[1] == id || c[2] == id;
-    }
-
-    // Appends to m_pool, sorted and once each, the other candidates that
-    // have both vertices of one of t's edges (CTriangle::SharesEdgeWith).
-    SVisit Neighbours(int t) {
-        const size_t begin = m_pool.size();
-        const std::array<int, 3>& c = m_corners[static_cast<size_t>(t)];
-        for (int e = 0; e < 3; ++e) {
-            const int a = c[e], b = c[(e + 1) % 3];
-            if (a >= 0 || b >= 0) {
-                // Every triangle with both ends is in the star of a known end.
-                // The star entries with both ends (t itself once per corner
-                // at the known end) are counted for the border as well.
-                const int known = a >= 0 ? a : b, other = a >= 0 ? b : a;
-                int users = 0;
-                for (int i = m_starStart[static_cast<size_t>(known)]; i < m_starStart[static_cast<size_t>(known) + 1]; ++i) {
-                    const int u = m_stars[static_cast<size_t>(i)];
-                    if (!HasVertex(u, other)) continue;
-                    ++users;
-                    if (u != t) m_pool.push_back(u);
+            for (int e = 0; e < 3; ++e) {
+                const int a = ListNumber(m_corners[t][e]), b = ListNumber(m_corners[t][(e + 1) % 3]);
+                if (a != b) ++lowStart[static_cast<size_t>(std::min(a, b)) + 1];
+            }
+        for (size_t v = 0; v < static_cast<size_t>(vertexLists); ++v) lowStart[v + 1] += lowStart[v];
+        struct SEdgeUse {
+            int triangle, corner, high;
+        };
+        std::vector<SEdgeUse> byLow(static_cast<size_t>(lowStart.back()));
+        {
+            std::vector<int> fill(lowStart.begin(), lowStart.end() - 1);
+            for (size_t t = 0; t < count; ++t)
+                for (int e = 0; e < 3; ++e) {
+                    const int a = ListNumber(m_corners[t][e]), b = ListNumber(m_corners[t][(e + 1) % 3]);
+                    if (a == b) {
+                        m_reach[t][e] = a;
+                        continue;
+                    }
+                    byLow[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] = {static_cast<int>(t), e, std::max(a, b)};
                 }
-                if (users > 1) m_shared[static_cast<size_t>(t)] |= static_cast<uint8_t>(1u << e);
-            } else {
-                // An edge between two empty corners: any candidate with an empty corner.
-                for (int u = 0; u < Count(); ++u)
-                    if (u != t && HasVertex(u, -1)) m_pool.push_back(u);
-            }
         }
-        // Usually a handful: sorted in place by insertion.
-        const auto first = m_pool.begin() + static_cast<std::ptrdiff_t>(begin);
-        if (m_pool.end() - first > 32) {
-            std::sort(first, m_pool.end());
-        } else {
-            for (auto i = first + (first != m_pool.end() ? 1 : 0); i < m_pool.end(); ++i) {
-                const int value = *i;
-                auto j = i;
-                for (; j > first && *(j - 1) > value; --j) *j = *(j - 1);
-                *j = value;
-            }
+        // Within the uses of one lower end, one list per upper end: the
+        // stamp says which lower end last numbered an upper end's list.
+        int lists = vertexLists;
+        {
+            std::vector<int> stamp(static_cast<size_t>(vertexLists), -1), listOf(static_cast<size_t>(vertexLists), 0);
+            for (int low = 0; low < vertexLists; ++low)
+                for (int i = lowStart[static_cast<size_t>(low)]; i < lowStart[static_cast<size_t>(low) + 1]; ++i) {
+                    const SEdgeUse& use = byLow[static_cast<size_t>(i)];
+                    if (stamp[static_cast<size_t>(use.high)] != low) {
+                        stamp[static_cast<size_t>(use.high)] = low;
+                        listOf[static_cast<size_t>(use.high)] = lists++;
+                    }
+                    m_reach[static_cast<size_t>(use.triangle)][use.corner] = listOf[static_cast<size_t>(use.high)];
+                }
         }
-        m_pool.erase(std::unique(m_pool.begin() + static_cast<std::ptrdiff_t>(begin), m_pool.end()), m_pool.end());
-        return {begin, begin, m_pool.size()};
+        // The lists' entries, each candidate once per list it is in.
+        m_listStart.assign(static_cast<size_t>(lists) + 1, 0);
+        auto forEachList = [&](size_t t, auto&& visit) {
+            int seen[6];
+            int n = 0;
+            auto once = [&](int list) {
+                for (int k = 0; k < n; ++k)
+                    if (seen[k] == list) return;
+                seen[n++] = list;
+                visit(list);
+            };
+            for (int c = 0; c < 3; ++c) once(ListNumber(m_corners[t][c]));
+            for (int e = 0; e < 3; ++e) once(m_reach[t][e]);
+        };
+        for (size_t t = 0; t < count; ++t) forEachList(t, [&](int list) { ++m_listStart[static_cast<size_t>(list) + 1]; });
+        for (size_t l = 0; l < static_cast<size_t>(lists); ++l) m_listStart[l + 1] += m_listStart[l];
+        m_entries.resize(static_cast<size_t>(m_listStart.back()));
+        m_cursor.assign(m_listStart.begin(), m_listStart.end() - 1);
+        for (size_t t = 0; t < count; ++t)
+            forEachList(t, [&](int list) { m_entries[static_cast<size_t>(m_cursor[static_cast<size_t>(list)]++)] = static_cast<int>(t); });
+        m_cursor.assign(m_listStart.begin(), m_listStart.end() - 1);
+    }
+
+    // The first untaken candidate of the list, or -1; the list's cursor moves past the taken ones for good.
+    int FirstUntaken(int list) {
+        int& at = m_cursor[static_cast<size_t>(list)];
+        const int end = m_listStart[static_cast<size_t>(list) + 1];
+        while (at < end && Taken(m_entries[static_cast<size_t>(at)])) ++at;
+        return at < end ? m_entries[static_cast<size_t>(at)] : -1;
+    }
+
+    // The lowest untaken candidate sharing an edge with t
+    // (CTriangle::SharesEdgeWith), or -1 when none is left.
+    int NextNeighbour(int t) {
+        int best = -1;
+        for (int e = 0; e < 3; ++e) {
+            const int first = FirstUntaken(m_reach[static_cast<size_t>(t)][e]);
+            if (first >= 0 && (best < 0 || first < best)) best = first;
+        }
+        return best;
+    }
+
+    // Whether t's edge e (both ends known) has another user: another
+    // candidate on it, or t itself twice through a repeated corner.
+    bool EdgeShared(int t, int e) const {
+        const std::array<int, 3>& c = m_corners[static_cast<size_t>(t)];
+        const int a = c[e], b = c[(e + 1) % 3];
+        if (a == b) return true;
+        const int list = m_reach[static_cast<size_t>(t)][e];
+        if (m_listStart[static_cast<size_t>(list) + 1] - m_listStart[static_cast<size_t>(list)] > 1) return true;
+        return (c[0] == a) + (c[1] == a) + (c[2] == a) > 1;
     }
 
     std::vector<CTriangle*> m_triangles;
     std::vector<std::array<int, 3>> m_corners;  // vertex numbers, -1 for an empty corner
-    std::vector<int> m_starStart, m_stars;
+    int m_vertexCount = 0;
+    std::vector<std::array<int, 3>> m_reach;  // per candidate and edge, the list of the triangles across it
+    std::vector<int> m_listStart, m_entries;  // the lists, flat
+    std::vector<int> m_cursor;  // per list, where its first untaken entry may be
     std::vector<uint8_t> m_taken;
-    std::vector<uint8_t> m_shared;  // per candidate: bit e set when its edge e has more than one user
-    std::vector<int> m_pool;  // the neighbours of the visits on the stack, one range each
     std::vector<int> m_order;  // the candidates the last Run took, in order
     int m_seed = -1;
     bool m_freshTags = false;

@@ -343,7 +343,15 @@ void CToolExtrude::BuildExtrusion() {
     // groups meet, a vertex leaves the old place for both of them.
     for (auto& patch : patches) patch->SetTagOfTriangles(1);
     if (leaveOriginal) LeaveReversedCopies(patches, sides);
-    // 4.4 Side walls: each border edge joined to its copy.
+    // 4.4 Side walls: each border edge joined to its copy. A border vertex
+    // hands its tagged triangles to the copy of the first edge that reaches
+    // it; the walls it gets are untagged, so it has none to hand on later and
+    // is not searched again (a vertex on thousands of border edges gets
+    // thousands of walls).
+    std::unordered_set<const CVertex*> handedOn;
+    auto moveTagged = [&handedOn](CVertex* from, CVertex* to, bool original) {
+        if (!original || handedOn.insert(from).second) from->MoveTaggedTrianglesTo(to, false);
+    };
     for (auto& patch : patches) {
         if (!patch->triangles.IsEmpty()) CurrentGroup = patch->triangles[0]->group;
         for (const CEdge* edge : patch->edges) {
@@ -352,8 +360,8 @@ void CToolExtrude::BuildExtrusion() {
             for (int s = 0; s < segments; ++s) {
                 CVertex* a = CopyVertex(edge->vertexA);
                 CVertex* b = CopyVertex(edge->vertexB);
-                p->MoveTaggedTrianglesTo(a, false);
-                q->MoveTaggedTrianglesTo(b, false);
+                moveTagged(p, a, s == 0);
+                moveTagged(q, b, s == 0);
                 AddQuad(p, q, a, b, false, false);
                 p = a;
                 q = b;

@@ -15,6 +15,7 @@
 #include "exchange/ExchangeFrame.h"
 #include "../document/DocFixtures.h"
 #include "AnimationHeld.h"
+#include "../tools/AllocationMeter.h"
 #include "model/Bone.h"
 #include "resources/CommandIds.h"
 
@@ -428,6 +429,60 @@ TEST_F(AnimationFileCommandsTest, AFifoOrAFileOverTheLimitIsNotRead) {
     EXPECT_EQ(host->messages[0].text, "Could not open file " + fifo);
     EXPECT_EQ(host->messages[1].text, "The file " + sparse + " is too large to import (more than 1024 MB).");
     EXPECT_EQ(editor->GetAnimationCount(), 0);
+}
+
+// What importing a file of empty frames asks for grows with the file, and
+// stays a few bytes per byte of it: the read animation, and neither a copy
+// for the undo step the import records nor one for the backup the next
+// import takes (they share the frames until one of them is changed).
+TEST_F(AnimationFileCommandsTest, ImportingEmptyFramesAsksForAFewBytesPerByteOfTheFile) {
+    uint64_t perSize[2] = {0, 0};
+    for (int size = 0; size < 2; ++size) {
+        const int frames = size == 0 ? 20000 : 80000;
+        std::vector<uint8_t> bytes = {0x07, 0x04, 0, 0, 5, 0, 0, 0, 'a', 'n', 'i', 'm', '3', 1, 0, 0, 0,
+                                      6, 0, 0, 0, 'f', 'r', 'a', 'm', 'e', 's', 0, 0, 0, 0};
+        PutInt(bytes, kHeader, frames);
+        bytes.resize(bytes.size() + 16u * frames, 0);  // no keys, offset (0, 0, 0)
+        const std::string path = TempPath("still" + std::to_string(size) + ".anim");
+        doctest::WriteFileBytes(path, bytes);
+        // Twice: the second import's backup holds the first animation.
+        for (int again = 0; again < 2; ++again) {
+            host->scriptedFiles = {path};
+            uint64_t asked = 0;
+            {
+                const CAllocationMeter meter;
+                RunAnimationImportCommand();
+                asked = meter.Bytes();
+            }
+            ASSERT_EQ(editor->GetAnimationCount(), 2 * size + again + 1);
+            ASSERT_EQ(editor->CurrentAnimation->Frames.GetCount(), frames);
+            EXPECT_LE(asked, 8 * bytes.size()) << asked << " bytes for a file of " << bytes.size();
+            perSize[size] = asked;
+        }
+    }
+    EXPECT_LE(perSize[1], 5 * perSize[0]);
+    // Undo and redo bring the animations back whole.
+    ASSERT_TRUE(editor->OnUndo());
+    EXPECT_EQ(editor->GetAnimationCount(), 3);
+    ASSERT_TRUE(editor->OnRedo());
+    ASSERT_EQ(editor->GetAnimationCount(), 4);
+    EXPECT_EQ(editor->GetAnimation(3)->Frames.GetCount(), 80000);
+}
+
+// An edit of the imported animation after the import changes the working
+// copy alone: the undo step taken at the import keeps the frames as read.
+TEST_F(AnimationFileCommandsTest, AnEditAfterTheImportLeavesTheUndoStepAsRead) {
+    AddWalk();
+    doctest::WriteFileBytes(TempPath("walk.anim"), EncodeAnimFile(*editor->CurrentAnimation, editor->Bones()));
+    host->scriptedFiles = {TempPath("walk.anim")};
+    RunAnimationImportCommand();
+    ASSERT_EQ(editor->GetAnimationCount(), 2);
+    editor->CurrentAnimation->Frames.GetAt(3).Keys.GetAt(2).Rotation = CQuaternion(0.6f, 0, 0, 0.8f);
+    editor->PushState(true);
+    ASSERT_TRUE(editor->OnUndo());
+    EXPECT_EQ(editor->GetAnimation(1)->Frames.GetAt(3).Keys.GetAt(2).Rotation, CQuaternion(0, 0, 0.6f, 0.8f));
+    ASSERT_TRUE(editor->OnRedo());
+    EXPECT_EQ(editor->GetAnimation(1)->Frames.GetAt(3).Keys.GetAt(2).Rotation, CQuaternion(0.6f, 0, 0, 0.8f));
 }
 
 TEST_F(AnimationFileCommandsTest, MissingFileAndUnwritableFolder) {

@@ -205,3 +205,69 @@ TEST(AnimationPoseTest, MissingKeyInOneFrameCountsAsIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+// Posing looks at every frame once (to find the two around the time) and at
+// the keys of three frames, not at every frame for every bone: a skeleton
+// and an animation four times as large take about four times the steps.
+TEST(AnimationPoseCostTest, PosingStepsGrowWithFramesPlusBones) {
+    uint64_t steps[2] = {0, 0};
+    for (int size = 0; size < 2; ++size) {
+        const int bones = size == 0 ? 100 : 400, frames = size == 0 ? 1000 : 4000;
+        Skeleton skeleton;
+        for (int b = 0; b < bones; ++b) skeleton.Add(static_cast<float>(b), 0, 0, b - 1);
+        // Empty frames sharing the rest keys, as the .anim reader makes them.
+        const auto rest = MakeRestKeys(skeleton.bones);
+        CAnimation animation;
+        animation.Frames.Reserve(frames);
+        for (int f = 0; f < frames; ++f) {
+            Frame frame;
+            frame.Keys.Share(rest);
+            frame.Time = static_cast<float>(f) / static_cast<float>(frames);
+            animation.Frames.Add(frame);
+        }
+        const uint64_t before = AnimationPoseSteps();
+        animation.UpdatePose(0.5f, frames / 2, skeleton.bones);
+        steps[size] = AnimationPoseSteps() - before;
+        ASSERT_EQ(animation.BoneMatrices.GetCount(), bones);
+        EXPECT_EQ(animation.BoneMatrices.GetAt(bones - 1), CMatrix4());
+        EXPECT_LE(steps[size], 2u * static_cast<uint64_t>(frames + 3 * bones)) << steps[size] << " steps";
+    }
+    EXPECT_LE(steps[1], 5 * steps[0]);
+}
+
+// The pose made for the whole skeleton at once turns each bone as
+// GetBoneRotation finds it bone by bone: keys out of bone order, a bone
+// without a key in frame 0, a bone missing from a bracketing frame.
+TEST(AnimationPoseCostTest, WholeSkeletonPoseAgreesWithBoneByBoneRotations) {
+    Skeleton skeleton;
+    for (int b = 0; b < 4; ++b) skeleton.Add(static_cast<float>(b), 0, 0, -1);
+    CAnimation animation;
+    const CQuaternion turns[3] = {kQuarterTurnZ, CQuaternion(0.6f, 0, 0, 0.8f), CQuaternion(0, 0.8f, 0, 0.6f)};
+    for (int f = 0; f < 3; ++f) {
+        Frame frame;
+        frame.Time = static_cast<float>(f) / 3.0f;
+        for (int b : {2, 0, 3, 1}) {
+            if ((f == 0 && b == 3) || (f == 2 && b == 1)) continue;
+            Key key;
+            key.Bone = skeleton.bones.GetAt(b);
+            key.Rotation = turns[(f + b) % 3];
+            frame.Keys.Add(key);
+        }
+        animation.Frames.Add(frame);
+    }
+    for (const float t : {0.0f, 0.2f, 0.5f, 0.9f}) {
+        animation.UpdatePose(t, 0, skeleton.bones);
+        const CVector3 offset = animation.GetFrameOffset(t);
+        for (int b = 0; b < 4; ++b) {
+            CMatrix4 expected = animation.GetBoneRotation(skeleton.bones.GetAt(b), t);
+            expected[12] = offset.x;
+            expected[13] = offset.y;
+            expected[14] = offset.z;
+            EXPECT_EQ(animation.BoneMatrices.GetAt(b), expected) << "bone " << b << " at " << t;
+        }
+    }
+}
+
+}  // namespace

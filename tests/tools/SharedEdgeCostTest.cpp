@@ -6,6 +6,7 @@
 // recomputed at the edge's two vertices once per neighbouring vertex.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,6 +110,88 @@ TEST_F(SharedEdgeCostTest, MemoryAskedForGrowsWithTheTrianglesOnTheEdge) {
         EXPECT_EQ(fanTriangles, c.triangles);
         EXPECT_EQ(static_cast<int>(groups.size()), c.smoothingGroups);
     }
+}
+
+// A clipboard block of k copies of one triangle, each on three vertices of
+// its own at the same three places.
+std::vector<uint8_t> CopiesOfOneTriangle(int k) {
+    std::vector<uint8_t> bytes;
+    auto i32 = [&](int32_t value) {
+        uint8_t raw[4];
+        std::memcpy(raw, &value, 4);
+        bytes.insert(bytes.end(), raw, raw + 4);
+    };
+    auto f32 = [&](float value) {
+        int32_t raw = 0;
+        std::memcpy(&raw, &value, 4);
+        i32(raw);
+    };
+    i32(1);
+    i32(3 * k);
+    for (int i = 0; i < k; ++i)
+        for (const CVector3& p : {CVector3(0, 0, 0), CVector3(0, 0, 1), CVector3(1, 0, 0.5f)}) {
+            f32(p.x);
+            f32(p.y);
+            f32(p.z);
+            i32(-1);
+        }
+    i32(k);
+    for (int i = 0; i < k; ++i) {
+        for (int c = 0; c < 3; ++c) i32(3 * i + c);
+        for (int f = 0; f < 15; ++f) f32(0.0f);
+    }
+    return bytes;
+}
+
+// Extrude, Inset and Bevel of every triangle of a fan on one edge, and of
+// many copies of one triangle: the memory asked for grows with the
+// triangles, fourfold for four times as many. The patch flood once kept,
+// for every visit on its stack, the list of that triangle's neighbours: k
+// triangles on an edge, k lists of k.
+TEST_F(SharedEdgeCostTest, ExtrudeInsetAndBevelOfManyTrianglesOnOneEdgeGrowLinearly) {
+    struct SMode {
+        const char* name;
+        int radio;
+        const char* distance;
+    };
+    const SMode modes[] = {{"Extrude", CToolExtrude::ID_EXTRUDE, "0.5"},
+                           {"Inset", CToolExtrude::ID_INSET, "-0.5"},
+                           {"Bevel", CToolExtrude::ID_BEVEL, "0.1"}};
+    struct SShape {
+        const char* name;
+        std::function<void(int)> build;
+    };
+    const SShape shapes[] = {
+        {"fan on one edge", [&](int k) { AddFan(doc, k, 40, false); }},
+        {"copies of one triangle", [&](int k) { ASSERT_TRUE(doc.PasteClipboardBlock(CopiesOfOneTriangle(k))); }},
+    };
+    constexpr int kSmall = 500, kLarge = 4 * kSmall;
+    for (const SShape& shape : shapes)
+        for (const SMode& mode : modes) {
+            SCOPED_TRACE(std::string(mode.name) + " of " + shape.name);
+            uint64_t bytes[2] = {0, 0};
+            int triangles[2] = {0, 0};
+            for (int size = 0; size < 2; ++size) {
+                const int k = size == 0 ? kSmall : kLarge;
+                ASSERT_TRUE(doc.OnNewDocument());
+                shape.build(k);
+                doc.SelectAll();
+                driver.Use(tool, TOOL_EXTRUDE);
+                tool.Dialog().Click(mode.radio);
+                tool.Dialog().SetEditText(CToolExtrude::ID_DISTANCE, mode.distance);
+                {
+                    const CAllocationMeter meter;
+                    tool.Dialog().Click(CToolExtrude::ID_APPLY);
+                    bytes[size] = meter.Bytes();
+                }
+                EXPECT_EQ(driver.UndoLabel(), mode.name);
+                triangles[size] = doc.GetTriangleCount(false);
+            }
+            RecordProperty(std::string(mode.name) + " of " + shape.name + " bytes", std::to_string(bytes[1]));
+            // Four times the triangles made (walls too), about four times the memory.
+            EXPECT_EQ(triangles[1], 4 * triangles[0]);
+            EXPECT_LE(bytes[1], 5 * bytes[0]) << bytes[0] << " then " << bytes[1] << " bytes";
+        }
 }
 
 // The split of an ordinary surface (each edge between two triangles of the
