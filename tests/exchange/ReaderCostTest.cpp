@@ -269,6 +269,8 @@ TEST_F(ReaderCostTest, NativeFilesCostWhatTheyHoldPlusTheModel) {
         }
         perByte[i] = bytes / fileBytes;
         RecordProperty("merge bytes per file byte at " + std::to_string(bones) + " bones", std::to_string(perByte[i]));
+        // A key per frame and merged bone would be some 800 bytes per byte.
+        EXPECT_LE(bytes, 256 * fileBytes) << bytes << " bytes for a file of " << fileBytes;
         // The frames kept their keys and have one for every bone now.
         const CState& state = *doc.workingState;
         ASSERT_EQ(state.bones.GetSize(), 2 + bones);
@@ -303,6 +305,7 @@ TEST_F(ReaderCostTest, NativeFilesCostWhatTheyHoldPlusTheModel) {
         }
         perByte[i] = bytes / fileBytes;
         RecordProperty("open bytes per file byte at x" + std::to_string(scale), std::to_string(perByte[i]));
+        EXPECT_LE(bytes, 64 * fileBytes) << bytes << " bytes for a file of " << fileBytes;
         ASSERT_EQ(doc.workingState->animations.GetSize(), 100 * scale);
         const CAnimation* last = doc.workingState->animations.GetAt(100 * scale - 1);
         ASSERT_EQ(last->SkinPositions.GetCount(), 500 * scale);
