@@ -20,6 +20,9 @@ struct ModelBinding {
     const CArchive* archive;
     const CObjArray<CBone>* bones;
     const CObjArray<CVertex>* vertices;
+    // The vertices' plain positions once an animation has needed them, for
+    // every later animation of the archive to share.
+    mutable CSkinPositions plainPositions = {};
 };
 
 // Active model bindings, innermost last. Everything runs on the one UI thread.
@@ -139,7 +142,8 @@ void CAnimation::UpdateFrameTimes() {
     for (; i < n; ++i) Frames.GetAt(i).Time = step * static_cast<float>(i);
 }
 
-void CAnimation::RebindKeys(const CObjArray<CBone>& fromBones, const CObjArray<CBone>& toBones) {
+void CAnimation::RebindKeys(const CObjArray<CBone>& fromBones, const CObjArray<CBone>& toBones,
+                            ReboundBlocks* reboundBlocks) {
     // One map for all keys keeps a snapshot copy linear in the number of keys.
     std::unordered_map<const CBone*, int> indexOf;
     indexOf.reserve(static_cast<size_t>(fromBones.GetSize()));
@@ -155,11 +159,12 @@ void CAnimation::RebindKeys(const CObjArray<CBone>& fromBones, const CObjArray<C
     };
     // A block shared by many frames is rebound once, and the frames share
     // the rebound copy as they shared the block.
-    std::unordered_map<const CAnimationKeys::Block*, std::shared_ptr<const CAnimationKeys::Block>> reboundBlocks;
+    ReboundBlocks ownRebound;
+    ReboundBlocks& rebounds = reboundBlocks != nullptr ? *reboundBlocks : ownRebound;
     for (int f = 0; f < Frames.GetCount(); ++f) {
         CAnimationKeys& keys = Frames.GetAt(f).Keys;
         if (keys.IsShared()) {
-            std::shared_ptr<const CAnimationKeys::Block>& rebound = reboundBlocks[keys.SharedBlock().get()];
+            std::shared_ptr<const CAnimationKeys::Block>& rebound = rebounds[keys.SharedBlock().get()];
             if (!rebound) {
                 auto block = std::make_shared<CAnimationKeys::Block>(*keys.SharedBlock());
                 rebind(*block);
@@ -172,12 +177,13 @@ void CAnimation::RebindKeys(const CObjArray<CBone>& fromBones, const CObjArray<C
 }
 
 std::unique_ptr<CAnimation> CAnimation::CreateStateCopy(const CObjArray<CBone>& sourceBones,
-                                                        const CObjArray<CBone>& copyBones) const {
+                                                        const CObjArray<CBone>& copyBones,
+                                                        ReboundBlocks* reboundBlocks) const {
     auto copy = std::make_unique<CAnimation>();
     copy->Name = Name;
     copy->Frames = Frames;
     copy->SkinPositions = SkinPositions;
-    copy->RebindKeys(sourceBones, copyBones);
+    copy->RebindKeys(sourceBones, copyBones, reboundBlocks);
     return copy;
 }
 
@@ -220,7 +226,7 @@ void CAnimation::Serialize(CArchive& ar) {
     }
     const ModelBinding* model = FindModelBinding(ar);
     if (model == nullptr) throw CArchiveException("animation loaded without its model");
-    Load(ar, *model->bones, *model->vertices);
+    LoadSharing(ar, *model->bones, *model->vertices, model->plainPositions);
 }
 
 void CAnimation::Store(CArchive& ar) const {
@@ -240,10 +246,16 @@ void CAnimation::Store(CArchive& ar) const {
 
 void CAnimation::Load(CArchive& ar, const CObjArray<CBone>& bones,
                       const CObjArray<CVertex>& vertices) {
+    CSkinPositions plainPositions;
+    LoadSharing(ar, bones, vertices, plainPositions);
+}
+
+void CAnimation::LoadSharing(CArchive& ar, const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices,
+                             CSkinPositions& plainPositions) {
     try {
         ar >> Name;
         LoadFrames(ar, bones);
-        RebuildSkinPositions(bones, vertices);
+        RebuildSkinPositions(bones, vertices, plainPositions);
     } catch (...) {
         Name.clear();
         ClearFrames();
@@ -277,8 +289,8 @@ void CAnimation::LoadFrames(CArchive& ar, const CObjArray<CBone>& bones) {
 // frame 0 carries bone transforms (some key matrix is not the identity), a
 // vertex bound to a bone is taken into that bone's space: the inverse of the
 // key's matrix, then the key's position.
-void CAnimation::RebuildSkinPositions(const CObjArray<CBone>& bones,
-                                      const CObjArray<CVertex>& vertices) {
+void CAnimation::RebuildSkinPositions(const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices,
+                                      CSkinPositions& plainPositions) {
     SkinPositions.Clear();
     const Frame* frame0 = Frames.GetCount() > 0 ? &Frames.GetAt(0) : nullptr;
     const int keyCount0 = frame0 ? frame0->Keys.GetCount() : 0;
@@ -286,6 +298,16 @@ void CAnimation::RebuildSkinPositions(const CObjArray<CBone>& bones,
     for (int k = 0; k < keyCount0; ++k)
         if (frame0->Keys.GetAt(k).Matrix == CMatrix4()) ++identityCount;
     const bool frame0Transforms = identityCount != keyCount0;
+    // Without bone transforms the positions are the vertices' own, the same
+    // for every such animation of the model: made once and shared.
+    if (!frame0Transforms) {
+        if (plainPositions.GetCount() != vertices.GetSize()) {
+            plainPositions = CSkinPositions();
+            for (const CVertex* vertex : vertices) plainPositions.Add(vertex->GetPosition());
+        }
+        SkinPositions = plainPositions;
+        return;
+    }
 
     for (const CVertex* vertex : vertices) {
         CVector3 p = vertex->GetPosition();

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "animation/AnimationKeys.h"
 #include "animation/SharedGrowArray.h"
+#include "animation/SkinPositions.h"
 #include "model/GrowArray.h"
 #include "model/Matrix4.h"
 #include "model/Quaternion.h"
@@ -74,14 +76,20 @@ public:
     // Makes every key that animates bone i of fromBones animate bone i of
     // toBones. A key whose bone is not in fromBones, or whose index toBones
     // lacks, is left with no bone rather than a pointer into another state.
-    void RebindKeys(const CObjArray<CBone>& fromBones, const CObjArray<CBone>& toBones);
+    // Blocks of shared keys rebound so far, by the block each was rebound
+    // from: passed along the animations of one state, every animation
+    // sharing a block shares its one rebound copy.
+    using ReboundBlocks = std::unordered_map<const CAnimationKeys::Block*, std::shared_ptr<const CAnimationKeys::Block>>;
+    void RebindKeys(const CObjArray<CBone>& fromBones, const CObjArray<CBone>& toBones,
+                    ReboundBlocks* reboundBlocks = nullptr);
 
     // The copy a model snapshot takes: name, frames with their keys and skin
     // positions; the pose cache starts empty. The keys of the copy animate the
     // copy's bones (copyBones) at the indices their bones have in sourceBones,
     // so no key of the copy points into the source state.
     std::unique_ptr<CAnimation> CreateStateCopy(const CObjArray<CBone>& sourceBones,
-                                                const CObjArray<CBone>& copyBones) const;
+                                                const CObjArray<CBone>& copyBones,
+                                                ReboundBlocks* reboundBlocks = nullptr) const;
 
     // --- pose evaluation (AnimationPose.cpp) --------------------------------
     // The bone's rotation at normalized time t, slerped between the frames
@@ -130,14 +138,20 @@ public:
     // until one of them changes them.
     CSharedGrowArray<Frame> Frames;
     CGrowArray<CMatrix4> BoneMatrices;   // pose cache, one per bone; never stored or copied to snapshots
-    CGrowArray<CVector3> SkinPositions;  // one per vertex, in vertex order; never stored
+    CSkinPositions SkinPositions;        // one per vertex, in vertex order, shared by copies; never stored
 
 private:
     // Empties every frame's keys, then the frame list. Stale slots keep no
     // keys, so frames added later are exact copies (see Frame::operator=).
     void ClearFrames();
     void LoadFrames(CArchive& ar, const CObjArray<CBone>& bones);
-    void RebuildSkinPositions(const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);
+    // Load, sharing plainPositions (the vertices' own positions, made
+    // there when missing) as the skin positions where frame 0 carries no
+    // bone transforms.
+    void LoadSharing(CArchive& ar, const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices,
+                     CSkinPositions& plainPositions);
+    void RebuildSkinPositions(const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices,
+                              CSkinPositions& plainPositions);
 };
 
 // The frames of an animation.

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "document/LargeBlockAllocator.h"
 #include "document/PackedMesh.h"
@@ -120,6 +123,53 @@ CAnimation::Frame::Key RestKey(CBone* bone) {
     return key;
 }
 
+bool SameKey(const CAnimation::Frame::Key& a, const CAnimation::Frame::Key& b) {
+    return a.Bone == b.Bone && a.Matrix == b.Matrix && a.Rotation.x == b.Rotation.x && a.Rotation.y == b.Rotation.y &&
+           a.Rotation.z == b.Rotation.z && a.Rotation.w == b.Rotation.w && a.Position.x == b.Position.x &&
+           a.Position.y == b.Position.y && a.Position.z == b.Position.z;
+}
+
+// The frame's keys moved to start at key at of the joined skeleton: the
+// joined skeleton's rest keys, shared, with the frame's own keys set beside
+// them where they differ. A frame then costs about what it held, not a key
+// per bone of the other model.
+void JoinFrameKeys(CAnimationKeys& keys, int at, const std::shared_ptr<const CAnimationKeys::Block>& joinedRest) {
+    const CAnimationKeys old = keys;
+    keys.Clear();
+    keys.Share(joinedRest);
+    for (int k = 0; k < old.GetCount(); ++k) {
+        const CAnimation::Frame::Key& key = old.GetAt(k);
+        if (!SameKey(key, joinedRest->GetAt(at + k))) keys.SetKey(at + k, key);
+    }
+}
+
+// The skin positions of the joined vertex list for an animation whose own
+// are skin: before and after them the plain positions of the other model's
+// vertices. Animations sharing one list share the joined one too.
+class CJoinedSkins {
+public:
+    CJoinedSkins(const CObjArray<CVertex>& before, const CObjArray<CVertex>& after) : m_before(before), m_after(after) {}
+
+    CSkinPositions Join(const CSkinPositions& skin) {
+        for (const auto& [source, joined] : m_joined)
+            if (source.SharesBlockWith(skin) || (source.GetCount() == 0 && skin.GetCount() == 0)) return joined;
+        CGrowArray<CVector3> positions;
+        positions.Reserve(m_before.GetSize() + skin.GetCount() + m_after.GetSize());
+        for (const CVertex* vertex : m_before) positions.Add(vertex->GetPosition());
+        for (int i = 0; i < skin.GetCount(); ++i) positions.Add(skin.GetAt(i));
+        for (const CVertex* vertex : m_after) positions.Add(vertex->GetPosition());
+        CSkinPositions joined;
+        joined = positions;
+        m_joined.emplace_back(skin, joined);
+        return joined;
+    }
+
+private:
+    const CObjArray<CVertex>& m_before;
+    const CObjArray<CVertex>& m_after;
+    std::vector<std::pair<CSkinPositions, CSkinPositions>> m_joined;
+};
+
 // Key k of every frame animates bone k, and skin positions follow the vertex
 // list. After a merge appends bones and vertices, this document's animations
 // get rest keys and positions for the merged ones, and the merged animations
@@ -128,27 +178,35 @@ CAnimation::Frame::Key RestKey(CBone* bone) {
 void JoinAnimationsForMerge(CObjArray<CAnimation>& ownAnimations, CObjArray<CAnimation>& mergedAnimations,
                             const CObjArray<CBone>& ownBones, const CObjArray<CBone>& mergedBones,
                             const CObjArray<CVertex>& ownVertices, const CObjArray<CVertex>& mergedVertices) {
+    if (ownAnimations.IsEmpty() && mergedAnimations.IsEmpty()) return;
+    auto joinedRest = std::make_shared<CAnimationKeys::Block>();
+    joinedRest->Reserve(ownBones.GetSize() + mergedBones.GetSize());
+    for (CBone* bone : ownBones) joinedRest->Add(RestKey(bone));
+    for (CBone* bone : mergedBones) joinedRest->Add(RestKey(bone));
+    const COwnedObjArray<CVertex> none;
+    CJoinedSkins ownSkins(none, mergedVertices), mergedSkins(ownVertices, none);
     for (CAnimation* animation : ownAnimations) {
         for (int f = 0; f < animation->Frames.GetCount(); ++f) {
             CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
             if (keys.GetCount() > ownBones.GetSize()) continue;
-            while (keys.GetCount() < ownBones.GetSize()) keys.Add(RestKey(ownBones.GetAt(keys.GetCount())));
-            for (CBone* bone : mergedBones) keys.Add(RestKey(bone));
+            JoinFrameKeys(keys, 0, joinedRest);
         }
-        for (const CVertex* vertex : mergedVertices) animation->SkinPositions.Add(vertex->GetPosition());
+        animation->SkinPositions = ownSkins.Join(animation->SkinPositions);
     }
     for (CAnimation* animation : mergedAnimations) {
         for (int f = 0; f < animation->Frames.GetCount(); ++f) {
             CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
+            if (keys.GetCount() == mergedBones.GetSize()) {
+                JoinFrameKeys(keys, ownBones.GetSize(), joinedRest);
+                continue;
+            }
+            // Another count of keys: the own rest keys in front, every key kept.
             CGrowArray<CAnimation::Frame::Key> joined;
             for (CBone* bone : ownBones) joined.Add(RestKey(bone));
             for (int k = 0; k < keys.GetCount(); ++k) joined.Add(keys.GetAt(k));
             keys = joined;
         }
-        CGrowArray<CVector3> positions;
-        for (const CVertex* vertex : ownVertices) positions.Add(vertex->GetPosition());
-        for (int i = 0; i < animation->SkinPositions.GetCount(); ++i) positions.Add(animation->SkinPositions.GetAt(i));
-        animation->SkinPositions = positions;
+        animation->SkinPositions = mergedSkins.Join(animation->SkinPositions);
     }
 }
 

@@ -329,9 +329,11 @@ void CopyGameData(CState& source, CState& copy) {
         door->paired = from->paired;
         copy.doors.Add(door);
     }
-    // Keys of the copied animations point at the copy's own bones.
+    // Keys of the copied animations point at the copy's own bones; a block
+    // of keys the animations share is rebound once for them all.
+    CAnimation::ReboundBlocks reboundBlocks;
     for (CAnimation* from : source.animations)
-        copy.animations.Add(from->CreateStateCopy(source.bones, copy.bones).release());
+        copy.animations.Add(from->CreateStateCopy(source.bones, copy.bones, &reboundBlocks).release());
 }
 
 }  // namespace

@@ -132,6 +132,11 @@ void CAssimpBoneImport::OfferNode(int nodeIndex) {
 
 void CAssimpBoneImport::BindVertices(const std::vector<SConvertedMesh>& converted) {
     CVertexArray& vertices = m_doc.workingState->vertices;
+    // Each mesh's own copies, so that a weight visits only those (not every
+    // copy of every mesh).
+    std::vector<std::vector<const SConvertedMesh*>> copiesOfMesh(m_scene.meshes.size());
+    for (const SConvertedMesh& copy : converted)
+        if (copy.meshIndex < copiesOfMesh.size()) copiesOfMesh[copy.meshIndex].push_back(&copy);
     for (size_t m = 0; m < m_scene.meshes.size(); ++m) {
         const SAssimpMesh& mesh = m_scene.meshes[m];
         for (const SAssimpBone& meshBone : mesh.bones) {
@@ -140,8 +145,8 @@ void CAssimpBoneImport::BindVertices(const std::vector<SConvertedMesh>& converte
             if (meshBone.weightsMissing) throw CExchangeError("bone without weights");
             for (const uint32_t vertex : meshBone.vertices) {
                 if (vertex >= mesh.vertexCount) throw CExchangeError("weight outside its mesh");
-                for (const SConvertedMesh& copy : converted)
-                    if (copy.meshIndex == m) vertices.GetAt(copy.base + copy.map[vertex])->boneIndex = boneIndex;
+                for (const SConvertedMesh* copy : copiesOfMesh[m])
+                    vertices.GetAt(copy->base + copy->map[vertex])->boneIndex = boneIndex;
             }
         }
     }
@@ -149,6 +154,9 @@ void CAssimpBoneImport::BindVertices(const std::vector<SConvertedMesh>& converte
 
 void CAssimpBoneImport::ImportAnimations() {
     CState& state = *m_doc.workingState;
+    // Every animation starts from the same model: they share one list of
+    // its positions.
+    CSkinPositions skin;
     for (size_t a = 0; a < m_scene.animations.size(); ++a) {
         const SAssimpAnimation& source = m_scene.animations[a];
         auto* animation = new CAnimation();
@@ -190,7 +198,9 @@ void CAssimpBoneImport::ImportAnimations() {
             throw CExchangeError("too many frames");
         AddFrames(*animation, static_cast<int>(frameCount), rotationsOfBone, rootOffsets);
         animation->UpdateFrameTimes();
-        for (const CVertex* vertex : state.vertices) animation->SkinPositions.Add(vertex->GetPosition());
+        if (skin.GetCount() == 0)
+            for (const CVertex* vertex : state.vertices) skin.Add(vertex->GetPosition());
+        animation->SkinPositions = skin;
     }
 }
 

@@ -70,7 +70,8 @@ public:
     // lists shorter than it hold their last key. The frames share one block
     // of keys (the rest keys, or per animation a copy turned to the
     // channels' last rotations) and hold beside it only the keys of their
-    // own time that differ. Throws CExchangeError when the model has no bone
+    // own time that differ. The animations share one list of the model's
+    // vertex positions as their skin positions. Throws CExchangeError when the model has no bone
     // at all, or a channel's keys are missing, and when the animations ask
     // for more than the scene holds: more frames in all than the scene has
     // values, more keys from their channels than a fixed allowance per

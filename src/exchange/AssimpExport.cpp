@@ -1,6 +1,8 @@
 #include "exchange/AssimpExport.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -316,19 +318,86 @@ namespace {
 
 // The library's Collada and Filmbox writers take the key times for seconds
 // whatever the animation's ticks per second: the scene's ticks become
-// seconds first, so the file plays at the model's speed. The duration goes
-// with them: the Filmbox writer ends the animation at the duration, so one
-// left in ticks would cut it short.
+// seconds first, so the file plays at the model's speed. The duration and
+// the ticks per second go with them (a tick is then a second).
 void KeyTimesInSeconds(aiScene& scene) {
     for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
         aiAnimation& animation = *scene.mAnimations[a];
         const double tick = animation.mTicksPerSecond > 0 ? 1.0 / animation.mTicksPerSecond : 1.0;
         animation.mDuration *= tick;
+        animation.mTicksPerSecond = 1;
         for (unsigned c = 0; c < animation.mNumChannels; ++c) {
             aiNodeAnim& channel = *animation.mChannels[c];
             for (unsigned k = 0; k < channel.mNumPositionKeys; ++k) channel.mPositionKeys[k].mTime *= tick;
             for (unsigned k = 0; k < channel.mNumRotationKeys; ++k) channel.mRotationKeys[k].mTime *= tick;
             for (unsigned k = 0; k < channel.mNumScalingKeys; ++k) channel.mScalingKeys[k].mTime *= tick;
+        }
+    }
+}
+
+// One Filmbox second in the file's time unit.
+constexpr int64_t kFbxSecond = 46186158000;
+
+// Each animation's end as a Filmbox time: its last key's time (in seconds,
+// after KeyTimesInSeconds) as the writer turns key times into file times.
+std::vector<int64_t> FbxAnimationStops(const aiScene& scene) {
+    std::vector<int64_t> stops;
+    for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
+        const aiAnimation& animation = *scene.mAnimations[a];
+        double last = 0;
+        for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+            const aiNodeAnim& channel = *animation.mChannels[c];
+            if (channel.mNumPositionKeys > 0) last = std::max(last, channel.mPositionKeys[channel.mNumPositionKeys - 1].mTime);
+            if (channel.mNumRotationKeys > 0) last = std::max(last, channel.mRotationKeys[channel.mNumRotationKeys - 1].mTime);
+            if (channel.mNumScalingKeys > 0) last = std::max(last, channel.mScalingKeys[channel.mNumScalingKeys - 1].mTime);
+        }
+        stops.push_back(static_cast<int64_t>(last * static_cast<double>(kFbxSecond)));
+    }
+    return stops;
+}
+
+// The offsets of the time values of every property record named name (a
+// KTime property: its four texts, then the value as an 'L' int64), in file
+// order.
+std::vector<size_t> FbxTimePropertyValues(const std::vector<uint8_t>& bytes, const std::string& name) {
+    std::vector<uint8_t> pattern;
+    auto text = [&](const std::string& value) {
+        pattern.push_back('S');
+        const uint32_t length = static_cast<uint32_t>(value.size());
+        for (int i = 0; i < 4; ++i) pattern.push_back(static_cast<uint8_t>(length >> (8 * i)));
+        pattern.insert(pattern.end(), value.begin(), value.end());
+    };
+    text(name);
+    text("KTime");
+    text("Time");
+    text("");
+    pattern.push_back('L');
+    std::vector<size_t> values;
+    auto at = bytes.begin();
+    for (;;) {
+        at = std::search(at, bytes.end(), pattern.begin(), pattern.end());
+        if (at == bytes.end()) break;
+        const size_t value = static_cast<size_t>(at - bytes.begin()) + pattern.size();
+        if (bytes.size() - value < sizeof(int64_t)) break;
+        values.push_back(value);
+        at += static_cast<std::ptrdiff_t>(pattern.size());
+    }
+    return values;
+}
+
+// The library's Filmbox writer ends each animation stack at its duration
+// cut to whole seconds (and divided by the ticks per second once more), so
+// every key past that would be dropped by the readers: the stacks' local
+// and reference stops become the animations' true ends. The property
+// template comes first, then one stack per animation in order; a file laid
+// out otherwise is left as it is.
+void SetFbxAnimationStops(std::vector<uint8_t>& bytes, const std::vector<int64_t>& stops) {
+    for (const char* name : {"LocalStop", "ReferenceStop"}) {
+        const std::vector<size_t> values = FbxTimePropertyValues(bytes, name);
+        if (values.size() != stops.size() + 1) continue;
+        for (size_t a = 0; a < stops.size(); ++a) {
+            const int64_t stop = stops[a];
+            std::memcpy(bytes.data() + values[a + 1], &stop, sizeof stop);
         }
     }
 }
@@ -371,9 +440,12 @@ bool ExportWithAssimpTo(CZelkDoc& doc, const std::string& path, const std::strin
         error = failure.what();
         return false;
     }
-    if (formatId == "fbx" && !MendFbxNodeRecords(bytes)) {
-        error = kSaveFailureText;
-        return false;
+    if (formatId == "fbx") {
+        if (!MendFbxNodeRecords(bytes)) {
+            error = kSaveFailureText;
+            return false;
+        }
+        SetFbxAnimationStops(bytes, FbxAnimationStops(*scene));
     }
     if (formatId == "collada") {
         const std::string mended = MakeColladaAnimationIdsUnique(std::string(bytes.begin(), bytes.end()));

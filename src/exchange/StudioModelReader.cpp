@@ -57,6 +57,14 @@ constexpr int64_t kMaxKeys = int64_t(1) << 21;
 // bounded far above what a studio model holds.
 constexpr int64_t kMaxMeshes = int64_t(1) << 16;
 constexpr int64_t kMaxEntries = int64_t(1) << 21;
+// What the imported sequences hold (frames, keys, skin positions) may come
+// to this much, plus this much per byte of the model's files; a model asking
+// for more is refused before anything is built. Frames share their
+// sequence's keys of frame 0 and hold only the keys in which they differ,
+// and sequences of one pose share their skin positions, so a studio model
+// stays far below this.
+constexpr int64_t kHeldBytesForAnyModel = int64_t(4) << 20;
+constexpr int64_t kHeldBytesPerFileByte = 128;
 
 [[noreturn]] void Fail(const char* what) { throw CExchangeError(what); }
 
@@ -394,13 +402,7 @@ void CStudioModelReader::LoadStudioFiles(const std::string& path, std::vector<ui
         ReadSubmodel(nullptr);
     }
     m_model = -1;
-    std::vector<CVector3> positions;
-    std::vector<CQuaternion> rotations;
-    for (int s = 0; s < m_sequenceCount; ++s) {
-        const SStudioAnimation records = FindAnimationData(s);
-        const int frames = m_header.Int(SequenceRecord(s) + 56);
-        for (int f = 0; f < frames; ++f) ComputeFramePose(positions, rotations, s, records, static_cast<float>(f));
-    }
+    CheckSequenceCost();
 
     std::vector<int> mainMaterials;
     LoadStudioModelFile(m_header, mainMaterials, folder);
@@ -429,6 +431,66 @@ void CStudioModelReader::CheckSequences() const {
         }
         keys += int64_t(frames) * m_boneCount;
         if (keys > kMaxKeys) Fail("too many keys");
+    }
+}
+
+namespace {
+
+bool SameRotation(const CQuaternion& a, const CQuaternion& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+bool SamePositions(const std::vector<CVector3>& a, const std::vector<CVector3>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const CVector3& p, const CVector3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
+}
+
+}  // namespace
+
+int64_t CStudioModelReader::FileBytes() const {
+    int64_t bytes = m_header.Size();
+    if (m_textureHeader != &m_header) bytes += m_textureFile.Size();
+    for (const CStudioBytes& group : m_sequenceGroups) bytes += group.Size();
+    return bytes;
+}
+
+void CStudioModelReader::CheckSequenceCost() const {
+    const int64_t documentBones = m_doc.workingState->bones.GetSize();
+    const int64_t bones = documentBones == m_boneCount ? documentBones : documentBones + m_boneCount;
+    // Each mesh adds at most one vertex per command entry.
+    const int64_t vertices = m_doc.workingState->vertices.GetSize() + m_checkedEntries;
+    const int64_t limit = kHeldBytesForAnyModel + kHeldBytesPerFileByte * FileBytes();
+    constexpr int64_t kKeyBytes = sizeof(CAnimation::Frame::Key) + sizeof(int);
+    int64_t held = 0;
+    bool skinMade = false;
+    std::vector<CVector3> positions, skinPose;
+    std::vector<CQuaternion> rotations, firstRotations;
+    for (int s = 0; s < m_sequenceCount; ++s) {
+        const SStudioAnimation records = FindAnimationData(s);
+        const int frames = m_header.Int(SequenceRecord(s) + 56);
+        for (int f = 0; f < frames; ++f) {
+            ComputeFramePose(positions, rotations, s, records, static_cast<float>(f));
+            held += static_cast<int64_t>(sizeof(CAnimation::Frame));
+            if (f == 0) {
+                // The sequence's keys of frame 0, and its skin positions
+                // unless the sequence before started in the same pose.
+                held += bones * kKeyBytes;
+                if (!skinMade || !SamePositions(positions, skinPose))
+                    held += vertices * static_cast<int64_t>(sizeof(CVector3));
+                skinMade = true;
+                skinPose = positions;
+                firstRotations = rotations;
+            } else {
+                // The keys a frame holds beside the shared ones, whose list
+                // grows by doubling.
+                int64_t differing = 0;
+                for (int b = 0; b < m_boneCount; ++b)
+                    if (!SameRotation(rotations[static_cast<size_t>(b)], firstRotations[static_cast<size_t>(b)]))
+                        ++differing;
+                if (differing > 0) held += (2 * differing + 2) * kKeyBytes;
+            }
+            if (held > limit) Fail("sequences larger than the model's files");
+        }
     }
 }
 
@@ -778,11 +840,13 @@ void CStudioModelReader::ImportStudioSequences() {
     // A model without body parts still brings its skeleton, so that every
     // key has its bone and reference matrix.
     if (!m_bindPoseBuilt) BuildBindPoseBones();
-    CState& state = *m_doc.workingState;
-    const CHalfLifeBindData& bind = HalfLifeBindData();
     std::vector<CVector3> positions, accumulated(static_cast<size_t>(m_boneCount));
     std::vector<CQuaternion> rotations;
     const CVector3 rootDefault = m_boneCount > 0 ? m_header.Vector(BoneRecord(0) + 64) : CVector3();
+    // Sequences starting in the same pose share their skin positions.
+    CSkinPositions skin;
+    std::vector<CVector3> skinPose;
+    bool skinMade = false;
     for (int s = 0; s < m_sequenceCount; ++s) {
         auto animation = std::make_unique<CAnimation>();
         SequenceIndex = s;
@@ -790,6 +854,10 @@ void CStudioModelReader::ImportStudioSequences() {
         animation->SetName(m_header.Text(record, 32));
         const SStudioAnimation records = FindAnimationData(s);
         const int frames = m_header.Int(record + 56);
+        animation->Frames.Reserve(frames);
+        // Every frame shares the keys of frame 0 and holds beside them only
+        // the rotations in which it differs.
+        std::shared_ptr<const CAnimationKeys::Block> shared;
         for (int f = 0; f < frames; ++f) {
             ComputeFramePose(positions, rotations, s, records, static_cast<float>(f));
             CAnimation::Frame frame;
@@ -797,51 +865,81 @@ void CStudioModelReader::ImportStudioSequences() {
                 const CVector3& p = positions[0];
                 frame.Offset = CVector3(p.y - rootDefault.y, p.z - rootDefault.z, p.x - rootDefault.x);
             }
-            for (int b = 0; b < m_boneCount; ++b) {
-                if (f == 0) {
+            if (f == 0) {
+                for (int b = 0; b < m_boneCount; ++b) {
                     const int32_t parent = m_header.Int(BoneRecord(b) + 32);
                     CVector3 position = ToModel(positions[static_cast<size_t>(b)]);
                     if (parent >= 0) position = position + accumulated[static_cast<size_t>(parent)];
                     accumulated[static_cast<size_t>(b)] = position;
                 }
-                const CQuaternion& r = rotations[static_cast<size_t>(b)];
-                CAnimation::Frame::Key key;
-                key.Matrix = bind.studioBoneMatrices.GetAt(b);
-                key.Rotation = CQuaternion(-r.y, -r.z, -r.x, r.w);
-                key.Bone = state.bones.GetAt(b);
-                key.Position = accumulated[static_cast<size_t>(b)];
-                frame.Keys.Add(key);
+                shared = FirstFrameKeys(rotations, accumulated);
+                if (!skinMade || !SamePositions(accumulated, skinPose)) skin = SkinPositionsOf(accumulated);
+                skinMade = true;
+                skinPose = accumulated;
+                animation->SkinPositions = skin;
             }
-            // Bones the document had beyond the studio skeleton rest.
-            for (int b = m_boneCount; b < state.bones.GetSize(); ++b) {
-                CBone* bone = state.bones.GetAt(b);
-                CAnimation::Frame::Key key;
-                key.Bone = bone;
-                key.Position = CVector3(bone->x, bone->y, bone->z);
-                frame.Keys.Add(key);
+            frame.Keys.Share(shared);
+            for (int b = 0; f > 0 && b < m_boneCount; ++b) {
+                const CQuaternion& r = rotations[static_cast<size_t>(b)];
+                const CQuaternion rotation(-r.y, -r.z, -r.x, r.w);
+                if (SameRotation(rotation, shared->GetAt(b).Rotation)) continue;
+                CAnimation::Frame::Key key = shared->GetAt(b);
+                key.Rotation = rotation;
+                frame.Keys.SetKey(b, key);
             }
             animation->Frames.Add(frame);
-            if (f != 0) continue;
-            for (const CVertex* vertex : state.vertices) {
-                CVector3 v = vertex->GetPosition();
-                const int j = vertex->boneIndex;
-                // Only studio bones have a reference matrix; other bones keep
-                // the plain position.
-                if (j >= 0 && j < state.bones.GetSize() && j < m_boneCount) {
-                    CMatrix4 inverse = bind.studioBoneMatrices.GetAt(j);
-                    inverse.Invert();
-                    const float* m = inverse.m;
-                    v = CVector3(m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12],
-                                 m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
-                                 m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]) +
-                        accumulated[static_cast<size_t>(j)];
-                }
-                animation->SkinPositions.Add(v);
-            }
         }
         animation->UpdateFrameTimes();
         m_doc.AddAnimation(animation.release());
     }
+}
+
+std::shared_ptr<const CAnimationKeys::Block> CStudioModelReader::FirstFrameKeys(
+    const std::vector<CQuaternion>& rotations, const std::vector<CVector3>& accumulated) const {
+    const CState& state = *m_doc.workingState;
+    const CHalfLifeBindData& bind = HalfLifeBindData();
+    auto keys = std::make_shared<CAnimationKeys::Block>();
+    keys->Reserve(state.bones.GetSize());
+    for (int b = 0; b < m_boneCount; ++b) {
+        const CQuaternion& r = rotations[static_cast<size_t>(b)];
+        CAnimation::Frame::Key key;
+        key.Matrix = bind.studioBoneMatrices.GetAt(b);
+        key.Rotation = CQuaternion(-r.y, -r.z, -r.x, r.w);
+        key.Bone = state.bones.GetAt(b);
+        key.Position = accumulated[static_cast<size_t>(b)];
+        keys->Add(key);
+    }
+    // Bones the document had beyond the studio skeleton rest.
+    for (int b = m_boneCount; b < state.bones.GetSize(); ++b) {
+        CBone* bone = state.bones.GetAt(b);
+        CAnimation::Frame::Key key;
+        key.Bone = bone;
+        key.Position = CVector3(bone->x, bone->y, bone->z);
+        keys->Add(key);
+    }
+    return keys;
+}
+
+CSkinPositions CStudioModelReader::SkinPositionsOf(const std::vector<CVector3>& accumulated) const {
+    const CState& state = *m_doc.workingState;
+    const CHalfLifeBindData& bind = HalfLifeBindData();
+    CSkinPositions skin;
+    for (const CVertex* vertex : state.vertices) {
+        CVector3 v = vertex->GetPosition();
+        const int j = vertex->boneIndex;
+        // Only studio bones have a reference matrix; other bones keep the
+        // plain position.
+        if (j >= 0 && j < state.bones.GetSize() && j < m_boneCount) {
+            CMatrix4 inverse = bind.studioBoneMatrices.GetAt(j);
+            inverse.Invert();
+            const float* m = inverse.m;
+            v = CVector3(m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12], m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
+                         m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]) +
+                accumulated[static_cast<size_t>(j)];
+        }
+        skin.Add(v);
+    }
+    return skin;
 }
 
 void ImportStudioModel(CZelkDoc& doc, const SImportSource& source) {

@@ -24,13 +24,19 @@
 // sequence-group file "IDSQ"), every count, offset and index against its
 // buffer and table (at most 128 bones with parents before their bone, 2048
 // vertices per submodel, 32 sequence groups), each animation span and
-// triangle command inside its data. Anything else throws CExchangeError.
+// triangle command inside its data, and what the sequences will hold
+// (frames, the keys in which frames differ from their sequence's frame 0,
+// skin positions) against 4 MiB plus 128 bytes per byte of the model's
+// files. Anything else throws CExchangeError.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "animation/AnimationKeys.h"
+#include "animation/SkinPositions.h"
 #include "exchange/HalfLifeMath.h"
 #include "model/Quaternion.h"
 #include "model/Vector3.h"
@@ -169,6 +175,21 @@ private:
     void SkipCommands(int64_t at, int vertexCount, int normalCount);
     void CheckBones() const;
     void CheckSequences() const;
+    // The bytes of the model's files: the main file and its companions.
+    int64_t FileBytes() const;
+    // Decodes every frame of every sequence and adds up what the import
+    // will hold for them (see ImportStudioSequences); throws CExchangeError
+    // when that is more than a fixed allowance plus a fixed number of bytes
+    // per byte of the model's files.
+    void CheckSequenceCost() const;
+    // The keys of a sequence's frame 0 that its frames share: one per studio
+    // bone (its rotation, reference matrix and frame-0 position), then the
+    // rest keys of the document's other bones.
+    std::shared_ptr<const CAnimationKeys::Block> FirstFrameKeys(const std::vector<CQuaternion>& rotations,
+                                                               const std::vector<CVector3>& accumulated) const;
+    // The skin positions of the document's vertices for a sequence whose
+    // frame 0 puts the studio bones at accumulated.
+    CSkinPositions SkinPositionsOf(const std::vector<CVector3>& accumulated) const;
     int64_t BoneRecord(int bone) const { return m_boneTable + 112LL * bone; }
     int64_t SequenceRecord(int sequence) const { return m_sequenceTable + 176LL * sequence; }
     // The texture index (into TextureHeader's table) of a mesh's skin reference.

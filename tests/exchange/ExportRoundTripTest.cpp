@@ -149,13 +149,14 @@ TEST_F(ExportRoundTripTest, TheLibraryReadsTheFilmboxAndColladaFiles) {
 }
 
 // Animations of any length come back whole from a Filmbox file, also when
-// they do not end on a whole second (at 30 frames a second): through the
+// they do not end on a whole second (at 30 frames a second) or last longer
+// than 30 seconds (the writer once ended them at a whole second): through the
 // editor's import and through the library's importer, the last frame's keys
 // included. (Turns stay below half a turn: the library writes Euler angle
 // curves, with keys of their own where an angle wraps.)
 TEST_F(ExportRoundTripTest, FilmboxKeepsEveryFrameOfAnimationsOfAnyLength) {
     BuildExportModel(doc, tempDir);
-    for (const int frames : {45, 100, 31, 2}) {
+    for (const int frames : {45, 100, 31, 2, 901, 1900}) {
         SCOPED_TRACE(std::to_string(frames) + " frames");
         CAnimation* walk = doc.workingState->animations.GetAt(0);
         walk->CreateFrames(frames, doc.workingState->bones, doc.workingState->vertices);
