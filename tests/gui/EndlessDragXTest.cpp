@@ -7,6 +7,7 @@
 // putting it back. However the steps and the program's work fall, the drag
 // ends where one long move of the same length ends.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -104,8 +105,11 @@ protected:
                 const int seen = counter.moves.load();
                 XTestFakeRelativeMotionEvent(xDisplay, step, 0, CurrentTime);
                 XSync(xDisplay, False);
-                // Paced by the program, with a bound in case a move is merged into the next one.
-                for (int spin = 0; spin < 200000 && counter.moves.load() == seen; ++spin) std::this_thread::yield();
+                // Paced by the program; the bound only keeps a move merged into the
+                // next one from holding the hand up (the result does not depend on it).
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                while (counter.moves.load() == seen && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
             done = true;
         });
