@@ -14,6 +14,7 @@
 #include "animation/AnimationEditor.h"
 #include "animation/AnimationPreview.h"
 #include "app/OpenMenuWatch.h"
+#include "platform/wx/PointerWarp.h"
 
 class CAnimationsPanelWindow;
 class wxButton;
@@ -101,6 +102,8 @@ private:
     bool m_closed = false;
     wxMenu* m_contextMenu = nullptr;
     COpenMenuWatch m_menus;
+    // The pointer of the preview's endless drags (see PointerWarp.h).
+    CEndlessPointer m_pointer;
 };
 
 // The document command "Animations Editor..." (A): "Nothing to animate."

@@ -171,10 +171,12 @@ void CAnimationEditorFrame::BuildControls() {
     posing.HoldCursor = [this](int dx, int dy) {
         // An endless drag: the pointer goes back to where the drag began.
         Canvas->SetCursor(wxCursor(wxCURSOR_BLANK));
-        const wxPoint at = Canvas->ScreenToClient(wxGetMousePosition());
-        WarpPointerIn(*Canvas, at.x - dx, at.y - dy);
+        m_pointer.MoveBy(*Canvas, -dx, -dy);
     };
-    posing.ShowCursor = [this] { Canvas->SetCursor(wxNullCursor); };
+    posing.ShowCursor = [this] {
+        m_pointer.Release();
+        Canvas->SetCursor(wxNullCursor);
+    };
     Canvas->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
         if (Preview.Posing && Preview.Cameras.CurrentView != nullptr)
             Preview.Posing->SetWheelZoom(MouseFlags(event), event.GetWheelRotation(), event.GetX(), event.GetY());
@@ -342,7 +344,7 @@ void CAnimationEditorFrame::OnPaintCanvas() {
 void CAnimationEditorFrame::OnCanvasLeftDown(wxMouseEvent& event) {
     const int height = Canvas->GetClientSize().GetHeight();
     const int width = Canvas->GetClientSize().GetWidth();
-    const wxPoint p = event.GetPosition();
+    const wxPoint p = m_pointer.Read(*Canvas, event.GetPosition());
     Preview.lastMouseX = p.x;
     Preview.lastMouseY = p.y;
     if (!CFilmstrip::InStrip(p.y, height)) {
@@ -360,7 +362,7 @@ void CAnimationEditorFrame::OnCanvasLeftDown(wxMouseEvent& event) {
 void CAnimationEditorFrame::OnCanvasMotion(wxMouseEvent& event) {
     const int height = Canvas->GetClientSize().GetHeight();
     const int width = Canvas->GetClientSize().GetWidth();
-    const wxPoint p = event.GetPosition();
+    const wxPoint p = m_pointer.Read(*Canvas, event.GetPosition());
     const int dx = p.x - Preview.lastMouseX;
     CFilmstrip& strip = Preview.Filmstrip;
     if (strip.DragArmed && CurrentAnimation != nullptr) {
@@ -385,7 +387,7 @@ void CAnimationEditorFrame::OnCanvasMotion(wxMouseEvent& event) {
 
 void CAnimationEditorFrame::OnCanvasLeftUp(wxMouseEvent& event) {
     const int height = Canvas->GetClientSize().GetHeight();
-    const wxPoint p = event.GetPosition();
+    const wxPoint p = m_pointer.Read(*Canvas, event.GetPosition());
     CFilmstrip& strip = Preview.Filmstrip;
     if (!CFilmstrip::InStrip(p.y, height)) {
         Preview.OnLButtonUp(MouseFlags(event) | (event.MiddleUp() ? MK_MIDDLE : 0u), p.x, p.y);

@@ -385,7 +385,7 @@ COpenGLPreview* CUVEditorFrame::HitTestPreview(const wxPoint& client) const {
 void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     if (m_closed) return;
     auto* canvas = static_cast<wxWindow*>(event.GetEventObject());
-    const wxPoint p = event.GetPosition() + canvas->GetPosition();
+    const wxPoint p = m_pointer.Read(*canvas, event.GetPosition()) + canvas->GetPosition();
     const unsigned flags = MouseFlags(event);
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_MOUSEWHEEL) {
@@ -455,13 +455,13 @@ void CUVEditorFrame::HideCursorAndMoveBack(int dx, int dy) {
         canvas->SetCursor(wxCursor(wxCURSOR_BLANK));
     }
     if (dx == 0 && dy == 0) return;
-    const wxPoint at = canvas->ScreenToClient(wxGetMousePosition());
-    WarpPointerIn(*canvas, at.x - dx, at.y - dy);
+    m_pointer.MoveBy(*canvas, -dx, -dy);
 }
 
 void CUVEditorFrame::ShowCursor() {
     if (!m_cursorHidden) return;
     m_cursorHidden = false;
+    m_pointer.Release();
     m_mapCanvas->SetCursor(wxNullCursor);
     m_modelCanvas->SetCursor(wxNullCursor);
 }

@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 
 #include "app/OpenMenuWatch.h"
+#include "platform/wx/PointerWarp.h"
 #include "uv/UVEditor.h"
 #include "uv/UVPreviews.h"
 
@@ -101,6 +102,8 @@ private:
     wxGUIEventLoop* m_loop = nullptr;
     bool m_closed = false;
     bool m_cursorHidden = false;
+    // The pointer of the previews' endless drags (see PointerWarp.h).
+    CEndlessPointer m_pointer;
 };
 
 // The UV Editor command of the main window: the editor on the document's

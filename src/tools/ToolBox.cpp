@@ -192,12 +192,11 @@ bool CToolBox::OnViewMouseMove(unsigned flags, SViewPoint point) {
     const bool endless = BusyState >= STAGE_LENGTH && view.EndlessDrags();
     if (endless) {
         const int dx = point.x - LastMouseX, dy = point.y - LastMouseY;
-        view.HideCursorForDrag();
         m_startX -= dx;
         m_startY -= dy;
         x = LastMouseX;
         y = LastMouseY;
-        if (dx != 0 || dy != 0) view.WarpCursor(LastMouseX, LastMouseY);
+        view.HoldPointer(point.x, point.y, LastMouseX, LastMouseY);
     }
 
     const float scale = view.GetZoom() * (Cube ? 0.5f : 1.0f);

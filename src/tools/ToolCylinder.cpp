@@ -218,10 +218,7 @@ bool CToolCylinder::OnViewMouseMove(unsigned flags, SViewPoint point) {
     const bool endless = BusyState >= 2 && view->EndlessDrags();
     bool warped = false;
     const int dx = point.x - LastMouseX, dy = point.y - LastMouseY;
-    if (endless) {
-        view->HideCursorForDrag();
-        warped = (dx != 0 || dy != 0) && view->WarpCursor(LastMouseX, LastMouseY);
-    }
+    if (endless) warped = view->HoldPointer(point.x, point.y, LastMouseX, LastMouseY);
     UpdateSizes(*view, point);
     PlaceVertices(*view);
     RedrawViews();

@@ -587,10 +587,7 @@ bool CToolExtrude::OnViewMouseMove(unsigned flags, SViewPoint point) {
 
     const bool endless = m_dragging && !IsLinearExtrude() && view->EndlessDrags();
     if (m_dragging) {
-        if (endless) {
-            view->HideCursorForDrag();
-            if (point.x != LastMouseX || point.y != LastMouseY) view->WarpCursor(LastMouseX, LastMouseY);
-        }
+        if (endless) view->HoldPointer(point.x, point.y, LastMouseX, LastMouseY);
         if (BusyState == 0 && Mode != MODE_BEVEL) {
             BuildExtrusion();
             BusyState = 1;

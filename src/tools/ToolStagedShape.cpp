@@ -60,8 +60,7 @@ void CToolStagedShape::BeginStages(CViewServices& view, SViewPoint pixel) {
 CToolStagedShape::SMovement CToolStagedShape::TakeMovement(CViewServices& view, SViewPoint pixel) {
     SMovement movement{pixel.x - PressMouseX, pixel.y - PressMouseY};
     if (BusyState >= 2 && view.EndlessDrags()) {
-        view.HideCursorForDrag();
-        if ((movement.dx != 0 || movement.dy != 0) && view.WarpCursor(PressMouseX, PressMouseY)) {
+        if (view.HoldPointer(pixel.x, pixel.y, PressMouseX, PressMouseY)) {
             ButtonDownX += movement.dx;
             ButtonDownY += movement.dy;
         }

@@ -1,6 +1,9 @@
 #include "tools/ToolTube.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <numbers>
 
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
@@ -13,6 +16,7 @@
 
 namespace {
 constexpr int kDialogTemplate = 162;
+constexpr double kPi = std::numbers::pi;
 
 }  // namespace
 
@@ -83,28 +87,98 @@ bool CToolTube::OnViewLButtonDown(unsigned flags, SViewPoint point) {
     AddQuadGridUV(OuterGrid, true, 3, false, false, false);
     AddQuadGridUV(InnerGrid, true, 3, false, true, false);
     NewShapeSmoothingGroup(" - Caps");
-    BuildCap(OuterGrid.front(), InnerGrid.front(), false);
-    BuildCap(OuterGrid.back(), InnerGrid.back(), true);
+    m_innerLimit = static_cast<float>(InnerRatioLimit(m_outSides, m_inSides));
+    const std::vector<bool> steps = CapSteps(m_outSides, m_inSides);
+    BuildCap(OuterGrid.front(), InnerGrid.front(), steps, false);
+    BuildCap(OuterGrid.back(), InnerGrid.back(), steps, true);
     CurrentGroup->SetTrianglesVisible(false);
     return true;
 }
 
-void CToolTube::BuildCap(const std::vector<CVertex*>& outer, const std::vector<CVertex*>& inner, bool flip) {
-    // Seen along the axis both rings turn the same way; each step takes the
-    // ring whose next point comes first, so no two triangles overlap.
-    const int64_t outCount = static_cast<int64_t>(outer.size()), inCount = static_cast<int64_t>(inner.size());
-    int64_t i = 0, j = 0;
+void CToolTube::BuildCap(const std::vector<CVertex*>& outer, const std::vector<CVertex*>& inner,
+                         const std::vector<bool>& steps, bool flip) {
+    const size_t outCount = outer.size(), inCount = inner.size();
+    size_t i = 0, j = 0;
     const CTexCoord none;
-    while (i < outCount || j < inCount) {
-        const bool stepOuter = j >= inCount || (i < outCount && (i + 1) * inCount <= (j + 1) * outCount);
-        if (stepOuter) {
-            AddTriangleUV(outer[i], outer[(i + 1) % outCount], inner[j % inCount], none, none, none, flip, true);
+    for (const bool outerStep : steps) {
+        if (outerStep) {
+            AddTriangleUV(outer[i % outCount], outer[(i + 1) % outCount], inner[j % inCount], none, none, none, flip,
+                          true);
             ++i;
         } else {
-            AddTriangleUV(outer[i % outCount], inner[(j + 1) % inCount], inner[j], none, none, none, flip, true);
+            AddTriangleUV(outer[i % outCount], inner[(j + 1) % inCount], inner[j % inCount], none, none, none, flip,
+                          true);
             ++j;
         }
     }
+}
+
+double CToolTube::InnerRatioLimit(int outSides, int inSides) {
+    // Inner corner j lies (j * outSides mod inSides) / inSides of the way
+    // along an outer side; the nearer a side's middle, the sooner the growing
+    // inner ring reaches that side.
+    int64_t nearest = inSides;  // |2 x along - inSides|, smallest over the inner corners
+    for (int64_t j = 0; j < inSides; ++j) {
+        const int64_t along = j * outSides % inSides;
+        nearest = std::min<int64_t>(nearest, std::llabs(2 * along - inSides));
+    }
+    if (nearest == inSides) return 1.0;  // every inner corner on an outer corner
+    const double half = kPi / outSides;
+    const double offMiddle = half * static_cast<double>(nearest) / static_cast<double>(inSides);
+    // A thousandth of the ratio short of touching, so the walls never meet.
+    return std::cos(half) / std::cos(offMiddle) * (1.0 - 1e-3);
+}
+
+namespace {
+struct SFlat {
+    double x, y;
+};
+double Orient(SFlat a, SFlat b, SFlat c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+bool StrictlyInside(SFlat a, SFlat b, SFlat c, SFlat p) {
+    return Orient(a, b, p) > 0 && Orient(b, c, p) > 0 && Orient(c, a, p) > 0;
+}
+}  // namespace
+
+std::vector<bool> CToolTube::CapSteps(int outSides, int inSides) {
+    // The walk is planned on unit outer ring with the inner ring at the
+    // largest ratio the tool places (just under 1 where the rings only meet
+    // at equal radii). Each condition below only gets easier as the inner
+    // ring shrinks, so the same walk holds for every smaller inner radius.
+    const double limit = InnerRatioLimit(outSides, inSides);
+    const double ratio = limit < 1.0 ? limit : 1.0 - 1e-9;
+    auto corner = [](int64_t k, int64_t n, double radius) {
+        const double a = 2.0 * kPi * static_cast<double>(k % n) / static_cast<double>(n);
+        return SFlat{radius * std::cos(a), radius * std::sin(a)};
+    };
+    const int64_t outCount = outSides, inCount = inSides;
+    auto out = [&](int64_t k) { return corner(k, outCount, 1.0); };
+    auto in = [&](int64_t k) { return corner((k + inCount) % inCount, inCount, ratio); };
+    // Triangle (o_i, o_i+1, q_j): it turns the right way, the new edge from
+    // q_j does not enter the inner ring, and neither neighbour of q_j lies
+    // inside it.
+    auto outerStepFits = [&](int64_t i, int64_t j) {
+        const SFlat a = out(i), b = out(i + 1), q = in(j), before = in(j - 1), after = in(j + 1);
+        if (Orient(a, b, q) <= 0) return false;
+        if (!(Orient(before, q, b) < 0 || Orient(q, after, b) < 0)) return false;
+        return !StrictlyInside(a, b, q, before) && !StrictlyInside(a, b, q, after);
+    };
+    // Triangle (o_i, q_j+1, q_j): the outer corner lies outside the inner side.
+    auto innerStepFits = [&](int64_t i, int64_t j) { return Orient(in(j), in(j + 1), out(i)) < 0; };
+    std::vector<bool> steps;
+    steps.reserve(static_cast<size_t>(outCount + inCount));
+    int64_t i = 0, j = 0;
+    while (i < outCount || j < inCount) {
+        // First choice: the ring whose next corner comes first in angle.
+        const bool angular = j >= inCount || (i < outCount && (i + 1) * inCount <= (j + 1) * outCount);
+        const bool outerFits = i < outCount && outerStepFits(i, j);
+        const bool innerFits = j < inCount && innerStepFits(i, j);
+        bool outerStep = angular;
+        if (angular && !outerFits && innerFits) outerStep = false;
+        if (!angular && !innerFits && outerFits) outerStep = true;
+        steps.push_back(outerStep);
+        outerStep ? ++i : ++j;
+    }
+    return steps;
 }
 
 // --- moves -----------------------------------------------------------------------------------------
@@ -170,6 +244,12 @@ bool CToolTube::OnViewMouseMove(unsigned flags, SViewPoint point) {
         }
         if (m_method != DIAGONAL) SnappedHeight = SnapToStep(Height, step);
     }
+    // The inner wall stops short of the outer one where their corners do not
+    // line up, so that neither the walls nor the caps ever cross.
+    m_unlimitedInner = SnappedInnerRadius;
+    const float innerMost = m_innerLimit * std::fabs(SnappedOuterRadius);
+    if (m_innerLimit < 1.0f && std::fabs(SnappedInnerRadius) > innerMost)
+        SnappedInnerRadius = std::copysign(innerMost, SnappedInnerRadius);
     PlaceVertices(*view);
     UpdateOrientation(*view);
     RedrawViews();
@@ -252,7 +332,9 @@ void CToolTube::TurnVertices(bool back) {
 
 void CToolTube::Commit(const CViewServices* view) {
     BusyState = 0;
-    const float thickness = std::fabs(SnappedOuterRadius) - std::fabs(SnappedInnerRadius);
+    // A wall dragged to no thickness makes no tube, also where the inner wall
+    // was held short of the outer one.
+    const float thickness = std::fabs(SnappedOuterRadius) - std::fabs(m_unlimitedInner);
     if (view == nullptr || view->GetOrthoCursor() == PressPoint || !ShapeAlive() ||
         LeavesNoArea({SnappedOuterRadius, SnappedHeight, thickness})) {
         DiscardDrag();
@@ -277,6 +359,7 @@ void CToolTube::Commit(const CViewServices* view) {
 void CToolTube::ResetDrag() {
     InnerRadius = OuterRadius = Height = 0.0f;
     SnappedInnerRadius = SnappedOuterRadius = SnappedHeight = 0.0f;
+    m_unlimitedInner = 0.0f;
     Orientation = 1;
     DragOuter = false;
     InnerGrid.clear();

@@ -58,9 +58,11 @@ public:
 
 private:
     // One ring cap between the outer and the inner ring in one walk round
-    // both in angle order: OutSides + InSides triangles, tagged, in the
-    // current smoothing group; flip reverses their winding.
-    void BuildCap(const std::vector<CVertex*>& outer, const std::vector<CVertex*>& inner, bool flip);
+    // both: OutSides + InSides triangles, tagged, in the current smoothing
+    // group; flip reverses their winding. steps[k] tells whether step k
+    // advances the outer ring (CapSteps).
+    void BuildCap(const std::vector<CVertex*>& outer, const std::vector<CVertex*>& inner, const std::vector<bool>& steps,
+                  bool flip);
     void UpdateDiagonal(const CViewServices& view);
     void PlaceVertices(const CViewServices& view);
     void UpdateOrientation(const CViewServices& view);
@@ -72,4 +74,16 @@ private:
 
     int m_method = CENTER;
     int m_inStacks = 1, m_inSides = 12, m_outStacks = 1, m_outSides = 12;  // as at the press
+    float m_innerLimit = 1.0f;      // InnerRatioLimit of the counts at the press
+    float m_unlimitedInner = 0.0f;  // SnappedInnerRadius before that limit
+
+public:
+    // The largest inner to outer radius ratio at which the inner ring still
+    // lies inside the outer ring with a margin (1 when the inner corners sit
+    // on outer corners, so that the rings only meet at equal radii).
+    static double InnerRatioLimit(int outSides, int inSides);
+    // The walk round both rings of a cap: true where a step takes the next
+    // outer corner, false where it takes the next inner one. Every triangle
+    // stays between the two rings for every ratio up to InnerRatioLimit.
+    static std::vector<bool> CapSteps(int outSides, int inSides);
 };

@@ -38,8 +38,7 @@ void CViewRouter::MouseMove(unsigned flags, SViewPoint point) {
     if (m_view.NavigateCamera(flags, dx, dy)) {
         if (services.EndlessDrags()) {
             // The pointer goes back where it was, so it never reaches the screen's edge.
-            services.HideCursorForDrag();
-            if ((dx != 0 || dy != 0) && services.WarpCursor(m_lastMouse.x, m_lastMouse.y)) endlessStep = true;
+            endlessStep = services.HoldPointer(point.x, point.y, m_lastMouse.x, m_lastMouse.y);
         }
         services.Redraw();
     }

@@ -14,3 +14,9 @@ void CViewServices::GetPickRay(int x, int y, CVector3& origin, CVector3& directi
 }
 
 bool CViewServices::EndlessDrags() const { return g_settings.IsOn(HIDE_CURSOR) && CanWarpCursor(); }
+
+bool CViewServices::HoldPointer(int x, int y, int homeX, int homeY) {
+    HideCursorForDrag();
+    if (x == homeX && y == homeY) return false;
+    return WarpCursor(homeX, homeY);
+}

@@ -95,12 +95,19 @@ public:
     virtual void HideCursorForDrag() = 0;
     virtual void ShowCursorAgain() = 0;
     virtual bool IsCursorHidden() const = 0;
-    // Moves the pointer to a client pixel; false where the display cannot
+    // Moves the pointer to a client pixel as the current mouse event saw the
+    // pointer: motion the hand made since that event is kept (the view moves
+    // the pointer by the offset, and reads the pointer's position from the
+    // display while a drag holds it). False where the display cannot
     // (Wayland), which is then handled as if HIDE_CURSOR were off.
     virtual bool WarpCursor(int x, int y) = 0;
     virtual bool CanWarpCursor() const = 0;
     // Whether endless drags are on: HIDE_CURSOR and a display that can warp.
     bool EndlessDrags() const;
+    // One move of an endless drag, the move the mouse event at (x, y) made
+    // from home: hides the pointer (once) and puts it back at home; true when
+    // it was put back, so that the next move counts from home again.
+    bool HoldPointer(int x, int y, int homeX, int homeY);
     // The pointer shape, for CTool::OnViewSetCursor.
     virtual void SetCursorKind(ECursorKind kind) = 0;
 

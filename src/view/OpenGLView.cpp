@@ -553,12 +553,13 @@ void COpenGLView::HideCursorForDrag() {
 void COpenGLView::ShowCursorAgain() {
     if (!m_cursorHidden) return;
     m_cursorHidden = false;
+    m_pointer.Release();
     SetCursor(wxNullCursor);
 }
 
 bool COpenGLView::CanWarpCursor() const { return CanWarpPointer(); }
 
-bool COpenGLView::WarpCursor(int x, int y) { return WarpPointerIn(*this, x, y); }
+bool COpenGLView::WarpCursor(int x, int y) { return m_pointer.MoveTo(*this, x, y); }
 
 CTool* COpenGLView::CurrentTool() { return ::CurrentTool(); }
 
@@ -586,22 +587,21 @@ void COpenGLView::SelectNone() {
 bool COpenGLView::IsSnapToGrid() { return g_pMainFrame != nullptr && g_pMainFrame->IsSnapToGrid(); }
 
 void COpenGLView::OnMouseMove(wxMouseEvent& event) {
-    const wxPoint point = event.GetPosition();
-    m_router.MouseMove(MouseFlags(event), ToViewPoint(point));
+    m_router.MouseMove(MouseFlags(event), ToViewPoint(m_pointer.Read(*this, event.GetPosition())));
 }
 
 void COpenGLView::OnButtonDown(wxMouseEvent& event) {
     unsigned flags = MouseFlags(event);
     if (event.GetButton() == wxMOUSE_BTN_MIDDLE) flags |= MK_MBUTTON;
     else flags &= ~static_cast<unsigned>(MK_MBUTTON);
-    m_router.ButtonDown(flags, ToViewPoint(event.GetPosition()));
+    m_router.ButtonDown(flags, ToViewPoint(m_pointer.Read(*this, event.GetPosition())));
 }
 
 void COpenGLView::OnButtonUp(wxMouseEvent& event) {
     unsigned flags = MouseFlags(event);
     if (event.GetButton() == wxMOUSE_BTN_MIDDLE) flags |= MK_MBUTTON;
     else flags &= ~static_cast<unsigned>(MK_MBUTTON);
-    m_router.ButtonUp(flags, ToViewPoint(event.GetPosition()));
+    m_router.ButtonUp(flags, ToViewPoint(m_pointer.Read(*this, event.GetPosition())));
 }
 
 void COpenGLView::PressCameraButton(int button) {
@@ -634,11 +634,12 @@ void COpenGLView::PressCameraButton(int button) {
 }
 
 void COpenGLView::OnRightDown(wxMouseEvent& event) {
-    if (m_router.RightButtonDown(MouseFlags(event), ToViewPoint(event.GetPosition()))) event.Skip();
+    if (m_router.RightButtonDown(MouseFlags(event), ToViewPoint(m_pointer.Read(*this, event.GetPosition()))))
+        event.Skip();
 }
 
 void COpenGLView::OnRightUp(wxMouseEvent& event) {
-    m_router.RightButtonUp(MouseFlags(event), ToViewPoint(event.GetPosition()));
+    m_router.RightButtonUp(MouseFlags(event), ToViewPoint(m_pointer.Read(*this, event.GetPosition())));
 }
 
 void COpenGLView::OnWheel(wxMouseEvent& event) {

@@ -15,6 +15,7 @@
 
 #include "model/Vector2.h"
 #include "model/Vector3.h"
+#include "platform/wx/PointerWarp.h"
 #include "tools/ViewRouter.h"
 #include "tools/ViewServices.h"
 #include "view/GLPainter.h"
@@ -185,6 +186,8 @@ private:
     wxTimer m_arrowTimer;
     int m_hoveredButton = CAMERA_BUTTON_NONE;
     bool m_cursorHidden = false;
+    // Where the mouse events' positions come from and where the pointer is put back in endless drags.
+    CEndlessPointer m_pointer;
     int m_paintCount = 0;
     bool m_redrawPending = false;
     ECursorKind m_toolCursor = ECursorKind::Arrow;

@@ -13,6 +13,7 @@
 #include "model/Vertex.h"
 #include "tools/ToolTube.h"
 #include "ShapeChecks.h"
+#include "TriangleContact.h"
 #include "ToolDriver.h"
 
 namespace {
@@ -219,6 +220,119 @@ TEST_F(TubeTest, FiveHundredSidesPerWallGiveCapsOfAThousandTrianglesWithoutOverl
     const float ring = 3.14159265f * (16.0f - 9.0f);
     EXPECT_NEAR(area, 2 * ring, 2 * ring * 1e-3f);
     EXPECT_EQ(InwardFacesOfTube(*group, CVector3(0, 0, 0), CVector3(0, 0, 1), 3.5f), "");
+}
+
+// Ring caps that stay between the walls: sides of either wall from 3 to a
+// thousand, inner radii from near the axis to the outer radius (an outer
+// radius of 30 pixels, the inner one that many pixels thinner).
+struct SRingCase {
+    int outSides;
+    int inSides;
+    int thickness;  // pixels, 1 to 29
+    int stacks;
+};
+
+std::vector<SRingCase> RingCases() {
+    std::vector<SRingCase> cases = {
+        {5, 18, 10, 1}, {7, 11, 3, 1},  {4, 23, 20, 1},  {5, 18, 1, 1},   {3, 200, 1, 1}, {200, 3, 1, 1},
+        {3, 3, 15, 1},  {12, 12, 1, 1}, {23, 4, 1, 1},   {3, 64, 29, 2},  {6, 3, 1, 1},   {3, 6, 1, 1},
+        {64, 61, 2, 1}, {4, 8, 1, 3},   {3, 1000, 1, 1}, {1000, 3, 2, 1}, {3, 4, 1, 1},   {13, 12, 1, 1},
+    };
+    // And a spread of others, the same every run.
+    unsigned seed = 82;
+    auto next = [&seed](int low, int high) {
+        seed = seed * 1103515245u + 12345u;
+        return low + static_cast<int>((seed >> 8) % static_cast<unsigned>(high - low + 1));
+    };
+    for (int i = 0; i < 60; ++i) cases.push_back({next(3, 40), next(3, 40), next(1, 29), next(1, 2)});
+    return cases;
+}
+
+class TubeRingTable : public TubeTest, public testing::WithParamInterface<SRingCase> {};
+
+TEST_P(TubeRingTable, CapsOfOutPlusInSidesTrianglesTouchNoOtherTriangle) {
+    const SRingCase c = GetParam();
+    Count(CToolTube::ID_OUT_SIDES, c.outSides);
+    Count(CToolTube::ID_IN_SIDES, c.inSides);
+    Count(CToolTube::ID_OUT_STACKS, c.stacks);
+    Count(CToolTube::ID_IN_STACKS, c.stacks);
+    CenterTube(30, 0, -c.thickness, 20);
+    ASSERT_EQ(driver.UndoLabel(), "Create Tube");
+    const CGroup* group = LastGroup();
+    ASSERT_NE(group, nullptr);
+    const CSmoothingGroup* caps = driver.doc.workingState->smoothingGroups.GetAt(1);
+    EXPECT_EQ(caps->triangles.GetSize(), 2 * (c.outSides + c.inSides));
+    EXPECT_EQ(group->triangles.GetSize(), 2 * (c.outSides + c.inSides) * (c.stacks + 1));
+    EXPECT_EQ(contact::ContactPairs(*group, 1e-5), 0);
+}
+
+std::string RingCaseName(const testing::TestParamInfo<SRingCase>& info) {
+    const SRingCase& c = info.param;
+    return "Out" + std::to_string(c.outSides) + "In" + std::to_string(c.inSides) + "Thinner" +
+           std::to_string(c.thickness) + "Stacks" + std::to_string(c.stacks) + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rings, TubeRingTable, testing::ValuesIn(RingCases()), RingCaseName);
+
+// The walk round both rings for every pair of side counts up to 80: each
+// triangle turns the way of the ring and keeps the inner ring on its outside,
+// for the largest inner radius the tool places and for smaller ones.
+TEST(TubeCapWalk, EveryTriangleStaysBetweenTheRingsForEverySmallerInnerRadius) {
+    auto orient = [](double ax, double ay, double bx, double by, double cx, double cy) {
+        return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    };
+    int bad = 0;
+    for (int out = 3; out <= 80; ++out)
+        for (int in = 3; in <= 80; ++in) {
+            const std::vector<bool> steps = CToolTube::CapSteps(out, in);
+            ASSERT_EQ(steps.size(), static_cast<size_t>(out + in));
+            const double limit = CToolTube::InnerRatioLimit(out, in);
+            for (double ratio : {limit < 1 ? limit : 0.999999, 0.7 * limit, 0.2 * limit, 0.001}) {
+                auto o = [&](int k, double& x, double& y) {
+                    const double a = 2 * 3.14159265358979 * (k % out) / out;
+                    x = std::cos(a), y = std::sin(a);
+                };
+                auto q = [&](int k, double& x, double& y) {
+                    const double a = 2 * 3.14159265358979 * (k % in) / in;
+                    x = ratio * std::cos(a), y = ratio * std::sin(a);
+                };
+                // Every inner corner inside the outer ring.
+                for (int j = 0; j < in; ++j) {
+                    double qx, qy, ax, ay, bx, by;
+                    q(j, qx, qy);
+                    for (int i = 0; i < out; ++i) {
+                        o(i, ax, ay), o(i + 1, bx, by);
+                        if (orient(ax, ay, bx, by, qx, qy) <= 0) ++bad;
+                    }
+                }
+                int i = 0, j = 0;
+                double area = 0;
+                for (bool outerStep : steps) {
+                    double ax, ay, bx, by, cx, cy;
+                    if (outerStep) {
+                        o(i, ax, ay), o(i + 1, bx, by), q(j, cx, cy);
+                        ++i;
+                    } else {
+                        o(i, ax, ay), q(j + 1, bx, by), q(j, cx, cy);
+                        double dx, dy;
+                        // The inner side lies between the outer corner and the axis.
+                        o(i, dx, dy);
+                        if (orient(cx, cy, bx, by, dx, dy) >= 0) ++bad;
+                        ++j;
+                    }
+                    const double turn = orient(ax, ay, bx, by, cx, cy);
+                    if (turn <= 0) ++bad;
+                    area += turn / 2;
+                }
+                // Together they cover the ring once.
+                const double ring = out * std::sin(2 * 3.14159265358979 / out) / 2 -
+                                    ratio * ratio * in * std::sin(2 * 3.14159265358979 / in) / 2;
+                if (std::fabs(area - ring) > 1e-9) ++bad;
+                EXPECT_EQ(i, out);
+                EXPECT_EQ(j, in);
+            }
+            ASSERT_EQ(bad, 0) << out << " outer and " << in << " inner sides";
+        }
 }
 
 TEST_F(TubeTest, PressReleaseEscapeAndAZeroSizeFirstStageLeaveNoTrace) {
