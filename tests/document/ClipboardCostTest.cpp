@@ -4,6 +4,8 @@
 // session.
 #include <gtest/gtest.h>
 
+#include "model/ObjectPool.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +60,9 @@ TEST_F(ClipboardCostTest, CopyAsksForAFewBlocksWhateverTheSelection) {
 }
 
 TEST_F(ClipboardCostTest, DuplicateFindsTheCopiesWithoutABlockPerVertex) {
+#if !ZELK_MODEL_POOLS
+    GTEST_SKIP() << "Without the model's pools every vertex is a heap block of its own";
+#endif
     // Duplicate makes a vertex and a triangle for each one copied (from
     // their pools) and records an undo step; what it asks of the heap beyond
     // that grows by far less than one block per vertex.

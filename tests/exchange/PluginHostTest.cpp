@@ -461,6 +461,9 @@ TEST_F(ManyPluginsTest, UnderALowFileLimitEveryRealPlugInIsListed) { DiscoverMan
 // With no descriptor left for a child, the line says it is the editor that
 // could not start one, not the plug-in that failed.
 TEST_F(ManyPluginsTest, APlugInTheEditorCouldNotExamineIsToldApart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "With no descriptor left, the sanitizers' own checks fail in the child";
+#endif
     PlaceLibrary();
     Place("msTestImport.so", "msA.so");
     const std::string report = childtest::RunInChildProcess([&] {

@@ -262,6 +262,9 @@ TEST(BoundedChildTest, ARefusedStartIsTriedAgainWhenAPlaceFrees) {
 // child says so (the refusal's errno), and the Assimp reader says it is the
 // editor's limit, not the file.
 TEST(BoundedChildTest, AStartTheEditorsLimitRefusesIsToldApart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "With no descriptor left, the sanitizers' own checks fail in the child";
+#endif
     const std::string report = childtest::RunInChildProcess([] {
         if (!childtest::LimitOpenFiles(64)) return std::string("no limit");
         SetAssimpReadLimits({1.0, 1ull << 30});
