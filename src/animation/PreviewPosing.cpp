@@ -294,8 +294,12 @@ void CPreviewPosing::HoverInPerspective(int x, int y) {
 }
 
 void CPreviewPosing::OnLButtonUp(unsigned flags, int x, int y) {
-    (void)x;
-    (void)y;
+    // A drag goes as far as the pointer went: the toolkit drops moves made
+    // while the program asks where the pointer is, so a release away from
+    // the last move (or, in an endless drag, from where the pointer was put
+    // back) is first taken as a move there, with the button still held.
+    if (ButtonDown && (x != LastX || y != LastY))
+        OnMouseMove(flags | ((flags & MK_MIDDLE) != 0 ? 0u : static_cast<unsigned>(MK_LEFT)), x, y);
     const bool orbited = DragStarted && !Rotating;
     if (orbited || (flags & MK_MIDDLE) != 0 || m_editor.Playing || m_editor.CurrentAnimation == nullptr) {
         ButtonDown = false;

@@ -399,8 +399,9 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     }
     if (type == wxEVT_MOTION) {
         if (m_active == nullptr || !m_active->flag) m_active = HitTestPreview(p);
-        if (m_active != nullptr) m_active->OnMouseMove(flags, p.x, p.y);
+        // Before the move: an endless drag's step moves it back with the pointer.
         m_lastMove = p;
+        if (m_active != nullptr) m_active->OnMouseMove(flags, p.x, p.y);
         return;
     }
     const bool down = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN ||
@@ -435,8 +436,8 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
 // buttons held before it), as the pointer got there.
 void CUVEditorFrame::CatchUpMove(unsigned flags, const wxPoint& p) {
     if (p == m_lastMove || m_active == nullptr) return;
-    m_active->OnMouseMove(flags, p.x, p.y);
     m_lastMove = p;
+    m_active->OnMouseMove(flags, p.x, p.y);
 }
 
 void CUVEditorFrame::OnCanvasSetCursor(wxSetCursorEvent& event) {
@@ -455,7 +456,9 @@ void CUVEditorFrame::HideCursorAndMoveBack(int dx, int dy) {
         canvas->SetCursor(wxCursor(wxCURSOR_BLANK));
     }
     if (dx == 0 && dy == 0) return;
-    m_pointer.MoveBy(*canvas, -dx, -dy);
+    // The pointer is back where the step began: a press or release reporting
+    // the step's own point again comes after moves the toolkit dropped.
+    if (m_pointer.MoveBy(*canvas, -dx, -dy)) m_lastMove -= wxPoint(dx, dy);
 }
 
 void CUVEditorFrame::ShowCursor() {

@@ -11,6 +11,15 @@ void CViewRouter::CatchUpMove(unsigned flags, SViewPoint point) {
     MouseMove(flags, point);
 }
 
+void CViewRouter::PointerPutAt(SViewPoint point) {
+    // After an endless drag's step the pointer is back where the step began,
+    // so a press or release that reports the step's own pixel again comes
+    // after motion the view was not told of (the toolkit drops the moves
+    // made while the program asks where the pointer is).
+    m_lastEvent = point;
+    m_seenEvent = true;
+}
+
 void CViewRouter::MouseMove(unsigned flags, SViewPoint point) {
     m_lastEvent = point;
     m_seenEvent = true;

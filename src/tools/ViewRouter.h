@@ -76,6 +76,10 @@ public:
     // Another window took the mouse: the drag ends as a release would.
     void CaptureLost();
 
+    // The program put the pointer at point (an endless drag puts it back):
+    // a later press or release there is no move, one elsewhere is.
+    void PointerPutAt(SViewPoint point);
+
     bool IsClickPending() const { return m_clickPending; }
     SViewPoint LastMouse() const { return m_lastMouse; }
 
@@ -88,7 +92,8 @@ private:
     bool m_clickPending = false;
     unsigned m_middleCapture = 0;
     SViewPoint m_lastMouse;
-    // The pointer as the last mouse event of any kind gave it.
+    // The pointer as the last mouse event of any kind gave it, or where the
+    // program put it since.
     SViewPoint m_lastEvent;
     bool m_seenEvent = false;
 };

@@ -559,7 +559,11 @@ void COpenGLView::ShowCursorAgain() {
 
 bool COpenGLView::CanWarpCursor() const { return CanWarpPointer(); }
 
-bool COpenGLView::WarpCursor(int x, int y) { return m_pointer.MoveTo(*this, x, y); }
+bool COpenGLView::WarpCursor(int x, int y) {
+    if (!m_pointer.MoveTo(*this, x, y)) return false;
+    m_router.PointerPutAt(SViewPoint{x, y});
+    return true;
+}
 
 CTool* COpenGLView::CurrentTool() { return ::CurrentTool(); }
 

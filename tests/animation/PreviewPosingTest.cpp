@@ -142,6 +142,32 @@ TEST_F(PreviewPosingTest, PressingOnEmptySpaceOrbitsFromTheAxisView) {
     EXPECT_EQ(editor->UndoStates.GetSize(), 2);
 }
 
+// The release is where the drag ends, also when the moves before it were not
+// reported: plainly, and in an endless orbit, where the pointer goes back to
+// the press after every move.
+TEST_F(PreviewPosingTest, AReleaseAwayFromTheLastMoveEndsTheDragThere) {
+    auto [x, y] = Screen(CVector3(0, 0, 0));
+    posing->OnMouseMove(0, x, y);
+    posing->OnLButtonDown(MK_LEFT, x, y);
+    posing->OnMouseMove(MK_LEFT, x + 5, y);
+    posing->OnLButtonUp(0, x + 10, y);
+    EXPECT_NEAR(Frame0().Offset.x, 2.0f, 1e-4f);
+
+    g_settings.SetInt(HIDE_CURSOR, 1);
+    std::vector<std::pair<int, int>> heldBack;
+    posing->HoldCursor = [&heldBack](int dx, int dy) { heldBack.emplace_back(dx, dy); };
+    posing->OnMouseMove(0, 20, 20);
+    posing->OnLButtonDown(MK_LEFT, 20, 20);
+    posing->OnMouseMove(MK_LEFT, 30, 24);
+    ASSERT_EQ(heldBack.size(), 1u);
+    EXPECT_FLOAT_EQ(cameras.Yaw, 5.0f);
+    // The pointer went back to (20, 20); a move of 4 pixels was not reported.
+    posing->OnLButtonUp(0, 24, 20);
+    EXPECT_FLOAT_EQ(cameras.Yaw, 7.0f);
+    EXPECT_FLOAT_EQ(cameras.Pitch, 2.0f);
+    EXPECT_EQ(heldBack.size(), 2u);
+}
+
 TEST_F(PreviewPosingTest, CursorToPlaneInEveryAxisView) {
     const CVector3 expected[6] = {{2, 4, 0}, {-2, 4, 0}, {0, 4, 2}, {0, 4, -2}, {2, 0, -4}, {2, 0, 4}};
     for (int mode = 0; mode < 6; ++mode) {

@@ -162,10 +162,11 @@ protected:
     CViewMouseCount counter;
 };
 
-// Twelve steps of 5 pixels, or one of 60: the face goes out 12 units.
+// Twelve steps of 5 pixels, or one of 60: the face goes out 12 units (the
+// steps several times over, as for the box below).
 TEST_F(EndlessDrags, AnExtrusionInStepsEndsWhereOneLongMoveEnds) {
     AddSelectedQuad();
-    for (int steps : {1, 12}) {
+    for (int steps : {1, 12, 12, 12, 12}) {
         SCOPED_TRACE(std::to_string(steps) + " steps");
         ChooseTool(TOOL_EXTRUDE, ID_TOOL_EXTRUDE);
         if (HasFatalFailure()) return;
@@ -187,12 +188,13 @@ TEST_F(EndlessDrags, AnExtrusionInStepsEndsWhereOneLongMoveEnds) {
 }
 
 // The box's length stage (moves without a button) in ten steps of 5 pixels,
-// or one of 50: 10 units deep. Not run for now: with the cores shared by a
-// parallel build and test run, the ten steps once gave 9 units, so the box's
-// length stage can still lose a step under load; it stays here as the check
-// for that mend.
-TEST_F(EndlessDrags, DISABLED_ABoxLengthInStepsEndsWhereOneLongMoveEnds) {
-    for (int steps : {1, 10}) {
+// or one of 50: 10 units deep. The stage ends with a click; a step whose
+// move the toolkit dropped (it came while the program was asking where the
+// pointer is) must still count there, though the click reports the same
+// pixel as the move before it. The ten steps are done several times, as the
+// last step lands in that moment only now and then.
+TEST_F(EndlessDrags, ABoxLengthInStepsEndsWhereOneLongMoveEnds) {
+    for (int steps : {1, 10, 10, 10, 10, 10, 10}) {
         SCOPED_TRACE(std::to_string(steps) + " steps");
         ChooseTool(TOOL_BOX, ID_TOOL_BOX);
         if (HasFatalFailure()) return;
@@ -218,7 +220,7 @@ TEST_F(EndlessDrags, DISABLED_ABoxLengthInStepsEndsWhereOneLongMoveEnds) {
 // The camera panned with the middle button in twelve steps of 5 pixels, or
 // one of 60: 12 units.
 TEST_F(EndlessDrags, ACameraPanInStepsEndsWhereOneLongMoveEnds) {
-    for (int steps : {1, 12}) {
+    for (int steps : {1, 12, 12, 12, 12}) {
         SCOPED_TRACE(std::to_string(steps) + " steps");
         front->camera.panX = front->camera.panY = 0.0f;
         ASSERT_TRUE(HoverAt(centre));
