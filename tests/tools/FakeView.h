@@ -114,6 +114,7 @@ public:
     bool WarpCursor(int x, int y) override {
         if (!canWarp) return false;
         log.push_back("Warp " + std::to_string(x) + " " + std::to_string(y));
+        router.PointerPutAt(SViewPoint{x, y});  // as the viewport does
         return true;
     }
     bool CanWarpCursor() const override { return canWarp; }

@@ -233,6 +233,25 @@ TEST(RouterWithoutTool, ACameraDragWithItsMovesLeftOutEndsWhereTheButtonWentUp) 
     EXPECT_EQ(view.camera.yaw, yaw + 10.0f);  // 20 pixels, half a degree each
 }
 
+// In an endless drag the pointer is back where the drag began after every
+// step, so a release at the last step's pixel comes after a step whose move
+// was not reported: it still counts.
+TEST(RouterWithoutTool, AnEndlessCameraDragCountsAStepLeftOutBeforeTheRelease) {
+    CToolDriver driver;
+    const int hideCursor = g_settings.GetInt(HIDE_CURSOR);
+    g_settings.SetInt(HIDE_CURSOR, 1);
+    driver.SetActiveView(3);
+    FakeView& view = driver.Active();
+    const float yaw = view.camera.yaw;
+    driver.MoveAt({100, 100});
+    driver.PressAt({100, 100});
+    driver.MoveAt({110, 100});
+    ASSERT_EQ(view.Count("Warp 100 100"), 1);
+    driver.ReleaseAt({110, 100});
+    EXPECT_EQ(view.camera.yaw, yaw + 10.0f);  // two steps of 10 pixels, half a degree each
+    g_settings.SetInt(HIDE_CURSOR, hideCursor);
+}
+
 TEST(RouterMoves, ActivateTheViewUnderTheMouseAndFeedItsCursor) {
     CToolDriver driver;
     driver.host.activeView = &driver.views[1];
