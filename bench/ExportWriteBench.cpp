@@ -28,7 +28,7 @@
 namespace {
 
 // A private folder for the written files, removed when the program ends.
-std::string Folder() {
+std::string ExportWriteFolder() {
     struct SFolder {
         SFolder() {
             char pattern[] = "/tmp/zelk-export-bench-XXXXXX";
@@ -58,12 +58,12 @@ double Best(int rounds, F&& work) {
 void BM_ObjExportReplacing(benchmark::State& state) {
     CScopedRecordingHost host;
     CZelkDoc& doc = bench::GeneratedDocument();
-    const std::string path = Folder() + "/grid.obj";
+    const std::string path = ExportWriteFolder() + "/grid.obj";
     double best = 1e9;
     for (auto _ : state) best = std::min(best, Best(1, [&] { WriteObjFile(doc, path); }));
     std::vector<uint8_t> bytes;
     ReadFileBytes(path, bytes);
-    const double floor = Best(5, [&] { WriteFileReplacing(Folder() + "/floor.obj", bytes); });
+    const double floor = Best(5, [&] { WriteFileReplacing(ExportWriteFolder() + "/floor.obj", bytes); });
     state.counters["bytes"] = static_cast<double>(bytes.size());
     state.counters["best_ms"] = best * 1e3;
     state.counters["floor_ms"] = floor * 1e3;
@@ -72,7 +72,7 @@ void BM_ObjExportReplacing(benchmark::State& state) {
 
 void BM_FbxExportAndMend(benchmark::State& state) {
     CZelkDoc& doc = bench::GeneratedDocument();
-    const std::string path = Folder() + "/grid.fbx";
+    const std::string path = ExportWriteFolder() + "/grid.fbx";
     std::string error;
     double best = 1e9;
     for (auto _ : state) best = std::min(best, Best(1, [&] { ExportWithAssimpTo(doc, path, "fbx", "fbx", error); }));

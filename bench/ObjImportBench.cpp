@@ -31,7 +31,7 @@ constexpr int kQuadColumns = 1000;
 constexpr int kQuadRows = 500;  // 1000 x 500 quads = 1,000,000 triangles
 constexpr int kRowsPerGroup = 50;
 
-using Clock = std::chrono::steady_clock;
+using ObjImportClock = std::chrono::steady_clock;
 
 // The generated file, written once per run in a folder of its own that goes
 // at exit.
@@ -74,7 +74,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 // The floor: read the file, then strtof every number in it.
 double FloorSeconds() {
     static const double seconds = [] {
-        const auto start = Clock::now();
+        const auto start = ObjImportClock::now();
         std::vector<uint8_t> bytes = ReadWholeFile(GeneratedObj());
         bytes.push_back(0);
         const char* p = reinterpret_cast<const char*>(bytes.data());
@@ -96,7 +96,7 @@ double FloorSeconds() {
     return seconds;
 }
 
-void Report(benchmark::State& state, double seconds) {
+void ObjImportReport(benchmark::State& state, double seconds) {
     state.counters["s"] = seconds;
     state.counters["floor_s"] = FloorSeconds();
     state.counters["ratio_to_floor"] = seconds / FloorSeconds();
@@ -105,7 +105,7 @@ void Report(benchmark::State& state, double seconds) {
 void BM_ObjFloor(benchmark::State& state) {
     GeneratedObj();
     for (auto _ : state) benchmark::DoNotOptimize(FloorSeconds());
-    Report(state, FloorSeconds());
+    ObjImportReport(state, FloorSeconds());
 }
 BENCHMARK(BM_ObjFloor)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -113,12 +113,12 @@ void BM_ObjAssimp(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         Assimp::Importer importer;
-        const auto start = Clock::now();
+        const auto start = ObjImportClock::now();
         const aiScene* scene = importer.ReadFile(GeneratedObj(), static_cast<unsigned>(state.range(0)));
         seconds = SecondsSince(start);
         if (scene == nullptr) state.SkipWithError(importer.GetErrorString());
     }
-    Report(state, seconds);
+    ObjImportReport(state, seconds);
 }
 BENCHMARK(BM_ObjAssimp)->Arg(0)->Arg(0x804B)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -137,13 +137,13 @@ void BM_ObjReader(benchmark::State& state) {
     for (auto _ : state) {
         const std::unique_ptr<CZelkDoc> fresh = FreshDocument();
         CZelkDoc& doc = *fresh;
-        const auto start = Clock::now();
+        const auto start = ObjImportClock::now();
         const std::vector<uint8_t> bytes = ReadWholeFile(GeneratedObj());
         ReadObj(doc, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "");
         seconds = SecondsSince(start);
         if (doc.GetTriangleCount(false) != 2 * kQuadColumns * kQuadRows) state.SkipWithError("wrong triangle count");
     }
-    Report(state, seconds);
+    ObjImportReport(state, seconds);
 }
 BENCHMARK(BM_ObjReader)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -155,14 +155,14 @@ void BM_ObjImportCommand(benchmark::State& state) {
     for (auto _ : state) {
         const std::unique_ptr<CZelkDoc> fresh = FreshDocument();
         CZelkDoc& doc = *fresh;
-        const auto start = Clock::now();
+        const auto start = ObjImportClock::now();
         const EImportResult result = ImportFromPath(doc, format, GeneratedObj(), [](CZelkDoc& d, const SImportSource& s) {
             ReadObj(d, std::string_view(reinterpret_cast<const char*>(s.bytes.data()), s.bytes.size()), s.folder);
         });
         seconds = SecondsSince(start);
         if (result != EImportResult::Imported) state.SkipWithError("import failed");
     }
-    Report(state, seconds);
+    ObjImportReport(state, seconds);
 }
 BENCHMARK(BM_ObjImportCommand)->Iterations(1)->Unit(benchmark::kSecond);
 

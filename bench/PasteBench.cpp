@@ -20,12 +20,12 @@ using bench::Median;
 
 // Processor time of this thread in seconds (kernel time of its page faults
 // included): on a busy machine wall time also counts the waits for a core.
-struct Clock {
+struct PasteClock {
     using time_point = double;
     static double now() { return bench::ThreadSeconds(); }
 };
 
-double SecondsSince(Clock::time_point start) { return Clock::now() - start; }
+double SecondsSince(PasteClock::time_point start) { return PasteClock::now() - start; }
 
 // Selects the triangles of the first eight groups: 80,000 of 100,000.
 void SelectEightGroups(CZelkDoc& doc) {
@@ -45,14 +45,14 @@ void BM_CopyPaste80k(benchmark::State& state) {
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             SelectEightGroups(doc);
-            auto start = Clock::now();
+            auto start = PasteClock::now();
             const std::vector<uint8_t> block = doc.BuildClipboardBlock();
             const double copy = SecondsSince(start);
-            start = Clock::now();
+            start = PasteClock::now();
             CState* copyOfModel = doc.CreateState();
             const double snapshot = SecondsSince(start);
             delete copyOfModel;
-            start = Clock::now();
+            start = PasteClock::now();
             doc.PasteClipboardBlock(block);
             const double paste = SecondsSince(start);
             pastedGroups = doc.workingState->smoothingGroups.GetSize();
@@ -76,7 +76,7 @@ std::vector<double> CopySeconds(CZelkDoc& doc, int rounds) {
     benchmark::DoNotOptimize(doc.BuildClipboardBlock().data());
     std::vector<double> seconds;
     for (int round = 0; round < rounds; ++round) {
-        const auto start = Clock::now();
+        const auto start = PasteClock::now();
         const std::vector<uint8_t> block = doc.BuildClipboardBlock();
         seconds.push_back(SecondsSince(start));
         benchmark::DoNotOptimize(block.data());

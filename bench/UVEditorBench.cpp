@@ -30,7 +30,7 @@ using bench::ThreadSeconds;
 // editor go back to the system and the next opening spends most of its time
 // faulting them in again, which the floor (a snapshot whose pages are
 // reused) never does.
-const bool g_allocatorAsInTheProgram = (KeepFreedMemoryForReuse(), true);
+const bool g_uvEditorAllocatorAsInTheProgram = (KeepFreedMemoryForReuse(), true);
 
 constexpr int kColumns = 250;
 constexpr int kRows = 200;  // 250 x 200 quads = 100,000 triangles

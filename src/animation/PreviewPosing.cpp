@@ -14,7 +14,7 @@
 
 namespace {
 
-CQuaternion Multiply(const CQuaternion& a, const CQuaternion& b) {
+CQuaternion PreviewPosingMultiply(const CQuaternion& a, const CQuaternion& b) {
     return CQuaternion(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
                        a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
@@ -271,7 +271,7 @@ void CPreviewPosing::Pose(int x, int y, int dx, int dy) {
         const CVector3 axis = TransformPoint(m, sight).Normalized();
         const float h = dx * 0.017453293f * 0.5f;
         const float s = std::sin(h);
-        key->Rotation = Multiply(key->Rotation, CQuaternion(axis.x * s, axis.y * s, axis.z * s, std::cos(h)));
+        key->Rotation = PreviewPosingMultiply(key->Rotation, CQuaternion(axis.x * s, axis.y * s, axis.z * s, std::cos(h)));
     }
     m_editor.UpdatePose();
     PoseChanged = true;

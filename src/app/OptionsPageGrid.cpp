@@ -34,7 +34,7 @@ enum {
     IDC_SNAP_DELETE = 1162,
 };
 
-const COptionsPage::SSwitchCheck kChecks[] = {
+const COptionsPage::SSwitchCheck kOptionsPageGridChecks[] = {
     {IDC_GRID_ORTHO, GRID_ORTHO, "Show grid in orthographic views"},
     {IDC_GRID_ORTHO_CENTER_LINES, GRID_ORTHO_CENTER_LINES, "Show center lines"},
     {IDC_GRID_PERSPECTIVE, GRID_PERSPECTIVE, "Show grid in perspective views"},
@@ -43,13 +43,13 @@ const COptionsPage::SSwitchCheck kChecks[] = {
     {IDC_GRID_SNAP_CROSSHAIR, GRID_SNAP_CROSSHAIR, "Show crosshair when Snap To Grid is enabled"},
 };
 
-struct SEdit {
+struct SOptionsPageGridEdit {
     int control;
     int label;
     ESettingKey key;
     const char* text;
 };
-const SEdit kEdits[] = {
+const SOptionsPageGridEdit kOptionsPageGridEdits[] = {
     {IDC_GRID_ORTHO_INTERVAL, IDC_LABEL_INTERVAL, GRID_ORTHO_INTERVAL, "Interval:"},
     {IDC_GRID_PERSPECTIVE_SIZE, IDC_LABEL_SIZE, GRID_PERSPECTIVE_SIZE, "Grid size:"},
     {IDC_GRID_PERSPECTIVE_DIVS, IDC_LABEL_DIVS, GRID_PERSPECTIVE_DIVS, "Grid divs:"},
@@ -60,7 +60,7 @@ COptionsPageGrid::COptionsPageGrid(wxWindow* parent) : COptionsPage(parent, "Gri
     auto addCheck = [this](wxSizer* sizer, const SSwitchCheck& check) {
         AddSwitchCheck(sizer, check, [this] { OnControlChanged(); });
     };
-    auto addEdit = [this](wxSizer* sizer, const SEdit& edit) {
+    auto addEdit = [this](wxSizer* sizer, const SOptionsPageGridEdit& edit) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         auto* label = new wxStaticText(this, edit.label, edit.text);
         m_labels[edit.label] = label;
@@ -73,15 +73,15 @@ COptionsPageGrid::COptionsPageGrid(wxWindow* parent) : COptionsPage(parent, "Gri
     };
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    addCheck(top, kChecks[0]);
-    addEdit(top, kEdits[0]);
-    addCheck(top, kChecks[1]);
-    addCheck(top, kChecks[2]);
-    addEdit(top, kEdits[1]);
-    addEdit(top, kEdits[2]);
-    addCheck(top, kChecks[3]);
-    addCheck(top, kChecks[4]);
-    addCheck(top, kChecks[5]);
+    addCheck(top, kOptionsPageGridChecks[0]);
+    addEdit(top, kOptionsPageGridEdits[0]);
+    addCheck(top, kOptionsPageGridChecks[1]);
+    addCheck(top, kOptionsPageGridChecks[2]);
+    addEdit(top, kOptionsPageGridEdits[1]);
+    addEdit(top, kOptionsPageGridEdits[2]);
+    addCheck(top, kOptionsPageGridChecks[3]);
+    addCheck(top, kOptionsPageGridChecks[4]);
+    addCheck(top, kOptionsPageGridChecks[5]);
 
     top->Add(new wxStaticText(this, wxID_ANY, "Snap To Grid custom values:"), 0, wxALL, 3);
     auto* snap = new wxBoxSizer(wxHORIZONTAL);
@@ -114,15 +114,15 @@ void COptionsPageGrid::OnFirstShow() {
 
 void COptionsPageGrid::WriteControls() {
     m_writing = true;
-    ShowSwitches(kChecks, m_copy);
-    for (const SEdit& edit : kEdits) m_edits[edit.control]->ChangeValue(std::to_string(m_copy.GetInt(edit.key)));
+    ShowSwitches(kOptionsPageGridChecks, m_copy);
+    for (const SOptionsPageGridEdit& edit : kOptionsPageGridEdits) m_edits[edit.control]->ChangeValue(std::to_string(m_copy.GetInt(edit.key)));
     m_writing = false;
     UpdateEnabledStates();
 }
 
 bool COptionsPageGrid::ReadControls() {
-    ReadSwitches(kChecks, m_copy);
-    for (const SEdit& edit : kEdits) {
+    ReadSwitches(kOptionsPageGridChecks, m_copy);
+    for (const SOptionsPageGridEdit& edit : kOptionsPageGridEdits) {
         options::SIntegerField field = options::ExchangeInteger(m_edits[edit.control]->GetValue().ToStdString());
         if (!field.value) {
             options::ShowFieldMessage(field.message);

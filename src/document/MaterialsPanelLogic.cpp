@@ -26,7 +26,7 @@ std::string Lowercase(std::string text) {
     return text;
 }
 
-bool HoldsSelectedTriangle(const CGroup& group) {
+bool MaterialsPanelLogicHoldsSelectedTriangle(const CGroup& group) {
     return std::any_of(group.triangles.begin(), group.triangles.end(),
                        [](const CTriangle* triangle) { return triangle->selected; });
 }
@@ -219,7 +219,7 @@ void CMaterialsPanelLogic::OnAssignMaterial() {
     if (doc == nullptr || doc->IsSelectionEmpty(false)) return;
     CMaterial* material = doc->GetMaterial(m_selected);
     for (CGroup* group : doc->workingState->groups)
-        if (HoldsSelectedTriangle(*group)) group->material = material;
+        if (MaterialsPanelLogicHoldsSelectedTriangle(*group)) group->material = material;
     doc->RebuildSelection();
     doc->SaveState("Assign Material");
     Host().RedrawViews();

@@ -64,7 +64,7 @@ struct SPositionHash {
     }
 };
 
-bool MakeKey(const CVector3& p, SPositionKey& key) {
+bool SmdReaderMakeKey(const CVector3& p, SPositionKey& key) {
     const float values[3] = {p.x, p.y, p.z};
     for (int i = 0; i < 3; ++i) {
         if (std::isnan(values[i])) return false;
@@ -215,7 +215,7 @@ private:
 
     CVertex* FindVertex(const CVector3& p) const {
         SPositionKey key;
-        if (!MakeKey(p, key)) return nullptr;
+        if (!SmdReaderMakeKey(p, key)) return nullptr;
         const auto it = m_vertexAt.find(key);
         return it == m_vertexAt.end() ? nullptr : it->second;
     }
@@ -227,7 +227,7 @@ private:
         vertex->boneIndex = m_cornerBone < 0 ? -1 : static_cast<int32_t>(m_firstBone + m_cornerBone);
         m_state.vertices.Add(vertex);
         SPositionKey key;
-        if (MakeKey(p, key)) m_vertexAt.emplace(key, vertex);  // the first at a position stays
+        if (SmdReaderMakeKey(p, key)) m_vertexAt.emplace(key, vertex);  // the first at a position stays
         return vertex;
     }
 

@@ -37,7 +37,7 @@ std::string_view FirstWord(std::string_view line) { return CWordSplitter(line).N
 
 namespace {
 
-locale_t CLocale() {
+locale_t TextScannerCLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
 }
@@ -47,7 +47,7 @@ locale_t CLocale() {
 size_t ParseFloatWithC(std::string_view text, float& value) {
     const std::string copy(text);
     char* end = nullptr;
-    const float parsed = strtof_l(copy.c_str(), &end, CLocale());
+    const float parsed = strtof_l(copy.c_str(), &end, TextScannerCLocale());
     const size_t used = static_cast<size_t>(end - copy.c_str());
     if (used > 0) value = parsed;
     return used;

@@ -47,7 +47,7 @@ bool PassesFilter(int filter, int selected, int total) {
     return true;
 }
 
-void Colour(const CVector3& c) {
+void PolygonDrawColour(const CVector3& c) {
     const GLfloat rgb[3] = {c.x, c.y, c.z};
     glColor3fv(rgb);
 }
@@ -58,9 +58,9 @@ template <class ColourOf>
 void DrawUVColouredByNormal(const CPolygon& patch, bool cornerNormals, ColourOf colourOf) {
     glBegin(GL_TRIANGLES);
     for (const CTriangle* triangle : patch.triangles) {
-        if (!cornerNormals) Colour(colourOf(triangle->faceNormal));
+        if (!cornerNormals) PolygonDrawColour(colourOf(triangle->faceNormal));
         for (int k = 0; k < 3; ++k) {
-            if (cornerNormals) Colour(colourOf(triangle->cornerNormals[k]));
+            if (cornerNormals) PolygonDrawColour(colourOf(triangle->cornerNormals[k]));
             EmitCorner(triangle, k, true);
         }
     }

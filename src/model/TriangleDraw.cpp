@@ -13,7 +13,7 @@
 namespace {
 void EmitPosition(const CVertex* v) { glVertex3f(v->x, v->y, v->z); }
 void EmitNormal(const CVector3& n) { glNormal3f(n.x, n.y, n.z); }
-bool GhostMode() { return g_pDoc != nullptr && g_pDoc->ghostMode; }
+bool TriangleDrawGhostMode() { return g_pDoc != nullptr && g_pDoc->ghostMode; }
 }  // namespace
 
 void CTriangle::DrawFlat() const {
@@ -50,7 +50,7 @@ void CTriangle::DrawVertexColours(bool highlight, uint8_t alpha) const {
 }
 
 void CTriangle::DrawWire(int filter, bool overlay, uint8_t alpha) const {
-    if (!visible && !GhostMode()) return;
+    if (!visible && !TriangleDrawGhostMode()) return;
     if (filter == 0 && selected) return;
     if (filter == 1 && !selected) return;
     ESettingKey key;

@@ -9,7 +9,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 263;
+constexpr int kClipDialogTemplate = 263;
 constexpr float kGripPixels = 10.0f;
 
 bool ShiftOrCtrl(unsigned flags) { return (flags & (MK_SHIFT | MK_CONTROL)) != 0; }
@@ -40,7 +40,7 @@ bool FirstCrossingEdge(const CTriangle* t, const CVector3& a, const CVector3& no
 }
 }  // namespace
 
-CToolClip::CToolClip() : CTool(kDialogTemplate) {
+CToolClip::CToolClip() : CTool(kClipDialogTemplate) {
     Dialog().SetControls({
         {ID_GROUP_BOX, EControlKind::Group, "Clip Tool"},
         {ID_CLIP, EControlKind::Button, "Clip"},

@@ -14,7 +14,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 161;
+constexpr int kCylinderDialogTemplate = 161;
 
 CTexCoord CircleTex(int n, int i, float scale) {
     CTexCoord t;
@@ -24,7 +24,7 @@ CTexCoord CircleTex(int n, int i, float scale) {
 
 }  // namespace
 
-CToolCylinder::CToolCylinder() : CToolStagedShape(kDialogTemplate, "Cylinder") {
+CToolCylinder::CToolCylinder() : CToolStagedShape(kCylinderDialogTemplate, "Cylinder") {
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
         {ID_STACKS, EControlKind::IntEdit, "Stacks:"},

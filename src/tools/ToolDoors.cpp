@@ -10,7 +10,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 267;
+constexpr int kDoorsDialogTemplate = 267;
 constexpr uint32_t kSelectedColour = gamedata::Rgb(255, 80, 80);
 constexpr float kLeafWidth = 9.0f;
 constexpr float kLeafHeight = 20.0f;
@@ -28,7 +28,7 @@ std::vector<CVector3> LeafStrip(const CVector3& hinge, float angle, float h) {
 }  // namespace
 
 CToolDoors::CToolDoors()
-    : CTool(kDialogTemplate),
+    : CTool(kDoorsDialogTemplate),
       m_doors(&CState::doors, CBoneListEditor::SHooks{nullptr, nullptr, [this](int index) { DoorSelected(index); }}) {
     Dialog().SetControls({
         {ID_TITLE, EControlKind::Label, "Doors (Pelmar)"},

@@ -21,7 +21,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 170;
+constexpr int kExtrudeDialogTemplate = 170;
 constexpr float kNoHit = 9999.0f;
 constexpr uint32_t kBorderColour = 0x000064FA;  // (250, 100, 0)
 const char* const kSidesName = "Extrude sides";
@@ -172,7 +172,7 @@ void DropTrianglesOnOneVertexTwice(CState& state) {
 }
 }  // namespace
 
-CToolExtrude::CToolExtrude() : CToolBaseShape(kDialogTemplate, "Extrude") {
+CToolExtrude::CToolExtrude() : CToolBaseShape(kExtrudeDialogTemplate, "Extrude") {
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
         {ID_EXTRUDE, EControlKind::Radio, "Extrude"},

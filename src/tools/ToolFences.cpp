@@ -7,11 +7,11 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 265;
+constexpr int kFencesDialogTemplate = 265;
 }  // namespace
 
 CToolFences::CToolFences()
-    : CTool(kDialogTemplate), m_fences({&CState::fences, "Create Fence", "Delete Fence", "Drag Fence Node", false}) {
+    : CTool(kFencesDialogTemplate), m_fences({&CState::fences, "Create Fence", "Delete Fence", "Drag Fence Node", false}) {
     Dialog().SetControls({
         {ID_TITLE, EControlKind::Label, "Fences (Pelmar)"},
         {ID_MODE_TEXT, EControlKind::Label, "Mode:"},

@@ -17,7 +17,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 165;
+constexpr int kLatheDialogTemplate = 165;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 constexpr float kAxisReach = 2000.0f;  // pixels: the drawn and tested axis runs this far both ways
 constexpr float kSnapPixels = 5.0f;
@@ -27,8 +27,8 @@ constexpr uint32_t kSegmentColours[3] = {0x0000FF00, 0x00FF0000, 0x00FFFF80};
 constexpr uint32_t kMirrorColours[3] = {0x0000C800, 0x00C80000, 0x00FFFF80};
 const char* const kColourSuffix[3] = {" - Green", " - Blue", " - Cyan"};
 
-bool Shift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
-bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
+bool LatheShift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
+bool LatheCtrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
 uint32_t Setting(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 
 // a x (1 - q) + b x q per channel, truncated.
@@ -42,7 +42,7 @@ uint32_t Blend(uint32_t a, uint32_t b, float q) {
 }
 }  // namespace
 
-CToolLathe::CToolLathe() : CToolBaseShape(kDialogTemplate, "Lathe") {
+CToolLathe::CToolLathe() : CToolBaseShape(kLatheDialogTemplate, "Lathe") {
     ShowSnapCrosshair = true;
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
@@ -242,7 +242,7 @@ CVector3 CToolLathe::FootOnAxis(const CVector3& point) const {
 bool CToolLathe::OnViewLButtonDown(unsigned flags, SViewPoint) {
     CViewServices* view = ActiveView();
     if (view == nullptr || (m_drawingView != nullptr && view != m_drawingView) || !view->IsAxisView() ||
-        Shift(flags) || Ctrl(flags))
+        LatheShift(flags) || LatheCtrl(flags))
         return false;
     ShowSnapCrosshair = false;
     if (m_outline.empty()) {
@@ -271,7 +271,7 @@ bool CToolLathe::OnViewLButtonDown(unsigned flags, SViewPoint) {
 
 bool CToolLathe::OnViewMouseMove(unsigned flags, SViewPoint point) {
     CViewServices* view = ActiveView();
-    if (m_drawingView == nullptr || view == nullptr || !view->IsAxisView() || Shift(flags) || Ctrl(flags) ||
+    if (m_drawingView == nullptr || view == nullptr || !view->IsAxisView() || LatheShift(flags) || LatheCtrl(flags) ||
         (!m_outline.empty() && view != m_drawingView))
         return false;
     CVector3 current = view->GetCursorPoint();
@@ -334,7 +334,7 @@ bool CToolLathe::OnViewMouseMove(unsigned flags, SViewPoint point) {
 
 bool CToolLathe::OnViewLButtonUp(unsigned flags, SViewPoint) {
     CViewServices* view = ActiveView();
-    if (view == nullptr || !view->IsAxisView() || Shift(flags) || Ctrl(flags)) return false;
+    if (view == nullptr || !view->IsAxisView() || LatheShift(flags) || LatheCtrl(flags)) return false;
     EnableButtons();
     return true;
 }

@@ -17,8 +17,8 @@
 #include "platform/FlatPointerMap.h"
 
 namespace {
-constexpr int kDialogTemplate = 182;
-constexpr float kNoHit = 9999.0f;
+constexpr int kMappingDialogTemplate = 182;
+constexpr float kMappingNoHit = 9999.0f;
 constexpr float kNormalLength = 5.0f;
 
 CToolMapping::UnwrapRunner& Runner() {
@@ -38,7 +38,7 @@ void CToolMapping::SetUnwrapRunner(UnwrapRunner runner) { Runner() = std::move(r
 
 bool CToolMapping::HasUnwrapRunner() { return static_cast<bool>(Runner()); }
 
-CToolMapping::CToolMapping() : CTool(kDialogTemplate) {
+CToolMapping::CToolMapping() : CTool(kMappingDialogTemplate) {
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
         {ID_TYPE_LABEL, EControlKind::Label, "Mapping Type:"},
@@ -239,7 +239,7 @@ bool CToolMapping::OnViewMouseMove(unsigned flags, SViewPoint point) {
     if (!view->IsAxisView() && !Pressed && g_pDoc != nullptr) {
         CVector3 nearPoint, farPoint;
         if (view->GetPickSegment(point.x, point.y, nearPoint, farPoint)) {
-            float best = kNoHit;
+            float best = kMappingNoHit;
             for (const CGroup* group : g_pDoc->workingState->groups) {
                 if (!group->visible) continue;
                 for (const CTriangle* triangle : group->triangles) {

@@ -13,23 +13,23 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 156;
+constexpr int kMirrorDialogTemplate = 156;
 constexpr float kEdgeSnapPixels = 5.0f;
 constexpr float kLinePixels = 2000.0f;
 
-bool ShiftOrCtrl(unsigned flags) { return (flags & (MK_SHIFT | MK_CONTROL)) != 0; }
+bool MirrorShiftOrCtrl(unsigned flags) { return (flags & (MK_SHIFT | MK_CONTROL)) != 0; }
 
 // The active view when the mouse hooks are the tool's: an axis view without Shift or Ctrl.
 CViewServices* WorkingView(unsigned flags) {
     CViewServices* view = CTool::ActiveView();
-    if (view == nullptr || !view->IsAxisView() || ShiftOrCtrl(flags) || g_pDoc == nullptr) return nullptr;
+    if (view == nullptr || !view->IsAxisView() || MirrorShiftOrCtrl(flags) || g_pDoc == nullptr) return nullptr;
     return view;
 }
 
-uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+uint32_t MirrorColour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 }  // namespace
 
-CToolMirror::CToolMirror() : CTool(kDialogTemplate), Mode(ID_MIRROR_VERTICAL) {}
+CToolMirror::CToolMirror() : CTool(kMirrorDialogTemplate), Mode(ID_MIRROR_VERTICAL) {}
 
 bool CToolMirror::IsCloneMode() const { return Mode == ID_MIRROR_CLONE_VERTICAL || Mode == ID_MIRROR_CLONE_HORIZONTAL; }
 
@@ -118,16 +118,16 @@ void CToolMirror::DrawOverlay(CViewServices& view) {
         const float length = kLinePixels / view.GetZoom();
         const CVector2 offset = IsVerticalMode() ? CVector2(length, 0.0f) : CVector2(0.0f, length);
         const int axis = view.GetViewAxis();
-        painter.SetColour(Colour(COLOR_OUTLINE));
+        painter.SetColour(MirrorColour(COLOR_OUTLINE));
         painter.Begin(EPrimitive::Lines);
         painter.Vertex(MirrorPoint + (-offset).LiftFromAxisPlane(axis));
         painter.Vertex(MirrorPoint + offset.LiftFromAxisPlane(axis));
         painter.End();
     }
-    painter.SetColour(Colour(IsCloneMode() ? COLOR_MIRROR_COPY : COLOR_MIRROR));
+    painter.SetColour(MirrorColour(IsCloneMode() ? COLOR_MIRROR_COPY : COLOR_MIRROR));
     painter.BoxWire(BoxMin, BoxMax);
     CVector3 shift;
     shift[MirrorAxis] = 2.0f * (m - (BoxMin[MirrorAxis] + BoxMax[MirrorAxis]) / 2.0f);
-    painter.SetColour(Colour(COLOR_MIRROR_COPY));
+    painter.SetColour(MirrorColour(COLOR_MIRROR_COPY));
     painter.BoxWire(BoxMin + shift, BoxMax + shift);
 }

@@ -14,8 +14,8 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 153;
-constexpr float kNoHit = 9999.0f;
+constexpr int kMoveDialogTemplate = 153;
+constexpr float kMoveNoHit = 9999.0f;
 // Movement per pixel along a picked face, per unit of the hit's distance.
 constexpr float kPerspectiveRate = 0.002f;
 // The centre handles: hovered within this many pixels across and along a line.
@@ -24,7 +24,7 @@ constexpr int kHandleAlong = 50;
 // The handles are drawn in units of which 100 are 50 pixels.
 constexpr float kHandleUnitPixels = 0.5f;
 
-bool ShiftOrCtrl(unsigned flags) { return (flags & (MK_SHIFT | MK_CONTROL)) != 0; }
+bool MoveShiftOrCtrl(unsigned flags) { return (flags & (MK_SHIFT | MK_CONTROL)) != 0; }
 
 CVector3 Snapped(CVector3 v, float step) {
     SnapToStep3D(v.x, v.y, v.z, step);
@@ -32,7 +32,7 @@ CVector3 Snapped(CVector3 v, float step) {
 }
 }  // namespace
 
-CToolMove::CToolMove() : CTool(kDialogTemplate) {
+CToolMove::CToolMove() : CTool(kMoveDialogTemplate) {
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
         {ID_X, EControlKind::Edit, "X:"},
@@ -166,7 +166,7 @@ bool CToolMove::OnViewLButtonDown(unsigned flags, SViewPoint point) {
         // The nearest selected triangle under the mouse picks the direction.
         CVector3 nearPoint, farPoint;
         if (view->GetPickSegment(point.x, point.y, nearPoint, farPoint)) {
-            float best = kNoHit;
+            float best = kMoveNoHit;
             const CTriangle* winner = nullptr;
             const bool twoSided = view->GetDrawBackfaces();
             for (const CGroup* group : g_pDoc->workingState->groups) {
@@ -227,7 +227,7 @@ bool CToolMove::OnViewMouseMove(unsigned flags, SViewPoint point) {
     CViewServices* view = ActiveView();
     if (view == nullptr || g_pDoc == nullptr) return false;
     const bool axisView = view->IsAxisView();
-    if ((!axisView && !(Pressed && PerspectiveDrag)) || ShiftOrCtrl(flags)) return false;
+    if ((!axisView && !(Pressed && PerspectiveDrag)) || MoveShiftOrCtrl(flags)) return false;
 
     CVector3 step;
     if (PerspectiveDrag && Pressed) {

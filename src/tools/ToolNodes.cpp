@@ -10,7 +10,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 264;
+constexpr int kNodesDialogTemplate = 264;
 const char* const kModeTexts[8] = {"Add Node",         "Delete Node",        "Add Wall",
                                    "Delete Wall",      "Move Wall",          "Assign Buildpart",
                                    "Assign Buildpart 0", "Assign Buildpart -1"};
@@ -37,7 +37,7 @@ COwnedObjArray<CNode>* Nodes() {
 }  // namespace
 
 CToolNodes::CToolNodes()
-    : CTool(kDialogTemplate),
+    : CTool(kNodesDialogTemplate),
       m_walls({&CState::walls, "Create Wall", "Delete Wall", "Drag Wall Node", true}) {
     std::vector<SControlSpec> controls = {{ID_TITLE, EControlKind::Label, "Nodes (Pelmar)"},
                                           {ID_MODE_TEXT, EControlKind::Label, "Mode:"}};

@@ -14,11 +14,11 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 158;
+constexpr int kPlaneDialogTemplate = 158;
 const char* const kRangeMessage = "Enter an integer between 1 and 1024.";
 
-bool Shift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
-bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
+bool PlaneShift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
+bool PlaneCtrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
 
 // Rows or columns from an edit: 1..1024, with 0 read as 1; nothing for
 // anything else.
@@ -29,7 +29,7 @@ std::optional<int> ParseCells(const std::string& text) {
 }
 }  // namespace
 
-CToolPlane::CToolPlane() : CToolBaseShape(kDialogTemplate, "Plane") {
+CToolPlane::CToolPlane() : CToolBaseShape(kPlaneDialogTemplate, "Plane") {
     ShowSnapCrosshair = true;
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
@@ -140,7 +140,7 @@ void CToolPlane::DrawPreview(CPainter& painter) {
 
 bool CToolPlane::Accepts(unsigned flags) {
     CViewServices* view = ActiveView();
-    return view != nullptr && view->IsAxisView() && !Shift(flags) && !Ctrl(flags);
+    return view != nullptr && view->IsAxisView() && !PlaneShift(flags) && !PlaneCtrl(flags);
 }
 
 bool CToolPlane::OnViewLButtonDown(unsigned flags, SViewPoint) {

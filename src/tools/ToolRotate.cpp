@@ -17,14 +17,14 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 154;
+constexpr int kRotateDialogTemplate = 154;
 constexpr double kDegreesPerRadian = 57.29577791868205;
 // Vertex tags while a turn runs: on the selected-vertex list, inside or on its border.
 constexpr uint8_t kInside = 1;
 constexpr uint8_t kBorder = 2;
 
-bool Shift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
-bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
+bool RotateShift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
+bool RotateCtrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
 
 uint32_t AxisColour(int axis) {
     const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
@@ -39,7 +39,7 @@ void IntoViewPlane(CPainter& painter, const CVector3& centre, int axis) {
 }
 }  // namespace
 
-CToolRotate::CToolRotate() : CTool(kDialogTemplate) {
+CToolRotate::CToolRotate() : CTool(kRotateDialogTemplate) {
     GrabRadius = static_cast<float>(ScaleForDpi(5));
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
@@ -232,7 +232,7 @@ void CToolRotate::TurnClones(int axis, double turn, bool make) {
 
 bool CToolRotate::OnViewLButtonDown(unsigned flags, SViewPoint) {
     CViewServices* view = ActiveView();
-    if (view == nullptr || g_pDoc == nullptr || !view->IsAxisView() || Shift(flags) || Ctrl(flags)) return false;
+    if (view == nullptr || g_pDoc == nullptr || !view->IsAxisView() || RotateShift(flags) || RotateCtrl(flags)) return false;
     const int axis = view->GetViewAxis();
     const CVector3 p = view->GetOrthoCursor();
     SnapTo45 = g_bZKeyDown;
@@ -252,7 +252,7 @@ bool CToolRotate::OnViewLButtonDown(unsigned flags, SViewPoint) {
 bool CToolRotate::OnViewMouseMove(unsigned flags, SViewPoint) {
     CViewServices* view = ActiveView();
     if (view == nullptr || g_pDoc == nullptr || !view->IsAxisView()) return false;
-    if (Shift(flags) != Ctrl(flags) && !Pressed) return false;
+    if (RotateShift(flags) != RotateCtrl(flags) && !Pressed) return false;
     const int axis = view->GetViewAxis();
     const CVector3 p = view->GetOrthoCursor();
     if (Pressed) Pivots.Drag(axis, p - CursorPoint, Host().IsSnapToGrid(), Host().GetSnapStep());

@@ -17,7 +17,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 155;
+constexpr int kScaleDialogTemplate = 155;
 constexpr float kGizmoPixels = 10.0f;   // r: the pivot square is r wide
 constexpr float kHandlePixels = 6.0f;   // handles are hit within a 6-pixel box
 constexpr float kArmLength = 7.5f;      // arms reach 7.5 r from the pivot
@@ -31,7 +31,7 @@ bool ShiftOrCtrl(unsigned flags) { return (flags & (MK_SHIFT | MK_CONTROL)) != 0
 
 uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 
-uint32_t AxisColour(int axis) {
+uint32_t ScaleAxisColour(int axis) {
     const ESettingKey keys[3] = {COLOR_X, COLOR_Y, COLOR_Z};
     return ScaledColour(Colour(keys[axis < 0 || axis > 2 ? 2 : axis]), 0.8f);
 }
@@ -56,7 +56,7 @@ void Square(const CViewServices& view, const CVector3& c, float h, CVector3 out[
 }
 }  // namespace
 
-CToolScale::CToolScale() : CTool(kDialogTemplate) {
+CToolScale::CToolScale() : CTool(kScaleDialogTemplate) {
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
         {ID_FACTOR_X, EControlKind::Edit, "X:"},
@@ -504,7 +504,7 @@ void CToolScale::DrawOverlay(CViewServices& view) {
     // The arms.
     painter.SetLineWidth(2.0f);
     for (int k = 0; k < 3; ++k) {
-        painter.SetColour(locked[k] ? AxisColour(k) : active);
+        painter.SetColour(locked[k] ? ScaleAxisColour(k) : active);
         painter.Begin(EPrimitive::Lines);
         for (float sign : {-1.0f, 1.0f}) {
             CVector3 from = e, to = e;
@@ -527,7 +527,7 @@ void CToolScale::DrawOverlay(CViewServices& view) {
         for (int i = 0; i < 4; ++i) painter.Vertex(square[i]);
         painter.End();
     };
-    painter.SetColour(AxisColour(a), kGizmoAlpha);
+    painter.SetColour(ScaleAxisColour(a), kGizmoAlpha);
     outline(inner);
     painter.SetColour(active, kGizmoAlpha);
     outline(middle);

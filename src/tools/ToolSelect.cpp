@@ -15,7 +15,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 152;
+constexpr int kSelectDialogTemplate = 152;
 const char* const kSection = kSettingsSection;
 const char* const kByVertexKey = "TOOL_SELECT_BY_VERTEX";
 const char* const kIgnoreBackfacesKey = "TOOL_SELECT_IGNORE_BACKFACES";
@@ -26,8 +26,8 @@ constexpr uint8_t kRectAlpha = 64;
 // Face normals within this Manhattan distance are one direction.
 constexpr float kSameNormalTolerance = 0.001f;
 
-bool Shift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
-bool Ctrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
+bool SelectShift(unsigned flags) { return (flags & MK_SHIFT) != 0; }
+bool SelectCtrl(unsigned flags) { return (flags & MK_CONTROL) != 0; }
 
 // The coplanar patch of a triangle as CTriangle::NewCoplanarPolygon(true, 0)
 // gathers it (the triangles of its group reached over shared edges whose
@@ -82,7 +82,7 @@ void ApplyPatchOnce(CTriangle* triangle, bool select, std::unordered_set<const C
 }
 }  // namespace
 
-CToolSelect::CToolSelect() : CTool(kDialogTemplate) {
+CToolSelect::CToolSelect() : CTool(kSelectDialogTemplate) {
     CProfile& profile = Host().Profile();
     ByVertex = profile.GetInt(kSection, kByVertexKey, 0) != 0;
     IgnoreBackfaces = profile.GetInt(kSection, kIgnoreBackfacesKey, 0) != 0;
@@ -196,14 +196,14 @@ bool CToolSelect::IsTriangleInRect(const CVector3& c0, const CVector3& c1, const
 
 bool CToolSelect::OnViewLButtonDown(unsigned flags, SViewPoint point) {
     CViewServices* view = ActiveView();
-    if (Ctrl(flags) || view == nullptr) return false;
+    if (SelectCtrl(flags) || view == nullptr) return false;
     Selecting = true;
     Pressed = true;
     if (view->IsAxisView()) {
         PressPoint = view->GetOrthoCursor();
         return true;
     }
-    if (Shift(flags)) {
+    if (SelectShift(flags)) {
         PickByRay(flags, point, true);
         RayPainting = true;
         return true;
@@ -230,7 +230,7 @@ bool CToolSelect::OnViewMouseMove(unsigned flags, SViewPoint point) {
             return true;
         }
     }
-    if ((flags & MK_RBUTTON) != 0 && Shift(flags) && !axisView) {
+    if ((flags & MK_RBUTTON) != 0 && SelectShift(flags) && !axisView) {
         PickByRay(flags, point, false);
         view->Redraw();
         return true;
@@ -240,11 +240,11 @@ bool CToolSelect::OnViewMouseMove(unsigned flags, SViewPoint point) {
 
 bool CToolSelect::OnViewLButtonUp(unsigned flags, SViewPoint point) {
     CViewServices* view = ActiveView();
-    if (Ctrl(flags) || view == nullptr || g_pDoc == nullptr) return false;
+    if (SelectCtrl(flags) || view == nullptr || g_pDoc == nullptr) return false;
     if (!view->IsAxisView()) {
         if (Pressed && !Moved) {
             // A click: clear (unless Shift), then pick.
-            if (!Shift(flags)) g_pDoc->SelectNone();
+            if (!SelectShift(flags)) g_pDoc->SelectNone();
             PickByRay(flags, point, true);
             RedrawViews();
             g_pDoc->SaveState("Select");
@@ -264,7 +264,7 @@ bool CToolSelect::OnViewLButtonUp(unsigned flags, SViewPoint point) {
 bool CToolSelect::FinishRect(unsigned flags) {
     CViewServices* view = ActiveView();
     Dialog().ReadControls(true);
-    if (!Shift(flags)) g_pDoc->SelectNone();
+    if (!SelectShift(flags)) g_pDoc->SelectNone();
     CursorPoint = view->GetOrthoCursor();
     if (CursorPoint == PressPoint) {
         // A click: a box of 2 pixels half size round the point for vertices, 0.1 pixel for triangles.
@@ -284,7 +284,7 @@ bool CToolSelect::FinishRect(unsigned flags) {
 bool CToolSelect::OnViewRButtonDown(unsigned flags, SViewPoint point) {
     if (Pressed) return true;  // a left gesture is under way
     CViewServices* view = ActiveView();
-    if (!Shift(flags) || view == nullptr) return false;
+    if (!SelectShift(flags) || view == nullptr) return false;
     Selecting = false;
     if (!view->IsAxisView()) {
         PickByRay(flags, point, false);
@@ -299,7 +299,7 @@ bool CToolSelect::OnViewRButtonDown(unsigned flags, SViewPoint point) {
 bool CToolSelect::OnViewRButtonUp(unsigned flags, SViewPoint point) {
     if (Pressed) return OnViewLButtonUp(flags, point);
     CViewServices* view = ActiveView();
-    if (Shift(flags) && view != nullptr && !view->IsAxisView() && g_pDoc != nullptr) {
+    if (SelectShift(flags) && view != nullptr && !view->IsAxisView() && g_pDoc != nullptr) {
         g_pDoc->SaveState("Select");
         return true;
     }
@@ -408,9 +408,9 @@ void CToolSelect::PickByRay(unsigned flags, SViewPoint point, bool selectFlag) {
     CVector3 nearPoint, farPoint;
     if (view->GetPickSegment(point.x, point.y, nearPoint, farPoint)) {
         if (SelectMode == MODE_VERTEX || ByVertex)
-            PickVerticesByRay(Shift(flags), selectFlag, nearPoint, farPoint);
+            PickVerticesByRay(SelectShift(flags), selectFlag, nearPoint, farPoint);
         else
-            PickTriangleByRay(Shift(flags), nearPoint, farPoint, view->GetDrawBackfaces());
+            PickTriangleByRay(SelectShift(flags), nearPoint, farPoint, view->GetDrawBackfaces());
     }
     g_pDoc->RebuildSelection();
 }

@@ -10,7 +10,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 266;
+constexpr int kSkeletonDialogTemplate = 266;
 constexpr uint32_t kSelectedColour = gamedata::Rgb(255, 80, 80);
 constexpr uint32_t kBindingColour = gamedata::Rgb(255, 200, 100);
 constexpr uint8_t kBindingAlpha = 150;
@@ -64,7 +64,7 @@ void RemoveKeys(int index) {
 }  // namespace skeleton_keys
 
 CToolSkeleton::CToolSkeleton()
-    : CTool(kDialogTemplate),
+    : CTool(kSkeletonDialogTemplate),
       m_bones(&CState::bones, CBoneListEditor::SHooks{[](int index) { skeleton_keys::InsertRestKeys(index); },
                                                       [this](int index) { BoneDeleted(index); }, nullptr}) {
     Dialog().SetControls({

@@ -14,7 +14,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 160;
+constexpr int kSphereDialogTemplate = 160;
 constexpr int kCountsGrid = 0;        // the count edits checked together: stacks and sides
 constexpr int kCountsIterations = 1;  // the iterations edit on its own
 constexpr int kSpinMax = 32767;
@@ -40,7 +40,7 @@ std::string RadiusText(float radius) {
 }
 }  // namespace
 
-CToolSphere::CToolSphere() : CToolPrimitive(kDialogTemplate, "Sphere") {
+CToolSphere::CToolSphere() : CToolPrimitive(kSphereDialogTemplate, "Sphere") {
     CToolDialog& dialog = Dialog();
     dialog.SetControls({
         {ID_TYPE_SPHERE, EControlKind::Radio, "Sphere"},

@@ -21,7 +21,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr int kDialogTemplate = 157;
+constexpr int kTriangleDialogTemplate = 157;
 const char* const kSection = kSettingsSection;
 const char* const kTwoSidedKey = "TRI_TWO_SIDED";
 const char* const kSnapKey = "TRI_SNAP";
@@ -60,7 +60,7 @@ bool PointNearRay(const CVector3& p, const CVector3& a, const CVector3& b, float
 }
 }  // namespace
 
-CToolTriangle::CToolTriangle() : CTool(kDialogTemplate) {
+CToolTriangle::CToolTriangle() : CTool(kTriangleDialogTemplate) {
     ShowSnapCrosshair = true;
     CProfile& profile = Host().Profile();
     TwoSided = profile.GetInt(kSection, kTwoSidedKey, 0) != 0;

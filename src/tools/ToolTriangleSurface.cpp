@@ -29,7 +29,7 @@
 #include "tools/ViewServices.h"
 
 namespace {
-constexpr float kNoHit = 9999.0f;
+constexpr float kTriangleSurfaceNoHit = 9999.0f;
 // Face normals within this of each other (as a dot product off 1) face alike.
 constexpr float kFacing = 0.0001f;
 // While drawing, a hit triangle may differ a little more from the current one.
@@ -55,7 +55,7 @@ bool InBackPlaneOf(const CTriangle* t, const CTriangle* s) {
     return FacesAgainst(t, s) && std::fabs(PlaneOffset(t) + PlaneOffset(s)) < kPlaneOffset;
 }
 
-CVector2 Planar(const CVertex* vertex, int axis) { return vertex->GetPosition().ProjectToAxisPlane(axis); }
+CVector2 TriangleSurfacePlanar(const CVertex* vertex, int axis) { return vertex->GetPosition().ProjectToAxisPlane(axis); }
 }  // namespace
 
 // --- mouse ------------------------------------------------------------------------------------
@@ -65,7 +65,7 @@ CVertex* CToolTriangle::SurfaceMouseMove(CViewServices& view, SViewPoint point) 
     CTriangle* hitTriangle = nullptr;
     CVector3 hitPoint;
     if (view.GetPickSegment(point.x, point.y, nearPoint, farPoint)) {
-        float best = kNoHit;
+        float best = kTriangleSurfaceNoHit;
         for (CGroup* group : g_pDoc->workingState->groups) {
             if (!group->visible) continue;
             for (CTriangle* triangle : group->triangles) {
@@ -159,7 +159,7 @@ void CToolTriangle::MarkSurfaceTriangles() {
     CVertex* from = Outline[n - 2];
     CVertex* to = Outline[n - 1];
     const int axis = SurfaceAxis;
-    const CVector2 s0 = Planar(from, axis), s1 = Planar(to, axis);
+    const CVector2 s0 = TriangleSurfacePlanar(from, axis), s1 = TriangleSurfacePlanar(to, axis);
     const bool alongEdge = from->OtherTriangleSharing(to, nullptr) != nullptr;
     const bool closes = to->GetPosition() == Outline[0]->GetPosition();
     const bool underPoint = TwoSided && SnapTarget == nullptr;
@@ -172,7 +172,7 @@ void CToolTriangle::MarkSurfaceTriangles() {
                 for (int k = 0; k < 3 && !crossed; ++k) {
                     const auto edge = t->GetEdge(k);
                     if (edge->vertexA == to || edge->vertexB == to) continue;
-                    const CVector2 a = Planar(edge->vertexA, axis), b = Planar(edge->vertexB, axis);
+                    const CVector2 a = TriangleSurfacePlanar(edge->vertexA, axis), b = TriangleSurfacePlanar(edge->vertexB, axis);
                     crossed = IntersectSegments2D(s0.x, s0.y, s1.x, s1.y, a.x, a.y, b.x, b.y);
                 }
             bool enclosed = false;
@@ -182,8 +182,8 @@ void CToolTriangle::MarkSurfaceTriangles() {
             }
             bool under = false;
             if (underPoint) {
-                const CVector2 a = Planar(t->vertices[0], axis), b = Planar(t->vertices[1], axis),
-                               c = Planar(t->vertices[2], axis);
+                const CVector2 a = TriangleSurfacePlanar(t->vertices[0], axis), b = TriangleSurfacePlanar(t->vertices[1], axis),
+                               c = TriangleSurfacePlanar(t->vertices[2], axis);
                 under = PointInTriangle2D(a.x, a.y, b.x, b.y, c.x, c.y, s1.x, s1.y);
             }
             if (!crossed && !enclosed && !under) continue;
@@ -284,7 +284,7 @@ void CToolTriangle::SurfacePatch() {
     Polylines.Add(drawn);
     auto planarVertex = [this](CVertex* vertex) {
         auto* planar = new CEdgeVertex2D(vertex);
-        const CVector2 p = Planar(vertex, SurfaceAxis);
+        const CVector2 p = TriangleSurfacePlanar(vertex, SurfaceAxis);
         planar->x = p.x;
         planar->y = p.y;
         EdgeVertices.Add(planar);

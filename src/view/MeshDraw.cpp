@@ -8,7 +8,7 @@
 
 namespace {
 
-uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+uint32_t MeshDrawColour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 bool On(ESettingKey key) { return g_settings.IsOn(key); }
 
 // Red, green and blue of a colour value divided by 256, as the lights take them.
@@ -32,7 +32,7 @@ void DrawWireframe(CMeshEmitter& mesh) {
     glCullFace(GL_FRONT);
     mesh.WireframePoints(false);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    SetGLColor(Colour(COLOR_WIREFRAME));
+    SetGLColor(MeshDrawColour(COLOR_WIREFRAME));
     glCullFace(GL_BACK);
     mesh.WireframeLines(true);
     glCullFace(GL_FRONT);
@@ -71,7 +71,7 @@ void DrawShaded(const SMeshDrawOptions& options, CMeshEmitter& mesh) {
         glEnable(GL_BLEND);
         glCullFace(GL_FRONT);
         glPolygonMode(GL_BACK, GL_FILL);
-        SetGLColor4(Colour(COLOR_BACKFACE), 64);
+        SetGLColor4(MeshDrawColour(COLOR_BACKFACE), 64);
         mesh.Backfaces();
         glCullFace(GL_BACK);
         glDisable(GL_BLEND);
@@ -90,7 +90,7 @@ void DrawShaded(const SMeshDrawOptions& options, CMeshEmitter& mesh) {
 void SetUpMeshLights() {
     const GLfloat position[4] = {64.0f, 64.0f, 128.0f, 1.0f};
     float r, g, b;
-    Channels(Colour(COLOR_FILL), r, g, b);
+    Channels(MeshDrawColour(COLOR_FILL), r, g, b);
     const GLfloat ambient0[4] = {0.7f * r, 0.7f * g, 0.7f * b, 0.7f};
     const GLfloat diffuse0[4] = {r, g, b, 1.0f};
     const GLfloat specular0[4] = {0.8f * r, 0.8f * g, 0.8f * b, 0.0f};
@@ -101,7 +101,7 @@ void SetUpMeshLights() {
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse0);
     glLightfv(GL_LIGHT0, GL_SPECULAR, specular0);
 
-    Channels(Colour(COLOR_FILL_SELECTED), r, g, b);
+    Channels(MeshDrawColour(COLOR_FILL_SELECTED), r, g, b);
     const GLfloat ambient1[4] = {1.8f * r, 1.8f * g, 1.8f * b, 1.0f};
     const GLfloat diffuse1[4] = {r, g, b, 1.0f};
     const GLfloat specular1[4] = {0.8f * r, 0.8f * g, 0.8f * b, 0.0f};
@@ -133,7 +133,7 @@ void DrawWireOverlayPasses(CMeshEmitter& mesh, bool allFaces) {
     if (allFaces) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
     glPointSize(3.0f);
-    SetGLColor(Colour(COLOR_VERTEX));
+    SetGLColor(MeshDrawColour(COLOR_VERTEX));
     glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
     glShadeModel(GL_SMOOTH);
     mesh.OverlayPoints();

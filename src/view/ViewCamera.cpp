@@ -8,7 +8,7 @@
 namespace {
 // Degrees to radians with the single-precision factor the 3D Look moves use.
 constexpr float kDegToRad = 0.017453293f;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kViewCameraPi = 3.14159265358979323846;
 
 // Distance from the camera at which 3D Look and 3D Rotate clip near.
 constexpr double kPerspectiveNear = 2.0;
@@ -301,7 +301,7 @@ GLMatrix GLRotation(double degrees, double x, double y, double z) {
     x /= length;
     y /= length;
     z /= length;
-    const double a = degrees * kPi / 180.0;
+    const double a = degrees * kViewCameraPi / 180.0;
     const double c = std::cos(a), s = std::sin(a), t = 1.0 - c;
     GLMatrix m = GLIdentity();
     m[0] = x * x * t + c;
@@ -328,7 +328,7 @@ GLMatrix GLOrthographic(double l, double r, double b, double t, double n, double
 }
 
 GLMatrix GLPerspective(double fovyDegrees, double aspect, double n, double f) {
-    const double cot = 1.0 / std::tan(fovyDegrees * kPi / 360.0);
+    const double cot = 1.0 / std::tan(fovyDegrees * kViewCameraPi / 360.0);
     GLMatrix m{};
     m[0] = cot / aspect;
     m[5] = cot;

@@ -22,7 +22,7 @@
 namespace {
 std::function<void()> g_selectedGroupBoxesDrawer;
 
-uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+uint32_t ViewRendererColour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 bool On(ESettingKey key) { return g_settings.IsOn(key); }
 
 // Calls f on every group of the working state, in list order.
@@ -44,7 +44,7 @@ void CViewRenderer::SetSelectedGroupBoxesDrawer(std::function<void()> drawer) {
 
 void CViewRenderer::Draw(const SViewDrawState& s) {
     // The configured background colour exactly (channels over 255).
-    const uint32_t background = Colour(COLOR_BACKGROUND);
+    const uint32_t background = ViewRendererColour(COLOR_BACKGROUND);
     glClearColor(static_cast<float>(background & 0xFF) / 255.0f, static_cast<float>((background >> 8) & 0xFF) / 255.0f,
                  static_cast<float>((background >> 16) & 0xFF) / 255.0f, 0.0f);
     glEnable(GL_DEPTH_TEST);
@@ -95,7 +95,7 @@ void CViewRenderer::DrawHighlightFrame() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glLineWidth(3.0f);
-    SetGLColor(Colour(COLOR_VIEWPORT_HIGHLIGHT));
+    SetGLColor(ViewRendererColour(COLOR_VIEWPORT_HIGHLIGHT));
     glBegin(GL_LINE_LOOP);
     glVertex2f(0, 0);
     glVertex2f(0, 1);
@@ -177,7 +177,7 @@ void CViewRenderer::DrawAxes(const SViewDrawState& s, float length, bool linesOn
         GLTranslate(end);
         glRotatef(-s.camera->yaw, 0, 1, 0);
         glRotatef(-s.camera->pitch, 1, 0, 0);
-        SetGLColor4(Colour(keys[axis]), 200);
+        SetGLColor4(ViewRendererColour(keys[axis]), 200);
         glBegin(GL_QUADS);
         glTexCoord2f(kU[axis][0], 0.5f);
         glVertex2f(0, 0);
@@ -302,7 +302,7 @@ void CViewRenderer::DrawToolsAndCrosshair(const SViewDrawState& s) {
     if (!s.showSnapCrosshair || s.camera->zoom <= 0.0f) return;
     const float h = 20.0f / s.camera->zoom;
     const CVector3& c = s.snappedCursor;
-    SetGLColor(Colour(COLOR_SNAP_CROSSHAIR));
+    SetGLColor(ViewRendererColour(COLOR_SNAP_CROSSHAIR));
     glBegin(GL_LINES);
     glVertex3f(c.x - h, c.y, c.z);
     glVertex3f(c.x + h, c.y, c.z);
@@ -320,7 +320,7 @@ void CViewRenderer::DrawCaption(const SViewDrawState& s) {
     const float zoom = s.camera->zoom > 0.0f ? s.camera->zoom : 1.0f;
     glPushMatrix();
     glLoadIdentity();
-    SetGLColor(Colour(COLOR_BUTTON_ACTIVE));
+    SetGLColor(ViewRendererColour(COLOR_BUTTON_ACTIVE));
     glRasterPos2f(-static_cast<float>(s.width) / 2.0f / zoom,
                   (static_cast<float>(s.height) / 2.0f - static_cast<float>(ScaleForDpi(12))) / zoom);
     s.font->Print(kCaptions[mode]);
@@ -376,9 +376,9 @@ void CViewRenderer::DrawCameraButtons(const SViewDrawState& s) {
                                         {36, 0.34f, 0.66f, CAMERA_BUTTON_SELECTION, 1},
                                         {54, 0.67f, 1.01f, CAMERA_BUTTON_LOOK, 2}};
     for (const SButton& b : kButtons) {
-        if (b.hover == s.hoveredButton) SetGLColor(Colour(COLOR_BUTTON_ACTIVE));
-        else if (b.current == current) SetGLColor(Colour(COLOR_BUTTON_CURRENT));
-        else SetGLColor(Colour(COLOR_BUTTON));
+        if (b.hover == s.hoveredButton) SetGLColor(ViewRendererColour(COLOR_BUTTON_ACTIVE));
+        else if (b.current == current) SetGLColor(ViewRendererColour(COLOR_BUTTON_CURRENT));
+        else SetGLColor(ViewRendererColour(COLOR_BUTTON));
         glBegin(GL_QUADS);
         glTexCoord2f(b.u0, 0.0f);
         glVertex2f(b.x, 0);

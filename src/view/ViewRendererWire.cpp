@@ -34,7 +34,7 @@ constexpr double kEdgeMargin = 4.0;
 // the division by w and the viewport take a handful).
 constexpr double kRounding = 3e-6;
 
-uint32_t Colour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
+uint32_t ViewRendererWireColour(ESettingKey key) { return static_cast<uint32_t>(g_settings.GetInt(key)); }
 
 void SetColour(uint8_t* rgba, uint32_t colour, uint8_t alpha) {
     rgba[0] = static_cast<uint8_t>(colour & 0xFF);
@@ -124,8 +124,8 @@ CWireframePasses::SFrameKey CWireframePasses::ReadFrameKey(bool multisampled) co
     // 255; unless smooth lines blend by coverage, the order of their draws
     // changes no pixel.
     key.opaqueLinesOrderFree = multisampled || glIsEnabled(GL_LINE_SMOOTH) == GL_FALSE;
-    key.wireColours[0] = Colour(WireKey(true));
-    key.wireColours[1] = Colour(WireKey(false));
+    key.wireColours[0] = ViewRendererWireColour(WireKey(true));
+    key.wireColours[1] = ViewRendererWireColour(WireKey(false));
     GLdouble modelView[16], projection[16];
     GLint viewport[4];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
@@ -169,7 +169,7 @@ void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghos
     // sets it: a group sets its selection state's colour when it has a
     // triangle of that state (a hidden group in ghost mode at half alpha);
     // a group under construction restores the colour it found.
-    SetColour(passes.lastColour, Colour(COLOR_WIREFRAME), 255);
+    SetColour(passes.lastColour, ViewRendererWireColour(COLOR_WIREFRAME), 255);
     int pass = 0;
     for (bool front : {true, false})
         for (bool selected : {true, false}) {
@@ -185,9 +185,9 @@ void CWireframePasses::Build(const std::vector<const CGroup*>& groups, bool ghos
                     for (uint32_t t = info.firstTriangle; t < info.firstTriangle + info.triangleCount && !has; ++t)
                         has = ((m_triangleFlags[t] & kTriangleSelected) != 0) == selected;
                 }
-                if (has) SetColour(passes.lastColour, Colour(WireKey(selected)), info.linesByEmitters ? GhostAlpha(alpha) : alpha);
+                if (has) SetColour(passes.lastColour, ViewRendererWireColour(WireKey(selected)), info.linesByEmitters ? GhostAlpha(alpha) : alpha);
             }
-            SetColour(passes.lines[pass].colour, Colour(WireKey(selected)), alpha);
+            SetColour(passes.lines[pass].colour, ViewRendererWireColour(WireKey(selected)), alpha);
             ++pass;
         }
     for (const SPass* p : {&passes.points[0], &passes.points[1], &passes.lines[0], &passes.lines[1], &passes.lines[2],
@@ -240,8 +240,8 @@ bool CWireframePasses::ReadVertices() {
     m_colours[0].resize(n * 4);
     m_colours[1].resize(n * 4);
     m_vertexVisible.resize(n);
-    const uint32_t selectedColour = Colour(COLOR_VERTEX_SELECTED);
-    const uint32_t plainColour = Colour(COLOR_VERTEX);
+    const uint32_t selectedColour = ViewRendererWireColour(COLOR_VERTEX_SELECTED);
+    const uint32_t plainColour = ViewRendererWireColour(COLOR_VERTEX);
     for (size_t i = 0; i < n; ++i) {
         const CVertex& v = *m_vertices[i];
         float* position = &m_positions[i * 3];

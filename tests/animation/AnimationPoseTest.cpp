@@ -13,7 +13,7 @@ using Key = CAnimation::Frame::Key;
 
 const CQuaternion kQuarterTurnZ(0, 0, 0.70710678f, 0.70710678f);
 
-struct Skeleton {
+struct AnimationPoseSkeleton {
     COwnedObjArray<CBone> bones;
 
     CBone* Add(float x, float y, float z, int parent) {
@@ -30,7 +30,7 @@ struct Skeleton {
 // An animation of frameCount frames at times i / frameCount, one key per bone
 // with the bone's position and rotation of the frame from rotations (or the
 // identity).
-std::unique_ptr<CAnimation> MakeAnimation(const Skeleton& skeleton, int frameCount,
+std::unique_ptr<CAnimation> MakeAnimation(const AnimationPoseSkeleton& skeleton, int frameCount,
                                           const std::vector<CQuaternion>& rotations = {}) {
     auto animation = std::make_unique<CAnimation>();
     for (int f = 0; f < frameCount; ++f) {
@@ -67,7 +67,7 @@ bool AllFinite(const CAnimation& animation) {
 }
 
 TEST(AnimationPoseTest, RotationsAndBracketingFrames) {
-    Skeleton skeleton;
+    AnimationPoseSkeleton skeleton;
     CBone* root = skeleton.Add(0, 0, 0, -1);
     const CQuaternion id;
     struct Case {
@@ -111,7 +111,7 @@ TEST(AnimationPoseTest, IdenticalKeysScaleSlightlyAboveOne) {
 }
 
 TEST(AnimationPoseTest, BoneWithoutKeyIsIdentityAndRootCarriesOffset) {
-    Skeleton skeleton;
+    AnimationPoseSkeleton skeleton;
     skeleton.Add(0, 0, 0, -1);
     auto animation = MakeAnimation(skeleton, 2, {kQuarterTurnZ, kQuarterTurnZ});
     animation->Frames.GetAt(0).Offset = CVector3(1, 2, 3);
@@ -132,7 +132,7 @@ TEST(AnimationPoseTest, BoneWithoutKeyIsIdentityAndRootCarriesOffset) {
 }
 
 TEST(AnimationPoseTest, NoFramesLeaveNoMatrices) {
-    Skeleton skeleton;
+    AnimationPoseSkeleton skeleton;
     skeleton.Add(0, 0, 0, -1);
     CAnimation animation;
     animation.BoneMatrices.Add(CMatrix4());
@@ -142,7 +142,7 @@ TEST(AnimationPoseTest, NoFramesLeaveNoMatrices) {
 }
 
 TEST(AnimationPoseTest, RootTurnsAboutOriginAndChildJointsAboutTheRoot) {
-    Skeleton skeleton;
+    AnimationPoseSkeleton skeleton;
     skeleton.Add(10, 0, 0, -1);
     skeleton.Add(10, 5, 0, 0);
     auto animation = MakeAnimation(skeleton, 3, {kQuarterTurnZ, kQuarterTurnZ, kQuarterTurnZ});
@@ -177,7 +177,7 @@ TEST(AnimationPoseTest, MalformedSkeletonsGiveFiniteMatrices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Skeleton skeleton;
+        AnimationPoseSkeleton skeleton;
         skeleton.Add(0, 0, 0, c.parentOfBone0);
         skeleton.Add(0, 1, 0, 0);
         skeleton.Add(0, 2, 0, 1);
@@ -196,7 +196,7 @@ TEST(AnimationPoseTest, MalformedSkeletonsGiveFiniteMatrices) {
 }
 
 TEST(AnimationPoseTest, MissingKeyInOneFrameCountsAsIdentity) {
-    Skeleton skeleton;
+    AnimationPoseSkeleton skeleton;
     CBone* root = skeleton.Add(0, 0, 0, -1);
     auto animation = MakeAnimation(skeleton, 2, {kQuarterTurnZ, kQuarterTurnZ});
     animation->Frames.GetAt(1).Keys.Clear();
@@ -215,7 +215,7 @@ TEST(AnimationPoseCostTest, PosingStepsGrowWithFramesPlusBones) {
     uint64_t steps[2] = {0, 0};
     for (int size = 0; size < 2; ++size) {
         const int bones = size == 0 ? 100 : 400, frames = size == 0 ? 1000 : 4000;
-        Skeleton skeleton;
+        AnimationPoseSkeleton skeleton;
         for (int b = 0; b < bones; ++b) skeleton.Add(static_cast<float>(b), 0, 0, b - 1);
         // Empty frames sharing the rest keys, as the .anim reader makes them.
         const auto rest = MakeRestKeys(skeleton.bones);
@@ -241,7 +241,7 @@ TEST(AnimationPoseCostTest, PosingStepsGrowWithFramesPlusBones) {
 // GetBoneRotation finds it bone by bone: keys out of bone order, a bone
 // without a key in frame 0, a bone missing from a bracketing frame.
 TEST(AnimationPoseCostTest, WholeSkeletonPoseAgreesWithBoneByBoneRotations) {
-    Skeleton skeleton;
+    AnimationPoseSkeleton skeleton;
     for (int b = 0; b < 4; ++b) skeleton.Add(static_cast<float>(b), 0, 0, -1);
     CAnimation animation;
     const CQuaternion turns[3] = {kQuarterTurnZ, CQuaternion(0.6f, 0, 0, 0.8f), CQuaternion(0, 0.8f, 0, 0.6f)};

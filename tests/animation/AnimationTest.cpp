@@ -13,8 +13,8 @@
 
 namespace {
 
-using Frame = CAnimation::Frame;
-using Key = CAnimation::Frame::Key;
+using AnimationFrame = CAnimation::Frame;
+using AnimationKey = CAnimation::Frame::Key;
 
 // The bones and vertices of a working state.
 struct Model {
@@ -87,12 +87,12 @@ TEST(AnimationFrames, CreateFramesGivesRestPoseKeysPerBoneAndSkinPositions) {
 
     ASSERT_EQ(animation.Frames.GetCount(), 8);
     for (int i = 0; i < 8; ++i) {
-        const Frame& frame = animation.Frames.GetAt(i);
+        const AnimationFrame& frame = animation.Frames.GetAt(i);
         EXPECT_FLOAT_EQ(frame.Time, 0.125f * static_cast<float>(i));
         EXPECT_EQ(frame.Offset, CVector3());
         ASSERT_EQ(frame.Keys.GetCount(), 3);
         for (int j = 0; j < 3; ++j) {
-            const Key& key = frame.Keys.GetAt(j);
+            const AnimationKey& key = frame.Keys.GetAt(j);
             EXPECT_EQ(key.Bone, model.bones[j]);
             EXPECT_EQ(key.Matrix, CMatrix4());
             EXPECT_EQ(key.Rotation, CQuaternion(0, 0, 0, 1));
@@ -146,18 +146,18 @@ TEST(AnimationFrames, UpdateFrameTimesSpacesFramesEvenly) {
 
 TEST(AnimationFrames, AssignmentAppendsKeysWhileCopyConstructionCopiesExactly) {
     Model model = ThreeBonesTwoVertices();
-    Frame source;
+    AnimationFrame source;
     source.Time = 0.5f;
     source.Offset = CVector3(1, 2, 3);
     for (int j = 0; j < 2; ++j) {
-        Key key;
+        AnimationKey key;
         key.Bone = model.bones[j];
         key.Rotation = CQuaternion(0, 0, static_cast<float>(j), 1);
         source.Keys.Add(key);
     }
 
-    Frame target;
-    Key previous;
+    AnimationFrame target;
+    AnimationKey previous;
     previous.Bone = model.bones[2];
     target.Keys.Add(previous);
     target = source;
@@ -168,7 +168,7 @@ TEST(AnimationFrames, AssignmentAppendsKeysWhileCopyConstructionCopiesExactly) {
     EXPECT_EQ(target.Time, 0.5f);
     EXPECT_EQ(target.Offset, CVector3(1, 2, 3));
 
-    Frame copy(source);
+    AnimationFrame copy(source);
     EXPECT_EQ(copy.Keys.GetCount(), 2);
     EXPECT_EQ(copy.Keys.GetAt(1).Bone, model.bones[1]);
     EXPECT_EQ(copy.Offset, CVector3(1, 2, 3));
@@ -178,7 +178,7 @@ TEST(AnimationFrames, FindKeyAndGetBoneIndexAnswerNoneForStrangers) {
     Model model = ThreeBonesTwoVertices();
     CAnimation animation;
     animation.CreateFrames(1, model.bones, model.vertices);
-    Frame& frame = animation.Frames.GetAt(0);
+    AnimationFrame& frame = animation.Frames.GetAt(0);
     CBone stranger;
 
     EXPECT_EQ(frame.FindKey(model.bones[1]), &frame.Keys.GetAt(1));
@@ -208,7 +208,7 @@ TEST(AnimationStateCopy, CopyAnimatesTheCopysBonesAndSurvivesTheSource) {
     EXPECT_EQ(copy->SkinPositions.GetCount(), 2);
     ASSERT_EQ(copy->Frames.GetCount(), 3);
     for (int f = 0; f < 3; ++f) {
-        const Frame& frame = copy->Frames.GetAt(f);
+        const AnimationFrame& frame = copy->Frames.GetAt(f);
         EXPECT_EQ(frame.Time, animation.Frames.GetAt(f).Time);
         ASSERT_EQ(frame.Keys.GetCount(), 3);
         for (int j = 0; j < 3; ++j) {
@@ -231,7 +231,7 @@ TEST(AnimationStateCopy, KeysWithoutACounterpartBoneAreLeftWithNone) {
     smaller.AddBone(0, 0, 0);
     smaller.AddBone(0, 1, 0);
     std::unique_ptr<CAnimation> copy = animation.CreateStateCopy(model.bones, smaller.bones);
-    const Frame& frame = copy->Frames.GetAt(0);
+    const AnimationFrame& frame = copy->Frames.GetAt(0);
     EXPECT_EQ(frame.Keys.GetAt(0).Bone, nullptr);           // not in the source list
     EXPECT_EQ(frame.Keys.GetAt(1).Bone, smaller.bones[1]);
     EXPECT_EQ(frame.Keys.GetAt(2).Bone, nullptr);           // index past the copy's bones
@@ -244,10 +244,10 @@ CAnimation& FillPosed(CAnimation& animation, const Model& model) {
     animation.SetName("Walk");
     animation.CreateFrames(2, model.bones, model.vertices);
     for (int f = 0; f < 2; ++f) {
-        Frame& frame = animation.Frames.GetAt(f);
+        AnimationFrame& frame = animation.Frames.GetAt(f);
         frame.Offset = CVector3(static_cast<float>(f), 0.5f, -1.0f);
         for (int k = 0; k < 3; ++k) {
-            Key& key = frame.Keys.GetAt(k);
+            AnimationKey& key = frame.Keys.GetAt(k);
             key.Rotation = CQuaternion(0.1f * static_cast<float>(k), 0.2f, 0.3f, 0.9f);
             for (int i = 0; i < 16; ++i) key.Matrix[i] = static_cast<float>(f * 100 + k * 16 + i);
         }
@@ -270,8 +270,8 @@ TEST(AnimationRecord, RoundTripKeepsEveryStoredFieldAtItsExactSize) {
     EXPECT_EQ(loaded->Name, "Walk");
     ASSERT_EQ(loaded->Frames.GetCount(), 2);
     for (int f = 0; f < 2; ++f) {
-        const Frame& a = animation.Frames.GetAt(f);
-        const Frame& b = loaded->Frames.GetAt(f);
+        const AnimationFrame& a = animation.Frames.GetAt(f);
+        const AnimationFrame& b = loaded->Frames.GetAt(f);
         EXPECT_EQ(b.Time, a.Time);
         EXPECT_EQ(b.Offset, a.Offset);
         ASSERT_EQ(b.Keys.GetCount(), 3);
@@ -339,7 +339,7 @@ TEST(AnimationRecord, SkinPositionsAreRebuiltFromFrameZero) {
         EXPECT_EQ(plain->SkinPositions.GetAt(v), model.vertices[v]->GetPosition()) << v;
 
     // Bone 0 carries a transform: its vertex goes through the inverse and the key's position.
-    Frame& frame0 = animation.Frames.GetAt(0);
+    AnimationFrame& frame0 = animation.Frames.GetAt(0);
     frame0.Keys.GetAt(0).Matrix = Translation(10, 0, 0);
     frame0.Keys.GetAt(0).Position = CVector3(0.5f, 0.5f, 0.5f);
     frame0.Keys.RemoveLast();  // frame 0 now lacks a key for bone 2

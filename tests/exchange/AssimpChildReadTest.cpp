@@ -26,7 +26,7 @@
 
 namespace {
 
-const std::string kSamples = "/usr/share/assimp/models/";
+const std::string kAssimpChildReadSamples = "/usr/share/assimp/models/";
 
 // Every read of a test runs under these limits, and the editor's are put
 // back afterwards.
@@ -100,7 +100,7 @@ TEST_F(AssimpChildReadTest, SamplesThroughTheChildConvertAsTheLibrarysOwnScene) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = kSamples + c.file;
+        const std::string path = kAssimpChildReadSamples + c.file;
         const std::string folder = std::filesystem::path(path).parent_path();
         ASSERT_TRUE(doc.OnNewDocument());
         Assimp::Importer importer;

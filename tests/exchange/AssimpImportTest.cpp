@@ -24,7 +24,7 @@ using namespace scenetest;
 
 namespace {
 
-const std::string kSamples = "/usr/share/assimp/models/";
+const std::string kAssimpImportSamples = "/usr/share/assimp/models/";
 
 struct SBounds {
     CVector3 lo{INFINITY, INFINITY, INFINITY};
@@ -73,7 +73,7 @@ class AssimpImportTest : public DocTest {
 protected:
     // File > Import of the sample through the command.
     void ImportSample(const std::string& relative, const std::string& extension) {
-        const std::string path = kSamples + relative;
+        const std::string path = kAssimpImportSamples + relative;
         ASSERT_TRUE(std::filesystem::exists(path)) << path << " missing: scripts/install-deps.sh installs assimp-testmodels";
         host->scriptedFiles.push_back(path);
         doc.OnCommand(CommandOf(extension));
@@ -94,7 +94,7 @@ protected:
     std::string LastLabel() const { return doc.history.GetAt(doc.history.GetSize() - 1)->name; }
 };
 
-void ExpectNear(const CVector3& a, const CVector3& b, float tolerance = 1e-5f) {
+void AssimpImportExpectNear(const CVector3& a, const CVector3& b, float tolerance = 1e-5f) {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
@@ -131,15 +131,15 @@ TEST_F(AssimpImportTest, SampleModelsLandWhereTheLibraryPutsThem) {
         EXPECT_EQ(LastLabel(), "Import");
 
         Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFile(kSamples + c.file, kAssimpImportFlags);
+        const aiScene* scene = importer.ReadFile(kAssimpImportSamples + c.file, kAssimpImportFlags);
         ASSERT_NE(scene, nullptr);
         SBounds expected;
         LibraryBounds(*scene, *scene->mRootNode, aiMatrix4x4(), AssimpAxisMatrix(scene->mMetaData),
                       std::string(c.extension) == "dae", expected);
         const SBounds actual = ModelBounds(doc);
         const float size = std::max({expected.Extent(0), expected.Extent(1), expected.Extent(2)});
-        ExpectNear(actual.lo, expected.lo, size * 1e-5f);
-        ExpectNear(actual.hi, expected.hi, size * 1e-5f);
+        AssimpImportExpectNear(actual.lo, expected.lo, size * 1e-5f);
+        AssimpImportExpectNear(actual.hi, expected.hi, size * 1e-5f);
         for (int axis = 0; axis < 3; ++axis) EXPECT_GT(actual.Extent(axis), size * 1e-3f) << "flat along " << axis;
         // Exact duplicates were welded.
         std::vector<CVector3> positions = Positions();
@@ -158,7 +158,7 @@ TEST_F(AssimpImportTest, TexturesAreFoundWhateverTheirCase) {
     EXPECT_TRUE(material->IsLoaded());
     EXPECT_EQ(std::filesystem::path(material->GetTexturePath()).filename(), "test.png");
     EXPECT_EQ(doc.workingState->groups.GetAt(0)->material, material);
-    EXPECT_EQ(host->GetRememberedFolder("DirImport"), kSamples + "3DS");
+    EXPECT_EQ(host->GetRememberedFolder("DirImport"), kAssimpImportSamples + "3DS");
 }
 
 TEST_F(AssimpImportTest, AnimationWithoutBonesIsAReadErrorAndChangesNothing) {
@@ -232,9 +232,9 @@ TEST_F(AssimpImportTest, ZUpFileTurnsIntoYUp) {
     Convert(*scene);
     const std::vector<CVector3> positions = Positions();
     ASSERT_EQ(positions.size(), 3u);
-    ExpectNear(positions[0], CVector3(1, 3, -2));
-    ExpectNear(positions[1], CVector3(4, 6, -5));
-    ExpectNear(positions[2], CVector3(7, 10, -8));
+    AssimpImportExpectNear(positions[0], CVector3(1, 3, -2));
+    AssimpImportExpectNear(positions[1], CVector3(4, 6, -5));
+    AssimpImportExpectNear(positions[2], CVector3(7, 10, -8));
 }
 
 TEST_F(AssimpImportTest, AxisMatrixIsAppliedOncePerNode) {
@@ -248,7 +248,7 @@ TEST_F(AssimpImportTest, AxisMatrixIsAppliedOncePerNode) {
     Convert(*scene);
     // The file's point (1, 0, 5) is (1, 5, 0) in y-up.
     ASSERT_EQ(doc.workingState->vertices.GetSize(), 3);
-    ExpectNear(Positions()[0], CVector3(1, 5, 0));
+    AssimpImportExpectNear(Positions()[0], CVector3(1, 5, 0));
 }
 
 // --- node matrices, meshes and materials -------------------------------------------
@@ -265,7 +265,7 @@ TEST_F(AssimpImportTest, ColladaNodesTakeOnlyTheirOwnTransform) {
         Convert(*scene, extension);
         const CVertex* childCorner = doc.FindGroupByName("c")->triangles.GetAt(0)->vertices[0];
         const float expectedX = std::string(extension) == "dae" ? 0.0f : 10.0f;
-        ExpectNear(childCorner->GetPosition(), CVector3(expectedX, 3, 0));
+        AssimpImportExpectNear(childCorner->GetPosition(), CVector3(expectedX, 3, 0));
     }
 }
 
@@ -342,7 +342,7 @@ TEST_F(AssimpImportTest, NormalsAndTextureCoordinates) {
 }
 
 TEST_F(AssimpImportTest, MaterialsAreMadeOncePerSceneMaterial) {
-    const std::string picture = kSamples + "3DS/test.png";
+    const std::string picture = kAssimpImportSamples + "3DS/test.png";
     ASSERT_TRUE(std::filesystem::exists(picture));
     ScenePtr scene = NewScene();
     const aiString path(picture);

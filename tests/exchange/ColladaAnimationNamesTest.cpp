@@ -38,7 +38,7 @@ std::string Element(const SElement& element, int& serial) {
 }
 
 // A triangle, the bones "joint0" and "joint1" below it, and the animations.
-std::string Document(const std::vector<SElement>& animations, const std::string& before = "") {
+std::string ColladaAnimationNamesDocument(const std::vector<SElement>& animations, const std::string& before = "") {
     std::string text = colladatest::Header() + "<library_animations>\n" + before;
     int serial = 0;
     for (const SElement& animation : animations) text += Element(animation, serial);
@@ -95,7 +95,7 @@ TEST_F(ColladaAnimationNamesTest, AnimationsComeInWithTheNamesTheFileGives) {
     for (const SNameCase& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string path = TempPath("names.dae");
-        std::ofstream(path, std::ios::binary) << Document(c.animations, c.before);
+        std::ofstream(path, std::ios::binary) << ColladaAnimationNamesDocument(c.animations, c.before);
         CZelkDoc back;
         ASSERT_TRUE(back.OnNewDocument());
         host->messages.clear();

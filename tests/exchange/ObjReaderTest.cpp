@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string kSamples = "/usr/share/assimp/models/";
+const std::string kObjReaderSamples = "/usr/share/assimp/models/";
 
 // LF line ends turned into CR LF.
 std::string WithCrLf(const std::string& text) {
@@ -371,7 +371,7 @@ TEST_F(ObjReaderTest, TruncatedAndDamagedFilesNeverCrash) {
 class ObjSamplesTest : public ObjReaderTest {
 protected:
     void Import(const std::string& relative) {
-        const std::string path = kSamples + relative;
+        const std::string path = kObjReaderSamples + relative;
         ASSERT_TRUE(std::filesystem::exists(path)) << path << " missing: scripts/install-deps.sh installs assimp-testmodels";
         host->scriptedFiles.push_back(path);
         doc.OnCommand(ID_IMPORT_OBJ);
@@ -387,7 +387,7 @@ TEST_F(ObjSamplesTest, Box) {
     EXPECT_EQ(MaterialOf("obj_default"), "Default");
     ASSERT_EQ(doc.materials.GetSize(), 2);
     EXPECT_EQ(doc.history.GetAt(doc.history.GetSize() - 1)->name, "Import");
-    EXPECT_EQ(host->GetRememberedFolder("DirImport"), kSamples + "OBJ");
+    EXPECT_EQ(host->GetRememberedFolder("DirImport"), kObjReaderSamples + "OBJ");
 }
 
 TEST_F(ObjSamplesTest, CubeWithMaterialSwitches) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
+std::string SmdSequenceReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -52,7 +52,7 @@ struct SRecordingTarget : ISmdSequenceTarget {
     std::vector<CVector3> vertexPositions;
 };
 
-void ExpectNear(const CVector3& v, const CVector3& w, float tolerance = 1e-5f) {
+void SmdSequenceExpectNear(const CVector3& v, const CVector3& w, float tolerance = 1e-5f) {
     EXPECT_NEAR(v.x, w.x, tolerance);
     EXPECT_NEAR(v.y, w.y, tolerance);
     EXPECT_NEAR(v.z, w.z, tolerance);
@@ -111,13 +111,13 @@ TEST_F(SmdSequenceTest, ThreeFramesGolden) {
         expected += "1 0.000000 -0.000000 3.000000 -0.000000 -0.000000 -0.000000\n";
     }
     expected += "end\n";
-    EXPECT_EQ(ReadText(TempPath("walk.smd")), CrLf(expected));
+    EXPECT_EQ(SmdSequenceReadText(TempPath("walk.smd")), CrLf(expected));
 }
 
 TEST_F(SmdSequenceTest, NoBonesGoldenHasNoTimeBlock) {
     AddAnimation(3);
     ASSERT_TRUE(Write("none"));
-    EXPECT_EQ(ReadText(TempPath("none.smd")),
+    EXPECT_EQ(SmdSequenceReadText(TempPath("none.smd")),
               CrLf("version 1\nnodes\n0 \"Zelk\" -1\nend\nskeleton\ntime 0\n"
                    "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\nend\ntriangles\nend\n"));
 }
@@ -142,7 +142,7 @@ TEST_F(SmdSequenceTest, RootTurnOnlyForTheModelExportAndUnturnedRoots) {
         SCOPED_TRACE(c.what);
         animation->Frames.GetAt(0).Keys.GetAt(0).Rotation = c.rootRotation;
         ASSERT_TRUE(Write("turn.smd", c.fromDocument));
-        std::istringstream lines(ReadText(TempPath("turn.smd")));
+        std::istringstream lines(SmdSequenceReadText(TempPath("turn.smd")));
         std::string line;
         while (std::getline(lines, line) && line.rfind("time 0", 0) != 0) {}
         float root[7], child[7];
@@ -150,13 +150,13 @@ TEST_F(SmdSequenceTest, RootTurnOnlyForTheModelExportAndUnturnedRoots) {
         lines >> child[0] >> child[1] >> child[2] >> child[3] >> child[4] >> child[5] >> child[6];
         // d = (1, 2, 3): turned, the root is at (-d.z, -d.x, d.y).
         const CVector3 expected = c.turned ? CVector3(-3, -1, 2) : CVector3(1, -3, 2);
-        ExpectNear(CVector3(root[1], root[2], root[3]), expected, 1e-5f);
+        SmdSequenceExpectNear(CVector3(root[1], root[2], root[3]), expected, 1e-5f);
         CVector3 angles;
         QuaternionToEuler(CQuaternion(-c.rootRotation.x, c.rootRotation.z, -c.rootRotation.y, c.rootRotation.w),
                           angles);
         EXPECT_NEAR(root[6], WrapAngle(angles.z) - (c.turned ? 1.5707964f : 0.0f), 1e-6f);
         // Bone 1 never turns.
-        ExpectNear(CVector3(child[1], child[2], child[3]), CVector3(0, 0, 3));
+        SmdSequenceExpectNear(CVector3(child[1], child[2], child[3]), CVector3(0, 0, 3));
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(SmdSequenceTest, MissingKeysAndStrayParentsWriteRestValues) {
     key.Position = CVector3(0, 1, 0);
     frame.Keys.Add(key);
     ASSERT_TRUE(Write("few.smd"));
-    const std::string text = ReadText(TempPath("few.smd"));
+    const std::string text = SmdSequenceReadText(TempPath("few.smd"));
     EXPECT_NE(text.find("1 \"bone1\" -1\r\n"), std::string::npos);
     EXPECT_NE(text.find("1 0.000000 -0.000000 3.000000 -0.000000 -0.000000 -0.000000\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("2 2.000000 -0.000000 2.000000 -0.000000 -0.000000 -0.000000\r\n"), std::string::npos) << text;
@@ -199,7 +199,7 @@ TEST_F(SmdSequenceTest, WrittenChainReadsBack) {
         }
     }
     ASSERT_TRUE(Write("chain.smd"));
-    Read(ReadText(TempPath("chain.smd")), "chain");
+    Read(SmdSequenceReadText(TempPath("chain.smd")), "chain");
     ASSERT_EQ(target.animations.size(), 1u);
     const CAnimation& read = *target.animations[0];
     EXPECT_EQ(read.Name, "chain");
@@ -224,7 +224,7 @@ TEST_F(SmdSequenceTest, WrittenChainReadsBack) {
             EXPECT_EQ(frame.Keys.GetAt(i).Matrix, CMatrix4());
             // Every key carries the first block's position.
             const CBone* bone = doc.workingState->bones.GetAt(i);
-            ExpectNear(frame.Keys.GetAt(i).Position, CVector3(bone->x, bone->y, bone->z) + read.Frames.GetAt(0).Offset);
+            SmdSequenceExpectNear(frame.Keys.GetAt(i).Position, CVector3(bone->x, bone->y, bone->z) + read.Frames.GetAt(0).Offset);
         }
     }
     // Without a reference import the skin positions are the plain vertices.
@@ -299,7 +299,7 @@ TEST_F(SmdSequenceTest, BindDataOfAnEarlierReferenceImport) {
     ASSERT_EQ(bound.SkinPositions.GetCount(), 3);
     // The vertex at (1, 10, 0) is one unit along the turned root's x: in
     // bone space (0, 0, 1), plus the root's position (0, 10, 0).
-    ExpectNear(bound.SkinPositions.GetAt(0), CVector3(0, 10, 1));
+    SmdSequenceExpectNear(bound.SkinPositions.GetAt(0), CVector3(0, 10, 1));
 
     // Without the reference's bind data: identity matrices, plain positions.
     HalfLifeBindData().Reset();
@@ -315,7 +315,7 @@ TEST_F(SmdSequenceTest, EveryPrefixOfAWrittenChainEndsCleanly) {
     AddBone(1, 2, 0, 1);
     AddAnimation(2);
     ASSERT_TRUE(Write("cut.smd"));
-    const std::string whole = ReadText(TempPath("cut.smd"));
+    const std::string whole = SmdSequenceReadText(TempPath("cut.smd"));
     int successes = 0;
     for (size_t length = 0; length <= whole.size(); ++length) {
         SCOPED_TRACE(length);

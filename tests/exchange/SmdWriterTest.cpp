@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
+std::string SmdWriterReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -29,7 +29,7 @@ std::string ReadText(const std::string& path) {
 }
 
 // LF line ends turned into CR LF.
-std::string CrLf(const std::string& text) {
+std::string SmdWriterCrLf(const std::string& text) {
     std::string result;
     for (char c : text) {
         if (c == '\n') result += '\r';
@@ -84,7 +84,7 @@ protected:
     // The file's triangles section as written to name (empty without one).
     std::string TrianglesWritten(const std::string& name) {
         if (!WriteSmdReference(doc, TempPath(name))) return "";
-        const std::string text = ReadText(TempPath(name));
+        const std::string text = SmdWriterReadText(TempPath(name));
         const size_t triangles = text.find("triangles\r\n");
         return triangles != std::string::npos ? text.substr(triangles) : "";
     }
@@ -107,11 +107,11 @@ TEST_F(SmdWriterTest, NoBonesGoldenHasTheZelkNode) {
     BuildTriangle();
     ASSERT_TRUE(Export(TempPath("plain.smd")));
     EXPECT_TRUE(host->messages.empty());
-    const std::string expected = CrLf(
+    const std::string expected = SmdWriterCrLf(
         "version 1\nnodes\n0 \"Zelk\" -1\nend\nskeleton\ntime 0\n"
         "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\nend\ntriangles\ndefault.bmp\n" +
         Corners("0", "0", "0") + "end\n");
-    EXPECT_EQ(ReadText(TempPath("plain.smd")), expected);
+    EXPECT_EQ(SmdWriterReadText(TempPath("plain.smd")), expected);
     ASSERT_EQ(host->fileRequests.size(), 1u);
     EXPECT_TRUE(host->fileRequests[0].save);
     EXPECT_EQ(host->fileRequests[0].defaultExtension, "smd");
@@ -121,7 +121,7 @@ TEST_F(SmdWriterTest, NoBonesGoldenHasTheZelkNode) {
     // The same bytes under a German numeric locale.
     CGermanLocale german(true);
     ASSERT_TRUE(WriteSmdReference(doc, TempPath("german.smd")));
-    EXPECT_EQ(ReadText(TempPath("german.smd")), expected);
+    EXPECT_EQ(SmdWriterReadText(TempPath("german.smd")), expected);
 }
 
 TEST_F(SmdWriterTest, BonesGoldenWritesChildrenRelativeToParents) {
@@ -132,13 +132,13 @@ TEST_F(SmdWriterTest, BonesGoldenWritesChildrenRelativeToParents) {
     v[1]->boneIndex = -1;
     v[2]->boneIndex = 7;  // no such bone: written as none
     ASSERT_TRUE(WriteSmdReference(doc, TempPath("bones.smd")));
-    const std::string expected = CrLf(
+    const std::string expected = SmdWriterCrLf(
         "version 1\nnodes\n0 \"bone0\" -1\n1 \"bone1\" 0\nend\nskeleton\ntime 0\n"
         "0 1.000000 -3.000000 2.000000 0.000000 0.000000 0.000000\n"
         "1 0.000000 -0.000000 3.000000 0.000000 0.000000 0.000000\n"
         "end\ntriangles\ndefault.bmp\n" +
         Corners("1", "-1", "-1") + "end\n");
-    EXPECT_EQ(ReadText(TempPath("bones.smd")), expected);
+    EXPECT_EQ(SmdWriterReadText(TempPath("bones.smd")), expected);
 }
 
 // Corners that share a vertex repeat its bone and position text; a vertex
@@ -164,7 +164,7 @@ TEST_F(SmdWriterTest, CornersOfSharedVerticesWriteThePrintfText) {
             expected += PrintfCornerLine(*t, c, 2);
         }
     }
-    EXPECT_EQ(TrianglesWritten("shared.smd"), CrLf("triangles\n" + expected + "end\n"));
+    EXPECT_EQ(TrianglesWritten("shared.smd"), SmdWriterCrLf("triangles\n" + expected + "end\n"));
 }
 
 // Vertex positions are formatted one coordinate at a time from a table of
@@ -192,7 +192,7 @@ TEST_F(SmdWriterTest, PositionsThatRepeatOrNotWriteThePrintfText) {
         expected += "default.bmp\n";
         for (int c = 0; c < 3; ++c) expected += PrintfCornerLine(*t, c, 0);
     }
-    expected = CrLf("triangles\n" + expected + "end\n");
+    expected = SmdWriterCrLf("triangles\n" + expected + "end\n");
     for (int pass = 0; pass < 2; ++pass) EXPECT_TRUE(TrianglesWritten("positions.smd") == expected) << "pass " << pass;
 }
 
@@ -222,14 +222,14 @@ TEST_F(SmdWriterTest, LongTextureNamesWriteThePrintfText) {
             }
         }
     }
-    EXPECT_EQ(TrianglesWritten("long.smd"), CrLf("triangles\n" + expected + "end\n"));
+    EXPECT_EQ(TrianglesWritten("long.smd"), SmdWriterCrLf("triangles\n" + expected + "end\n"));
 }
 
 TEST_F(SmdWriterTest, ParentAfterItsBoneIsWrittenAsARoot) {
     AddBone(0, 1, 0, 1);  // names a later bone
     AddBone(0, 2, 0, -1);
     ASSERT_TRUE(WriteSmdReference(doc, TempPath("order.smd")));
-    const std::string text = ReadText(TempPath("order.smd"));
+    const std::string text = SmdWriterReadText(TempPath("order.smd"));
     EXPECT_NE(text.find("0 \"bone0\" -1\r\n1 \"bone1\" -1\r\n"), std::string::npos);
     EXPECT_NE(text.find("0 0.000000 -0.000000 1.000000 0.000000"), std::string::npos);
 }
@@ -262,7 +262,7 @@ TEST_F(SmdWriterTest, TextureLineIsTheFileNameOfTheTexturePath) {
         }
         BuildTriangle(material);
         ASSERT_TRUE(WriteSmdReference(doc, TempPath("texture.smd")));
-        EXPECT_NE(ReadText(TempPath("texture.smd")).find("triangles\r\n" + std::string(c.line) + "\r\n"),
+        EXPECT_NE(SmdWriterReadText(TempPath("texture.smd")).find("triangles\r\n" + std::string(c.line) + "\r\n"),
                   std::string::npos);
     }
 }
@@ -276,7 +276,7 @@ TEST_F(SmdWriterTest, ChosenNamesAndHiddenGroups) {
     EXPECT_FALSE(std::filesystem::exists(TempPath("model.SMD.smd")));
     EXPECT_TRUE(std::filesystem::exists(TempPath("model.txt.smd")));
     // The hidden group is written like any other.
-    EXPECT_NE(ReadText(TempPath("model.SMD")).find("default.bmp"), std::string::npos);
+    EXPECT_NE(SmdWriterReadText(TempPath("model.SMD")).find("default.bmp"), std::string::npos);
     EXPECT_EQ(SmdExportPath("smd"), "smd.smd");
     EXPECT_EQ(SmdExportPath(".SMD"), ".SMD");
     EXPECT_EQ(SmdExportPath("/m/a.smd"), "/m/a.smd");
@@ -335,7 +335,7 @@ TEST_F(SmdWriterTest, LineBreaksInTexturePathsWriteNoTrianglesOfTheirOwn) {
     CZelkDoc back;
     ASSERT_TRUE(back.OnNewDocument());
     g_pDoc = &back;
-    ReadSmd(back, ReadText(TempPath("planted.smd")), tempDir);
+    ReadSmd(back, SmdWriterReadText(TempPath("planted.smd")), tempDir);
     g_pDoc = &doc;
     EXPECT_EQ(back.GetTriangleCount(false), 1);
     EXPECT_EQ(back.materials.GetSize(), 2);

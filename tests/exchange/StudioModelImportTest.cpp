@@ -28,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace mini_studio;
 
-const std::string kSamples = "/usr/share/assimp/models/MDL/MDL (HL1)/";
-const SExchangeFormat kMdl = {"Half-Life Model files(*.mdl)", "*.mdl", "mdl", "Error reading MDL file."};
+const std::string kStudioModelImportSamples = "/usr/share/assimp/models/MDL/MDL (HL1)/";
+const SExchangeFormat kStudioModelImportMdl = {"Half-Life Model files(*.mdl)", "*.mdl", "mdl", "Error reading MDL file."};
 
 class StudioModelImportTest : public DocTest {
 protected:
@@ -45,13 +45,13 @@ protected:
     // Copies sample files into the scratch folder; returns the first's path.
     std::string CopySamples(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            if (!fs::exists(kSamples + name)) ADD_FAILURE() << "assimp-testmodels lacks " << name;
-            fs::copy_file(kSamples + name, TempPath(name), fs::copy_options::overwrite_existing);
+            if (!fs::exists(kStudioModelImportSamples + name)) ADD_FAILURE() << "assimp-testmodels lacks " << name;
+            fs::copy_file(kStudioModelImportSamples + name, TempPath(name), fs::copy_options::overwrite_existing);
         }
         return TempPath(names.front());
     }
 
-    EImportResult Import(const std::string& path) { return ImportFromPath(doc, kMdl, path, ImportStudioModel); }
+    EImportResult Import(const std::string& path) { return ImportFromPath(doc, kStudioModelImportMdl, path, ImportStudioModel); }
 
     EImportResult ImportBytes(const std::vector<uint8_t>& bytes, const std::string& name = "mini.mdl") {
         doctest::WriteFileBytes(TempPath(name), bytes);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kFrames = 8;
+constexpr int kAnimationPreviewPoseFrames = 8;
 constexpr int kTurnedFrame = 3;
 constexpr unsigned long kVertexWhite = 0xFFFFFF;  // COLOR_VERTEX by default
 
@@ -58,7 +58,7 @@ void AddHalfTurnModel(CZelkDoc& doc) {
     doc.CalculateNormals();
     auto* animation = new CAnimation;
     animation->Name = "half turn";
-    animation->CreateFrames(kFrames, doc.workingState->bones, doc.workingState->vertices);
+    animation->CreateFrames(kAnimationPreviewPoseFrames, doc.workingState->bones, doc.workingState->vertices);
     animation->Frames.GetAt(kTurnedFrame).Keys.GetAt(0).Rotation = CQuaternion(0, 0, 1, 0);
     doc.AddAnimation(animation);
 }

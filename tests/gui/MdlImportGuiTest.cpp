@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kSamples = "/usr/share/assimp/models/MDL/MDL (HL1)/";
+const std::string kMdlImportSamples = "/usr/share/assimp/models/MDL/MDL (HL1)/";
 
 class MdlImportGuiTest : public TexturedShellFixture {};
 
@@ -20,8 +20,8 @@ TEST_F(MdlImportGuiTest, ManShowsTexturedAndUndoOffersImport) {
         EXPECT_TRUE(ui.enabled) << command;
     }
     for (const char* name : {"man.mdl", "manT.mdl", "man01.mdl"}) {
-        ASSERT_TRUE(std::filesystem::exists(kSamples + name)) << "scripts/install-deps.sh installs assimp-testmodels";
-        std::filesystem::copy_file(kSamples + name, tempDir + "/" + name);
+        ASSERT_TRUE(std::filesystem::exists(kMdlImportSamples + name)) << "scripts/install-deps.sh installs assimp-testmodels";
+        std::filesystem::copy_file(kMdlImportSamples + name, tempDir + "/" + name);
     }
     int width = 0, height = 0;
     const int colouredBefore = ColouredPixels(RenderFront(3, width, height));

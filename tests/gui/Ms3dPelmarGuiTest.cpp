@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kSamples = "/usr/share/assimp/models/MS3D/";
+const std::string kMs3dPelmarSamples = "/usr/share/assimp/models/MS3D/";
 
 class Ms3dPelmarGuiTest : public ShellFixture {
 protected:
@@ -55,7 +55,7 @@ TEST_F(Ms3dPelmarGuiTest, ItemsEnabledAndF10AsksForAFloorFile) {
 }
 
 TEST_F(Ms3dPelmarGuiTest, JeepShowsTexturedAndUndoOffersImport) {
-    const std::string jeep = kSamples + "jeep1.ms3d";
+    const std::string jeep = kMs3dPelmarSamples + "jeep1.ms3d";
     ASSERT_TRUE(std::filesystem::exists(jeep)) << "scripts/install-deps.sh installs assimp-testmodels";
     int width = 0, height = 0;
     host->chosenFiles.push_back(jeep);

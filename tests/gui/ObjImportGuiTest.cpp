@@ -17,12 +17,12 @@
 
 namespace {
 
-const std::string kSamples = "/usr/share/assimp/models/";
+const std::string kObjImportSamples = "/usr/share/assimp/models/";
 
 class ObjImportGuiTest : public TexturedShellFixture {};
 
 TEST_F(ObjImportGuiTest, SpiderShowsTexturedAndUndoOffersImport) {
-    const std::string spider = kSamples + "OBJ/spider.obj";
+    const std::string spider = kObjImportSamples + "OBJ/spider.obj";
     ASSERT_TRUE(std::filesystem::exists(spider)) << "scripts/install-deps.sh installs assimp-testmodels";
     SCommandUI ui;
     frame->UpdateCommandUI(ID_IMPORT_OBJ, ui);
@@ -58,7 +58,7 @@ TEST_F(ObjImportGuiTest, SpiderShowsTexturedAndUndoOffersImport) {
 
 TEST_F(ObjImportGuiTest, MalformedFileGivesOneMessageAndNoChange) {
     const int steps = doc->history.GetSize();
-    host->chosenFiles.push_back(kSamples + "invalid/malformed.obj");
+    host->chosenFiles.push_back(kObjImportSamples + "invalid/malformed.obj");
     frame->RunCommand(ID_IMPORT_OBJ);
     Pump();
     ASSERT_EQ(host->messages.size(), 1u);
@@ -73,10 +73,10 @@ TEST_F(ObjImportGuiTest, ExportedSpiderImportsAgainWithItsTextures) {
     SCommandUI ui;
     frame->UpdateCommandUI(ID_EXPORT_OBJ, ui);
     EXPECT_TRUE(ui.enabled);
-    host->chosenFiles.push_back(kSamples + "OBJ/spider.obj");
+    host->chosenFiles.push_back(kObjImportSamples + "OBJ/spider.obj");
     frame->RunCommand(ID_IMPORT_OBJ);
     // The library names the textures by file name: they go beside the copy.
-    for (const auto& entry : std::filesystem::directory_iterator(kSamples + "OBJ"))
+    for (const auto& entry : std::filesystem::directory_iterator(kObjImportSamples + "OBJ"))
         if (entry.path().extension() == ".jpg")
             std::filesystem::copy_file(entry.path(), tempDir + "/" + entry.path().filename().string());
     host->chosenFiles.push_back(tempDir + "/copy");

@@ -6,13 +6,13 @@
 using namespace xtest;
 
 namespace {
-const char* const kMainTitle = "Untitled - Zelk 1.1.9";
+const char* const kSettingsSurviveKillMainTitle = "Untitled - Zelk 1.1.9";
 
 class SettingsSurviveKill : public EditorXTest {};
 
 TEST_F(SettingsSurviveKill, OptionsAcceptedWithOkSurviveAKill) {
     ASSERT_EQ(ReadSetting("MODEL_STATS_TYPE", 0), 0);
-    Window main = StartEditor({}, kMainTitle);
+    Window main = StartEditor({}, kSettingsSurviveKillMainTitle);
     ASSERT_NE(main, 0u) << "the main window did not appear";
 
     // View > Options... (the menu's last item).
@@ -42,7 +42,7 @@ TEST_F(SettingsSurviveKill, OptionsAcceptedWithOkSurviveAKill) {
 
     // The next start takes the choice and keeps it.
     WriteSettings({{"Crashed", 0}});
-    main = StartEditor({}, kMainTitle);
+    main = StartEditor({}, kSettingsSurviveKillMainTitle);
     ASSERT_NE(main, 0u);
     Close(main);
     ASSERT_NE(WaitForExit(), -1);

@@ -23,7 +23,7 @@
 
 namespace {
 
-wxMouseEvent MouseAt(wxEventType type, wxWindow* window, wxPoint at, bool left) {
+wxMouseEvent TransformToolsMouseAt(wxEventType type, wxWindow* window, wxPoint at, bool left) {
     wxMouseEvent event(type);
     event.SetEventObject(window);
     event.SetPosition(at);
@@ -32,7 +32,7 @@ wxMouseEvent MouseAt(wxEventType type, wxWindow* window, wxPoint at, bool left) 
     return event;
 }
 
-void Send(wxWindow* window, wxEvent& event) { window->GetEventHandler()->ProcessEvent(event); }
+void TransformToolsSend(wxWindow* window, wxEvent& event) { window->GetEventHandler()->ProcessEvent(event); }
 
 class TransformToolsGuiTest : public ShellFixture {
 protected:
@@ -49,16 +49,16 @@ protected:
     }
     // Hover, press, four moves and release: dx pixels to the right.
     void DragRight(COpenGLView* view, wxPoint from, int dx) {
-        auto hover = MouseAt(wxEVT_MOTION, view, from, false);
-        Send(view, hover);
-        auto down = MouseAt(wxEVT_LEFT_DOWN, view, from, true);
-        Send(view, down);
+        auto hover = TransformToolsMouseAt(wxEVT_MOTION, view, from, false);
+        TransformToolsSend(view, hover);
+        auto down = TransformToolsMouseAt(wxEVT_LEFT_DOWN, view, from, true);
+        TransformToolsSend(view, down);
         for (int step = 1; step <= 4; ++step) {
-            auto move = MouseAt(wxEVT_MOTION, view, wxPoint(from.x + dx * step / 4, from.y), true);
-            Send(view, move);
+            auto move = TransformToolsMouseAt(wxEVT_MOTION, view, wxPoint(from.x + dx * step / 4, from.y), true);
+            TransformToolsSend(view, move);
         }
-        auto up = MouseAt(wxEVT_LEFT_UP, view, wxPoint(from.x + dx, from.y), false);
-        Send(view, up);
+        auto up = TransformToolsMouseAt(wxEVT_LEFT_UP, view, wxPoint(from.x + dx, from.y), false);
+        TransformToolsSend(view, up);
         Pump(2);
     }
     // A selected box of side 10 round the origin.
@@ -91,12 +91,12 @@ protected:
         Pump(2);
     }
     void Click(COpenGLView* view, wxPoint at) {
-        auto hover = MouseAt(wxEVT_MOTION, view, at, false);
-        Send(view, hover);
-        auto down = MouseAt(wxEVT_LEFT_DOWN, view, at, true);
-        Send(view, down);
-        auto up = MouseAt(wxEVT_LEFT_UP, view, at, false);
-        Send(view, up);
+        auto hover = TransformToolsMouseAt(wxEVT_MOTION, view, at, false);
+        TransformToolsSend(view, hover);
+        auto down = TransformToolsMouseAt(wxEVT_LEFT_DOWN, view, at, true);
+        TransformToolsSend(view, down);
+        auto up = TransformToolsMouseAt(wxEVT_LEFT_UP, view, at, false);
+        TransformToolsSend(view, up);
         Pump(2);
     }
     CVertex* corner[8] = {};
@@ -178,17 +178,17 @@ TEST_F(TransformToolsGuiTest, MirrorCloneThenClipThenRemapTheSelection) {
     frame->RunCommand(ID_TOOL_CLIP);
     ASSERT_EQ(frame->GetCurrentTool(), frame->GetTool(TOOL_CLIP));
     const wxPoint top = PixelOf(front, 2, 25);
-    auto hover = MouseAt(wxEVT_MOTION, front, top, false);
-    Send(front, hover);
-    auto down = MouseAt(wxEVT_LEFT_DOWN, front, top, true);
-    Send(front, down);
+    auto hover = TransformToolsMouseAt(wxEVT_MOTION, front, top, false);
+    TransformToolsSend(front, hover);
+    auto down = TransformToolsMouseAt(wxEVT_LEFT_DOWN, front, top, true);
+    TransformToolsSend(front, down);
     const wxPoint bottom = PixelOf(front, 2, -25);
     for (int step = 1; step <= 4; ++step) {
-        auto move = MouseAt(wxEVT_MOTION, front, wxPoint(top.x, top.y + (bottom.y - top.y) * step / 4), true);
-        Send(front, move);
+        auto move = TransformToolsMouseAt(wxEVT_MOTION, front, wxPoint(top.x, top.y + (bottom.y - top.y) * step / 4), true);
+        TransformToolsSend(front, move);
     }
-    auto up = MouseAt(wxEVT_LEFT_UP, front, bottom, false);
-    Send(front, up);
+    auto up = TransformToolsMouseAt(wxEVT_LEFT_UP, front, bottom, false);
+    TransformToolsSend(front, up);
     Pump(2);
     const int triangles = doc->GetTriangleCount(false);
     ClickToolButton(TOOL_CLIP, CToolClip::ID_CLIP);

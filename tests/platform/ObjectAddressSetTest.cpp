@@ -11,22 +11,22 @@
 
 namespace {
 
-const void* Address(uintptr_t value) { return reinterpret_cast<const void*>(value); }
+const void* ObjectAddressSetAddress(uintptr_t value) { return reinterpret_cast<const void*>(value); }
 
 // Addresses in the layouts a heap and the pools produce: objects 8 bytes
 // apart (the closest two objects with a virtual table can be), runs of one
 // object size across page edges, one object per page, and blocks far apart.
-std::vector<const void*> Addresses() {
+std::vector<const void*> ObjectAddressSetAddresses() {
     std::vector<const void*> keys;
-    for (uintptr_t i = 0; i < 2000; ++i) keys.push_back(Address(0x10000 + i * 8));
-    for (uintptr_t i = 0; i < 2000; ++i) keys.push_back(Address(0x7f0000000ff0 + i * 144));
-    for (uintptr_t i = 0; i < 2000; ++i) keys.push_back(Address(0x5500000000 + i * 4096 + 4088));
-    for (uintptr_t i = 0; i < 2000; ++i) keys.push_back(Address(0x600000000000 + i * (uintptr_t{1} << 20)));
+    for (uintptr_t i = 0; i < 2000; ++i) keys.push_back(ObjectAddressSetAddress(0x10000 + i * 8));
+    for (uintptr_t i = 0; i < 2000; ++i) keys.push_back(ObjectAddressSetAddress(0x7f0000000ff0 + i * 144));
+    for (uintptr_t i = 0; i < 2000; ++i) keys.push_back(ObjectAddressSetAddress(0x5500000000 + i * 4096 + 4088));
+    for (uintptr_t i = 0; i < 2000; ++i) keys.push_back(ObjectAddressSetAddress(0x600000000000 + i * (uintptr_t{1} << 20)));
     return keys;
 }
 
 TEST(ObjectAddressSetTest, EachAddressGoesInOnceAndIsFoundAfterwards) {
-    const std::vector<const void*> keys = Addresses();
+    const std::vector<const void*> keys = ObjectAddressSetAddresses();
     CObjectAddressSet set;
     for (size_t i = 0; i < keys.size(); ++i) {
         ASSERT_FALSE(set.Contains(keys[i])) << i;
@@ -41,8 +41,8 @@ TEST(ObjectAddressSetTest, EachAddressGoesInOnceAndIsFoundAfterwards) {
     }
     EXPECT_EQ(set.Size(), keys.size());
     // Neighbouring slots, other pages and the null page are not in the set.
-    for (const void* key : {Address(0x10000 - 8), Address(0x10000 + 2000 * 8), Address(0x7f0000000ff8),
-                            Address(0x5500000000 + 4080), Address(0x600000000000 + 8), Address(0x8), Address(0)})
+    for (const void* key : {ObjectAddressSetAddress(0x10000 - 8), ObjectAddressSetAddress(0x10000 + 2000 * 8), ObjectAddressSetAddress(0x7f0000000ff8),
+                            ObjectAddressSetAddress(0x5500000000 + 4080), ObjectAddressSetAddress(0x600000000000 + 8), ObjectAddressSetAddress(0x8), ObjectAddressSetAddress(0)})
         EXPECT_FALSE(set.Contains(key)) << key;
 }
 

@@ -28,7 +28,7 @@ struct SHiddenCornerCase {
     std::function<std::vector<CVertex*>(CToolDriver&, STools&)> run;
 };
 
-CVertex* At(CZelkDoc& doc, float x, float y) {
+CVertex* HiddenCornersAt(CZelkDoc& doc, float x, float y) {
     auto* vertex = new CVertex(x, y, 0, false);
     doc.AddVertex(vertex);
     return vertex;
@@ -47,10 +47,10 @@ void Hide(CZelkDoc& doc, CGroup* group) {
 // dragged past the left side: it goes, and b and c are the hidden one's only.
 std::vector<CVertex*> ScaleSquashesTheVisibleTriangle(CToolDriver& driver, STools& tools) {
     CZelkDoc& doc = driver.doc;
-    CVertex* a = At(doc, 0, 0);
-    CVertex* b = At(doc, 2, 0);
-    CVertex* c = At(doc, 2, 1);
-    CVertex* e = At(doc, 3, 0.5f);
+    CVertex* a = HiddenCornersAt(doc, 0, 0);
+    CVertex* b = HiddenCornersAt(doc, 2, 0);
+    CVertex* c = HiddenCornersAt(doc, 2, 1);
+    CVertex* e = HiddenCornersAt(doc, 3, 0.5f);
     CTriangle* seen = doctest::AddTriangle(NewGroup(doc, "Seen"), a, b, c);
     CGroup* hidden = NewGroup(doc, "Hidden");
     doctest::AddTriangle(hidden, b, e, c);
@@ -71,12 +71,12 @@ std::vector<CVertex*> ScaleSquashesTheVisibleTriangle(CToolDriver& driver, STool
 // hidden pair is the hidden group's only.
 std::vector<CVertex*> ClipSplitsAHiddenPairFirst(CToolDriver& driver, STools& tools) {
     CZelkDoc& doc = driver.doc;
-    CVertex* p = At(doc, 0, 0);
-    CVertex* q = At(doc, 1, 0);
+    CVertex* p = HiddenCornersAt(doc, 0, 0);
+    CVertex* q = HiddenCornersAt(doc, 1, 0);
     CGroup* hidden = NewGroup(doc, "Hidden");
-    doctest::AddTriangle(hidden, p, q, At(doc, 0.5f, -1));
-    doctest::AddTriangle(hidden, q, p, At(doc, 0.5f, -2));
-    CTriangle* seen = doctest::AddTriangle(NewGroup(doc, "Seen"), p, q, At(doc, 0.5f, 1));
+    doctest::AddTriangle(hidden, p, q, HiddenCornersAt(doc, 0.5f, -1));
+    doctest::AddTriangle(hidden, q, p, HiddenCornersAt(doc, 0.5f, -2));
+    CTriangle* seen = doctest::AddTriangle(NewGroup(doc, "Seen"), p, q, HiddenCornersAt(doc, 0.5f, 1));
     doc.CalculateNormals();
     Hide(doc, hidden);
     seen->SetSelected(true, true);

@@ -25,7 +25,7 @@
 
 namespace {
 
-struct STools {
+struct SNormalsAfterEditTools {
     CToolMove move;
     CToolRotate rotate;
     CToolScale scale;
@@ -36,7 +36,7 @@ struct STools {
 struct SEditCase {
     const char* name;
     const char* label;  // the undo step it records
-    std::function<void(CToolDriver&, STools&)> edit;
+    std::function<void(CToolDriver&, SNormalsAfterEditTools&)> edit;
 };
 
 void TypeExtrude(CToolDriver& driver, CToolExtrude& tool, int mode, bool autoSmooth, const char* distance) {
@@ -50,41 +50,41 @@ void TypeExtrude(CToolDriver& driver, CToolExtrude& tool, int mode, bool autoSmo
 
 const SEditCase kEdits[] = {
     {"Move", "Move",
-     [](CToolDriver& driver, STools& tools) {
+     [](CToolDriver& driver, SNormalsAfterEditTools& tools) {
          driver.Use(tools.move, TOOL_MOVE);
          driver.Drag({0.3f, 0.2f, 0}, {1.1f, 0.7f, 0}, 3);
      }},
     {"Rotate", "Rotate",
-     [](CToolDriver& driver, STools& tools) {
+     [](CToolDriver& driver, SNormalsAfterEditTools& tools) {
          driver.Use(tools.rotate, TOOL_ROTATE);
          driver.Drag({0, 10, 0}, {5, 8.7f, 0}, 3);  // about 30 degrees about the view axis
      }},
     {"Scale", "Scale",
-     [](CToolDriver& driver, STools& tools) {
+     [](CToolDriver& driver, SNormalsAfterEditTools& tools) {
          driver.Use(tools.scale, TOOL_SCALE);
          driver.Drag({1, 1, 0}, {1.6f, 1.4f, 0}, 3);  // the selection's top right handle
      }},
     {"ExtrudeDrag", "Extrude",
-     [](CToolDriver& driver, STools& tools) {
+     [](CToolDriver& driver, SNormalsAfterEditTools& tools) {
          driver.Use(tools.extrude, TOOL_EXTRUDE);
          driver.Drag({0, 0, 0}, {0.7f, 0, 0}, 3);
      }},
     {"ExtrudeWithoutAutoSmooth", "Extrude",
-     [](CToolDriver& driver, STools& tools) {
+     [](CToolDriver& driver, SNormalsAfterEditTools& tools) {
          TypeExtrude(driver, tools.extrude, CToolExtrude::ID_EXTRUDE, false, "0.6");
      }},
     {"Inset", "Inset",
-     [](CToolDriver& driver, STools& tools) {
+     [](CToolDriver& driver, SNormalsAfterEditTools& tools) {
          TypeExtrude(driver, tools.extrude, CToolExtrude::ID_INSET, true, "0.2");
      }},
-    {"Unweld", "Unweld Vertices", [](CToolDriver& driver, STools&) { driver.doc.OnEditUnweld(); }},
+    {"Unweld", "Unweld Vertices", [](CToolDriver& driver, SNormalsAfterEditTools&) { driver.doc.OnEditUnweld(); }},
     {"Weld", "Weld Vertices",
-     [](CToolDriver& driver, STools&) {
+     [](CToolDriver& driver, SNormalsAfterEditTools&) {
          driver.doc.OnEditUnweld();
          driver.doc.OnEditWeld();
      }},
     {"Clip", "Clip",
-     [](CToolDriver& driver, STools& tools) {
+     [](CToolDriver& driver, SNormalsAfterEditTools& tools) {
          driver.Use(tools.clip, TOOL_CLIP);
          driver.Drag({0.3f, -5, 0}, {0.3f, 5, 0}, 3);
          tools.clip.Dialog().Click(CToolClip::ID_CLIP);
@@ -104,7 +104,7 @@ std::vector<CVector3> Normals(const CZelkDoc& doc) {
 
 struct NormalsAfterEditTest : testing::TestWithParam<SEditCase> {
     CToolDriver driver;
-    STools tools;
+    SNormalsAfterEditTools tools;
 
     // A 4 x 4 grid of unit cells from (-2, -2) on a bumpy surface; the cells
     // alternate between smoothing group "S" and none, the top row is in

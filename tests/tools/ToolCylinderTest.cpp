@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr SViewPoint kMiddle{200, 150};  // model (0, 0) of an axis view at zoom 10
+constexpr SViewPoint kCylinderMiddle{200, 150};  // model (0, 0) of an axis view at zoom 10
 
-SViewPoint Offset(SViewPoint p, int dx, int dy) { return SViewPoint{p.x + dx, p.y + dy}; }
+SViewPoint CylinderOffset(SViewPoint p, int dx, int dy) { return SViewPoint{p.x + dx, p.y + dy}; }
 
 struct CylinderTest : testing::Test {
     CToolDriver driver;
@@ -45,9 +45,9 @@ struct CylinderTest : testing::Test {
     // Center or Edge: a drag of dx pixels for the radius, then a move of
     // hx pixels for the height, ended by a click.
     void RadiusThenHeight(int dx, int dy, int hx) {
-        driver.DragAt(kMiddle, Offset(kMiddle, dx, dy));
-        driver.MoveAt(Offset(kMiddle, dx + hx / 2, dy));
-        driver.ClickAt(Offset(kMiddle, dx + hx, dy));
+        driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, dx, dy));
+        driver.MoveAt(CylinderOffset(kCylinderMiddle, dx + hx / 2, dy));
+        driver.ClickAt(CylinderOffset(kCylinderMiddle, dx + hx, dy));
     }
     int SmoothingGroups() const { return driver.doc.workingState->smoothingGroups.GetSize(); }
 };
@@ -121,11 +121,11 @@ TEST_F(CylinderTest, AFilletPutsEverythingInOneSmoothingGroupNamedLikeTheGroup) 
     Type(CToolCylinder::ID_STACKS, "3");
     RadiusThenHeight(30, 0, 60);
     EXPECT_EQ(tool.BusyState, 3);
-    driver.MoveAt(Offset(kMiddle, 95, 0));  // fillet 0.5
+    driver.MoveAt(CylinderOffset(kCylinderMiddle, 95, 0));  // fillet 0.5
     EXPECT_FLOAT_EQ(tool.FilletRadius, 0.5f);
     EXPECT_EQ(driver.host.statusTexts[2], "Radius: 3.000 Height: 6.000 Fillet: 0.500");
     const int vertices = tool.GetPreviewVertexCount(), triangles = tool.GetPreviewTriangleCount();
-    driver.ClickAt(Offset(kMiddle, 95, 0));
+    driver.ClickAt(CylinderOffset(kCylinderMiddle, 95, 0));
     ASSERT_EQ(SmoothingGroups(), 1);
     EXPECT_EQ(driver.doc.workingState->smoothingGroups.GetAt(0)->name, "Cylinder 1");
     EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), vertices);
@@ -137,14 +137,14 @@ TEST_F(CylinderTest, AFilletDraggedPastTheRadiusStopsThereAndTheCountersDrop) {
     Type(CToolCylinder::ID_FILLET, "2");
     RadiusThenHeight(10, 0, 60);  // radius 1, height 6
     ASSERT_EQ(tool.BusyState, 3);
-    driver.MoveAt(Offset(kMiddle, 100, 0));
-    driver.MoveAt(Offset(kMiddle, 160, 0));  // 9 units of fillet asked
+    driver.MoveAt(CylinderOffset(kCylinderMiddle, 100, 0));
+    driver.MoveAt(CylinderOffset(kCylinderMiddle, 160, 0));  // 9 units of fillet asked
     EXPECT_FLOAT_EQ(tool.FilletRadius, 1.0f);
     EXPECT_EQ(tool.FilletClamp, CToolCylinder::CLAMP_RADIUS);
     const int s = 1, f = 2, n = 12;
     EXPECT_EQ(tool.GetPreviewVertexCount(), (s + 2 * f - 1) * n + 2);
     EXPECT_EQ(tool.GetPreviewTriangleCount(), (2 * (s + 2 * f) - 2) * n);
-    driver.ClickAt(Offset(kMiddle, 160, 0));
+    driver.ClickAt(CylinderOffset(kCylinderMiddle, 160, 0));
     // The flat discs are gone: the rims meet in the cap centres.
     EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), (s + 2 * f - 1) * n + 2);
     EXPECT_EQ(InwardFacesOfConvex(*LastGroup()), "");
@@ -154,13 +154,13 @@ TEST_F(CylinderTest, AFilletDraggedPastHalfTheHeightOfAWideCylinderStopsThere) {
     Type(CToolCylinder::ID_FILLET, "3");
     RadiusThenHeight(40, 0, 20);  // radius 4, height 2
     ASSERT_EQ(tool.BusyState, 3);
-    driver.MoveAt(Offset(kMiddle, 110, 0));  // 5 units of fillet asked
+    driver.MoveAt(CylinderOffset(kCylinderMiddle, 110, 0));  // 5 units of fillet asked
     EXPECT_FLOAT_EQ(tool.FilletRadius, 1.0f);
     EXPECT_EQ(tool.FilletClamp, CToolCylinder::CLAMP_HEIGHT);
     const int k = 3 + 1 - 1, n = 12;
     EXPECT_EQ(tool.GetPreviewVertexCount(), (2 * k + 1) * n + 2);
     EXPECT_EQ(tool.GetPreviewTriangleCount(), 2 * (n + 2 * k * n));
-    driver.ClickAt(Offset(kMiddle, 110, 0));
+    driver.ClickAt(CylinderOffset(kCylinderMiddle, 110, 0));
     // The wall has no height left: its rows meet and the weld joins them.
     EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), (2 * k + 1) * n + 2);
     EXPECT_EQ(driver.doc.GetTriangleCount(false), 2 * (n + 2 * k * n));
@@ -169,7 +169,7 @@ TEST_F(CylinderTest, AFilletDraggedPastHalfTheHeightOfAWideCylinderStopsThere) {
 
 TEST_F(CylinderTest, HorizontalInFrontLaysTheAxisAlongTheDrag) {
     tool.Dialog().Click(CToolCylinder::ID_METHOD_HORIZONTAL);
-    driver.DragAt(kMiddle, Offset(kMiddle, 60, -40));  // 6 along x, 4 across
+    driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, 60, -40));  // 6 along x, 4 across
     EXPECT_EQ(driver.UndoLabel(), "Create Cylinder");
     CVector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
     for (const CVertex* v : driver.doc.workingState->vertices)
@@ -187,7 +187,7 @@ TEST_F(CylinderTest, HorizontalInFrontLaysTheAxisAlongTheDrag) {
 
 TEST_F(CylinderTest, VerticalInFrontTakesRadiusAndHeightFromTheDragsRectangle) {
     tool.Dialog().Click(CToolCylinder::ID_METHOD_VERTICAL);
-    driver.DragAt(kMiddle, Offset(kMiddle, 40, -60));
+    driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, 40, -60));
     EXPECT_EQ(tool.BusyState, 0);  // committed at the release
     EXPECT_EQ(driver.UndoLabel(), "Create Cylinder");
     CVector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
@@ -223,11 +223,11 @@ TEST_P(CylinderOrientationTable, FacesPointOutwards) {
         case CToolCylinder::CENTER:
         case CToolCylinder::EDGE: RadiusThenHeight(20 * s, 10 * s, 30 * s); break;
         case CToolCylinder::VERTICAL:
-        case CToolCylinder::HORIZONTAL: driver.DragAt(kMiddle, Offset(kMiddle, 20 * s, -30 * s)); break;
+        case CToolCylinder::HORIZONTAL: driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, 20 * s, -30 * s)); break;
         default:
-            driver.DragAt(kMiddle, Offset(kMiddle, 20 * s, -30 * s));
-            driver.MoveAt(Offset(kMiddle, 20 * s + 5 * s, -30 * s));
-            driver.ClickAt(Offset(kMiddle, 20 * s + 15 * s, -30 * s));
+            driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, 20 * s, -30 * s));
+            driver.MoveAt(CylinderOffset(kCylinderMiddle, 20 * s + 5 * s, -30 * s));
+            driver.ClickAt(CylinderOffset(kCylinderMiddle, 20 * s + 15 * s, -30 * s));
             break;
     }
     CGroup* group = LastGroup();
@@ -283,16 +283,16 @@ class CylinderDiagonalTable : public CylinderTest, public testing::WithParamInte
 TEST_P(CylinderDiagonalTable, TheAxisRunsTowardsTheCursorAndTurnsIn45DegreeStepsWithZ) {
     driver.views[0].SetViewMode(GetParam());
     tool.Dialog().Click(CToolCylinder::ID_METHOD_DIAGONAL);
-    driver.MoveAt(kMiddle);
-    driver.PressAt(kMiddle);
-    driver.MoveAt(Offset(kMiddle, 30, -10), MK_LBUTTON);  // 18.4 degrees above the screen's x
+    driver.MoveAt(kCylinderMiddle);
+    driver.PressAt(kCylinderMiddle);
+    driver.MoveAt(CylinderOffset(kCylinderMiddle, 30, -10), MK_LBUTTON);  // 18.4 degrees above the screen's x
     ASSERT_NE(tool.CapCenters[0], nullptr);
     EXPECT_NEAR(AxisAngleInView(tool, driver.views[0]), 18.43f, 0.05f);
     EXPECT_NEAR(tool.Height, std::sqrt(10.0f), 1e-4f);
     driver.HoldZ(true);
-    driver.MoveAt(Offset(kMiddle, 30, -12), MK_LBUTTON);
+    driver.MoveAt(CylinderOffset(kCylinderMiddle, 30, -12), MK_LBUTTON);
     EXPECT_NEAR(AxisAngleInView(tool, driver.views[0]), 0.0f, 0.01f);
-    driver.MoveAt(Offset(kMiddle, 30, -20), MK_LBUTTON);
+    driver.MoveAt(CylinderOffset(kCylinderMiddle, 30, -20), MK_LBUTTON);
     EXPECT_NEAR(AxisAngleInView(tool, driver.views[0]), 45.0f, 0.01f);
     driver.HoldZ(false);
     driver.Key(VK_ESCAPE);
@@ -304,24 +304,24 @@ INSTANTIATE_TEST_SUITE_P(Views, CylinderDiagonalTable, testing::Values(0, 1, 2, 
 
 TEST_F(CylinderTest, WithHideCursorTheHeightFollowsEveryMoveWhileThePointerStays) {
     g_settings.SetInt(HIDE_CURSOR, 1);
-    driver.DragAt(kMiddle, Offset(kMiddle, 20, 0));
+    driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, 20, 0));
     ASSERT_EQ(tool.BusyState, 2);
     FakeView& view = driver.views[0];
     view.log.clear();
     // The pointer is put back after each move, so each event comes 10 pixels from the release point.
-    for (int i = 0; i < 3; ++i) driver.MoveAt(Offset(kMiddle, 30, 0));
+    for (int i = 0; i < 3; ++i) driver.MoveAt(CylinderOffset(kCylinderMiddle, 30, 0));
     EXPECT_FLOAT_EQ(tool.Height, 3.0f);
     EXPECT_TRUE(view.cursorHidden);
     EXPECT_EQ(view.Count("Warp 220 150"), 3);
-    driver.ClickAt(Offset(kMiddle, 20, 0));
+    driver.ClickAt(CylinderOffset(kCylinderMiddle, 20, 0));
     EXPECT_FALSE(view.cursorHidden);
     EXPECT_EQ(driver.UndoLabel(), "Create Cylinder");
 }
 
 TEST_F(CylinderTest, WithoutHideCursorEachMoveCountsOnce) {
-    driver.DragAt(kMiddle, Offset(kMiddle, 20, 0));
+    driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, 20, 0));
     FakeView& view = driver.views[0];
-    for (int i = 0; i < 3; ++i) driver.MoveAt(Offset(kMiddle, 30, 0));
+    for (int i = 0; i < 3; ++i) driver.MoveAt(CylinderOffset(kCylinderMiddle, 30, 0));
     EXPECT_FLOAT_EQ(tool.Height, 1.0f);
     EXPECT_FALSE(view.cursorHidden);
     EXPECT_EQ(view.Count("Warp 220 150"), 0);
@@ -332,13 +332,13 @@ TEST_F(CylinderTest, WithoutHideCursorEachMoveCountsOnce) {
 
 TEST_F(CylinderTest, AClickARadiusOfZeroOrAFinishOnTheCentreMakesNothing) {
     const SModelCounts before = CountModel(driver.doc);
-    driver.ClickAt(kMiddle);
+    driver.ClickAt(kCylinderMiddle);
     EXPECT_EQ(CountModel(driver.doc), before);
     EXPECT_EQ(tool.BusyState, 0);
     // A radius, a height, and the final click back on the centre.
-    driver.DragAt(kMiddle, Offset(kMiddle, 20, 0));
-    driver.MoveAt(Offset(kMiddle, 40, 0));
-    driver.ClickAt(kMiddle);
+    driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, 20, 0));
+    driver.MoveAt(CylinderOffset(kCylinderMiddle, 40, 0));
+    driver.ClickAt(kCylinderMiddle);
     EXPECT_EQ(CountModel(driver.doc), before);
     EXPECT_EQ(tool.BusyState, 0);
     EXPECT_EQ(tool.ShapeCounter, 1);
@@ -349,16 +349,16 @@ TEST_F(CylinderTest, EscapeAtEveryStageLeavesCountsAndHistoryAsBefore) {
     Type(CToolCylinder::ID_FILLET, "1");
     const SModelCounts before = CountModel(driver.doc);
     for (int stage = 1; stage <= 3; ++stage) {
-        driver.MoveAt(kMiddle);
-        driver.PressAt(kMiddle);
-        driver.MoveAt(Offset(kMiddle, 20, 0), MK_LBUTTON);
+        driver.MoveAt(kCylinderMiddle);
+        driver.PressAt(kCylinderMiddle);
+        driver.MoveAt(CylinderOffset(kCylinderMiddle, 20, 0), MK_LBUTTON);
         if (stage >= 2) {
-            driver.ReleaseAt(Offset(kMiddle, 20, 0));
-            driver.MoveAt(Offset(kMiddle, 50, 0));
+            driver.ReleaseAt(CylinderOffset(kCylinderMiddle, 20, 0));
+            driver.MoveAt(CylinderOffset(kCylinderMiddle, 50, 0));
         }
         if (stage == 3) {
-            driver.ClickAt(Offset(kMiddle, 50, 0));
-            driver.MoveAt(Offset(kMiddle, 55, 0));
+            driver.ClickAt(CylinderOffset(kCylinderMiddle, 50, 0));
+            driver.MoveAt(CylinderOffset(kCylinderMiddle, 55, 0));
         }
         ASSERT_EQ(tool.BusyState, stage);
         driver.Key(VK_ESCAPE);
@@ -366,14 +366,14 @@ TEST_F(CylinderTest, EscapeAtEveryStageLeavesCountsAndHistoryAsBefore) {
         EXPECT_EQ(CountModel(driver.doc), before) << "stage " << stage;
         EXPECT_FALSE(driver.views[0].capture);
         EXPECT_EQ(driver.host.statusTexts[2], "");
-        if (stage == 1) driver.ReleaseAt(Offset(kMiddle, 20, 0));
+        if (stage == 1) driver.ReleaseAt(CylinderOffset(kCylinderMiddle, 20, 0));
     }
     EXPECT_EQ(tool.ShapeCounter, 1);
 }
 
 TEST_F(CylinderTest, AnEmptyGroupOfTheUserSurvivesAnEscape) {
     driver.doc.CreateGroup("Kept");
-    driver.DragAt(kMiddle, Offset(kMiddle, 20, 0));
+    driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, 20, 0));
     driver.Key(VK_ESCAPE);
     ASSERT_EQ(driver.doc.workingState->groups.GetSize(), 1);
     EXPECT_EQ(driver.doc.workingState->groups.GetAt(0)->name, "Kept");
@@ -381,7 +381,7 @@ TEST_F(CylinderTest, AnEmptyGroupOfTheUserSurvivesAnEscape) {
 
 TEST_F(CylinderTest, UndoInTheMiddleOfACylinderLeavesTheRestoredModelAlone) {
     RadiusThenHeight(20, 0, 30);
-    driver.DragAt(Offset(kMiddle, 60, 0), Offset(kMiddle, 80, 0));
+    driver.DragAt(CylinderOffset(kCylinderMiddle, 60, 0), CylinderOffset(kCylinderMiddle, 80, 0));
     ASSERT_EQ(tool.BusyState, 2);
     driver.Undo();
     EXPECT_EQ(tool.BusyState, 0);
@@ -395,7 +395,7 @@ TEST_F(CylinderTest, AnOversizedCylinderShowsTheMessageAndChangesNothing) {
     Type(CToolCylinder::ID_STACKS, "32767");
     Type(CToolCylinder::ID_SIDES, "32767");
     const SModelCounts before = CountModel(driver.doc);
-    driver.DragAt(kMiddle, Offset(kMiddle, 20, 0));
+    driver.DragAt(kCylinderMiddle, CylinderOffset(kCylinderMiddle, 20, 0));
     ASSERT_EQ(driver.host.MessageTexts().size(), 1u);
     EXPECT_NE(driver.host.MessageTexts()[0].find("too large"), std::string::npos);
     EXPECT_EQ(CountModel(driver.doc), before);
@@ -403,9 +403,9 @@ TEST_F(CylinderTest, AnOversizedCylinderShowsTheMessageAndChangesNothing) {
 }
 
 TEST_F(CylinderTest, TheOverlayDrawsTheWallsAndTheRadiusLineWhileDragging) {
-    driver.MoveAt(kMiddle);
-    driver.PressAt(kMiddle);
-    driver.MoveAt(Offset(kMiddle, 25, 0), MK_LBUTTON);
+    driver.MoveAt(kCylinderMiddle);
+    driver.PressAt(kCylinderMiddle);
+    driver.MoveAt(CylinderOffset(kCylinderMiddle, 25, 0), MK_LBUTTON);
     CRecordingPainter& painter = driver.Paint(0);
     EXPECT_EQ(painter.Batches(EPrimitive::LineStrip).size(), 12u);  // one wall band of 12 quads
     const auto lines = painter.Batches(EPrimitive::Lines);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int TOP = 2;
 
-void ExpectNear(const CVector3& a, const CVector3& b, const std::string& what) {
+void DoorsExpectNear(const CVector3& a, const CVector3& b, const std::string& what) {
     EXPECT_NEAR(a.x, b.x, 1e-4) << what;
     EXPECT_NEAR(a.y, b.y, 1e-4) << what;
     EXPECT_NEAR(a.z, b.z, 1e-4) << what;
@@ -169,17 +169,17 @@ TEST_F(DoorsTest, LeafCornersStandAtQPlusXnPlusYupPlusZw) {
             ASSERT_EQ(outline[0].size(), 9u);
             for (int i = 0; i < 9; ++i) {
                 const float x = i == 8 && reversed ? 3.0f : local[i][0];
-                ExpectNear(outline[0][i], q + c.n * x + up * local[i][1] + c.w * local[i][2],
+                DoorsExpectNear(outline[0][i], q + c.n * x + up * local[i][1] + c.w * local[i][2],
                            "angle " + std::to_string(c.angle) + " point " + std::to_string(i));
             }
             // The paired leaf meets the first at q + 9 w, and the ticks end together.
             door.paired = true;
             const auto pair = CToolDoors::DoorOutline(door);
             ASSERT_EQ(pair.size(), 2u);
-            ExpectNear(pair[1][0], q + c.w * 18, "second hinge");
-            ExpectNear(pair[1][2], q + up * 20 + c.w * 9, "meeting corner");
-            ExpectNear(pair[1][3], q + c.w * 9, "meeting foot");
-            ExpectNear(pair[1][8], pair[0][8], "ticks");
+            DoorsExpectNear(pair[1][0], q + c.w * 18, "second hinge");
+            DoorsExpectNear(pair[1][2], q + up * 20 + c.w * 9, "meeting corner");
+            DoorsExpectNear(pair[1][3], q + c.w * 9, "meeting foot");
+            DoorsExpectNear(pair[1][8], pair[0][8], "ticks");
         }
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-void ExpectNear(const CVector3& actual, const CVector3& expected, const std::string& what = "") {
+void MoveExpectNear(const CVector3& actual, const CVector3& expected, const std::string& what = "") {
     EXPECT_NEAR(actual.x, expected.x, 1e-4) << what;
     EXPECT_NEAR(actual.y, expected.y, 1e-4) << what;
     EXPECT_NEAR(actual.z, expected.z, 1e-4) << what;
@@ -62,11 +62,11 @@ TEST_F(MoveTest, SnappedDragJumpsToTheGridThenMovesInWholeSteps) {
     driver.Press({5, 5, 0});
     driver.Move({5.3f, 5, 0});
     // The first move only puts the top corner on the grid.
-    ExpectNear(driver.doc.GetBoundsMax(true), {0, 0, 0}, "after the first move");
+    MoveExpectNear(driver.doc.GetBoundsMax(true), {0, 0, 0}, "after the first move");
     driver.Move({7.4f, 6.6f, 0});
-    ExpectNear(driver.doc.GetBoundsMax(true), {2, 2, 0}, "travel (2.4, 1.6) snapped");
+    MoveExpectNear(driver.doc.GetBoundsMax(true), {2, 2, 0}, "travel (2.4, 1.6) snapped");
     driver.Move({6.4f, 5.2f, 0});
-    ExpectNear(driver.doc.GetBoundsMax(true), {1, 0, 0}, "travel (1.4, 0.2) snapped");
+    MoveExpectNear(driver.doc.GetBoundsMax(true), {1, 0, 0}, "travel (1.4, 0.2) snapped");
     driver.Release({6.4f, 5.2f, 0});
     EXPECT_EQ(driver.UndoLabel(), "Move");
     EXPECT_EQ(driver.UndoSteps(), 2);
@@ -80,10 +80,10 @@ TEST_F(MoveTest, AGridJumpEndingOnThePressPixelIsRecorded) {
     driver.Press({5, 5, 0});
     driver.Move({5, 5, 0});
     driver.Release({5, 5, 0});
-    ExpectNear(driver.doc.GetBoundsMax(true), {0, 0, 0});
+    MoveExpectNear(driver.doc.GetBoundsMax(true), {0, 0, 0});
     EXPECT_EQ(driver.UndoLabel(), "Move");
     driver.Undo();
-    ExpectNear(driver.doc.GetBoundsMax(true), {0.3f, 0, 0}, "the jump is undone with its step");
+    MoveExpectNear(driver.doc.GetBoundsMax(true), {0.3f, 0, 0}, "the jump is undone with its step");
 }
 
 struct SLockCase {
@@ -102,7 +102,7 @@ TEST_P(MoveLocks, TheHoveredHandleLeavesOnlyItsAxisFree) {
     const SViewPoint from{Centre().x + c.dx, Centre().y + c.dy};
     const CVector3 before = vertices[0]->GetPosition();
     driver.DragAt(from, SViewPoint{from.x + 20, from.y - 20}, 2);
-    ExpectNear(vertices[0]->GetPosition() - before, c.expected, "mode " + std::to_string(c.mode));
+    MoveExpectNear(vertices[0]->GetPosition() - before, c.expected, "mode " + std::to_string(c.mode));
 }
 
 // Zoom 10: 20 pixels are 2 units. Screen right and up are +x, +y in Front,
@@ -172,12 +172,12 @@ TEST_P(MoveTypedClones, SpreadsTheCopiesAndSelectsThem) {
             EXPECT_TRUE(t->selected);
             for (int k = 0; k < 3; ++k) {
                 const CVertex* source = group->triangles.GetAt(copy->IndexOfTriangle(t))->vertices[k];
-                ExpectNear(t->vertices[k]->GetPosition(), source->GetPosition() + CVector3(c.offsets[j - 1], 0, 0));
+                MoveExpectNear(t->vertices[k]->GetPosition(), source->GetPosition() + CVector3(c.offsets[j - 1], 0, 0));
             }
         }
     }
     for (const CVertex* v : vertices) EXPECT_FALSE(v->selected) << "the source is no longer selected";
-    ExpectNear(vertices[2]->GetPosition(), {1, 1, 0}, "the source stays");
+    MoveExpectNear(vertices[2]->GetPosition(), {1, 1, 0}, "the source stays");
     EXPECT_EQ(driver.doc.selectedVertices.GetSize(), 12);
     EXPECT_FALSE(dialog.IsChecked(CToolMove::ID_CLONE));
     EXPECT_FALSE(dialog.IsEnabled(CToolMove::ID_COUNT));
@@ -211,8 +211,8 @@ TEST_F(MoveTest, ClonesCopyOnlyFullySelectedTrianglesAndKeepTheirSmoothing) {
     const CTriangle* copy = state.groups.GetAt(1)->triangles.GetAt(0);
     EXPECT_EQ(state.groups.GetAt(1)->triangles.GetSize(), 1);
     EXPECT_EQ(copy->smoothingGroup, smooth);
-    ExpectNear(copy->cornerNormals[1], {0, 0.6f, 0.8f});
-    ExpectNear(copy->vertices[0]->GetPosition(), {0, 0, 0.5f}, "interpolated: half of z = 1 for copy 1");
+    MoveExpectNear(copy->cornerNormals[1], {0, 0.6f, 0.8f});
+    MoveExpectNear(copy->vertices[0]->GetPosition(), {0, 0, 0.5f}, "interpolated: half of z = 1 for copy 1");
 }
 
 TEST_F(MoveTest, ACloneCountOfZeroTurnsIntoOne) {
@@ -239,13 +239,13 @@ TEST_F(MoveTest, TypedMoveMovesTheListedVerticesAndRefreshesNormals) {
     Use();
     Type(CToolMove::ID_Z, "1");
     tool.Dialog().Click(CToolMove::ID_MOVE);
-    ExpectNear(vertices[2]->GetPosition(), {1, 1, 1});
-    ExpectNear(hidden->GetPosition(), {5, 5, 5}, "hidden");
+    MoveExpectNear(vertices[2]->GetPosition(), {1, 1, 1});
+    MoveExpectNear(hidden->GetPosition(), {5, 5, 5}, "hidden");
     for (CTriangle* t : group->triangles) {
         const CVector3 stored = t->faceNormal;
         t->ComputeFaceNormal();
-        ExpectNear(stored, t->faceNormal, "face normal is current");
-        ExpectNear(t->cornerNormals[0], t->faceNormal, "corner normals follow");
+        MoveExpectNear(stored, t->faceNormal, "face normal is current");
+        MoveExpectNear(t->cornerNormals[0], t->faceNormal, "corner normals follow");
     }
     EXPECT_EQ(driver.UndoLabel(), "Move");
 }
@@ -259,7 +259,7 @@ TEST_P(MoveRefusals, ANonNumberIsRefusedAndChangesNothing) {
     Type(CToolMove::ID_Y, GetParam());
     tool.Dialog().Click(CToolMove::ID_MOVE);
     EXPECT_EQ(driver.host.MessageTexts(), std::vector<std::string>{"Please enter a number."});
-    ExpectNear(vertices[2]->GetPosition(), {1, 1, 0});
+    MoveExpectNear(vertices[2]->GetPosition(), {1, 1, 0});
     EXPECT_EQ(driver.UndoSteps(), 1);
 }
 
@@ -273,7 +273,7 @@ TEST_F(MoveTest, TypedMoveWithNothingSelectedOrZeroOffsetDoesNothing) {
     Type(CToolMove::ID_X, "1");
     tool.Dialog().Click(CToolMove::ID_MOVE);
     EXPECT_EQ(driver.UndoSteps(), 1);
-    ExpectNear(vertices[0]->GetPosition(), {0, 0, 0});
+    MoveExpectNear(vertices[0]->GetPosition(), {0, 0, 0});
 }
 
 TEST_F(MoveTest, EnterInAViewRunsTheTypedMove) {
@@ -281,7 +281,7 @@ TEST_F(MoveTest, EnterInAViewRunsTheTypedMove) {
     Use();
     Type(CToolMove::ID_X, "1.5");
     driver.Key(VK_RETURN);
-    ExpectNear(vertices[0]->GetPosition(), {1.5f, 0, 0});
+    MoveExpectNear(vertices[0]->GetPosition(), {1.5f, 0, 0});
 }
 
 struct MoveFreeViewTest : MoveTest {
@@ -317,14 +317,14 @@ TEST_F(MoveFreeViewTest, APressThatMissesLeavesTheCameraToTheView) {
     driver.DragAt(Centre(), SViewPoint{Centre().x + 40, Centre().y}, 4);
     EXPECT_GT(driver.views[3].Count("Navigate"), 0);
     EXPECT_EQ(driver.UndoSteps(), 1);
-    ExpectNear(vertices[0]->GetPosition(), {-5, -5, 0});
+    MoveExpectNear(vertices[0]->GetPosition(), {-5, -5, 0});
 }
 
 TEST_F(MoveTest, ShiftOrCtrlLeavesTheDragToTheView) {
     MakeQuad(0, 0, 1, 1);
     Use();
     driver.Drag({5, 5, 0}, {7, 5, 0}, 2, MK_CONTROL);
-    ExpectNear(vertices[0]->GetPosition(), {0, 0, 0});
+    MoveExpectNear(vertices[0]->GetPosition(), {0, 0, 0});
     EXPECT_GT(driver.views[0].Count("Navigate"), 0);
     EXPECT_EQ(driver.UndoSteps(), 1);
 }
@@ -367,7 +367,7 @@ TEST_F(MoveTest, EscapeInTheMiddleOfACloneDragKeepsAndRecordsWhatItDid) {
     const CVector3 copy = driver.doc.workingState->vertices.GetAt(4)->GetPosition();
     driver.Move({9, 5, 0});  // still held: the drag has ended
     driver.Release({9, 5, 0});
-    ExpectNear(driver.doc.workingState->vertices.GetAt(4)->GetPosition(), copy);
+    MoveExpectNear(driver.doc.workingState->vertices.GetAt(4)->GetPosition(), copy);
     EXPECT_EQ(driver.UndoSteps(), 2);
     driver.Undo();
     EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), 4);

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int TOP = 2;
+constexpr int NodesTOP = 2;
 
-CVector3 Start(const CWall* wall) { return CVector3(wall->x1, wall->y1, wall->z1); }
-CVector3 End(const CWall* wall) { return CVector3(wall->x2, wall->y2, wall->z2); }
+CVector3 NodesStart(const CWall* wall) { return CVector3(wall->x1, wall->y1, wall->z1); }
+CVector3 NodesEnd(const CWall* wall) { return CVector3(wall->x2, wall->y2, wall->z2); }
 
 struct NodesTest : testing::Test {
     CToolDriver driver;
@@ -31,7 +31,7 @@ struct NodesTest : testing::Test {
 
     void SetUp() override {
         driver.Use(tool, TOOL_NODES);
-        driver.SetActiveView(TOP);
+        driver.SetActiveView(NodesTOP);
     }
     void SetMode(int mode) { tool.Dialog().Click(CToolNodes::ID_ADD_NODE + mode); }
     COwnedObjArray<CWall>& Walls() { return driver.doc.workingState->walls; }
@@ -64,11 +64,11 @@ TEST_F(NodesTest, ThreeClicksGiveTwoFinishedWallsAndOneInProgress) {
     driver.Click({5, 0, 0});
     driver.Click({5, 0, 5});
     ASSERT_EQ(Walls().GetSize(), 3);
-    EXPECT_EQ(Start(Walls()[0]), CVector3(0, 0, 0));
-    EXPECT_EQ(End(Walls()[0]), CVector3(5, 0, 0));
-    EXPECT_EQ(Start(Walls()[1]), CVector3(5, 0, 0));
-    EXPECT_EQ(End(Walls()[1]), CVector3(5, 0, 5));
-    EXPECT_EQ(Start(Walls()[2]), CVector3(5, 0, 5));
+    EXPECT_EQ(NodesStart(Walls()[0]), CVector3(0, 0, 0));
+    EXPECT_EQ(NodesEnd(Walls()[0]), CVector3(5, 0, 0));
+    EXPECT_EQ(NodesStart(Walls()[1]), CVector3(5, 0, 0));
+    EXPECT_EQ(NodesEnd(Walls()[1]), CVector3(5, 0, 5));
+    EXPECT_EQ(NodesStart(Walls()[2]), CVector3(5, 0, 5));
     EXPECT_EQ(tool.Walls().InProgress(), Walls()[2]);
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Create Wall", "Create Wall"}));
     // The snapshot of each step holds the finished walls only.
@@ -76,7 +76,7 @@ TEST_F(NodesTest, ThreeClicksGiveTwoFinishedWallsAndOneInProgress) {
 
     // The end of the wall in progress follows the cursor.
     driver.Move({8, 0, 5});
-    EXPECT_EQ(End(Walls()[2]), CVector3(8, 0, 5));
+    EXPECT_EQ(NodesEnd(Walls()[2]), CVector3(8, 0, 5));
 
     // Escape drops only the unfinished wall.
     driver.Key(VK_ESCAPE);
@@ -91,16 +91,16 @@ TEST_F(NodesTest, WallsSnapToExistingEndsButTheNextWallStartsAtTheClick) {
     // A wall started on an existing end begins exactly there.
     driver.Click({10.2f, 0, 10.1f});
     ASSERT_EQ(Walls().GetSize(), 2);
-    EXPECT_EQ(Start(Walls()[1]), End(existing));
+    EXPECT_EQ(NodesStart(Walls()[1]), NodesEnd(existing));
 
     // Its end snaps to the other end of the existing wall ...
     driver.Move({10.3f, 0, -0.2f});
     EXPECT_EQ(tool.Walls().SnapEnd().wall, existing);
-    EXPECT_EQ(End(Walls()[1]), Start(existing));
+    EXPECT_EQ(NodesEnd(Walls()[1]), NodesStart(existing));
     // ... but the next wall of the chain starts at the click point.
     driver.Click({10.3f, 0, -0.2f});
     ASSERT_EQ(Walls().GetSize(), 3);
-    EXPECT_EQ(End(Walls()[1]), Start(existing));
+    EXPECT_EQ(NodesEnd(Walls()[1]), NodesStart(existing));
     EXPECT_NEAR(Walls()[2]->x1, 10.3f, 1e-5);
     EXPECT_NEAR(Walls()[2]->z1, -0.2f, 1e-5);
 
@@ -118,11 +118,11 @@ TEST_F(NodesTest, CornerSharedByThreeWallsMovesTogetherInOneStep) {
     EXPECT_EQ(tool.Walls().GatheredEnds().size(), 3u);
     driver.Drag({5, 0, 0}, {6, 0, 1}, 1);
     // The view axis (y in the Top view) is left out of the drag.
-    EXPECT_EQ(End(a), CVector3(6, 2, 1));
-    EXPECT_EQ(Start(b), CVector3(6, 2, 1));
-    EXPECT_EQ(End(c), CVector3(6, 2, 1));
-    EXPECT_EQ(Start(a), CVector3(0, 0, 0));
-    EXPECT_EQ(End(b), CVector3(5, 0, 5));
+    EXPECT_EQ(NodesEnd(a), CVector3(6, 2, 1));
+    EXPECT_EQ(NodesStart(b), CVector3(6, 2, 1));
+    EXPECT_EQ(NodesEnd(c), CVector3(6, 2, 1));
+    EXPECT_EQ(NodesStart(a), CVector3(0, 0, 0));
+    EXPECT_EQ(NodesEnd(b), CVector3(5, 0, 5));
     EXPECT_EQ(Labels(), std::vector<std::string>{"Drag Wall Node"});
 
     // A press with no end under the cursor starts nothing.
@@ -153,14 +153,14 @@ TEST_F(NodesTest, PickingIgnoresHeightAndAPressOnANodeRecordsADrag) {
 TEST_F(NodesTest, FreeViewsAndShiftOrCtrlAreLeftToTheCamera) {
     driver.SetActiveView(3);
     driver.ClickAt({200, 150});
-    driver.SetActiveView(TOP);
+    driver.SetActiveView(NodesTOP);
     driver.Click({1, 0, 1}, MK_SHIFT);
     driver.Click({1, 0, 1}, MK_CONTROL);
     EXPECT_EQ(Nodes().GetSize(), 0);
     EXPECT_EQ(driver.UndoSteps(), 0);
     // A Shift drag in the Top view moves the camera.
     driver.Drag({0, 0, 0}, {3, 0, 0}, 3, MK_SHIFT);
-    EXPECT_GE(driver.views[TOP].Count("Navigate"), 1);
+    EXPECT_GE(driver.views[NodesTOP].Count("Navigate"), 1);
 }
 
 TEST_F(NodesTest, DeleteNodeTakesItOutOfItsNeighboursLinks) {
@@ -179,7 +179,7 @@ TEST_F(NodesTest, DeleteNodeTakesItOutOfItsNeighboursLinks) {
     EXPECT_TRUE(a->links.Contains(c));
     EXPECT_EQ(tool.HoveredNode(), nullptr);
     EXPECT_EQ(Labels(), std::vector<std::string>{"Delete Node"});
-    driver.Paint(TOP);
+    driver.Paint(NodesTOP);
 }
 
 TEST_F(NodesTest, NewWallsCutTheLinksBetweenNodes) {
@@ -220,7 +220,7 @@ TEST_F(NodesTest, DeletingTheWallInProgressForgetsIt) {
     EXPECT_EQ(tool.Walls().InProgress(), nullptr);
     SetMode(CToolNodes::MODE_ADD_WALL);
     driver.Move({1, 0, 1});
-    driver.Paint(TOP);
+    driver.Paint(NodesTOP);
     driver.Key(VK_ESCAPE);
     EXPECT_EQ(Walls().GetSize(), 0);
 }
@@ -288,7 +288,7 @@ TEST_F(BuildPartTest, WallsAreColouredByBuildPart) {
     for (int i = 0; i < 7; ++i) AddWall({static_cast<float>(i), 0, 0}, {static_cast<float>(i), 0, 3}, cases[i].buildPart);
     SetMode(CToolNodes::MODE_DELETE_WALL);
     driver.Move({6, 0, 1.5f});  // hovers the last wall
-    const CRecordingPainter& painter = driver.Paint(TOP);
+    const CRecordingPainter& painter = driver.Paint(NodesTOP);
     EXPECT_EQ(painter.nestingErrors, 0);
     EXPECT_EQ(painter.strayVertices, 0);
     std::vector<const SPaintCall*> lines;
@@ -322,12 +322,12 @@ TEST_F(NodesTest, UndoWhileDrawingForgetsEveryStalePointer) {
     // The state after the first "Create Wall": one wall, restored exactly
     // (its object may well sit where the deleted wall in progress was).
     ASSERT_EQ(Walls().GetSize(), 1);
-    EXPECT_EQ(End(Walls()[0]), CVector3(5, 0, 0));
+    EXPECT_EQ(NodesEnd(Walls()[0]), CVector3(5, 0, 0));
     EXPECT_EQ(tool.Walls().InProgress(), nullptr);
     EXPECT_FALSE(tool.Walls().SnapEnd());
     EXPECT_EQ(tool.Walls().Hovered(), nullptr);
     EXPECT_EQ(tool.HoveredNode(), nullptr);
-    driver.Paint(TOP);
+    driver.Paint(NodesTOP);
     driver.Click({0, 0, 3});
     EXPECT_EQ(Walls().GetSize(), 2);
 
@@ -367,7 +367,7 @@ TEST_F(NodesTest, OverlayDrawsNodesLinksAndTheHoveredNode) {
     AddNode({4, 0, 0});
     driver.doc.RebuildNodeLinks();
     driver.Move({4, 0, 0});
-    const CRecordingPainter& painter = driver.Paint(TOP);
+    const CRecordingPainter& painter = driver.Paint(NodesTOP);
     const uint32_t nodeColour = static_cast<uint32_t>(g_settings.GetInt(COLOR_VERTEX_MOVE));
     const std::vector<const SPaintCall*> points = painter.Batches(EPrimitive::Points);
     ASSERT_GE(points.size(), 2u);

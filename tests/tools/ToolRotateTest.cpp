@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRotatePi = 3.14159265358979323846;
 
 void ExpectNear(const CVector3& actual, const CVector3& expected, const std::string& what = "", double tolerance = 1e-4) {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
@@ -25,7 +25,7 @@ void ExpectNear(const CVector3& actual, const CVector3& expected, const std::str
 
 // (0, 1, 0) turned by degrees about z, in the tool's sense (towards +x).
 CVector3 TurnedUp(double degrees, float radius = 1.0f) {
-    const double a = degrees * kPi / 180.0;
+    const double a = degrees * kRotatePi / 180.0;
     return CVector3(static_cast<float>(radius * std::sin(a)), static_cast<float>(radius * std::cos(a)), 0.0f);
 }
 

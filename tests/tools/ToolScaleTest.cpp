@@ -15,7 +15,7 @@
 
 namespace {
 
-void ExpectNear(const CVector3& actual, const CVector3& expected, const std::string& what = "") {
+void ScaleExpectNear(const CVector3& actual, const CVector3& expected, const std::string& what = "") {
     EXPECT_NEAR(actual.x, expected.x, 1e-4) << what;
     EXPECT_NEAR(actual.y, expected.y, 1e-4) << what;
     EXPECT_NEAR(actual.z, expected.z, 1e-4) << what;
@@ -66,13 +66,13 @@ TEST_F(ScaleTest, HandleThreeGrowsTheBoxWithHandleSevenFixedAndStopsAtZero) {
     MakeBox({-1, -1, -1}, {1, 1, 1});
     Use();
     driver.Drag({1, 1, 0}, {2, 2, 0}, 4);
-    ExpectNear(Lo(), {-1, -1, -1});
-    ExpectNear(Hi(), {2, 2, 1});
+    ScaleExpectNear(Lo(), {-1, -1, -1});
+    ScaleExpectNear(Hi(), {2, 2, 1});
     EXPECT_EQ(driver.UndoLabel(), "Scale");
     // Past handle 7 the box stops at zero size: inside out is not allowed.
     driver.Drag({2, 2, 0}, {-3, -3, 0}, 4);
-    ExpectNear(Lo(), {-1, -1, -1});
-    ExpectNear(Hi(), {-1, -1, 1});
+    ScaleExpectNear(Lo(), {-1, -1, -1});
+    ScaleExpectNear(Hi(), {-1, -1, 1});
     EXPECT_EQ(driver.UndoSteps(), 3);
     // Flat in x and y, every triangle has two corners at one place: all went at the release.
     EXPECT_EQ(group->triangles.GetSize(), 0);
@@ -106,8 +106,8 @@ TEST_P(ScaleHandles, TheDraggedHandleFollowsAndTheOppositeStays) {
     const CVector3 screen = view.ToViewPlane(CVector3(static_cast<float>(sx[c.handle]), static_cast<float>(sy[c.handle]), 0));
     driver.Drag(from, from + screen, 2);
     const std::string what = "mode " + std::to_string(c.mode) + " handle " + std::to_string(c.handle);
-    ExpectNear(CToolScale::HandlePositionIn(c.mode, Lo(), Hi(), c.handle), from + screen, what);
-    ExpectNear(CToolScale::HandlePositionIn(c.mode, Lo(), Hi(), opposite), fixed, what);
+    ScaleExpectNear(CToolScale::HandlePositionIn(c.mode, Lo(), Hi(), c.handle), from + screen, what);
+    ScaleExpectNear(CToolScale::HandlePositionIn(c.mode, Lo(), Hi(), opposite), fixed, what);
     const int axis = view.GetViewAxis();
     EXPECT_NEAR(Hi()[axis] - Lo()[axis], hi0[axis] - lo0[axis], 1e-4) << what << ": the depth stays";
     EXPECT_EQ(driver.UndoLabel(), "Scale") << what;
@@ -126,12 +126,12 @@ TEST_F(ScaleTest, EdgeHandleFourScalesXInFrontAndZInLeft) {
     MakeBox({-1, -1, -1}, {1, 1, 1});
     Use();
     driver.Drag({1, 0, 0}, {2, 0.5f, 0}, 2);  // the vertical part is ignored
-    ExpectNear(Lo(), {-1, -1, -1});
-    ExpectNear(Hi(), {2, 1, 1});
+    ScaleExpectNear(Lo(), {-1, -1, -1});
+    ScaleExpectNear(Hi(), {2, 1, 1});
     driver.views[0].SetViewMode(VIEW_LEFT);
     driver.Drag({0, 0, 1}, {0, 0.5f, 2}, 2);
-    ExpectNear(Lo(), {-1, -1, -1});
-    ExpectNear(Hi(), {2, 1, 2});
+    ScaleExpectNear(Lo(), {-1, -1, -1});
+    ScaleExpectNear(Hi(), {2, 1, 2});
 }
 
 struct SZoneCase {
@@ -170,17 +170,17 @@ TEST_F(ScaleTest, TheInnerSquareScalesAllAxesAndTheRingOnlyThePlane) {
     Use();
     // Inside 1.5 r: the two plane offsets add up and apply to all three axes.
     driver.Drag({1.2f, 0.6f, 0}, {1.7f, 0.8f, 0}, 2);  // (0.5 + 0.2) / 1
-    ExpectNear(Hi(), {1.7f, 1.7f, 1.7f});
-    ExpectNear(Lo(), {-1.7f, -1.7f, -1.7f});
+    ScaleExpectNear(Hi(), {1.7f, 1.7f, 1.7f});
+    ScaleExpectNear(Lo(), {-1.7f, -1.7f, -1.7f});
     driver.Undo();
     // The ring: the plane axes only.
     driver.Drag({2.0f, 2.0f, 0}, {2.5f, 2.2f, 0}, 2);
-    ExpectNear(Hi(), {1.7f, 1.7f, 1});
+    ScaleExpectNear(Hi(), {1.7f, 1.7f, 1});
     driver.Undo();
     // A ring drag inwards stops at the centre instead of passing through it.
     driver.Drag({2.0f, 2.0f, 0}, {-2.0f, 1.0f, 0}, 2);
-    ExpectNear(Hi(), {0, 0, 1});
-    ExpectNear(Lo(), {0, 0, -1});
+    ScaleExpectNear(Hi(), {0, 0, 1});
+    ScaleExpectNear(Lo(), {0, 0, -1});
 }
 
 TEST_F(ScaleTest, AZoneDragWithEverySelectedVertexOnThePivotMovesNothing) {
@@ -191,7 +191,7 @@ TEST_F(ScaleTest, AZoneDragWithEverySelectedVertexOnThePivotMovesNothing) {
     driver.Drag({2.0f, 2.0f, 0}, {2.5f, 2.2f, 0}, 2);  // ring
     for (const CVertex* v : vertices) {
         EXPECT_TRUE(Finite(v->GetPosition()));
-        ExpectNear(v->GetPosition(), {0, 0, 0});
+        ScaleExpectNear(v->GetPosition(), {0, 0, 0});
     }
 }
 
@@ -199,8 +199,8 @@ TEST_F(ScaleTest, AnArmScalesOneAxis) {
     MakeBox({-1, -1, -1}, {1, 1, 1});
     Use();
     driver.Drag({4, 0, 0}, {5, 1, 0}, 2);
-    ExpectNear(Hi(), {2, 1, 1});
-    ExpectNear(Lo(), {-2, -1, -1});
+    ScaleExpectNear(Hi(), {2, 1, 1});
+    ScaleExpectNear(Lo(), {-2, -1, -1});
 }
 
 TEST_F(ScaleTest, WithSnapTheBoxGrowsInWholeSteps) {
@@ -208,8 +208,8 @@ TEST_F(ScaleTest, WithSnapTheBoxGrowsInWholeSteps) {
     Use();
     driver.host.snapToGrid = true;
     driver.Drag({1, 1, 0}, {1.7f, 2.4f, 0}, 3);
-    ExpectNear(Hi(), {2, 2, 1});
-    ExpectNear(Lo(), {-1, -1, -1});
+    ScaleExpectNear(Hi(), {2, 2, 1});
+    ScaleExpectNear(Lo(), {-1, -1, -1});
 }
 
 TEST_F(ScaleTest, SnappingNeverTurnsAShrinkingBoxInsideOut) {
@@ -217,8 +217,8 @@ TEST_F(ScaleTest, SnappingNeverTurnsAShrinkingBoxInsideOut) {
     Use();
     driver.host.snapToGrid = true;
     driver.Drag({1.6f, 1, 0}, {-2, 1, 0}, 3);
-    ExpectNear(Hi(), {-1, 1, 1});
-    ExpectNear(Lo(), {-1, -1, -1});
+    ScaleExpectNear(Hi(), {-1, 1, 1});
+    ScaleExpectNear(Lo(), {-1, -1, -1});
 }
 
 TEST_F(ScaleTest, ThePivotSnapsWhileDraggedAndKeepsItsSnappedPlace) {
@@ -228,12 +228,12 @@ TEST_F(ScaleTest, ThePivotSnapsWhileDraggedAndKeepsItsSnappedPlace) {
     driver.Move({0, 0, 0});
     driver.Press({0, 0, 0});
     driver.Move({2.3f, 0.6f, 0});
-    ExpectNear(tool.Pivots.raw[2], {2.3f, 0.6f, 0});
-    ExpectNear(tool.Pivots.effective[2], {2, 1, 0});
+    ScaleExpectNear(tool.Pivots.raw[2], {2.3f, 0.6f, 0});
+    ScaleExpectNear(tool.Pivots.effective[2], {2, 1, 0});
     driver.Release({2.3f, 0.6f, 0});
-    ExpectNear(tool.Pivots.raw[2], {2, 1, 0});
+    ScaleExpectNear(tool.Pivots.raw[2], {2, 1, 0});
     EXPECT_EQ(driver.UndoLabel(), "Scale") << "a pivot drag that moved records";
-    ExpectNear(Hi(), {1, 1, 1});
+    ScaleExpectNear(Hi(), {1, 1, 1});
 }
 
 TEST_F(ScaleTest, TypedFactorsAboutTheOriginThenTheEditsReadOne) {
@@ -243,18 +243,18 @@ TEST_F(ScaleTest, TypedFactorsAboutTheOriginThenTheEditsReadOne) {
     dialog.Click(CToolScale::ID_RELATIVE_ORIGIN);
     Type(CToolScale::ID_FACTOR_X, "2");
     dialog.Click(CToolScale::ID_SCALE);
-    ExpectNear(Lo(), {2, 1, 1});
-    ExpectNear(Hi(), {4, 3, 4});
+    ScaleExpectNear(Lo(), {2, 1, 1});
+    ScaleExpectNear(Hi(), {4, 3, 4});
     EXPECT_EQ(dialog.GetEditText(CToolScale::ID_FACTOR_X), "1");
     EXPECT_EQ(driver.UndoLabel(), "Scale");
     Type(CToolScale::ID_FACTOR_Y, "3");
     dialog.Click(CToolScale::ID_HALF);
-    ExpectNear(Hi(), {2, 1.5f, 2});
+    ScaleExpectNear(Hi(), {2, 1.5f, 2});
     EXPECT_EQ(dialog.GetEditText(CToolScale::ID_FACTOR_Y), "3") << "Half leaves the edits";
     dialog.Click(CToolScale::ID_RELATIVE_BOUNDS);
     dialog.Click(CToolScale::ID_DOUBLE);  // bounds (1..2, 0.5..1.5, 0.5..2) about its centre
-    ExpectNear(Lo(), {0.5f, 0, -0.25f});
-    ExpectNear(Hi(), {2.5f, 2, 2.75f});
+    ScaleExpectNear(Lo(), {0.5f, 0, -0.25f});
+    ScaleExpectNear(Hi(), {2.5f, 2, 2.75f});
     EXPECT_EQ(driver.UndoSteps(), 4);
 }
 
@@ -266,7 +266,7 @@ TEST_P(ScaleRefusals, ANonNumberIsRefusedAndChangesNothing) {
     Type(CToolScale::ID_FACTOR_Z, GetParam());
     tool.Dialog().Click(CToolScale::ID_DOUBLE);
     EXPECT_EQ(driver.host.MessageTexts(), std::vector<std::string>{"Please enter a number."});
-    ExpectNear(Hi(), {1, 1, 1});
+    ScaleExpectNear(Hi(), {1, 1, 1});
     EXPECT_EQ(driver.UndoSteps(), 1);
 }
 
@@ -279,12 +279,12 @@ TEST_F(ScaleTest, TheHiddenChecksAndThePivotButtons) {
         EXPECT_FALSE(tool.Dialog().IsShown(id)) << id;
         EXPECT_FALSE(tool.Dialog().IsEnabled(id)) << id;
     }
-    ExpectNear(tool.Pivots.raw[2], {1, 1, 0}, "Activate: the bounds centre");
-    ExpectNear(tool.Pivots.raw[0], {0, 1, 1});
+    ScaleExpectNear(tool.Pivots.raw[2], {1, 1, 0}, "Activate: the bounds centre");
+    ScaleExpectNear(tool.Pivots.raw[0], {0, 1, 1});
     tool.Dialog().Click(CToolScale::ID_PIVOTS_ORIGIN);
-    ExpectNear(tool.Pivots.effective[1], {0, 0, 0});
+    ScaleExpectNear(tool.Pivots.effective[1], {0, 0, 0});
     tool.Dialog().Click(CToolScale::ID_PIVOTS_BOUNDS);
-    ExpectNear(tool.Pivots.effective[1], {1, 0, 1});
+    ScaleExpectNear(tool.Pivots.effective[1], {1, 0, 1});
 }
 
 TEST_F(ScaleTest, AClickRemovesNothingAndRecordsNothing) {
@@ -395,7 +395,7 @@ TEST_F(ScaleTest, UndoInTheMiddleOfADragForgetsThePressRecords) {
     EXPECT_FALSE(tool.HandleDrag);
     driver.Move({3, 3, 0});  // still held: nothing of the old model is touched
     driver.Release({3, 3, 0});
-    ExpectNear(Hi(), {1, 1, 1}, "the model as the undo left it");
+    ScaleExpectNear(Hi(), {1, 1, 1}, "the model as the undo left it");
     EXPECT_EQ(driver.UndoSteps(), 1);
 }
 
@@ -409,7 +409,7 @@ TEST_F(ScaleTest, EscapeInTheMiddleOfADragRecordsWhatItScaled) {
     EXPECT_EQ(driver.UndoLabel(), "Scale");
     driver.Move({3, 3, 0});
     driver.Release({3, 3, 0});
-    ExpectNear(Hi(), {2, 2, 1});
+    ScaleExpectNear(Hi(), {2, 2, 1});
     EXPECT_EQ(driver.UndoSteps(), 2);
 }
 

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr SViewPoint kMiddle{200, 150};
+constexpr SViewPoint kTubeMiddle{200, 150};
 
-SViewPoint Offset(SViewPoint p, int dx, int dy) { return SViewPoint{p.x + dx, p.y + dy}; }
+SViewPoint TubeOffset(SViewPoint p, int dx, int dy) { return SViewPoint{p.x + dx, p.y + dy}; }
 
 struct TubeTest : testing::Test {
     CToolDriver driver;
@@ -45,11 +45,11 @@ struct TubeTest : testing::Test {
     }
     // Center or Edge: radii by a drag, thickness by a move, a click, height by a move, a click.
     void CenterTube(int dx, int dy, int thickness, int height) {
-        driver.DragAt(kMiddle, Offset(kMiddle, dx, dy));
-        driver.MoveAt(Offset(kMiddle, dx + thickness, dy));
-        driver.ClickAt(Offset(kMiddle, dx + thickness, dy));
-        driver.MoveAt(Offset(kMiddle, dx + thickness + height, dy));
-        driver.ClickAt(Offset(kMiddle, dx + thickness + height, dy));
+        driver.DragAt(kTubeMiddle, TubeOffset(kTubeMiddle, dx, dy));
+        driver.MoveAt(TubeOffset(kTubeMiddle, dx + thickness, dy));
+        driver.ClickAt(TubeOffset(kTubeMiddle, dx + thickness, dy));
+        driver.MoveAt(TubeOffset(kTubeMiddle, dx + thickness + height, dy));
+        driver.ClickAt(TubeOffset(kTubeMiddle, dx + thickness + height, dy));
     }
     // The point on the tube's axis level with the triangle: inside the wall
     // for a wall triangle, where the cap is for a cap triangle.
@@ -110,16 +110,16 @@ TEST_F(TubeTest, VerticalInFrontTakesTheOuterDiameterAndHeightFromTheDragAndEnds
 }
 
 TEST_F(TubeTest, MovingTheInnerRadiusPastTheOuterSwapsTheirRolesAndNeverCrossesTheAxis) {
-    driver.DragAt(kMiddle, Offset(kMiddle, 40, 0));
-    driver.MoveAt(Offset(kMiddle, 60, 0));
+    driver.DragAt(kTubeMiddle, TubeOffset(kTubeMiddle, 40, 0));
+    driver.MoveAt(TubeOffset(kTubeMiddle, 60, 0));
     EXPECT_FLOAT_EQ(tool.OuterRadius, 6.0f);
     EXPECT_FLOAT_EQ(tool.InnerRadius, 4.0f);
     EXPECT_TRUE(tool.DragOuter);
-    driver.MoveAt(Offset(kMiddle, 70, 0));
+    driver.MoveAt(TubeOffset(kTubeMiddle, 70, 0));
     EXPECT_FLOAT_EQ(tool.OuterRadius, 7.0f);
     driver.Key(VK_ESCAPE);
-    driver.DragAt(kMiddle, Offset(kMiddle, 40, 0));
-    driver.MoveAt(Offset(kMiddle, -20, 0));  // 6 units in: the inner radius stops at the axis
+    driver.DragAt(kTubeMiddle, TubeOffset(kTubeMiddle, 40, 0));
+    driver.MoveAt(TubeOffset(kTubeMiddle, -20, 0));  // 6 units in: the inner radius stops at the axis
     EXPECT_FLOAT_EQ(tool.InnerRadius, 0.0f);
     EXPECT_FLOAT_EQ(tool.OuterRadius, 4.0f);
     driver.Key(VK_ESCAPE);
@@ -144,16 +144,16 @@ TEST_P(TubeOrientationTable, FacesPointOutwardsForEitherSign) {
         case CToolTube::EDGE: CenterTube(40 * s, 0, -10 * s, 30 * s); break;
         case CToolTube::VERTICAL:
         case CToolTube::HORIZONTAL:
-            driver.DragAt(kMiddle, Offset(kMiddle, 40 * s, 60 * s));
-            driver.MoveAt(Offset(kMiddle, 40 * s - 10 * s, 60 * s));
-            driver.ClickAt(Offset(kMiddle, 40 * s - 10 * s, 60 * s));
+            driver.DragAt(kTubeMiddle, TubeOffset(kTubeMiddle, 40 * s, 60 * s));
+            driver.MoveAt(TubeOffset(kTubeMiddle, 40 * s - 10 * s, 60 * s));
+            driver.ClickAt(TubeOffset(kTubeMiddle, 40 * s - 10 * s, 60 * s));
             break;
         default:
-            driver.DragAt(kMiddle, Offset(kMiddle, 30 * s, -40 * s));
-            driver.MoveAt(Offset(kMiddle, 30 * s + 30, -40 * s));
-            driver.ClickAt(Offset(kMiddle, 30 * s + 30, -40 * s));
-            driver.MoveAt(Offset(kMiddle, 30 * s + 20, -40 * s));
-            driver.ClickAt(Offset(kMiddle, 30 * s + 20, -40 * s));
+            driver.DragAt(kTubeMiddle, TubeOffset(kTubeMiddle, 30 * s, -40 * s));
+            driver.MoveAt(TubeOffset(kTubeMiddle, 30 * s + 30, -40 * s));
+            driver.ClickAt(TubeOffset(kTubeMiddle, 30 * s + 30, -40 * s));
+            driver.MoveAt(TubeOffset(kTubeMiddle, 30 * s + 20, -40 * s));
+            driver.ClickAt(TubeOffset(kTubeMiddle, 30 * s + 20, -40 * s));
             break;
     }
     CGroup* group = LastGroup();
@@ -192,12 +192,12 @@ INSTANTIATE_TEST_SUITE_P(Views, TubeOrientationTable, testing::ValuesIn(TubeCase
 TEST_F(TubeTest, DiagonalWithZSnapsTheAxisTo45Degrees) {
     Method(CToolTube::DIAGONAL);
     driver.HoldZ(true);
-    driver.DragAt(kMiddle, Offset(kMiddle, 30, -20));  // 33.7 degrees: 45 with Z
+    driver.DragAt(kTubeMiddle, TubeOffset(kTubeMiddle, 30, -20));  // 33.7 degrees: 45 with Z
     driver.HoldZ(false);
-    driver.MoveAt(Offset(kMiddle, 50, -20));
-    driver.ClickAt(Offset(kMiddle, 50, -20));
-    driver.MoveAt(Offset(kMiddle, 40, -20));
-    driver.ClickAt(Offset(kMiddle, 40, -20));
+    driver.MoveAt(TubeOffset(kTubeMiddle, 50, -20));
+    driver.ClickAt(TubeOffset(kTubeMiddle, 50, -20));
+    driver.MoveAt(TubeOffset(kTubeMiddle, 40, -20));
+    driver.ClickAt(TubeOffset(kTubeMiddle, 40, -20));
     ASSERT_EQ(driver.UndoLabel(), "Create Tube");
     const CVector3 axis = driver.doc.workingState->vertices.GetAt(36)->GetPosition() -
                           driver.doc.workingState->vertices.GetAt(24)->GetPosition();
@@ -337,34 +337,34 @@ TEST(TubeCapWalk, EveryTriangleStaysBetweenTheRingsForEverySmallerInnerRadius) {
 
 TEST_F(TubeTest, PressReleaseEscapeAndAZeroSizeFirstStageLeaveNoTrace) {
     const SModelCounts before = CountModel(driver.doc);
-    driver.ClickAt(kMiddle);
+    driver.ClickAt(kTubeMiddle);
     EXPECT_EQ(CountModel(driver.doc), before);
     EXPECT_FALSE(driver.views[0].capture);
     // With snap on, an Edge drag that snaps back to the press point.
     Method(CToolTube::EDGE);
     driver.host.snapToGrid = true;
-    driver.DragAt(kMiddle, Offset(kMiddle, 3, 2));
+    driver.DragAt(kTubeMiddle, TubeOffset(kTubeMiddle, 3, 2));
     EXPECT_EQ(CountModel(driver.doc), before);
     EXPECT_EQ(tool.BusyState, 0);
     driver.host.snapToGrid = false;
     Method(CToolTube::CENTER);
     for (int stage = 1; stage <= 3; ++stage) {
-        driver.MoveAt(kMiddle);
-        driver.PressAt(kMiddle);
-        driver.MoveAt(Offset(kMiddle, 40, 0), MK_LBUTTON);
+        driver.MoveAt(kTubeMiddle);
+        driver.PressAt(kTubeMiddle);
+        driver.MoveAt(TubeOffset(kTubeMiddle, 40, 0), MK_LBUTTON);
         if (stage >= 2) {
-            driver.ReleaseAt(Offset(kMiddle, 40, 0));
-            driver.MoveAt(Offset(kMiddle, 30, 0));
+            driver.ReleaseAt(TubeOffset(kTubeMiddle, 40, 0));
+            driver.MoveAt(TubeOffset(kTubeMiddle, 30, 0));
         }
         if (stage == 3) {
-            driver.ClickAt(Offset(kMiddle, 30, 0));
-            driver.MoveAt(Offset(kMiddle, 50, 0));
+            driver.ClickAt(TubeOffset(kTubeMiddle, 30, 0));
+            driver.MoveAt(TubeOffset(kTubeMiddle, 50, 0));
         }
         ASSERT_EQ(tool.BusyState, stage);
         driver.Key(VK_ESCAPE);
         EXPECT_EQ(CountModel(driver.doc), before) << "stage " << stage;
         EXPECT_FALSE(driver.views[0].capture);
-        if (stage == 1) driver.ReleaseAt(Offset(kMiddle, 40, 0));
+        if (stage == 1) driver.ReleaseAt(TubeOffset(kTubeMiddle, 40, 0));
     }
     EXPECT_EQ(tool.ShapeCounter, 1);
 }
@@ -373,7 +373,7 @@ TEST_F(TubeTest, AnOversizedTubeShowsTheMessageAndChangesNothing) {
     Count(CToolTube::ID_OUT_STACKS, 32767);
     Count(CToolTube::ID_OUT_SIDES, 32767);
     const SModelCounts before = CountModel(driver.doc);
-    driver.DragAt(kMiddle, Offset(kMiddle, 40, 0));
+    driver.DragAt(kTubeMiddle, TubeOffset(kTubeMiddle, 40, 0));
     ASSERT_EQ(driver.host.MessageTexts().size(), 1u);
     EXPECT_EQ(CountModel(driver.doc), before);
     EXPECT_EQ(tool.BusyState, 0);
