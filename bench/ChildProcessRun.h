@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -20,6 +23,60 @@ struct SChildCounters {
     std::string error;  // empty when the work gave its counters
     std::map<std::string, double> counters;
 };
+
+// Writes the counters (or the error) as "name value" lines to fd.
+inline bool WriteChildCounters(int fd, const SChildCounters& answer) {
+    std::string text = answer.error.empty() ? std::string() : "!" + answer.error + "\n";
+    char value[64];
+    for (const auto& [name, number] : answer.counters) {
+        std::snprintf(value, sizeof value, " %.17g\n", number);
+        text += name + value;
+    }
+    for (size_t written = 0; written < text.size();) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads the child's counters from fd until it is closed, waits for the
+// child and closes fd; an error when the child did not end normally.
+inline SChildCounters ReadChildCounters(int fd, pid_t child) {
+    SChildCounters result;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.error = "the child process failed";
+        return result;
+    }
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty()) continue;
+        if (line[0] == '!') {
+            result.error = line.substr(1);
+            continue;
+        }
+        const size_t space = line.rfind(' ');
+        if (space == std::string::npos) continue;
+        result.counters[line.substr(0, space)] = std::stod(line.substr(space + 1));
+    }
+    return result;
+}
 
 // Runs work (returning SChildCounters) in a forked child and returns what
 // it returned; an error when the child could not be made or did not end
@@ -43,52 +100,60 @@ SChildCounters RunInChildProcess(Work&& work) {
     }
     if (child == 0) {
         close(pipeEnds[0]);
-        const SChildCounters answer = work();
-        std::string text = answer.error.empty() ? std::string() : "!" + answer.error + "\n";
-        char value[64];
-        for (const auto& [name, number] : answer.counters) {
-            std::snprintf(value, sizeof value, " %.17g\n", number);
-            text += name + value;
-        }
-        for (size_t written = 0; written < text.size();) {
-            const ssize_t n = write(pipeEnds[1], text.data() + written, text.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) _exit(2);
-            written += static_cast<size_t>(n);
-        }
+        if (!WriteChildCounters(pipeEnds[1], work())) _exit(2);
         _exit(0);
     }
     close(pipeEnds[1]);
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
+    return ReadChildCounters(pipeEnds[0], child);
+}
+
+// The environment variable that names, in a fresh run of the program, the
+// descriptor its benchmark's counters go to.
+inline constexpr const char* kFreshCountersVariable = "ZELK_BENCH_FRESH_COUNTERS_FD";
+
+// Runs the benchmark of that name alone in a fresh run of this program
+// (executed anew, not forked) and returns the counters its work gave there:
+// a figure that depends on the state of the process (the model pools'
+// free slots, which the benchmarks before it scatter) is the same in a
+// full run and in a filtered one. In that fresh run, called by the same
+// benchmark, it runs work (returning SChildCounters) itself and hands the
+// counters back.
+template <class Work>
+SChildCounters RunInFreshProcess(const std::string& benchmark, Work&& work) {
+    if (const char* fd = std::getenv(kFreshCountersVariable); fd != nullptr) {
+        SChildCounters answer = work();
+        if (!WriteChildCounters(std::atoi(fd), answer)) answer.error = "the counters could not be handed back";
+        return answer;
     }
-    close(pipeEnds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        result.error = "the child process failed";
+    SChildCounters result;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        result.error = "no pipe for the fresh run";
         return result;
     }
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (line.empty()) continue;
-        if (line[0] == '!') {
-            result.error = line.substr(1);
-            continue;
-        }
-        const size_t space = line.rfind(' ');
-        if (space == std::string::npos) continue;
-        result.counters[line.substr(0, space)] = std::stod(line.substr(space + 1));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        result.error = "no child process";
+        return result;
     }
+    if (child == 0) {
+        close(pipeEnds[0]);
+        setenv(kFreshCountersVariable, std::to_string(pipeEnds[1]).c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+        }
+        const std::string filter = "--benchmark_filter=^" + benchmark + "(/|$)";
+        execl("/proc/self/exe", "zelk_bench", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    result = ReadChildCounters(pipeEnds[0], child);
+    if (result.error.empty() && result.counters.empty()) result.error = "the fresh run gave no counters";
     return result;
 }
 
