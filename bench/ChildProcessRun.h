@@ -78,6 +78,34 @@ inline SChildCounters ReadChildCounters(int fd, pid_t child) {
     return result;
 }
 
+// Forks with a pipe from the child to the parent, output flushed first. In
+// the child returns 0 and the pipe's write end in writeEnd; in the parent the
+// child's id and the read end in readEnd; -1 with error set when there is
+// no pipe or no child.
+inline pid_t ForkWithPipe(int& readEnd, int& writeEnd, std::string& error) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        error = "no pipe for the child";
+        return -1;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        error = "no child process";
+        return -1;
+    }
+    if (child == 0) {
+        close(pipeEnds[0]);
+        writeEnd = pipeEnds[1];
+    } else {
+        close(pipeEnds[1]);
+        readEnd = pipeEnds[0];
+    }
+    return child;
+}
+
 // Runs work (returning SChildCounters) in a forked child and returns what
 // it returned; an error when the child could not be made or did not end
 // normally. The child ends with _exit, so neither the parent's buffered
@@ -85,26 +113,11 @@ inline SChildCounters ReadChildCounters(int fd, pid_t child) {
 template <class Work>
 SChildCounters RunInChildProcess(Work&& work) {
     SChildCounters result;
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        result.error = "no pipe for the child";
-        return result;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        result.error = "no child process";
-        return result;
-    }
-    if (child == 0) {
-        close(pipeEnds[0]);
-        if (!WriteChildCounters(pipeEnds[1], work())) _exit(2);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    return ReadChildCounters(pipeEnds[0], child);
+    int readEnd = -1, writeEnd = -1;
+    const pid_t child = ForkWithPipe(readEnd, writeEnd, result.error);
+    if (child < 0) return result;
+    if (child == 0) _exit(WriteChildCounters(writeEnd, work()) ? 0 : 2);
+    return ReadChildCounters(readEnd, child);
 }
 
 // The environment variable that names, in a fresh run of the program, the
@@ -126,22 +139,11 @@ SChildCounters RunInFreshProcess(const std::string& benchmark, Work&& work) {
         return answer;
     }
     SChildCounters result;
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        result.error = "no pipe for the fresh run";
-        return result;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        result.error = "no child process";
-        return result;
-    }
+    int readEnd = -1, writeEnd = -1;
+    const pid_t child = ForkWithPipe(readEnd, writeEnd, result.error);
+    if (child < 0) return result;
     if (child == 0) {
-        close(pipeEnds[0]);
-        setenv(kFreshCountersVariable, std::to_string(pipeEnds[1]).c_str(), 1);
+        setenv(kFreshCountersVariable, std::to_string(writeEnd).c_str(), 1);
         const int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0) {
             dup2(quiet, STDOUT_FILENO);
@@ -151,8 +153,7 @@ SChildCounters RunInFreshProcess(const std::string& benchmark, Work&& work) {
         execl("/proc/self/exe", "zelk_bench", filter.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(pipeEnds[1]);
-    result = ReadChildCounters(pipeEnds[0], child);
+    result = ReadChildCounters(readEnd, child);
     if (result.error.empty() && result.counters.empty()) result.error = "the fresh run gave no counters";
     return result;
 }

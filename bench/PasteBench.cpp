@@ -32,6 +32,19 @@ struct PasteClock {
 
 double SecondsSince(PasteClock::time_point start) { return PasteClock::now() - start; }
 
+// Runs the benchmark's work (returning SChildCounters) in a fresh run of
+// the program and reports the counters it gave, or its error.
+template <class Work>
+void RunFreshAndReport(benchmark::State& state, const char* benchmark, Work&& work) {
+    bench::SChildCounters result;
+    for (auto _ : state) result = bench::RunInFreshProcess(benchmark, work);
+    if (!result.error.empty()) {
+        state.SkipWithError(result.error.c_str());
+        return;
+    }
+    for (const auto& [name, value] : result.counters) state.counters[name] = value;
+}
+
 // Selects the triangles of the first eight groups: 80,000 of 100,000.
 void SelectEightGroups(CZelkDoc& doc) {
     doc.SelectNone();
@@ -46,43 +59,36 @@ void SelectEightGroups(CZelkDoc& doc) {
 // from the model pools' free slots, which the benchmarks before it leave
 // scattered, so in a full run the floor would cost more than in a filtered one.
 void BM_CopyPaste80k(benchmark::State& state) {
-    bench::SChildCounters result;
-    for (auto _ : state)
-        result = bench::RunInFreshProcess("BM_CopyPaste80k", [] {
-            CZelkDoc& doc = bench::GeneratedDocument();
-            constexpr int kRounds = 7;
-            std::vector<double> pastes, floors, ratios;
-            int pastedGroups = 0;
-            for (int round = 0; round < kRounds; ++round) {
-                SelectEightGroups(doc);
-                auto start = PasteClock::now();
-                const std::vector<uint8_t> block = doc.BuildClipboardBlock();
-                const double copy = SecondsSince(start);
-                start = PasteClock::now();
-                CState* copyOfModel = doc.CreateState();
-                const double snapshot = SecondsSince(start);
-                delete copyOfModel;
-                start = PasteClock::now();
-                doc.PasteClipboardBlock(block);
-                const double paste = SecondsSince(start);
-                pastedGroups = doc.workingState->smoothingGroups.GetSize();
-                doc.OnEditUndo();
-                pastes.push_back(paste);
-                floors.push_back(copy + snapshot);
-                ratios.push_back(paste / (copy + snapshot));
-            }
-            bench::SChildCounters counters;
-            counters.counters["paste_ms"] = Median(pastes) * 1e3;
-            counters.counters["floor_ms"] = Median(floors) * 1e3;
-            counters.counters["ratio_to_floor"] = Median(ratios);
-            counters.counters["smoothing_groups_after"] = pastedGroups;
-            return counters;
-        });
-    if (!result.error.empty()) {
-        state.SkipWithError(result.error.c_str());
-        return;
-    }
-    for (const auto& [name, value] : result.counters) state.counters[name] = value;
+    RunFreshAndReport(state, "BM_CopyPaste80k", [] {
+        CZelkDoc& doc = bench::GeneratedDocument();
+        constexpr int kRounds = 7;
+        std::vector<double> pastes, floors, ratios;
+        int pastedGroups = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            SelectEightGroups(doc);
+            auto start = PasteClock::now();
+            const std::vector<uint8_t> block = doc.BuildClipboardBlock();
+            const double copy = SecondsSince(start);
+            start = PasteClock::now();
+            CState* copyOfModel = doc.CreateState();
+            const double snapshot = SecondsSince(start);
+            delete copyOfModel;
+            start = PasteClock::now();
+            doc.PasteClipboardBlock(block);
+            const double paste = SecondsSince(start);
+            pastedGroups = doc.workingState->smoothingGroups.GetSize();
+            doc.OnEditUndo();
+            pastes.push_back(paste);
+            floors.push_back(copy + snapshot);
+            ratios.push_back(paste / (copy + snapshot));
+        }
+        bench::SChildCounters counters;
+        counters.counters["paste_ms"] = Median(pastes) * 1e3;
+        counters.counters["floor_ms"] = Median(floors) * 1e3;
+        counters.counters["ratio_to_floor"] = Median(ratios);
+        counters.counters["smoothing_groups_after"] = pastedGroups;
+        return counters;
+    });
 }
 BENCHMARK(BM_CopyPaste80k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -169,44 +175,37 @@ private:
 // paste. Reported are the medians of the clean and the crowded copies and
 // the median of the rounds' ratios.
 void BM_CopyCrowdedVsCleanHeap(benchmark::State& state) {
-    bench::SChildCounters result;
-    for (auto _ : state)
-        result = bench::RunInFreshProcess("BM_CopyCrowdedVsCleanHeap", [] {
-            CZelkDoc& doc = bench::GeneratedDocument();
-            constexpr int kRounds = 9;
-            SelectEightGroups(doc);
-            std::vector<double> clean, crowded, ratios;
-            CCrowdedCopier copier(doc);
-            CopySeconds(doc);
-            for (int round = 0; round < kRounds; ++round) {
-                double here = 0.0, there = 0.0;
-                if (round % 2 == 0) {
-                    here = CopySeconds(doc);
-                    there = copier.Copy();
-                } else {
-                    there = copier.Copy();
-                    here = CopySeconds(doc);
-                }
-                bench::SChildCounters counters;
-                if (there < 0.0) {
-                    counters.error = "the crowded child did not answer";
-                    return counters;
-                }
-                clean.push_back(here);
-                crowded.push_back(there);
-                ratios.push_back(there / here);
+    RunFreshAndReport(state, "BM_CopyCrowdedVsCleanHeap", [] {
+        CZelkDoc& doc = bench::GeneratedDocument();
+        constexpr int kRounds = 9;
+        SelectEightGroups(doc);
+        std::vector<double> clean, crowded, ratios;
+        CCrowdedCopier copier(doc);
+        CopySeconds(doc);
+        for (int round = 0; round < kRounds; ++round) {
+            double here = 0.0, there = 0.0;
+            if (round % 2 == 0) {
+                here = CopySeconds(doc);
+                there = copier.Copy();
+            } else {
+                there = copier.Copy();
+                here = CopySeconds(doc);
             }
             bench::SChildCounters counters;
-            counters.counters["clean_ms"] = Median(clean) * 1e3;
-            counters.counters["crowded_ms"] = Median(crowded) * 1e3;
-            counters.counters["crowded_to_clean"] = Median(ratios);
-            return counters;
-        });
-    if (!result.error.empty()) {
-        state.SkipWithError(result.error.c_str());
-        return;
-    }
-    for (const auto& [name, value] : result.counters) state.counters[name] = value;
+            if (there < 0.0) {
+                counters.error = "the crowded child did not answer";
+                return counters;
+            }
+            clean.push_back(here);
+            crowded.push_back(there);
+            ratios.push_back(there / here);
+        }
+        bench::SChildCounters counters;
+        counters.counters["clean_ms"] = Median(clean) * 1e3;
+        counters.counters["crowded_ms"] = Median(crowded) * 1e3;
+        counters.counters["crowded_to_clean"] = Median(ratios);
+        return counters;
+    });
 }
 BENCHMARK(BM_CopyCrowdedVsCleanHeap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

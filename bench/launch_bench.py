@@ -71,16 +71,18 @@ def black_share(display):
     (header_size, _version, _format, _depth, width, height, _xoffset, byte_order, _unit, _bit_order, _pad,
      bits_per_pixel, bytes_per_line, _class, red, green, blue, _bits_per_rgb, _entries,
      colours) = struct.unpack(">20I", dump[:80])
-    if bits_per_pixel != 32:
+    if bits_per_pixel not in (24, 32):
         raise RuntimeError("xwd gave %d bits per pixel" % bits_per_pixel)
+    size = bits_per_pixel // 8
     start = header_size + 12 * colours
     mask = red | green | blue
-    order = "<" if byte_order == 0 else ">"
+    order = "little" if byte_order == 0 else "big"
     black = samples = 0
     for y in range(0, height, SCREEN_STEP):
         row = start + y * bytes_per_line
         for x in range(0, width, SCREEN_STEP):
-            (pixel,) = struct.unpack_from(order + "I", dump, row + 4 * x)
+            at = row + size * x
+            pixel = int.from_bytes(dump[at:at + size], order)
             samples += 1
             black += (pixel & mask) == 0
     return black / samples if samples else 1.0
