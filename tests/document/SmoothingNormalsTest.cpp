@@ -285,6 +285,7 @@ std::vector<CVector3> NormalsWithNearRepeats(std::mt19937& random, size_t count,
     return normals;
 }
 
+// Also in any order of the hub's list.
 TEST_F(SmoothingNormalsTest, FansWithNearRepeatedNormalsAgreeBitForBitWithTheOneByOneCheck) {
     std::mt19937 random(7);
     for (const int count : {3, 15, 16, 17, 18, 40, 300, 2500}) {
@@ -298,6 +299,14 @@ TEST_F(SmoothingNormalsTest, FansWithNearRepeatedNormalsAgreeBitForBitWithTheOne
             ReferenceAverage(smoothing);
             const std::vector<uint32_t> expected = NormalBits(*doc.workingState);
             for (CVertex* vertex : doc.workingState->vertices) vertex->normal = CVector3(9, 9, 9);
+            AverageSmoothingGroupsNormals({smoothing});
+            EXPECT_EQ(NormalBits(*doc.workingState), expected);
+            // The hub listing its triangles in another order changes no bit.
+            CVertex* hub = doc.workingState->vertices.GetAt(0);
+            std::vector<CTriangle*> listed(hub->triangles.begin(), hub->triangles.end());
+            std::shuffle(listed.begin(), listed.end(), random);
+            hub->triangles.RemoveAll();
+            for (CTriangle* triangle : listed) hub->triangles.Add(triangle);
             AverageSmoothingGroupsNormals({smoothing});
             EXPECT_EQ(NormalBits(*doc.workingState), expected);
         }
