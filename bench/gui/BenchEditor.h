@@ -1,6 +1,7 @@
 #pragma once
 // The real editor in a benchmark's own process under a display: a fresh
-// profile in a folder of the run's own (first run), the program's host services, a
+// profile and data folder in a folder of the run's own (first run, no
+// autosave left behind), the program's host services, a
 // new document and the main frame filling a 1280 x 1024 screen, shown with
 // its four views on screen. Closing it destroys the frame and ends wx.
 
@@ -25,7 +26,10 @@ class CBenchEditor {
 public:
     // Starts wx and shows the frame; Started() tells whether wx started.
     explicit CBenchEditor(char** argv) {
+        // The profile, and the autosave and crash mark of the per-user data
+        // folder, go into the run's own folder.
         setenv("ZELK_CONFIG", (m_scratch.Path() + "/zelk-bench.ini").c_str(), 1);
+        setenv("XDG_DATA_HOME", m_scratch.Path().c_str(), 1);
         wxApp::SetInstance(new wxApp());
         int wxArgc = 1;  // the benchmark's own arguments are not wx options
         if (!wxEntryStart(wxArgc, argv)) return;
