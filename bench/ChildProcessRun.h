@@ -5,6 +5,8 @@
 // parent had, and what it does goes with it when it ends. Its counters come
 // back through a pipe as "name value" lines.
 
+#include <benchmark/benchmark.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +158,20 @@ SChildCounters RunInFreshProcess(const std::string& benchmark, Work&& work) {
     result = ReadChildCounters(readEnd, child);
     if (result.error.empty() && result.counters.empty()) result.error = "the fresh run gave no counters";
     return result;
+}
+
+// Runs the benchmark's work (returning SChildCounters) in a fresh run of
+// the program (RunInFreshProcess, the benchmark named as its filter needs)
+// and reports the counters it gave, or its error.
+template <class Work>
+void RunFreshAndReport(benchmark::State& state, const std::string& benchmark, Work&& work) {
+    SChildCounters result;
+    for (auto _ : state) result = RunInFreshProcess(benchmark, work);
+    if (!result.error.empty()) {
+        state.SkipWithError(result.error.c_str());
+        return;
+    }
+    for (const auto& [name, value] : result.counters) state.counters[name] = value;
 }
 
 }  // namespace bench

@@ -32,19 +32,6 @@ struct PasteClock {
 
 double SecondsSince(PasteClock::time_point start) { return PasteClock::now() - start; }
 
-// Runs the benchmark's work (returning SChildCounters) in a fresh run of
-// the program and reports the counters it gave, or its error.
-template <class Work>
-void RunFreshAndReport(benchmark::State& state, const char* benchmark, Work&& work) {
-    bench::SChildCounters result;
-    for (auto _ : state) result = bench::RunInFreshProcess(benchmark, work);
-    if (!result.error.empty()) {
-        state.SkipWithError(result.error.c_str());
-        return;
-    }
-    for (const auto& [name, value] : result.counters) state.counters[name] = value;
-}
-
 // Selects the triangles of the first eight groups: 80,000 of 100,000.
 void SelectEightGroups(CZelkDoc& doc) {
     doc.SelectNone();
@@ -59,7 +46,7 @@ void SelectEightGroups(CZelkDoc& doc) {
 // from the model pools' free slots, which the benchmarks before it leave
 // scattered, so in a full run the floor would cost more than in a filtered one.
 void BM_CopyPaste80k(benchmark::State& state) {
-    RunFreshAndReport(state, "BM_CopyPaste80k", [] {
+    bench::RunFreshAndReport(state, "BM_CopyPaste80k", [] {
         CZelkDoc& doc = bench::GeneratedDocument();
         constexpr int kRounds = 7;
         std::vector<double> pastes, floors, ratios;
@@ -175,7 +162,7 @@ private:
 // paste. Reported are the medians of the clean and the crowded copies and
 // the median of the rounds' ratios.
 void BM_CopyCrowdedVsCleanHeap(benchmark::State& state) {
-    RunFreshAndReport(state, "BM_CopyCrowdedVsCleanHeap", [] {
+    bench::RunFreshAndReport(state, "BM_CopyCrowdedVsCleanHeap", [] {
         CZelkDoc& doc = bench::GeneratedDocument();
         constexpr int kRounds = 9;
         SelectEightGroups(doc);
