@@ -21,6 +21,7 @@
 #include "BenchFixture.h"
 #include "../tests/tools/ToolDriver.h"
 #include "BenchTiming.h"
+#include "ChildProcessRun.h"
 
 namespace {
 
@@ -127,12 +128,14 @@ double ExtrudeFirstStepSeconds(int side, double& triangles) {
 // Interleaved rounds: each times the 10,082-triangle sheet (median of five
 // fresh sheets) and the 100,352-triangle sheet side by side. Reported are the
 // medians of both, the ratio of those medians and the median of the rounds'
-// own ratios.
+// own ratios. The sheets are built in a fresh run of the program
+// (RunInFreshProcess): their objects would otherwise come from the model
+// pools' free slots as the benchmarks before it leave them.
 void BM_ExtrudeFirstStep10kVs100k(benchmark::State& state) {
-    constexpr int kRounds = 11;
-    std::vector<double> small, large, ratios;
-    double smallTriangles = 0, largeTriangles = 0;
-    for (auto _ : state) {
+    bench::RunFreshAndReport(state, "BM_ExtrudeFirstStep10kVs100k", [] {
+        constexpr int kRounds = 11;
+        std::vector<double> small, large, ratios;
+        double smallTriangles = 0, largeTriangles = 0;
         for (int round = 0; round < kRounds; ++round) {
             std::vector<double> tries;
             for (int t = 0; t < 5; ++t) tries.push_back(ExtrudeFirstStepSeconds(72, smallTriangles));
@@ -142,13 +145,15 @@ void BM_ExtrudeFirstStep10kVs100k(benchmark::State& state) {
             large.push_back(l);
             ratios.push_back(l / s);
         }
-    }
-    state.counters["ms_10k"] = Median(small) * 1e3;
-    state.counters["ms_100k"] = Median(large) * 1e3;
-    state.counters["ratio_of_medians"] = Median(large) / Median(small);
-    state.counters["median_ratio"] = Median(ratios);
-    state.counters["triangles_10k_after"] = smallTriangles;
-    state.counters["triangles_100k_after"] = largeTriangles;
+        bench::SChildCounters counters;
+        counters.counters["ms_10k"] = Median(small) * 1e3;
+        counters.counters["ms_100k"] = Median(large) * 1e3;
+        counters.counters["ratio_of_medians"] = Median(large) / Median(small);
+        counters.counters["median_ratio"] = Median(ratios);
+        counters.counters["triangles_10k_after"] = smallTriangles;
+        counters.counters["triangles_100k_after"] = largeTriangles;
+        return counters;
+    });
 }
 BENCHMARK(BM_ExtrudeFirstStep10kVs100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

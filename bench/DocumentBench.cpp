@@ -264,6 +264,12 @@ void BM_UndoStepMemory(benchmark::State& state) {
     constexpr int kSteps = 20;
     const int oldLimit = g_settings.GetInt(MAX_UNDO_LEVELS);
     g_settings.SetInt(MAX_UNDO_LEVELS, 100);
+    // Only the current step stays in the history, as in a run filtered to
+    // this benchmark: steps that the benchmarks before it recorded on the
+    // shared model would drop out past the limit as the twenty come in, and
+    // the steps would seem to cost less.
+    while (doc.history.GetSize() > doc.historyIndex + 1) doc.history.DeleteAt(doc.history.GetSize() - 1);
+    for (; doc.historyIndex > 0; --doc.historyIndex) doc.history.DeleteAt(0);
     double heapPerStep = 0, residentPerStep = 0, residentAfter = 0;
     for (auto _ : state) {
         const double heapBefore = HeapMegabytes(), residentBefore = ResidentMegabytes();

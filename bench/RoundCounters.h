@@ -13,14 +13,20 @@
 
 namespace bench {
 
+template <class Counters>
+void ReportRounds(Counters& counters, const CRoundsAgainstFloor& rounds, const std::string& operation,
+                  const std::string& floor) {
+    counters[operation + "_ms"] = rounds.Operation(&SCpuTimes::thread) * 1e3;
+    counters[floor + "_ms"] = rounds.Floor(&SCpuTimes::thread) * 1e3;
+    counters["ratio_to_" + floor] = rounds.Ratio(&SCpuTimes::thread);
+    counters["process_" + operation + "_ms"] = rounds.Operation(&SCpuTimes::process) * 1e3;
+    counters["process_" + floor + "_ms"] = rounds.Floor(&SCpuTimes::process) * 1e3;
+    counters["process_ratio"] = rounds.Ratio(&SCpuTimes::process);
+}
+
 inline void ReportRounds(benchmark::State& state, const CRoundsAgainstFloor& rounds, const std::string& operation,
                          const std::string& floor) {
-    state.counters[operation + "_ms"] = rounds.Operation(&SCpuTimes::thread) * 1e3;
-    state.counters[floor + "_ms"] = rounds.Floor(&SCpuTimes::thread) * 1e3;
-    state.counters["ratio_to_" + floor] = rounds.Ratio(&SCpuTimes::thread);
-    state.counters["process_" + operation + "_ms"] = rounds.Operation(&SCpuTimes::process) * 1e3;
-    state.counters["process_" + floor + "_ms"] = rounds.Floor(&SCpuTimes::process) * 1e3;
-    state.counters["process_ratio"] = rounds.Ratio(&SCpuTimes::process);
+    ReportRounds(state.counters, rounds, operation, floor);
 }
 
 }  // namespace bench

@@ -12,9 +12,11 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "BenchModels.h"
 #include "BenchTiming.h"
+#include "ChildProcessRun.h"
 #include "RoundCounters.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -65,38 +67,50 @@ std::unique_ptr<CZelkDoc> JoinedPatches(int triangles) {
     return doc;
 }
 
-// Interleaved rounds of CreateState and the dialog's work, each warmed by
-// one run first: the medians of both clocks (the calling thread's and the
-// whole process's) and of the rounds' ratios.
-void RunUnwrap(benchmark::State& state, CZelkDoc& doc) {
+// Interleaved rounds of CreateState and the dialog's work on the model that
+// make builds, each warmed by one run first: the medians of both clocks (the
+// calling thread's and the whole process's) and of the rounds' ratios. The
+// model is built and timed in a fresh run of the program
+// (RunInFreshProcess): the snapshot floor takes its objects from the model
+// pools' free slots, which the benchmarks before it leave scattered.
+template <class Make>
+void RunUnwrap(benchmark::State& state, const char* benchmark, Make&& make) {
+    const int size = static_cast<int>(state.range(0));
     const bool unfold = state.range(1) != 0;
-    const int rounds = state.range(0) >= 1000000 ? 5 : 9;
-    auto createState = [&] {
-        CState* copy = nullptr;
-        const bench::SCpuTimes times = bench::CpuTimesOf([&] { copy = doc.CreateState(); });
-        delete copy;
-        return times;
-    };
-    int triangles = 0;
-    auto unwrap = [&] {
-        CUnwrapSession session(unfold);
-        const bench::SCpuTimes times = bench::CpuTimesOf([&] { session.Begin(doc); });
-        triangles = session.TriangleCount();
-        return times;
-    };
-    createState();
-    unwrap();
-    bench::CRoundsAgainstFloor series;
-    for (auto _ : state)
+    const std::string name =
+        std::string(benchmark) + "/triangles:" + std::to_string(size) + "/unfold:" + (unfold ? "1" : "0");
+    bench::RunFreshAndReport(state, name, [&] {
+        std::unique_ptr<CZelkDoc> model = make(size);
+        CZelkDoc& doc = *model;
+        const int rounds = size >= 1000000 ? 5 : 9;
+        auto createState = [&] {
+            CState* copy = nullptr;
+            const bench::SCpuTimes times = bench::CpuTimesOf([&] { copy = doc.CreateState(); });
+            delete copy;
+            return times;
+        };
+        int triangles = 0;
+        auto unwrap = [&] {
+            CUnwrapSession session(unfold);
+            const bench::SCpuTimes times = bench::CpuTimesOf([&] { session.Begin(doc); });
+            triangles = session.TriangleCount();
+            return times;
+        };
+        createState();
+        unwrap();
+        bench::CRoundsAgainstFloor series;
         for (int round = 0; round < rounds; ++round) {
             const bench::SCpuTimes floor = createState();
             series.Add(unwrap(), floor);
         }
-    state.counters["triangles"] = triangles;
-    bench::ReportRounds(state, series, "op", "create_state");
+        bench::SChildCounters counters;
+        counters.counters["triangles"] = triangles;
+        bench::ReportRounds(counters.counters, series, "op", "create_state");
+        return counters;
+    });
 }
 
-void BM_UnwrapLoosePatches(benchmark::State& state) { RunUnwrap(state, *LoosePatches(static_cast<int>(state.range(0)))); }
+void BM_UnwrapLoosePatches(benchmark::State& state) { RunUnwrap(state, "BM_UnwrapLoosePatches", LoosePatches); }
 BENCHMARK(BM_UnwrapLoosePatches)
     ->ArgsProduct({{100000, 1000000}, {1, 0}})
     ->ArgNames({"triangles", "unfold"})
@@ -104,7 +118,7 @@ BENCHMARK(BM_UnwrapLoosePatches)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_UnwrapJoinedPatches(benchmark::State& state) { RunUnwrap(state, *JoinedPatches(static_cast<int>(state.range(0)))); }
+void BM_UnwrapJoinedPatches(benchmark::State& state) { RunUnwrap(state, "BM_UnwrapJoinedPatches", JoinedPatches); }
 BENCHMARK(BM_UnwrapJoinedPatches)
     ->ArgsProduct({{100000, 1000000}, {1, 0}})
     ->ArgNames({"triangles", "unfold"})
@@ -112,7 +126,7 @@ BENCHMARK(BM_UnwrapJoinedPatches)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_UnwrapSphere(benchmark::State& state) { RunUnwrap(state, *SelectedSphere(static_cast<int>(state.range(0)))); }
+void BM_UnwrapSphere(benchmark::State& state) { RunUnwrap(state, "BM_UnwrapSphere", SelectedSphere); }
 BENCHMARK(BM_UnwrapSphere)
     ->ArgsProduct({{100000, 1000000}, {1, 0}})
     ->ArgNames({"triangles", "unfold"})

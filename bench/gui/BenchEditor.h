@@ -1,10 +1,9 @@
 #pragma once
 // The real editor in a benchmark's own process under a display: a fresh
-// profile in a temporary file (first run), the program's host services, a
+// profile and data folder in a folder of the run's own (first run, no
+// autosave left behind), the program's host services, a
 // new document and the main frame filling a 1280 x 1024 screen, shown with
 // its four views on screen. Closing it destroys the frame and ends wx.
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "platform/Profile.h"
 #include "platform/wx/WxHostServices.h"
 #include "view/OpenGLView.h"
+#include "../ScratchFolder.h"
 #include "GuiBenchPump.h"
 
 namespace bench {
@@ -26,9 +26,10 @@ class CBenchEditor {
 public:
     // Starts wx and shows the frame; Started() tells whether wx started.
     explicit CBenchEditor(char** argv) {
-        const int fd = mkstemp(m_profile);
-        if (fd >= 0) close(fd);
-        setenv("ZELK_CONFIG", m_profile, 1);
+        // The profile, and the autosave and crash mark of the per-user data
+        // folder, go into the run's own folder.
+        setenv("ZELK_CONFIG", (m_scratch.Path() + "/zelk-bench.ini").c_str(), 1);
+        setenv("XDG_DATA_HOME", m_scratch.Path().c_str(), 1);
         wxApp::SetInstance(new wxApp());
         int wxArgc = 1;  // the benchmark's own arguments are not wx options
         if (!wxEntryStart(wxArgc, argv)) return;
@@ -54,7 +55,10 @@ public:
             SetHost(nullptr);
             wxEntryCleanup();
         }
-        unlink(m_profile);
+        // The host writes the profile when it goes: before the scratch
+        // folder (the last member to go) is removed with it.
+        m_doc.reset();
+        m_host.reset();
     }
     CBenchEditor(const CBenchEditor&) = delete;
     CBenchEditor& operator=(const CBenchEditor&) = delete;
@@ -64,7 +68,7 @@ public:
     CZelkDoc& Doc() const { return *m_doc; }
 
 private:
-    char m_profile[32] = "/tmp/zelk-bench-XXXXXX";
+    CScratchFolder m_scratch{"zelk-bench"};  // first: it goes last
     bool m_started = false;
     std::unique_ptr<CWxHostServices> m_host;
     std::unique_ptr<CZelkDoc> m_doc;

@@ -166,8 +166,8 @@ private:
         return m_lastAnswer;
     }
 
-    // One walk over the vertex's triangles: those of listed groups, stably
-    // sorted by group, keep the vertex's order within each group.
+    // One walk over the vertex's triangles: those of listed groups, sorted
+    // by group.
     void AverageAround(const CVertex* vertex) {
         m_around.clear();
         bool mixed = false;
@@ -218,8 +218,7 @@ namespace {
 
 // The corner normals of a split's groups, worked out in the split's flat
 // arrays: per entry its face normal, per vertex its triangles as layout
-// entries (its star, in the order of the vertex's own list) and its
-// averaged normal per group.
+// entries (its star) and its averaged normal per group.
 class CSplitNormals {
     static constexpr size_t kVertexAhead = 16;
     static constexpr size_t kListAhead = 8;
@@ -296,9 +295,9 @@ private:
                 m_stars[fill[static_cast<size_t>(number)]++] = static_cast<int32_t>(i);
     }
 
-    // The vertex's normal per group it is a corner in, summed in the order
-    // of its own triangle list; its normal that of the last group. False
-    // when the list does not hold exactly the star's triangles.
+    // The vertex's normal per group it is a corner in; its normal that of
+    // the last group. False when the vertex's own list does not hold
+    // exactly the star's triangles.
     bool AverageAround(size_t number) {
         CVertex* vertex = m_layout.vertices[number];
         const int32_t* star = m_stars.data() + m_starStart[number];
@@ -326,7 +325,7 @@ private:
             std::sort(sorted.begin(), sorted.end());
             if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
         }
-        // By group, keeping the list's order within each.
+        // By group (the order within each does not change the sums).
         const int32_t first = m_layout.parts[static_cast<size_t>(m_around.front())];
         bool mixed = false;
         for (const int32_t entry : m_around) mixed = mixed || m_layout.parts[static_cast<size_t>(entry)] != first;

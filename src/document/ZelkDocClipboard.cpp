@@ -129,9 +129,9 @@ struct SPastedTriangles {
 // every pasted triangle is smoothed; false, with nothing written, when one is
 // not. A pasted vertex's triangle list holds the pasted triangles that use
 // it, in the order made, once per corner: a vertex whose triangles all lie
-// in one smoothing group gets the sum of their distinct face normals in the
-// pasted order (a normal near one summed before counts once), normalized,
-// as the one pass over its list would give; only a vertex in several
+// in one smoothing group gets the sum of their distinct face normals (near
+// repeats counted once, CDistinctNormalSum), normalized, as the one pass
+// over its list would give; only a vertex in several
 // smoothing groups takes the passes over its list. The face normals are
 // read in one sweep over the triangles instead of once per corner through
 // each vertex's list.

@@ -279,9 +279,9 @@ void ReadTriangleRecords(CArchive& ar, CGroup& group, STriangleRecords& records)
 // The face and corner normals that CZelkDoc::CalculateNormals gives the
 // triangles made from the records, computed on the records. A smoothed
 // corner gets its vertex's average over the smoothing group: the distinct
-// face normals of the vertex's triangles in the group, in the order the
-// vertex lists them (the order read), summed and normalised, or where they
-// cancel out the triangle's face normal (CornerNormalOf). Each vertex in
+// face normals of the vertex's triangles in the group (CDistinctNormalSum,
+// whatever their order), summed and normalised, or where they cancel out
+// the triangle's face normal (CornerNormalOf). Each vertex in
 // a smoothing group keeps (in its scratch normal) its average over the last
 // of them in the list, as the pass per smoothing group leaves it.
 void ComputeRecordNormals(SPackedMesh& mesh, const std::vector<CVertex*>& vertices) {

@@ -21,8 +21,55 @@ CDistinctNormalSum::CDistinctNormalSum(float tolerance)
     // neighbours at most.
     : m_tolerance(tolerance), m_cellWidth(2.0 * static_cast<double>(tolerance)) {}
 
-void CDistinctNormalSum::Clear() {
+void CDistinctNormalSum::Resolve() const {
+    m_summed = true;
     m_sum = CVector3();
+    const size_t count = m_added.size();
+    if (count == 1) m_sum = m_sum + m_added[0];
+    if (count <= 1) return;
+    if (count <= kLinearLimit) {
+        ResolveFew();
+        return;
+    }
+    m_places.clear();
+    for (size_t i = 0; i < count; ++i) m_places.push_back(PlaceOf(m_added[i], i));
+    std::sort(m_places.begin(), m_places.end());
+    ClearCounted();
+    for (const SPlace& place : m_places) Count(m_added[place.index]);
+}
+
+void CDistinctNormalSum::ResolveFew() const {
+    const size_t count = m_added.size();
+    SPlace places[kLinearLimit];
+    for (size_t i = 0; i < count; ++i) {
+        const SPlace place = PlaceOf(m_added[i], i);
+        size_t j = i;
+        for (; j > 0 && place < places[j - 1]; --j) places[j] = places[j - 1];
+        places[j] = place;
+    }
+    // A normal that is not finite is near nothing, and nothing is near it:
+    // the checks say so by themselves. Taken by ascending x, a normal is
+    // checked against the counted ones from the latest back, while x alone
+    // does not already keep them apart: a near one differs in x by at most
+    // the tolerance (a sum of non-negative floats rounds to no less than
+    // each of them), and the difference only grows further back.
+    const CVector3* counted[kLinearLimit];
+    size_t counting = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const CVector3& normal = m_added[places[i].index];
+        bool near = false;
+        for (size_t k = counting; k > 0 && !near; --k) {
+            if (normal.x - counted[k - 1]->x > m_tolerance) break;
+            ++m_checks;
+            near = counted[k - 1]->IsNear(normal, m_tolerance);
+        }
+        if (near) continue;
+        counted[counting++] = &normal;
+        m_sum = m_sum + normal;
+    }
+}
+
+void CDistinctNormalSum::ClearCounted() const {
     m_counted.clear();
     if (!m_gridded) return;
     for (const size_t slot : m_filledSlots) m_slots[slot].key = kEmptyKey;
@@ -30,14 +77,14 @@ void CDistinctNormalSum::Clear() {
     m_gridded = false;
 }
 
-bool CDistinctNormalSum::AddToMany(const CVector3& normal) {
+void CDistinctNormalSum::Count(const CVector3& normal) const {
     // Nothing is near a normal that is not finite (IsNear's distance is
     // never within the tolerance then), nor is it near anything later.
     if (!IsFinite(normal)) {
         m_sum = m_sum + normal;
-        return true;
+        return;
     }
-    if (NearCounted(normal)) return false;
+    if (NearCounted(normal)) return;
     m_sum = m_sum + normal;
     m_counted.push_back(normal);
     const size_t index = m_counted.size() - 1;
@@ -52,10 +99,9 @@ bool CDistinctNormalSum::AddToMany(const CVector3& normal) {
         m_previousInCell.push_back(-1);
         Place(index);
     }
-    return true;
 }
 
-bool CDistinctNormalSum::NearCounted(const CVector3& normal) {
+bool CDistinctNormalSum::NearCounted(const CVector3& normal) const {
     if (!m_gridded) {
         for (const CVector3& counted : m_counted) {
             ++m_checks;
@@ -110,7 +156,7 @@ size_t CDistinctNormalSum::SlotOf(uint64_t key) const {
         if (m_slots[i].key == key || m_slots[i].key == kEmptyKey) return i;
 }
 
-void CDistinctNormalSum::Place(size_t index) {
+void CDistinctNormalSum::Place(size_t index) const {
     int cell[3];
     CellOf(m_counted[index], cell);
     const uint64_t key = KeyOf(cell[0], cell[1], cell[2]);
@@ -124,7 +170,7 @@ void CDistinctNormalSum::Place(size_t index) {
     slot.last = static_cast<int>(index);
 }
 
-void CDistinctNormalSum::Rebuild(size_t capacity) {
+void CDistinctNormalSum::Rebuild(size_t capacity) const {
     for (const size_t slot : m_filledSlots) m_slots[slot].key = kEmptyKey;
     m_filledSlots.clear();
     // At most half full: one cell per counted normal at the most.

@@ -182,13 +182,14 @@ void CVertex::SelectSmoothingGroupsOfTriangles(bool select, bool withVertices) {
 
 namespace {
 // Replaces the sum of each smoothing group (slot k of count, triangles[i] in
-// slot slotOf[i]) by the sum of its distinct face normals, in list order.
+// slot slotOf[i]) by the sum of its distinct face normals (CDistinctNormalSum:
+// the same whatever the order of the list).
 template <class TriangleList>
 void SumDistinctPerGroup(const TriangleList& triangles, const std::vector<uint32_t>& slotOf,
                          CSmoothingGroup* const* groups, size_t count, CVector3* sums) {
     // Only a group with two triangles here can hold a near repeat; the
-    // triangles of each such group are visited in list order through a
-    // counting sort by group.
+    // triangles of each such group are gathered through a counting sort by
+    // group.
     thread_local CDistinctNormalSum distinct(kSameSmoothedNormalTolerance);
     const size_t size = slotOf.size();
     if (count == 1) {  // the usual vertex: all its triangles in one group
@@ -220,10 +221,12 @@ void SumDistinctPerGroup(const TriangleList& triangles, const std::vector<uint32
 
 void CVertex::ComputeNormals() {
     // Each distinct smoothing group of the list gives its triangles' corners
-    // at this vertex the normalized sum of their face normals, summed in list
-    // order, a normal near one summed before counting once (as the whole
-    // model's averaging counts them, so a drag shows what opening the model
-    // again shows); a triangle in no group keeps its face normal. One walk
+    // at this vertex the normalized sum of their distinct face normals, near
+    // repeats counting once in an order of their own and not the list's
+    // (CDistinctNormalSum, as the whole model's averaging counts them, so a
+    // drag shows what opening the model again shows, whatever order
+    // commands left the list in); a triangle in no group keeps its face
+    // normal. One walk
     // sorts the triangles into their groups (no group counts as one value
     // too, for the scratch normal), so a vertex in many groups costs its
     // triangles and not triangles times groups.
@@ -317,49 +320,26 @@ void CVertex::RecomputeNormalsAround() {
 }
 
 void CVertex::MoveAlongSelectedNormals(float distance) {
-    // Sum the distinct normals of the selected triangles, in list order: a
-    // selected triangle counts unless it was counted already or its normal
-    // is near one counted before. While no triangle is tagged this needs no
-    // writes to the triangles (a drag moves every selected vertex of a large
-    // model this way at each step); otherwise the tags mark what is counted
-    // and are cleared afterwards.
-    constexpr int kFan = 16;
-    const CTriangle* counted[kFan];
-    int countedSize = 0;
-    bool tagFree = triangles.GetSize() <= kFan;
-    CVector3 sum;
-    for (const CTriangle* triangle : triangles) {
-        if (!tagFree) break;
-        if (triangle->tag != 0) {
-            tagFree = false;
-            break;
-        }
-        if (!triangle->selected) continue;
-        bool seen = false;
-        for (int k = 0; k < countedSize && !seen; ++k)
-            seen = counted[k] == triangle || triangle->faceNormal.IsNear(counted[k]->faceNormal, kSameNormalTolerance);
-        if (seen) continue;
-        sum += triangle->faceNormal;
-        counted[countedSize++] = triangle;
-    }
-    if (tagFree) {
-        SetPosition(GetPosition() + sum.Normalized() * distance);
-        return;
-    }
-    // The tags mark the triangles already looked at (a triangle may be
-    // listed twice; one tagged beforehand is left out); the near check goes
-    // through a grid of the counted normals, so a fan of thousands of
-    // triangles costs its size and not its square.
+    // Along the sum of the distinct normals of the selected triangles: a
+    // normal near (0.001) one counted counts once, decided in the sum's own
+    // order and not the list's (CDistinctNormalSum), so an extrusion goes
+    // the same way whatever order the vertex lists its triangles in (after
+    // a weld, a regroup, or opening the saved model). A triangle tagged
+    // beforehand is left out, and the tags around the vertex end cleared.
+    // Nothing is written to the triangles while none is tagged: a drag
+    // moves every selected vertex of a large model this way at each step.
     thread_local CDistinctNormalSum distinct(kSameNormalTolerance);
     distinct.Clear();
-    for (CTriangle* triangle : triangles) {
-        if (!triangle->selected || triangle->tag != 0) continue;
-        triangle->tag = 1;
-        distinct.Add(triangle->faceNormal);
+    bool anyTagged = false;
+    for (const CTriangle* triangle : triangles) {
+        if (triangle->tag != 0) {
+            anyTagged = true;
+            continue;
+        }
+        if (triangle->selected) distinct.Add(triangle->faceNormal);
     }
-    sum = distinct.Sum();
-    SetTagOfTriangles(0);
-    SetPosition(GetPosition() + sum.Normalized() * distance);
+    if (anyTagged) SetTagOfTriangles(0);
+    SetPosition(GetPosition() + distinct.Sum().Normalized() * distance);
 }
 
 bool CVertex::SplitByTexCoords(CVertexArray& vertices) {

@@ -10,6 +10,7 @@
 
 #include "DocFixtures.h"
 #include "document/NormalsAround.h"
+#include "model/DistinctNormalSum.h"
 #include "model/ShownNormal.h"
 
 namespace {
@@ -93,31 +94,35 @@ TEST_F(DocTest, NormalsAroundManyVerticesSameAsOneByOne) {
 
 // The normals of a vertex as a pass per smoothing group makes them: the
 // first triangle's group, then again and again the group of the last
-// triangle not yet averaged; each pass sums its group in list order, a face
-// normal within 1e-4 of one summed before counting once. Triangles of no
-// group (summed plainly, for the scratch normal) keep their face normal.
+// triangle not yet averaged; each pass sums its group's face normals in the
+// sums' own order (by x, then y, then z), a face normal within 1e-4 of one
+// summed before counting once. Triangles of no group (summed plainly in
+// list order, for the scratch normal) keep their face normal.
 void PassPerGroupNormals(CVertex* vertex) {
     const auto& triangles = vertex->triangles;
     CSmoothingGroup* current = triangles.GetAt(0)->smoothingGroup;
     std::vector<CSmoothingGroup*> done;
     for (;;) {
         vertex->normal = CVector3();
-        std::vector<CVector3> summed;
+        std::vector<CVector3> faces, summed;
         bool more = false;
         CSmoothingGroup* next = nullptr;
         for (const CTriangle* triangle : triangles) {
             if (triangle->smoothingGroup == current) {
-                const CVector3& n = triangle->faceNormal;
-                const bool repeat = current != nullptr && std::any_of(summed.begin(), summed.end(), [&n](const CVector3& s) {
-                                        return s.IsNear(n, 1e-4f);
-                                    });
-                if (repeat) continue;
-                vertex->normal = vertex->normal + n;
-                summed.push_back(n);
+                faces.push_back(triangle->faceNormal);
             } else if (std::find(done.begin(), done.end(), triangle->smoothingGroup) == done.end()) {
                 next = triangle->smoothingGroup;
                 more = true;
             }
+        }
+        if (current != nullptr) std::sort(faces.begin(), faces.end(), CDistinctNormalSum::TakenBefore);
+        for (const CVector3& n : faces) {
+            const bool repeat = current != nullptr && std::any_of(summed.begin(), summed.end(), [&n](const CVector3& s) {
+                                    return s.IsNear(n, 1e-4f);
+                                });
+            if (repeat) continue;
+            vertex->normal = vertex->normal + n;
+            summed.push_back(n);
         }
         vertex->normal = AverageDirection(vertex->normal);
         for (CTriangle* triangle : triangles)

@@ -18,8 +18,28 @@
 
 namespace {
 
+// A float's place in the order the sums take normals in: by sign and
+// magnitude, -0 just below +0, a (positive) NaN above infinity.
+double Place(float value) {
+    if (std::isnan(value)) return std::numeric_limits<double>::infinity();
+    if (std::isinf(value)) return value > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+    if (value == 0.0f) return std::signbit(value) ? -1e-300 : 0.0;
+    return static_cast<double>(value);
+}
+
+// The face normals around a vertex in the order the sums take them: by x,
+// then y, then z.
+void SortForSum(std::vector<CVector3>& normals) {
+    std::stable_sort(normals.begin(), normals.end(), [](const CVector3& a, const CVector3& b) {
+        if (Place(a.x) != Place(b.x)) return Place(a.x) < Place(b.x);
+        if (Place(a.y) != Place(b.y)) return Place(a.y) < Place(b.y);
+        return Place(a.z) < Place(b.z);
+    });
+}
+
 // Averaging one group the straightforward way: per corner vertex, every
-// triangle around it.
+// triangle around it, its face normals in the sums' order, each checked
+// against all counted before.
 void ReferenceAverage(CSmoothingGroup* group) {
     std::vector<CVertex*> corners;
     for (CTriangle* triangle : group->triangles)
@@ -29,14 +49,16 @@ void ReferenceAverage(CSmoothingGroup* group) {
                 corners.push_back(corner);
             }
     for (CVertex* vertex : corners) {
-        std::vector<CVector3> added;
-        for (CTriangle* triangle : vertex->triangles) {
-            if (triangle->smoothingGroup != group) continue;
+        std::vector<CVector3> around, added;
+        for (CTriangle* triangle : vertex->triangles)
+            if (triangle->smoothingGroup == group) around.push_back(triangle->faceNormal);
+        SortForSum(around);
+        for (const CVector3& face : around) {
             bool seen = false;
-            for (const CVector3& normal : added) seen = seen || normal.IsNear(triangle->faceNormal, 0.0001f);
+            for (const CVector3& normal : added) seen = seen || normal.IsNear(face, 0.0001f);
             if (seen) continue;
-            added.push_back(triangle->faceNormal);
-            vertex->normal = vertex->normal + triangle->faceNormal;
+            added.push_back(face);
+            vertex->normal = vertex->normal + face;
         }
         vertex->normal = AverageDirection(vertex->normal);
     }
@@ -263,6 +285,7 @@ std::vector<CVector3> NormalsWithNearRepeats(std::mt19937& random, size_t count,
     return normals;
 }
 
+// Also in any order of the hub's list.
 TEST_F(SmoothingNormalsTest, FansWithNearRepeatedNormalsAgreeBitForBitWithTheOneByOneCheck) {
     std::mt19937 random(7);
     for (const int count : {3, 15, 16, 17, 18, 40, 300, 2500}) {
@@ -278,15 +301,24 @@ TEST_F(SmoothingNormalsTest, FansWithNearRepeatedNormalsAgreeBitForBitWithTheOne
             for (CVertex* vertex : doc.workingState->vertices) vertex->normal = CVector3(9, 9, 9);
             AverageSmoothingGroupsNormals({smoothing});
             EXPECT_EQ(NormalBits(*doc.workingState), expected);
+            // The hub listing its triangles in another order changes no bit.
+            CVertex* hub = doc.workingState->vertices.GetAt(0);
+            std::vector<CTriangle*> listed(hub->triangles.begin(), hub->triangles.end());
+            std::shuffle(listed.begin(), listed.end(), random);
+            hub->triangles.RemoveAll();
+            for (CTriangle* triangle : listed) hub->triangles.Add(triangle);
+            AverageSmoothingGroupsNormals({smoothing});
+            EXPECT_EQ(NormalBits(*doc.workingState), expected);
         }
     }
 }
 
 TEST_F(SmoothingNormalsTest, NearnessChecksAroundAConeApexGrowLinearly) {
     // Every face normal at the apex of a cone differs from the others: the
-    // one-by-one check compares each with all before it, count^2 / 2 checks.
-    std::vector<size_t> checks;
-    const int counts[] = {1000, 4000, 16000};
+    // one-by-one check compares each with all before it, count^2 / 2 checks
+    // (500 to 32,000 per triangle here). The grid's checks stay a few per
+    // triangle, once the normals lie close enough to share cells too.
+    const int counts[] = {1000, 4000, 16000, 64000};
     for (const int count : counts) {
         SCOPED_TRACE(count);
         ASSERT_TRUE(doc.OnNewDocument());
@@ -297,12 +329,8 @@ TEST_F(SmoothingNormalsTest, NearnessChecksAroundAConeApexGrowLinearly) {
         // The apex's normal points straight up.
         const CVector3& apex = doc.workingState->vertices.GetAt(0)->normal;
         EXPECT_NEAR(apex.z, 1.0f, 1e-4f);
-        EXPECT_LE(made, 50u * static_cast<size_t>(count));
-        checks.push_back(made);
+        EXPECT_LE(made, 4u * static_cast<size_t>(count));
     }
-    // Four times the triangles, about four times the checks (sixteen when quadratic).
-    EXPECT_LE(checks[1], 6 * checks[0]);
-    EXPECT_LE(checks[2], 6 * checks[1]);
 }
 
 // The normals from a split's flat arrays are those of the whole recompute,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ModelFixtures.h"
+#include "model/DistinctNormalSum.h"
 #include "model/Edge.h"
 #include "model/Polygon.h"
 
@@ -368,22 +369,38 @@ TEST(PatchAgreementTest, MovesAlongSelectedNormalsMatchTheTaggingWalk) {
         EXPECT_EQ(apex->GetPosition(), tagFree);
         for (const CTriangle* t : apex->triangles) EXPECT_EQ(t->tag, 0);
         EXPECT_FALSE(tagFree == CVector3(0, 0, 0));
+
+        // The list in another order (as a weld or a reopen leaves it) moves
+        // the vertex to the same place.
+        std::vector<CTriangle*> listed(apex->triangles.begin(), apex->triangles.end());
+        std::shuffle(listed.begin(), listed.end(), random);
+        apex->triangles.RemoveAll();
+        for (CTriangle* t : listed) apex->triangles.Add(t);
+        apex->SetPosition(CVector3(0, 0, 0));
+        apex->MoveAlongSelectedNormals(1.5f);
+        EXPECT_EQ(apex->GetPosition(), tagFree);
     }
 }
 
-// The sum the tagging walk makes, one triangle against all the others: a
-// selected triangle counts unless one counted before has a near normal.
+// The sum of the distinct selected normals, one against all the others:
+// each selected triangle once, taken in the sums' order (by x, then y, then
+// z), a normal counting unless one counted before is near it.
 static CVector3 QuadraticSelectedNormalSum(const CVertex& vertex) {
-    std::vector<const CTriangle*> counted;
+    std::vector<const CTriangle*> selected;
+    for (const CTriangle* triangle : vertex.triangles)
+        if (triangle->selected && std::find(selected.begin(), selected.end(), triangle) == selected.end())
+            selected.push_back(triangle);
+    std::vector<CVector3> normals;
+    for (const CTriangle* triangle : selected) normals.push_back(triangle->faceNormal);
+    std::sort(normals.begin(), normals.end(), CDistinctNormalSum::TakenBefore);
+    std::vector<CVector3> counted;
     CVector3 sum;
-    for (const CTriangle* triangle : vertex.triangles) {
-        if (!triangle->selected) continue;
+    for (const CVector3& normal : normals) {
         bool seen = false;
-        for (const CTriangle* other : counted)
-            seen = seen || other == triangle || triangle->faceNormal.IsNear(other->faceNormal, 0.001f);
+        for (const CVector3& other : counted) seen = seen || normal.IsNear(other, 0.001f);
         if (seen) continue;
-        sum += triangle->faceNormal;
-        counted.push_back(triangle);
+        sum += normal;
+        counted.push_back(normal);
     }
     return sum;
 }

@@ -1,5 +1,5 @@
 // After a tool's edit the views draw the normals the model gets when it is
-// saved and opened again: flat triangles (no smoothing group) keep their
+// saved and opened again, exactly: flat triangles (no smoothing group) keep their
 // face normal at every corner, smoothed ones share the average of their
 // group's distinct face normals.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -154,10 +155,9 @@ TEST_P(NormalsAfterEditTest, AreTheNormalsOfTheModelOpenedAgain) {
     ASSERT_EQ(drawn.size(), reopened.size());
     int differing = 0;
     for (size_t i = 0; i < drawn.size(); ++i)
-        if (std::fabs(drawn[i].x - reopened[i].x) > 1e-5f || std::fabs(drawn[i].y - reopened[i].y) > 1e-5f ||
-            std::fabs(drawn[i].z - reopened[i].z) > 1e-5f) {
+        if (drawn[i].x != reopened[i].x || drawn[i].y != reopened[i].y || drawn[i].z != reopened[i].z) {
             if (differing++ < 5)
-                ADD_FAILURE() << (i % 4 == 0 ? "face" : "corner") << " normal " << i % 4 << " of triangle " << i / 4
+                ADD_FAILURE() << std::setprecision(9) << (i % 4 == 0 ? "face" : "corner") << " normal " << i % 4 << " of triangle " << i / 4
                               << ": drawn (" << drawn[i].x << ", " << drawn[i].y << ", " << drawn[i].z
                               << "), opened again (" << reopened[i].x << ", " << reopened[i].y << ", "
                               << reopened[i].z << ")";
