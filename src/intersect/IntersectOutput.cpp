@@ -566,7 +566,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
 }
 
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
-               const COutputTable& table, CPendingMoves& moves) {
+               const COutputTable& table, CPendingMoves& moves, const std::vector<CTriangle*>& joined) {
     // Triangles of the new groups with a corner twice are swept, also those
     // only moving there; the cut triangles are deleted whatever their area.
     std::unordered_set<CGroup*> groups;
@@ -581,6 +581,13 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
         cutTriangles.GetAt(i)->tag = kDoomedTag;
         groups.insert(cutTriangles.GetAt(i)->group);
     }
+    // Triangles whose corners on one place were joined into one vertex (a
+    // wall of no width) have a corner twice: swept, as Weld sweeps them.
+    for (CTriangle* t : joined)
+        if (t->group != nullptr && t->HasRepeatedVertex()) {
+            t->tag = kDoomedTag;
+            groups.insert(t->group);
+        }
     // Every move is into an inside group, a new one.
     ForEachMoveFetchingAhead(moves, [&](size_t i) {
         if (moves[i].first->HasRepeatedVertex()) moves[i].first->tag = kDoomedTag;
