@@ -37,7 +37,7 @@ using doctest::AddTriangle;
 using doctest::AddVertexAt;
 
 const char kThin[] = "Some crossing triangles are too thin to cut at this model's size; nothing was changed";
-const char kCrossesItself[] = "A selected group crosses itself; nothing was changed";
+const char kCrossesItself[] = "A selected group crosses itself where the other one meets it; nothing was changed";
 
 struct SPoint {
     double x, y, z;
@@ -92,14 +92,15 @@ public:
         for (const CFace& f : m_faces) best = std::min(best, DistanceToFace(q, f));
         return best;
     }
-    // Parity of crossings along three directions that no grid feature lies
+    // Inside a closed surface: its winding number (exits less entries of a
+    // ray) above zero, along three directions that no grid feature lies
     // along, by the majority.
     bool Inside(const SPoint& q) const {
         static const SPoint directions[3] = {
             {0.5377, 0.3119, 0.7833}, {-0.2741, 0.8629, -0.4247}, {0.6911, -0.5573, -0.4603}};
         int votes = 0;
         for (const SPoint& d : directions) {
-            int crossings = 0;
+            int winding = 0;
             for (const CFace& f : m_faces) {
                 const SPoint e1 = f[1] - f[0], e2 = f[2] - f[0];
                 const SPoint h = d.Cross(e2);
@@ -111,9 +112,9 @@ public:
                 const SPoint r = s.Cross(e1);
                 const double v = d.Dot(r) / a;
                 if (v < 0 || u + v > 1) continue;
-                if (e2.Dot(r) / a > 0) ++crossings;
+                if (e2.Dot(r) / a > 0) winding += d.Dot(NormalOf(f)) > 0 ? 1 : -1;
             }
-            votes += crossings % 2;
+            votes += winding > 0;
         }
         return votes >= 2;
     }
@@ -329,7 +330,11 @@ public:
                     }
                 }
                 if (!otherClosed[from] || other[from]->Distance(centre) < 1e-4) continue;
-                misplaced += other[from]->Inside(centre) != t->selected;
+                // A piece of a closed shape nested in another of its group facing the same
+                // way bounds no volume of its own (its own surface lies inside in front of it).
+                const SPoint front = centre + normal * (1e-3 / normal.Length());
+                const bool bounds = !(from == 0 ? closedA : closedB) || own.Distance(front) < 1e-4 || !own.Inside(front);
+                misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
         EXPECT_EQ(backwards, 0) << "pieces facing against their input";
@@ -468,6 +473,57 @@ TEST_F(IntersectGridTest, RandomTable) {
         ++outcomes[static_cast<int>(outcome)];
     }
     std::printf("untouched %d refused %d cut %d\n", outcomes[0], outcomes[1], outcomes[2]);
+}
+
+// A loft whose right-angle corner makes it cross itself, cut by a box: refused
+// with the message that says so. A group holding one closed box nested in
+// another (which does not cross itself), cut by a box through both: cut.
+TEST(IntersectGridTools, ASelfCrossingLoftIsNamedSoANestedGroupIsCut) {
+    {
+        SCOPED_TRACE("self-crossing loft");
+        CToolDriver d;
+        g_settings.SetInt(HIDE_CURSOR, 0);
+        g_settings.SetInt(AUTO_RESTORE, 0);
+        for (FakeView& view : d.views) view.canWarp = false;
+        CToolPipeline loft;
+        d.Use(loft, TOOL_LOFT);
+        loft.Dialog().Click(CToolPipeline::ID_CLOSE_CAPS);
+        for (const CVector3& p : {CVector3(0, 0, 0), CVector3(4, 0, 0), CVector3(4, 4, 0)}) d.Click(p);
+        loft.Dialog().Click(CToolPipeline::ID_CREATE);
+        d.toolSwitch.ClearCurrentTool();
+        ASSERT_EQ(d.doc.workingState->groups.GetSize(), 1);
+        CGroup* tube = d.doc.workingState->groups[0];
+        CShapes shapes(d.doc);
+        CGroup* box = shapes.Box("Box", {3, -0.5, -2}, {5, 0.5, 2}, {2, 1, 2});
+        SelectBoth(d.doc, tube, box);
+        char folder[] = "/tmp/zelk-intersect-loft-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        CIntersectCheck check(d.doc, [&] { return d.host.MessageTexts(); }, folder);
+        EXPECT_EQ(check.Run(tube, box, {kCrossesItself}), EOutcome::Refused);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    {
+        SCOPED_TRACE("nested boxes in one group");
+        CToolDriver d;
+        CShapes shapes(d.doc);
+        CGroup* outer = shapes.Box("Nest", {0, 0, 0}, {4, 4, 4}, {2, 2, 2});
+        CGroup* inner = shapes.Box("Inner", {1, 1, 1}, {3, 3, 3}, {2, 2, 2});
+        while (!inner->triangles.IsEmpty()) {
+            CTriangle* t = inner->triangles[0];
+            inner->RemoveTriangle(t);
+            outer->AddTriangle(t);
+        }
+        d.doc.DeleteEmptyGroups();
+        CGroup* bar = shapes.Box("Bar", {-1, 1.5, 1.5}, {5, 2.5, 2.5}, {3, 1, 1});
+        SelectBoth(d.doc, outer, bar);
+        char folder[] = "/tmp/zelk-intersect-nested-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        CIntersectCheck check(d.doc, [&] { return d.host.MessageTexts(); }, folder);
+        EXPECT_EQ(check.Run(outer, bar), EOutcome::Cut);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 // A tube made with the Tube tool, its edges extruded into walls of no width
