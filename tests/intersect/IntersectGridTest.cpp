@@ -404,19 +404,69 @@ protected:
     }
 };
 
-TEST_F(IntersectGridTest, Repros) {
-    for (const char* f : {"cross-bars.zlm", "diagonal-wall.zlm"}) {
+// The two models a modeller saved: boxes on a unit grid crossed like a plus
+// sign (every crossing runs along edges of both), and a Plane-tool wall on a
+// diagonal of a box's footprint (passing a hair from two of its edges).
+TEST_F(IntersectGridTest, SavedGridModelsAreCutClosed) {
+    for (const char* f : {"intersect-grid-cross-bars.zlm", "intersect-grid-diagonal-wall.zlm"}) {
         SCOPED_TRACE(f);
-        ASSERT_TRUE(doc.OnOpenDocument(std::string("/work/shared/repro/intersect-grid/") + f));
+        ASSERT_TRUE(doc.OnOpenDocument(std::string(ZELK_TEST_DATA) + "/" + f));
+        ASSERT_EQ(doc.workingState->groups.GetSize(), 2);
         CGroup* a = doc.workingState->groups[0];
         CGroup* b = doc.workingState->groups[1];
         EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
     }
 }
 
+// Shapes on the grid whose crossings run along edges of both, or whose faces,
+// edges and axes lie on each other's: each is cut, closed where both are closed.
+TEST_F(IntersectGridTest, CrossingsAlongGridLinesAreCut) {
+    const struct {
+        const char* name;
+        std::function<std::pair<CGroup*, CGroup*>(CShapes&)> build;
+    } cases[] = {
+        {"2x2x2 boxes overlapping by one cell",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}), m.Box("B", {1, 1, 1}, {3, 3, 3}, {2, 2, 2})};
+         }},
+        {"box and its copy mirrored across one of its grid lines",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {3, 1, 1}, {3, 1, 1}), m.Box("B", {1, 0, 0}, {4, 1, 1}, {3, 1, 1})};
+         }},
+        {"plane through a subdivided box along its grid line",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}),
+                              m.Sheet("B", {-1, -1, 1}, {4, 0, 0}, {0, 4, 0}, 4, 4)};
+         }},
+        {"subdivided plane through a subdivided box",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {3, 3, 3}, {3, 3, 3}),
+                              m.Sheet("B", {-1, -1, 1}, {5, 0, 0}, {0, 5, 0}, 5, 5)};
+         }},
+        {"cylinder whose axis lies on a box edge",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}),
+                              m.Cylinder("B", 2, {2, 2, -1}, 1, 4, 8, 2)};
+         }},
+        {"straight cylinder whose cap lies flush with a box face",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}),
+                              m.Cylinder("B", 0, {0.5, 1, 1}, 0.5, 3, 12, 3)};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        CShapes shapes(doc);
+        const auto [a, b] = c.build(shapes);
+        SelectBoth(doc, a, b);
+        EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
+    }
+}
+
 // The random table: pairs of snapped shapes.
 TEST_F(IntersectGridTest, RandomTable) {
-    std::mt19937 random(getenv("ZSEED") ? atoi(getenv("ZSEED")) : 89);
+    std::mt19937 random(89);
     auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     auto half = [&](int lo, int hi) { return integer(2 * lo, 2 * hi) * 0.5; };
     auto make = [&](CShapes& shapes, int kind, const std::string& name) -> CGroup* {
@@ -456,8 +506,7 @@ TEST_F(IntersectGridTest, RandomTable) {
         }
     };
     int outcomes[3] = {0, 0, 0};
-    const int rounds = getenv("ZROUNDS") ? atoi(getenv("ZROUNDS")) : 150;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < 150; ++round) {
         ASSERT_TRUE(doc.OnNewDocument());
         host->messages.clear();
         // At least one closed shape: a box or cylinder first.
@@ -467,12 +516,12 @@ TEST_F(IntersectGridTest, RandomTable) {
         CGroup* a = make(shapes, kindA, "A");
         CGroup* b = make(shapes, kindB, "B");
         SelectBoth(doc, a, b);
-        if (getenv("ZROUND") && atoi(getenv("ZROUND")) != round) continue;
-        if (getenv("ZROUND")) for (const CGroup* g : {a, b}) { std::printf("group %s\n", g->name.c_str()); for (const CTriangle* t : g->triangles) std::printf("  (%g %g %g) (%g %g %g) (%g %g %g)\n", t->vertices[0]->x, t->vertices[0]->y, t->vertices[0]->z, t->vertices[1]->x, t->vertices[1]->y, t->vertices[1]->z, t->vertices[2]->x, t->vertices[2]->y, t->vertices[2]->z); }
         const EOutcome outcome = Checker().Run(a, b);
         ++outcomes[static_cast<int>(outcome)];
     }
-    std::printf("untouched %d refused %d cut %d\n", outcomes[0], outcomes[1], outcomes[2]);
+    // The table holds both kinds of pair.
+    EXPECT_GT(outcomes[static_cast<int>(EOutcome::Cut)], 40);
+    EXPECT_GT(outcomes[static_cast<int>(EOutcome::Untouched)], 20);
 }
 
 // A loft whose right-angle corner makes it cross itself, cut by a box: refused
