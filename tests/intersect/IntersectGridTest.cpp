@@ -20,6 +20,7 @@
 
 #include "../document/DocFixtures.h"
 #include "../tools/ToolDriver.h"
+#include "IntersectTestKit.h"
 #include "document/ZelkDoc.h"
 #include "intersect/IntersectOutput.h"
 #include "model/Group.h"
@@ -36,19 +37,9 @@ namespace {
 using doctest::AddTriangle;
 using doctest::AddVertexAt;
 
-const char kThin[] = "Some crossing triangles are too thin to cut at this model's size; nothing was changed";
-const char kCrossesItself[] = "A selected group crosses itself where the other one meets it; nothing was changed";
+using intersect_test::kCrossesItself;
 
-struct SPoint {
-    double x, y, z;
-    SPoint operator-(const SPoint& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    SPoint operator+(const SPoint& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    SPoint operator*(double s) const { return {x * s, y * s, z * s}; }
-    double Dot(const SPoint& o) const { return x * o.x + y * o.y + z * o.z; }
-    SPoint Cross(const SPoint& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-    double Length() const { return std::sqrt(Dot(*this)); }
-    double operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : z; }
-};
+using intersect_test::SPoint;
 
 SPoint At(const CVertex* v) { return {v->x, v->y, v->z}; }
 
@@ -125,18 +116,7 @@ private:
     std::vector<CFace> m_faces;
 };
 
-// Whether every edge of the set is used as often one way as the other, by vertex objects.
-int UnpairedEdges(const std::vector<const CTriangle*>& set) {
-    std::map<std::pair<const CVertex*, const CVertex*>, int> directed;
-    for (const CTriangle* t : set)
-        for (int k = 0; k < 3; ++k) ++directed[{t->vertices[k], t->vertices[(k + 1) % 3]}];
-    int unpaired = 0;
-    for (const auto& [edge, count] : directed) {
-        auto back = directed.find({edge.second, edge.first});
-        unpaired += (back == directed.end() ? 0 : back->second) != count;
-    }
-    return unpaired;
-}
+using intersect_test::UnpairedEdges;
 
 bool IsClosed(const CGroup* group) {
     return UnpairedEdges(std::vector<const CTriangle*>(group->triangles.begin(), group->triangles.end())) == 0;
@@ -393,6 +373,17 @@ void SelectBoth(CZelkDoc& doc, CGroup* a, CGroup* b) {
     doc.SaveState("Model");
 }
 
+// CIntersectCheck::Run on a tool driver's document, its files in a folder of its own.
+EOutcome RunChecked(CToolDriver& d, CGroup* a, CGroup* b, const std::vector<std::string>& allowed = {}) {
+    char folder[] = "/tmp/zelk-intersect-grid-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return EOutcome::Refused;
+    CIntersectCheck check(d.doc, [&] { return d.host.MessageTexts(); }, folder);
+    const EOutcome outcome = check.Run(a, b, allowed);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return outcome;
+}
+
 class IntersectGridTest : public DocTest {
 protected:
     CIntersectCheck Checker() {
@@ -545,12 +536,7 @@ TEST(IntersectGridTools, ASelfCrossingLoftIsNamedSoANestedGroupIsCut) {
         CShapes shapes(d.doc);
         CGroup* box = shapes.Box("Box", {3, -0.5, -2}, {5, 0.5, 2}, {2, 1, 2});
         SelectBoth(d.doc, tube, box);
-        char folder[] = "/tmp/zelk-intersect-loft-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        CIntersectCheck check(d.doc, [&] { return d.host.MessageTexts(); }, folder);
-        EXPECT_EQ(check.Run(tube, box, {kCrossesItself}), EOutcome::Refused);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        EXPECT_EQ(RunChecked(d, tube, box, {kCrossesItself}), EOutcome::Refused);
     }
     {
         SCOPED_TRACE("nested boxes in one group");
@@ -566,12 +552,7 @@ TEST(IntersectGridTools, ASelfCrossingLoftIsNamedSoANestedGroupIsCut) {
         d.doc.DeleteEmptyGroups();
         CGroup* bar = shapes.Box("Bar", {-1, 1.5, 1.5}, {5, 2.5, 2.5}, {3, 1, 1});
         SelectBoth(d.doc, outer, bar);
-        char folder[] = "/tmp/zelk-intersect-nested-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        CIntersectCheck check(d.doc, [&] { return d.host.MessageTexts(); }, folder);
-        EXPECT_EQ(check.Run(outer, bar), EOutcome::Cut);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        EXPECT_EQ(RunChecked(d, outer, bar), EOutcome::Cut);
     }
 }
 
@@ -613,12 +594,7 @@ TEST(IntersectGridTools, ZeroWidthWallsLeaveNoTriangleWithAVertexTwice) {
     ASSERT_EQ(d.doc.workingState->groups.GetSize(), 2);
     CGroup* clone = d.doc.workingState->groups[1];
     SelectBoth(d.doc, original, clone);
-    char folder[] = "/tmp/zelk-intersect-walls-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    CIntersectCheck check(d.doc, [&] { return d.host.MessageTexts(); }, folder);
-    EXPECT_EQ(check.Run(original, clone), EOutcome::Cut);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    EXPECT_EQ(RunChecked(d, original, clone), EOutcome::Cut);
 }
 
 }  // namespace
