@@ -233,10 +233,6 @@ private:
 
 enum class EOutcome { Untouched, Refused, Cut };
 
-const char* Name(EOutcome outcome) {
-    return outcome == EOutcome::Cut ? "cut" : outcome == EOutcome::Refused ? "refused" : "left as it was";
-}
-
 // What the command did with the document's selection of two groups A and B,
 // checked: left as it was (no message, no step, the file unchanged) only
 // where no part of either lies strictly inside the other's closed surface;
