@@ -6,6 +6,9 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <unordered_map>
 
 #include "intersect/CutTexCoords.h"
 #include "intersect/EdgeTable.h"
@@ -502,6 +505,178 @@ private:
     std::vector<SSlot> m_slots;
 };
 
+// Whether the triangle (a, b, c) faces along normal (strictly).
+bool FacesAlong(const double* a, const double* b, const double* c, const double* normal) {
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    return n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2] > 0;
+}
+
+// A piece once rounded: its points and the normal of its triangle.
+struct SRoundedPiece {
+    int corner[3];
+    const double* normal;
+};
+
+// Where a point was rounded to: in the frame and in the model's floats; a
+// corner of the model stays where it is.
+struct SRoundedPlace {
+    double* frame;
+    float* model;
+    bool movable;
+    double exact[3];  // the exact point in the frame, nearly
+};
+
+// The float n units in the last place from value (n may be negative).
+float FloatSteps(float value, int n) {
+    for (; n > 0; --n) value = std::nextafter(value, std::numeric_limits<float>::infinity());
+    for (; n < 0; ++n) value = std::nextafter(value, -std::numeric_limits<float>::infinity());
+    return value;
+}
+
+// Where pieces face against their triangles once rounded (a cut passing a
+// hair from a corner or an edge leaves slivers that the nearest floats fold
+// over): rounds their cut points another way. First, for the points of the
+// backwards pieces (grown by the points of pieces a choice turns over), each
+// axis rounded down or up for all of them (a sliver's points all lie to one
+// side of the edge they would fold onto), the choice that leaves the fewest
+// pieces backwards; then one point at a time, to a float one or two units in
+// the last place from where it is, at a place no other point takes, where
+// fewer of the pieces around it face backwards. A piece only turns over where
+// its exact points lie closer than that: the pieces of parts far above the
+// thin-part size keep their facing whatever the rounding.
+void RoundAgainstBackwards(const std::vector<SRoundedPiece>& pieces, const std::function<SRoundedPlace(int)>& placeOf,
+                           const CWorkingFrame& frame, const CPlacedPoints& placed) {
+    std::unordered_map<int, std::vector<size_t>> around;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (int k = 0; k < 3; ++k) around[pieces[i].corner[k]].push_back(i);
+    auto forward = [&](const SRoundedPiece& piece) {
+        return FacesAlong(placeOf(piece.corner[0]).frame, placeOf(piece.corner[1]).frame,
+                          placeOf(piece.corner[2]).frame, piece.normal);
+    };
+    auto backwardsAround = [&](const std::vector<int>& points) {
+        std::vector<size_t> seen;
+        for (int point : points) seen.insert(seen.end(), around[point].begin(), around[point].end());
+        std::sort(seen.begin(), seen.end());
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        int count = 0;
+        for (size_t i : seen) count += forward(pieces[i]) ? 0 : 1;
+        return count;
+    };
+    auto free = [&](int point, const float (&model)[3]) {
+        const int standing = placed.Find(SFloatKey{model[0], model[1], model[2]});
+        return standing == CPlacedPoints::kNone || standing == -1 - point;
+    };
+    auto moveTo = [&](int point, const float (&model)[3]) {
+        const SRoundedPlace place = placeOf(point);
+        for (int k = 0; k < 3; ++k) {
+            if (place.model[k] != model[k]) place.frame[k] = frame.FrameOf(k, model[k]);
+            place.model[k] = model[k];
+        }
+    };
+    // The floats below and above the exact point along each axis.
+    auto bracket = [&](int point, float (&low)[3], float (&high)[3]) {
+        const SRoundedPlace place = placeOf(point);
+        for (int k = 0; k < 3; ++k) {
+            const float nearest = frame.ToModel(k, place.exact[k]);
+            const double at = frame.FrameOf(k, nearest);
+            low[k] = at > place.exact[k] ? FloatSteps(nearest, -1) : nearest;
+            high[k] = at < place.exact[k] ? FloatSteps(nearest, 1) : nearest;
+        }
+    };
+    auto movableBackwards = [&]() {
+        std::vector<int> points;
+        for (const SRoundedPiece& piece : pieces)
+            if (!forward(piece))
+                for (int point : piece.corner)
+                    if (placeOf(point).movable) points.push_back(point);
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        return points;
+    };
+
+    // Each axis down or up, for the points of the backwards pieces at once.
+    std::vector<int> cluster = movableBackwards();
+    constexpr int kGrowths = 4;
+    for (int growth = 0; growth < kGrowths && !cluster.empty(); ++growth) {
+        std::vector<std::array<float, 3>> nearest(cluster.size());
+        for (size_t i = 0; i < cluster.size(); ++i) {
+            const SRoundedPlace place = placeOf(cluster[i]);
+            nearest[i] = {place.model[0], place.model[1], place.model[2]};
+        }
+        int best = backwardsAround(cluster), bestMode = -1;
+        for (int mode = 0; mode < 8 && best > 0; ++mode) {
+            for (size_t i = 0; i < cluster.size(); ++i) {
+                float low[3], high[3], model[3];
+                bracket(cluster[i], low, high);
+                for (int k = 0; k < 3; ++k) model[k] = (mode >> k & 1) != 0 ? high[k] : low[k];
+                if (free(cluster[i], model)) moveTo(cluster[i], model);
+            }
+            const int backwards = backwardsAround(cluster);
+            if (backwards < best) best = backwards, bestMode = mode;
+            for (size_t i = 0; i < cluster.size(); ++i) moveTo(cluster[i], {nearest[i][0], nearest[i][1], nearest[i][2]});
+        }
+        if (bestMode >= 0)
+            for (int point : cluster) {
+                float low[3], high[3], model[3];
+                bracket(point, low, high);
+                for (int k = 0; k < 3; ++k) model[k] = (bestMode >> k & 1) != 0 ? high[k] : low[k];
+                if (free(point, model)) moveTo(point, model);
+            }
+        const std::vector<int> still = movableBackwards();
+        if (still.empty()) return;
+        const size_t before = cluster.size();
+        cluster.insert(cluster.end(), still.begin(), still.end());
+        std::sort(cluster.begin(), cluster.end());
+        cluster.erase(std::unique(cluster.begin(), cluster.end()), cluster.end());
+        if (cluster.size() == before && bestMode < 0) break;
+    }
+
+    // One point at a time.
+    constexpr int kPasses = 8, kReach = 2;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        bool moved = false, anyBackwards = false;
+        for (const SRoundedPiece& piece : pieces) {
+            if (forward(piece)) continue;
+            anyBackwards = true;
+            for (int point : piece.corner) {
+                const SRoundedPlace place = placeOf(point);
+                if (!place.movable) continue;
+                const float from[3] = {place.model[0], place.model[1], place.model[2]};
+                // The fewest pieces backwards, then the place nearest the exact point.
+                auto away = [&]() {
+                    double sum = 0;
+                    for (int k = 0; k < 3; ++k) sum += std::fabs(place.frame[k] - place.exact[k]);
+                    return sum;
+                };
+                const int backwardsBefore = backwardsAround({point});
+                int best = backwardsBefore;
+                double bestAway = away();
+                float bestModel[3] = {from[0], from[1], from[2]};
+                for (int d = 0; d < 125; ++d) {
+                    const int step[3] = {d % 5 - kReach, d / 5 % 5 - kReach, d / 25 - kReach};
+                    if (step[0] == 0 && step[1] == 0 && step[2] == 0) continue;
+                    const float model[3] = {FloatSteps(from[0], step[0]), FloatSteps(from[1], step[1]),
+                                            FloatSteps(from[2], step[2])};
+                    if (!free(point, model)) continue;
+                    moveTo(point, model);
+                    const int backwards = backwardsAround({point});
+                    if (backwards < best || (backwards == best && best < backwardsBefore && away() < bestAway)) {
+                        best = backwards, bestAway = away();
+                        std::copy(model, model + 3, bestModel);
+                    }
+                    moveTo(point, from);
+                }
+                moveTo(point, bestModel);
+                moved = moved || bestModel[0] != from[0] || bestModel[1] != from[1] || bestModel[2] != from[2];
+                if (forward(piece)) break;
+            }
+        }
+        if (!anyBackwards || !moved) return;
+    }
+}
+
 }  // namespace
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
@@ -698,32 +873,60 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         point.final = first >= 0 ? standing(first) : -1 - first;
     }
 
+    // Pieces at the rounded places: where one would face against its
+    // triangle, free edges are turned, then the cut points of such pieces
+    // are rounded another way (a neighbouring float) where that keeps every
+    // piece around them facing forward. Any piece still facing against its
+    // triangle refuses the cut.
+    auto finalOf = [&](size_t n, int l) {
+        return s.points[static_cast<size_t>(locals[n].global[static_cast<size_t>(l)])].final;
+    };
+    auto collapsedIn = [&](size_t n, int a, int b, int c) {
+        const int fa = finalOf(n, a), fb = finalOf(n, b), fc = finalOf(n, c);
+        return fa == fb || fb == fc || fc == fa;
+    };
+    auto forwardIn = [&](size_t n, int a, int b, int c) {
+        const double* normal = s.triangles[static_cast<size_t>(s.cut[n])].normal;
+        return FacesAlong(s.points[static_cast<size_t>(finalOf(n, a))].frame,
+                          s.points[static_cast<size_t>(finalOf(n, b))].frame,
+                          s.points[static_cast<size_t>(finalOf(n, c))].frame, normal);
+    };
+    auto unfoldAll = [&] {
+        bool anyBackwards = false;
+        for (size_t n = 0; n < s.cut.size(); ++n) {
+            CExactTriangulation& tri = *locals[n].triangulation;
+            auto good = [&](int a, int b, int c) { return collapsedIn(n, a, b, c) || forwardIn(n, a, b, c); };
+            tri.Unfold(good);
+            for (const auto& c : tri.Triangles()) anyBackwards = anyBackwards || !good(c[0], c[1], c[2]);
+        }
+        return anyBackwards;
+    };
+    if (unfoldAll()) {
+        std::vector<SRoundedPiece> rounded;
+        for (size_t n = 0; n < s.cut.size(); ++n)
+            for (const auto& c : locals[n].triangulation->Triangles())
+                if (!collapsedIn(n, c[0], c[1], c[2]))
+                    rounded.push_back({{finalOf(n, c[0]), finalOf(n, c[1]), finalOf(n, c[2])},
+                                       s.triangles[static_cast<size_t>(s.cut[n])].normal});
+        RoundAgainstBackwards(
+            rounded,
+            [&](int p) {
+                SState::SPoint& point = s.points[static_cast<size_t>(p)];
+                return SRoundedPlace{point.frame, point.model, point.vertex < 0,
+                                     {point.p.x[0] / kGridScale, point.p.x[1] / kGridScale, point.p.x[2] / kGridScale}};
+            },
+            frame, placed);
+        unfoldAll();
+    }
     bool anyCut = false;
-    // Pieces at the rounded places: thin ones turned where they would face
-    // backwards; any still facing against its triangle refuses the cut.
     for (size_t n = 0; n < s.cut.size(); ++n) {
         const int ti = s.cut[n];
         const SState::STriangle& t = s.triangles[static_cast<size_t>(ti)];
         SLocal& local = locals[n];
-        auto final = [&](int l) { return s.points[static_cast<size_t>(local.global[static_cast<size_t>(l)])].final; };
-        auto collapsed = [&](int a, int b, int c) {
-            const int fa = final(a), fb = final(b), fc = final(c);
-            return fa == fb || fb == fc || fc == fa;
-        };
-        auto facesForward = [&](int a, int b, int c) {
-            const double* pa = s.points[static_cast<size_t>(final(a))].frame;
-            const double* pb = s.points[static_cast<size_t>(final(b))].frame;
-            const double* pc = s.points[static_cast<size_t>(final(c))].frame;
-            const double u[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
-            const double w[3] = {pc[0] - pa[0], pc[1] - pa[1], pc[2] - pa[2]};
-            const double n3[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-            return n3[0] * t.normal[0] + n3[1] * t.normal[1] + n3[2] * t.normal[2] > 0;
-        };
-        auto good = [&](int a, int b, int c) { return collapsed(a, b, c) || facesForward(a, b, c); };
-        local.triangulation->Unfold(good);
+        auto final = [&](int l) { return finalOf(n, l); };
         for (const auto& c : local.triangulation->Triangles()) {
-            if (collapsed(c[0], c[1], c[2])) continue;
-            if (!facesForward(c[0], c[1], c[2])) return ECutOutcome::Unsound;
+            if (collapsedIn(n, c[0], c[1], c[2])) continue;
+            if (!forwardIn(n, c[0], c[1], c[2])) return ECutOutcome::Unsound;
             SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2};
             for (int k = 0; k < 3; ++k) piece.points[k] = local.global[static_cast<size_t>(c[static_cast<size_t>(k)])];
             if (!t.partners.empty()) {
@@ -755,8 +958,18 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
             anyCut = anyCut || !alongAnEdge;
         }
     }
-    // Groups that only touch (at a corner, along edges, or lying on each
-    // other) are not cut: nothing changes.
+    // Where no cut runs through a triangle's inside, the surfaces may still
+    // cross along edges (around such an edge one surface has parts on both
+    // sides of the other): they cross when some piece off the other surface
+    // lies behind it, decided exactly along the cut. Groups that only touch
+    // (at a corner, along edges, or lying on each other) have none: nothing
+    // changes.
+    for (size_t i = 0; i < s.pieces.size() && !anyCut; ++i) {
+        SState::SPiece& piece = s.pieces[i];
+        if (piece.facing != 0) continue;
+        piece.side = s.ExactSide(s.triangles[static_cast<size_t>(piece.triangle)], piece.points);
+        anyCut = piece.side == 1;
+    }
     return anyCut ? ECutOutcome::Cut : ECutOutcome::Untouched;
 }
 

@@ -219,7 +219,7 @@ int Orient3DAny(const double a[3], const double b[3], const double c[3], const d
 }
 
 int SegmentCrossesTriangle(const double q[3], const double e[3], const double a[3], const double b[3],
-                           const double c[3]) {
+                           const double c[3], int* side) {
     const int sq = Orient3DAny(a, b, c, q), se = Orient3DAny(a, b, c, e);
     if (sq * se > 0) return 0;
     if (sq == 0 && se == 0) {
@@ -237,5 +237,6 @@ int SegmentCrossesTriangle(const double q[3], const double e[3], const double a[
     const int s0 = Orient3DAny(q, e, a, b), s1 = Orient3DAny(q, e, b, c), s2 = Orient3DAny(q, e, c, a);
     if ((s0 > 0 || s1 > 0 || s2 > 0) && (s0 < 0 || s1 < 0 || s2 < 0)) return 0;
     if (sq == 0 || se == 0 || s0 == 0 || s1 == 0 || s2 == 0) return -1;
+    if (side != nullptr) *side = sq;
     return 1;
 }

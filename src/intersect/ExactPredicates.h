@@ -110,5 +110,7 @@ int Orient3DAny(const double a[3], const double b[3], const double c[3], const d
 // Whether the segment q-e crosses the triangle (a, b, c): 1 through its
 // inside, 0 not at all, -1 when it grazes it (touches an edge or a corner,
 // or an end lies in its plane), where the parity of crossings has no answer.
+// When it crosses and side is given, *side is +1 where q lies in front of the
+// triangle (on its normal's side, (b - a) x (c - a)), -1 behind.
 int SegmentCrossesTriangle(const double q[3], const double e[3], const double a[3], const double b[3],
-                           const double c[3]);
+                           const double c[3], int* side = nullptr);

@@ -23,6 +23,34 @@ int g_nIntersectCount = 0;
 
 namespace {
 
+// How often the edge u-v is used from u to v less how often from v to u, by
+// the triangles around u that setOf puts in set 0 or 1.
+template <class SetOf>
+void EdgeBalance(const CVertex* u, const CVertex* v, const SetOf& setOf, int balance[2]) {
+    balance[0] = balance[1] = 0;
+    for (const CTriangle* w : u->triangles) {
+        const int set = setOf(w->group);
+        if (set < 0) continue;
+        for (int k = 0; k < 3; ++k) {
+            if (w->vertices[k] != u) continue;
+            if (w->vertices[(k + 1) % 3] == v) ++balance[set];
+            if (w->vertices[(k + 2) % 3] == v) --balance[set];
+        }
+    }
+}
+
+// Whether the group is a closed surface: every edge used as often one way as the other by its own triangles.
+bool GroupIsClosed(const CGroup* group) {
+    int balance[2];
+    auto setOf = [&](const CGroup* g) { return g == group ? 0 : -1; };
+    for (const CTriangle* t : group->triangles)
+        for (int k = 0; k < 3; ++k) {
+            EdgeBalance(t->vertices[k], t->vertices[(k + 1) % 3], setOf, balance);
+            if (balance[0] != 0) return false;
+        }
+    return true;
+}
+
 // The inside probe of CGroup::IsPointInside along x.
 const CVector3 kProbe(9999.0f, 0.1f, 0.1f);
 
@@ -47,8 +75,14 @@ public:
     // search is done with them) instead of reading every corner again: they
     // hold the corners as they are (the cut margin covers a corner made one
     // with another group's).
-    CInsideTester(const CGroup* group, size_t expectedProbes, SSelectedTriangles* measured)
-        : m_gridWanted(expectedProbes > kScannedProbes) {
+    // Inside a closed surface is where its winding number is above zero (a
+    // closed shape nested in another that faces the same way lies inside,
+    // not outside as the parity would say); inside an open one, where the
+    // parity of crossings is odd. closed tells which, asked only where the
+    // two disagree.
+    CInsideTester(const CGroup* group, size_t expectedProbes, SSelectedTriangles* measured,
+                  std::function<bool()> closed)
+        : m_gridWanted(expectedProbes > kScannedProbes), m_closed(std::move(closed)) {
         if (measured != nullptr && measured->triangles == group->triangles.Items()) {
             for (SBox& box : measured->boxes) box = WithTestMargin(box);
             m_triangles = measured->triangles.data();
@@ -75,9 +109,15 @@ public:
             }
     }
 
+    // The winding number at the point of the last probe that did not graze.
+    int LastWinding() const { return m_lastWinding; }
+    // Whether the group is a closed surface.
+    bool Closed() const { return m_closed(); }
+
     // 1 inside, 0 outside, -1 when the probe grazes an edge or corner of the
     // group (or runs in a face's plane) and its count of crossings says nothing.
     int IsPointInside(const CVector3& point) {
+        m_lastWinding = 0;
         if (m_count == 0 || !(point.x <= m_bounds.max.x)) return 0;
         const CVector3 end = point + kProbe;
         // The probe's y and z over the x range of the bounds.
@@ -87,7 +127,7 @@ public:
         const double z0 = point.z + kProbe.z * from, z1 = point.z + kProbe.z * to;
         if (y1 < m_bounds.min.y || y0 > m_bounds.max.y || z1 < m_bounds.min.z || z0 > m_bounds.max.z) return 0;
         ++m_query;
-        int crossings = 0;
+        int crossings = 0, winding = 0;
         bool grazed = false;
         const double q[3] = {point.x, point.y, point.z}, e[3] = {end.x, end.y, end.z};
         // Each crossing decided exactly from the corners as they are.
@@ -95,16 +135,23 @@ public:
             const CTriangle* t = m_triangles[static_cast<size_t>(i)];
             double c[3][3];
             for (int k = 0; k < 3; ++k) c[k][0] = t->vertices[k]->x, c[k][1] = t->vertices[k]->y, c[k][2] = t->vertices[k]->z;
-            const int crossing = SegmentCrossesTriangle(q, e, c[0], c[1], c[2]);
-            if (crossing > 0) ++crossings;
+            int side = 0;
+            const int crossing = SegmentCrossesTriangle(q, e, c[0], c[1], c[2], &side);
+            if (crossing > 0) ++crossings, winding += side < 0 ? 1 : -1;
             grazed = grazed || crossing < 0;
+        };
+        auto answer = [&] {
+            m_lastWinding = winding;
+            if (grazed) return -1;
+            const int parity = crossings % 2, wound = winding > 0 ? 1 : 0;
+            return parity == wound || !m_closed() ? parity : wound;
         };
         if (m_cellStart.empty() && !m_gridWanted && m_query <= kScannedProbes) {
             for (size_t i = 0; i < m_count; ++i) {
                 const SBox& b = m_boxes[i];
                 if (b.max.y >= y0 && b.min.y <= y1 && b.max.z >= z0 && b.min.z <= z1) test(static_cast<int>(i));
             }
-            return grazed ? -1 : crossings % 2;
+            return answer();
         }
         if (m_cellStart.empty()) BuildGrid();
         for (int z = Cell(1, z0); z <= Cell(1, z1); ++z)
@@ -116,7 +163,7 @@ public:
                     m_stamp[static_cast<size_t>(i)] = m_query;
                     test(i);
                 }
-        return grazed ? -1 : crossings % 2;
+        return answer();
     }
 
 private:
@@ -172,6 +219,8 @@ private:
     std::vector<unsigned> m_stamp;
     unsigned m_query = 0;
     bool m_gridWanted = false;
+    std::function<bool()> m_closed;
+    int m_lastWinding = 0;
 };
 
 // std::erase_if on a long list of triangles whose test reads each triangle's
@@ -322,6 +371,24 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
     return a == b ? a : probe(third, 2);
 }
 
+// Whether a piece of a closed group bounds the group's volume: a point just
+// in front of it lies where the group's winding number is zero. One of a
+// closed shape nested in another that faces the same way does not (the
+// volume lies on both sides of it): inside the other group it is no part of
+// what lies inside, and it stays with the rest of its shape outside.
+bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own) {
+    // Far above the float steps of a model 2 to 4 units large, far below its thin parts.
+    constexpr float kFront = 1e-5f;
+    const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
+    const float length = normal.Length();
+    if (!(length > 0)) return true;
+    for (int sample = 0; sample < 4; ++sample) {
+        const int inside = own.IsPointInside(SamplePoint(t, sample) + normal * (kFront / length));
+        if (inside >= 0) return own.LastWinding() == 0 || !own.Closed();
+    }
+    return true;
+}
+
 // The triangles of one cut group to sort against the other group's surface,
 // in regions that lie wholly on one side of it: its triangles that were not
 // cut (tag 0; left out when withUncut is false), joined by any shared edge,
@@ -378,9 +445,9 @@ public:
     // A region of pieces alone (probes from them pass a hair from the other
     // surface) goes by the sides the cut decided exactly for its pieces
     // (knownSide: 1, 0, or -1 when not known), where they agree.
-    template <class DecideRegion, class OnSurfaceInside, class KnownSide>
+    template <class DecideRegion, class OnSurfaceInside, class KnownSide, class BoundsOwn>
     std::vector<char> Sort(const DecideRegion& decideRegion, const OnSurfaceInside& onSurfaceInside,
-                           const KnownSide& knownSide) const {
+                           const KnownSide& knownSide, const BoundsOwn& boundsOwn) const {
         std::vector<char> inside(m_triangles.size(), 0);
         std::vector<CTriangle*> probed;
         for (const std::vector<int>& region : m_regions) {
@@ -404,7 +471,8 @@ public:
                 }
             const size_t count = uncut > 0 ? uncut : probed.size();
             const bool regionInside =
-                known >= 0 ? known == 1 : count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1]);
+                (known >= 0 ? known == 1 : count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1])) &&
+                (probed.empty() || boundsOwn(probed[0]));
             for (const int i : region)
                 inside[static_cast<size_t>(i)] =
                     OnSurface(i) ? onSurfaceInside(m_triangles[static_cast<size_t>(i)]) : regionInside;
@@ -513,7 +581,12 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
             const size_t index = static_cast<size_t>(table[e].modelIndex);
             SSelectedTriangles* groupMeasured =
                 measured != nullptr && index < measured->size() ? &(*measured)[index] : nullptr;
-            testers[e] = std::make_unique<CInsideTester>(table[e].cutGroup, expectedProbes, groupMeasured);
+            const CGroup* group = table[e].cutGroup;
+            auto closed = [group, known = std::make_shared<int>(-1)] {
+                if (*known < 0) *known = GroupIsClosed(group) ? 1 : 0;
+                return *known == 1;
+            };
+            testers[e] = std::make_unique<CInsideTester>(group, expectedProbes, groupMeasured, closed);
         }
         return *testers[e];
     };
@@ -547,7 +620,8 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 [&](const CTriangle* t) {
                     if (sides == nullptr || table.size() != 2) return -1;
                     return (*sides)(t);
-                });
+                },
+                [&](const CTriangle* t) { return BoundsOwnVolume(t, tester(f)); });
             for (size_t i = 0; i < regions.UncutCount(); ++i)
                 if (inside[i]) uncutInside[f].push_back(regions.At(i));
             // The new pieces in their order; those not in the regions lie on the other surface.
@@ -566,7 +640,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
 }
 
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
-               const COutputTable& table, CPendingMoves& moves) {
+               const COutputTable& table, CPendingMoves& moves, const std::vector<CTriangle*>& joined) {
     // Triangles of the new groups with a corner twice are swept, also those
     // only moving there; the cut triangles are deleted whatever their area.
     std::unordered_set<CGroup*> groups;
@@ -581,6 +655,13 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
         cutTriangles.GetAt(i)->tag = kDoomedTag;
         groups.insert(cutTriangles.GetAt(i)->group);
     }
+    // Triangles whose corners on one place were joined into one vertex (a
+    // wall of no width) have a corner twice: swept, as Weld sweeps them.
+    for (CTriangle* t : joined)
+        if (t->group != nullptr && t->HasRepeatedVertex()) {
+            t->tag = kDoomedTag;
+            groups.insert(t->group);
+        }
     // Every move is into an inside group, a new one.
     ForEachMoveFetchingAhead(moves, [&](size_t i) {
         if (moves[i].first->HasRepeatedVertex()) moves[i].first->tag = kDoomedTag;
@@ -602,25 +683,6 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
                                                [](CTriangle* t) { t->SetSelected(true, true); });
 }
 
-namespace {
-
-// How often the edge u-v is used from u to v less how often from v to u, by
-// the triangles around u that setOf puts in set 0 or 1.
-template <class SetOf>
-void EdgeBalance(const CVertex* u, const CVertex* v, const SetOf& setOf, int balance[2]) {
-    balance[0] = balance[1] = 0;
-    for (const CTriangle* w : u->triangles) {
-        const int set = setOf(w->group);
-        if (set < 0) continue;
-        for (int k = 0; k < 3; ++k) {
-            if (w->vertices[k] != u) continue;
-            if (w->vertices[(k + 1) % 3] == v) ++balance[set];
-            if (w->vertices[(k + 2) % 3] == v) --balance[set];
-        }
-    }
-}
-
-}  // namespace
 
 bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTriangle*>& cut,
                    const std::vector<const CTriangle*>& pieces) {
@@ -654,16 +716,8 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
 }
 
 bool InputsWereClosed(const COutputTable& table) {
-    int balance[2];
-    for (const SOutputGroups& entry : table) {
-        const CGroup* group = entry.cutGroup;
-        auto setOf = [&](const CGroup* g) { return g == group ? 0 : -1; };
-        for (const CTriangle* t : group->triangles)
-            for (int k = 0; k < 3; ++k) {
-                EdgeBalance(t->vertices[k], t->vertices[(k + 1) % 3], setOf, balance);
-                if (balance[0] != 0) return false;
-            }
-    }
+    for (const SOutputGroups& entry : table)
+        if (!GroupIsClosed(entry.cutGroup)) return false;
     return true;
 }
 

@@ -103,12 +103,13 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the
-// surface), deletes the cut triangles, hands the used new vertices to the
-// document (deleting the rest) and selects the inside groups. The sorting's
-// moves are made in the same passes over the lists: the result is that of
-// making the moves first and then deleting.
+// surface), and so those of joined (triangles whose corners the cut joined
+// with others) that now have a corner twice, deletes the cut triangles, hands
+// the used new vertices to the document (deleting the rest) and selects the
+// inside groups. The sorting's moves are made in the same passes over the
+// lists: the result is that of making the moves first and then deleting.
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
-               const COutputTable& table, CPendingMoves& moves);
+               const COutputTable& table, CPendingMoves& moves, const std::vector<CTriangle*>& joined);
 
 // Whether, as the sorting left them (before the tidy-up), what will lie
 // inside (the triangles to move) and what will lie outside (the cut groups'

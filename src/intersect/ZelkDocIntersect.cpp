@@ -164,7 +164,9 @@ void CZelkDoc::OnEditIntersect() {
         return;
     }
     SelectNone();
-    TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs, moves);
+    std::vector<CTriangle*> joined;
+    for (const auto& [t, gone, kept] : exact.Replaced()) joined.push_back(t);
+    TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs, moves, joined);
     frame.Restore();
     // Rounded once, from the exact points, into the model's units.
     for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);

@@ -17,6 +17,7 @@
 
 #include "../document/DocFixtures.h"
 #include "../tools/ToolDriver.h"
+#include "IntersectTestKit.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "intersect/IntersectOutput.h"
@@ -35,18 +36,10 @@ namespace {
 using doctest::AddTriangle;
 using doctest::AddVertexAt;
 
-const char kThin[] = "Some crossing triangles are too thin to cut at this model's size; nothing was changed";
-const char kCrossesItself[] = "A selected group crosses itself where the other one meets it; nothing was changed";
+using intersect_test::kCrossesItself;
+using intersect_test::kThin;
 
-struct SPoint {
-    double x, y, z;
-    SPoint operator-(const SPoint& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    SPoint operator+(const SPoint& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    SPoint operator*(double s) const { return {x * s, y * s, z * s}; }
-    double Dot(const SPoint& o) const { return x * o.x + y * o.y + z * o.z; }
-    SPoint Cross(const SPoint& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-    double Length() const { return std::sqrt(Dot(*this)); }
-};
+using intersect_test::SPoint;
 
 // p turned by angle (radians) about the axis through pivot along direction.
 SPoint Turned(const SPoint& p, double angle, const SPoint& pivot, const SPoint& direction) {
@@ -55,19 +48,7 @@ SPoint Turned(const SPoint& p, double angle, const SPoint& pivot, const SPoint& 
     return pivot + v * std::cos(angle) + k.Cross(v) * std::sin(angle) + k * (k.Dot(v) * (1 - std::cos(angle)));
 }
 
-// Unpaired directed edges of a set of triangles: an edge used a different
-// number of times each way, by vertex objects.
-int UnpairedEdges(const std::vector<const CTriangle*>& set) {
-    std::map<std::pair<const CVertex*, const CVertex*>, int> directed;
-    for (const CTriangle* t : set)
-        for (int k = 0; k < 3; ++k) ++directed[{t->vertices[k], t->vertices[(k + 1) % 3]}];
-    int unpaired = 0;
-    for (const auto& [edge, count] : directed) {
-        auto back = directed.find({edge.second, edge.first});
-        unpaired += (back == directed.end() ? 0 : back->second) != count;
-    }
-    return unpaired;
-}
+using intersect_test::UnpairedEdges;
 
 enum class EOutcome { Untouched, Refused, Cut };
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../document/DocFixtures.h"
+#include "IntersectTestKit.h"
 #include "document/ZelkDoc.h"
 #include "intersect/IntersectOutput.h"
 #include "model/Group.h"
@@ -32,15 +33,7 @@ namespace {
 using doctest::AddTriangle;
 using doctest::AddVertexAt;
 
-struct SPoint {
-    double x, y, z;
-    SPoint operator-(const SPoint& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    SPoint operator+(const SPoint& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    SPoint operator*(double s) const { return {x * s, y * s, z * s}; }
-    double Dot(const SPoint& o) const { return x * o.x + y * o.y + z * o.z; }
-    SPoint Cross(const SPoint& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-    double Length() const { return std::sqrt(Dot(*this)); }
-};
+using intersect_test::SPoint;
 
 SPoint At(const CVertex* v) { return {v->x, v->y, v->z}; }
 

@@ -1,0 +1,596 @@
+// Edit > Intersect on shapes snapped to the grid, as a modeller makes them:
+// boxes, cylinders, planes and walls at whole and half units, subdivided,
+// with faces coplanar, edges lying on faces and crossings that run along
+// grid lines. Each pair is cut into inside and outside sets that close where
+// it plainly crosses (a piece of one strictly inside the other), left as it
+// was only where nothing lies inside, and never refused; a refusal of a
+// group that crosses itself says so; no triangle keeps a vertex twice.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../document/DocFixtures.h"
+#include "../tools/ToolDriver.h"
+#include "IntersectTestKit.h"
+#include "document/ZelkDoc.h"
+#include "intersect/IntersectOutput.h"
+#include "model/Group.h"
+#include "model/Material.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "resources/CommandIds.h"
+#include "tools/ToolMirror.h"
+#include "tools/ToolPipeline.h"
+#include "tools/ToolTube.h"
+
+namespace {
+
+using doctest::AddTriangle;
+using doctest::AddVertexAt;
+
+using intersect_test::kCrossesItself;
+
+using intersect_test::SPoint;
+
+SPoint At(const CVertex* v) { return {v->x, v->y, v->z}; }
+
+using CFace = std::array<SPoint, 3>;
+
+CFace FaceOf(const CTriangle* t) { return {At(t->vertices[0]), At(t->vertices[1]), At(t->vertices[2])}; }
+SPoint NormalOf(const CFace& f) { return (f[1] - f[0]).Cross(f[2] - f[0]); }
+SPoint CentroidOf(const CFace& f) { return (f[0] + f[1] + f[2]) * (1.0 / 3); }
+
+// The distance from q to the triangle.
+double DistanceToFace(const SPoint& q, const CFace& f) {
+    const SPoint n = NormalOf(f);
+    const double length = n.Length();
+    if (length == 0) return std::numeric_limits<double>::max();
+    const SPoint u = n * (1 / length);
+    const double height = (q - f[0]).Dot(u);
+    const SPoint onPlane = q - u * height;
+    bool inside = true;
+    for (int k = 0; k < 3; ++k)
+        if ((f[(k + 1) % 3] - f[k]).Cross(onPlane - f[k]).Dot(u) < 0) inside = false;
+    if (inside) return std::fabs(height);
+    double best = std::numeric_limits<double>::max();
+    for (int k = 0; k < 3; ++k) {
+        const SPoint a = f[k], ab = f[(k + 1) % 3] - a;
+        const double s = std::clamp((q - a).Dot(ab) / ab.Dot(ab), 0.0, 1.0);
+        best = std::min(best, (q - (a + ab * s)).Length());
+    }
+    return best;
+}
+
+// A closed surface as it was before the command: where a point lies against it.
+class CSurface {
+public:
+    explicit CSurface(const CGroup* group) {
+        for (const CTriangle* t : group->triangles) m_faces.push_back(FaceOf(t));
+    }
+    const std::vector<CFace>& Faces() const { return m_faces; }
+
+    double Distance(const SPoint& q) const {
+        double best = std::numeric_limits<double>::max();
+        for (const CFace& f : m_faces) best = std::min(best, DistanceToFace(q, f));
+        return best;
+    }
+    // Inside a closed surface: its winding number (exits less entries of a
+    // ray) above zero, along three directions that no grid feature lies
+    // along, by the majority.
+    bool Inside(const SPoint& q) const {
+        static const SPoint directions[3] = {
+            {0.5377, 0.3119, 0.7833}, {-0.2741, 0.8629, -0.4247}, {0.6911, -0.5573, -0.4603}};
+        int votes = 0;
+        for (const SPoint& d : directions) {
+            int winding = 0;
+            for (const CFace& f : m_faces) {
+                const SPoint e1 = f[1] - f[0], e2 = f[2] - f[0];
+                const SPoint h = d.Cross(e2);
+                const double a = e1.Dot(h);
+                if (a == 0) continue;
+                const SPoint s = q - f[0];
+                const double u = s.Dot(h) / a;
+                if (u < 0 || u > 1) continue;
+                const SPoint r = s.Cross(e1);
+                const double v = d.Dot(r) / a;
+                if (v < 0 || u + v > 1) continue;
+                if (e2.Dot(r) / a > 0) winding += d.Dot(NormalOf(f)) > 0 ? 1 : -1;
+            }
+            votes += winding > 0;
+        }
+        return votes >= 2;
+    }
+    // Strictly inside: inside and farther than tolerance from the surface.
+    bool StrictlyInside(const SPoint& q, double tolerance) const { return Distance(q) > tolerance && Inside(q); }
+
+private:
+    std::vector<CFace> m_faces;
+};
+
+using intersect_test::UnpairedEdges;
+
+bool IsClosed(const CGroup* group) {
+    return UnpairedEdges(std::vector<const CTriangle*>(group->triangles.begin(), group->triangles.end())) == 0;
+}
+
+// Builds outward-facing shapes in new groups, each with a material of its own.
+class CShapes {
+public:
+    explicit CShapes(CZelkDoc& doc) : m_doc(doc) {}
+
+    CGroup* NewGroup(const std::string& name) {
+        CGroup* group = m_doc.GetGroup(m_doc.CreateGroup(name));
+        auto* material = new CMaterial();
+        material->SetName(name + " material");
+        m_doc.materials.Add(material);
+        group->material = material;
+        m_shared.clear();
+        return group;
+    }
+
+    // A vertex of the group being built, one per place.
+    CVertex* Vertex(const SPoint& p) {
+        const std::array<float, 3> key = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+        auto found = m_shared.find(key);
+        if (found != m_shared.end()) return found->second;
+        CVertex* v = AddVertexAt(m_doc, key[0], key[1], key[2]);
+        m_shared[key] = v;
+        return v;
+    }
+
+    // A triangle facing towards outward.
+    void Triangle(CGroup* group, const SPoint& a, const SPoint& b, const SPoint& c, const SPoint& outward) {
+        if (NormalOf({a, b, c}).Dot(outward) >= 0) AddTriangle(group, Vertex(a), Vertex(b), Vertex(c));
+        else AddTriangle(group, Vertex(a), Vertex(c), Vertex(b));
+    }
+    void Quad(CGroup* group, const SPoint& a, const SPoint& b, const SPoint& c, const SPoint& d, const SPoint& outward) {
+        Triangle(group, a, b, c, outward);
+        Triangle(group, a, c, d, outward);
+    }
+
+    // A box from lo to hi, its faces cut into cells[axis] strips along each axis.
+    CGroup* Box(const std::string& name, const SPoint& lo, const SPoint& hi, const std::array<int, 3>& cells) {
+        CGroup* group = NewGroup(name);
+        auto at = [&](int axis, int i) { return lo[axis] + (hi[axis] - lo[axis]) * i / cells[static_cast<size_t>(axis)]; };
+        for (int axis = 0; axis < 3; ++axis)
+            for (int side = 0; side < 2; ++side) {
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                SPoint outward{0, 0, 0};
+                double* o[3] = {&outward.x, &outward.y, &outward.z};
+                *o[axis] = side == 0 ? -1 : 1;
+                for (int i = 0; i < cells[static_cast<size_t>(u)]; ++i)
+                    for (int j = 0; j < cells[static_cast<size_t>(v)]; ++j) {
+                        auto corner = [&](int di, int dj) {
+                            double c[3];
+                            c[axis] = side == 0 ? lo[axis] : hi[axis];
+                            c[u] = at(u, i + di);
+                            c[v] = at(v, j + dj);
+                            return SPoint{c[0], c[1], c[2]};
+                        };
+                        Quad(group, corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1), outward);
+                    }
+            }
+        return group;
+    }
+
+    // A capped cylinder along the axis from base, of the radius and height,
+    // with sides round it and stacks along it; each cap a fan round its centre.
+    CGroup* Cylinder(const std::string& name, int axis, const SPoint& base, double radius, double height, int sides,
+                     int stacks) {
+        CGroup* group = NewGroup(name);
+        const double pi = 3.14159265358979323846;
+        auto point = [&](int i, double along) {
+            const double angle = 2 * pi * (i % sides) / sides;
+            double c[3];
+            c[axis] = base[axis] + along;
+            c[(axis + 1) % 3] = base[(axis + 1) % 3] + radius * std::cos(angle);
+            c[(axis + 2) % 3] = base[(axis + 2) % 3] + radius * std::sin(angle);
+            return SPoint{c[0], c[1], c[2]};
+        };
+        auto onAxis = [&](double along) {
+            double c[3] = {base.x, base.y, base.z};
+            c[axis] += along;
+            return SPoint{c[0], c[1], c[2]};
+        };
+        for (int i = 0; i < sides; ++i) {
+            for (int s = 0; s < stacks; ++s) {
+                const double h0 = height * s / stacks, h1 = height * (s + 1) / stacks;
+                const SPoint a = point(i, h0), b = point(i + 1, h0), c = point(i + 1, h1), d = point(i, h1);
+                Quad(group, a, b, c, d, (a + c) * 0.5 - onAxis((h0 + h1) / 2));
+            }
+            Triangle(group, onAxis(0), point(i, 0), point(i + 1, 0), onAxis(-1) - onAxis(0));
+            Triangle(group, onAxis(height), point(i, height), point(i + 1, height), onAxis(1) - onAxis(0));
+        }
+        return group;
+    }
+
+    // A sheet from corner along two edges, cut into n by m cells, facing up
+    // along edge u x edge v; not closed.
+    CGroup* Sheet(const std::string& name, const SPoint& corner, const SPoint& u, const SPoint& v, int n, int m) {
+        CGroup* group = NewGroup(name);
+        const SPoint up = u.Cross(v);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < m; ++j) {
+                auto p = [&](int di, int dj) { return corner + u * (double(i + di) / n) + v * (double(j + dj) / m); };
+                Quad(group, p(0, 0), p(1, 0), p(1, 1), p(0, 1), up);
+            }
+        return group;
+    }
+
+private:
+    CZelkDoc& m_doc;
+    std::map<std::array<float, 3>, CVertex*> m_shared;
+};
+
+enum class EOutcome { Untouched, Refused, Cut };
+
+// What the command did with the document's selection of two groups A and B,
+// checked: left as it was (no message, no step, the file unchanged) only
+// where no part of either lies strictly inside the other's closed surface;
+// refused (one message, no step, the file unchanged) with one of allowed;
+// or cut: one step, no triangle with a vertex twice, every piece facing as
+// its input did, the pieces of each inside (selected) exactly where they lie
+// inside the other's closed surface, and both sets closed where both inputs
+// were closed.
+class CIntersectCheck {
+public:
+    CIntersectCheck(CZelkDoc& doc, std::function<std::vector<std::string>()> messages, std::string folder)
+        : m_doc(doc), m_messages(std::move(messages)), m_folder(std::move(folder)) {}
+
+    EOutcome Run(CGroup* a, CGroup* b, const std::vector<std::string>& allowed = {}) {
+        const CSurface surfaceA(a), surfaceB(b);
+        const bool closedA = IsClosed(a), closedB = IsClosed(b);
+        const CMaterial* materialA = a->material;
+        const CSurface* other[2] = {&surfaceB, &surfaceA};
+        const bool otherClosed[2] = {closedB, closedA};
+        const std::string before = m_folder + "/before.zlm", after = m_folder + "/after.zlm";
+        EXPECT_TRUE(m_doc.OnSaveDocument(before));
+        const int history = m_doc.history.GetSize();
+        const int count = g_nIntersectCount;
+        const size_t messagesBefore = m_messages().size();
+        EXPECT_TRUE(m_doc.OnCommand(ID_EDIT_INTERSECT));
+        const std::vector<std::string> all = m_messages();
+        const std::vector<std::string> shown(all.begin() + static_cast<long>(messagesBefore), all.end());
+        for (const CGroup* g : m_doc.workingState->groups)
+            for (const CTriangle* t : g->triangles) EXPECT_FALSE(t->HasRepeatedVertex()) << "a triangle with a vertex twice";
+        if (m_doc.history.GetSize() == history) {
+            EXPECT_LE(shown.size(), 1u);
+            if (!shown.empty()) {
+                EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), shown[0]) != allowed.end())
+                    << "refused: " << shown[0];
+            }
+            EXPECT_EQ(g_nIntersectCount, count);
+            EXPECT_TRUE(m_doc.OnSaveDocument(after));
+            EXPECT_TRUE(doctest::ReadFileBytes(after) == doctest::ReadFileBytes(before)) << "the file changed";
+            if (shown.empty()) {
+                const std::vector<CFace>* own[2] = {&surfaceA.Faces(), &surfaceB.Faces()};
+                for (int g = 0; g < 2; ++g)
+                    if (otherClosed[g]) {
+                        // A shape wholly inside the other without meeting it is not cut.
+                        const SParts parts = PartsAgainst(*own[g], *other[g]);
+                        EXPECT_FALSE(parts.inside && parts.notInside)
+                            << (g == 0 ? "A" : "B") << " crosses the other but was left as it was";
+                    }
+            }
+            return shown.empty() ? EOutcome::Untouched : EOutcome::Refused;
+        }
+        EXPECT_TRUE(shown.empty()) << shown[0];
+        EXPECT_EQ(m_doc.history.GetSize(), history + 1);
+        std::vector<const CTriangle*> inside, outside;
+        int misplaced = 0, backwards = 0;
+        for (const CGroup* g : m_doc.workingState->groups)
+            for (const CTriangle* t : g->triangles) {
+                (t->selected ? inside : outside).push_back(t);
+                const int from = g->material == materialA ? 0 : 1;
+                const CFace face = FaceOf(t);
+                const SPoint centre = CentroidOf(face);
+                const double area = NormalOf(face).Length() / 2;
+                // Facing as the input face it lies on (in that face's plane, either way round).
+                const CSurface& own = from == 0 ? surfaceA : surfaceB;
+                const SPoint normal = NormalOf(face);
+                for (const CFace& f : own.Faces()) {
+                    const SPoint n = NormalOf(f);
+                    if (area > 1e-12 && std::fabs(normal.Dot(n)) > 0.999 * normal.Length() * n.Length() &&
+                        DistanceToFace(centre, f) < 1e-5) {
+                        backwards += normal.Dot(n) <= 0;
+                        break;
+                    }
+                }
+                if (!otherClosed[from] || other[from]->Distance(centre) < 1e-4) continue;
+                // A piece of a closed shape nested in another of its group facing the same
+                // way bounds no volume of its own (its own surface lies inside in front of it).
+                const SPoint front = centre + normal * (1e-3 / normal.Length());
+                const bool bounds = !(from == 0 ? closedA : closedB) || own.Distance(front) < 1e-4 || !own.Inside(front);
+                misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
+            }
+        EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
+        EXPECT_EQ(backwards, 0) << "pieces facing against their input";
+        if (closedA && closedB) {
+            EXPECT_EQ(UnpairedEdges(inside), 0) << "inside set open";
+            EXPECT_EQ(UnpairedEdges(outside), 0) << "outside set open";
+        }
+        return EOutcome::Cut;
+    }
+
+    // Whether points of a fine lattice in the faces lie strictly inside the
+    // other surface, and whether some do not (outside, or on it).
+    struct SParts {
+        bool inside = false, notInside = false;
+    };
+    static SParts PartsAgainst(const std::vector<CFace>& faces, const CSurface& other) {
+        SParts parts;
+        SPoint lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+        for (const CFace& f : other.Faces())
+            for (const SPoint& p : f)
+                lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)},
+                hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        constexpr int kSteps = 7;
+        for (const CFace& f : faces) {
+            bool apart = false;
+            for (int axis = 0; axis < 3; ++axis)
+                apart = apart || std::max({f[0][axis], f[1][axis], f[2][axis]}) < lo[axis] ||
+                        std::min({f[0][axis], f[1][axis], f[2][axis]}) > hi[axis];
+            if (apart) {
+                parts.notInside = true;
+                continue;
+            }
+            for (int i = 1; i < kSteps; ++i)
+                for (int j = 1; i + j < kSteps; ++j) {
+                    const SPoint q = f[0] * (double(kSteps - i - j) / kSteps) + f[1] * (double(i) / kSteps) +
+                                     f[2] * (double(j) / kSteps);
+                    (other.StrictlyInside(q, 1e-3) ? parts.inside : parts.notInside) = true;
+                    if (parts.inside && parts.notInside) return parts;
+                }
+        }
+        return parts;
+    }
+
+private:
+    CZelkDoc& m_doc;
+    std::function<std::vector<std::string>()> m_messages;
+    std::string m_folder;
+};
+
+void SelectBoth(CZelkDoc& doc, CGroup* a, CGroup* b) {
+    doc.SelectNone();
+    a->SelectAll(true);
+    b->SelectAll(true);
+    doc.RebuildSelection();
+    doc.CalculateNormals();
+    doc.SaveState("Model");
+}
+
+// CIntersectCheck::Run on a tool driver's document, its files in a folder of its own.
+EOutcome RunChecked(CToolDriver& d, CGroup* a, CGroup* b, const std::vector<std::string>& allowed = {}) {
+    char folder[] = "/tmp/zelk-intersect-grid-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return EOutcome::Refused;
+    CIntersectCheck check(d.doc, [&] { return d.host.MessageTexts(); }, folder);
+    const EOutcome outcome = check.Run(a, b, allowed);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return outcome;
+}
+
+class IntersectGridTest : public DocTest {
+protected:
+    CIntersectCheck Checker() {
+        return CIntersectCheck(doc, [this] {
+            std::vector<std::string> texts;
+            for (const auto& m : host->messages) texts.push_back(m.text);
+            return texts;
+        }, tempDir);
+    }
+};
+
+// The two models a modeller saved: boxes on a unit grid crossed like a plus
+// sign (every crossing runs along edges of both), and a Plane-tool wall on a
+// diagonal of a box's footprint (passing a hair from two of its edges).
+TEST_F(IntersectGridTest, SavedGridModelsAreCutClosed) {
+    for (const char* f : {"intersect-grid-cross-bars.zlm", "intersect-grid-diagonal-wall.zlm"}) {
+        SCOPED_TRACE(f);
+        ASSERT_TRUE(doc.OnOpenDocument(std::string(ZELK_TEST_DATA) + "/" + f));
+        ASSERT_EQ(doc.workingState->groups.GetSize(), 2);
+        CGroup* a = doc.workingState->groups[0];
+        CGroup* b = doc.workingState->groups[1];
+        EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
+    }
+}
+
+// Shapes on the grid whose crossings run along edges of both, or whose faces,
+// edges and axes lie on each other's: each is cut, closed where both are closed.
+TEST_F(IntersectGridTest, CrossingsAlongGridLinesAreCut) {
+    const struct {
+        const char* name;
+        std::function<std::pair<CGroup*, CGroup*>(CShapes&)> build;
+    } cases[] = {
+        {"2x2x2 boxes overlapping by one cell",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}), m.Box("B", {1, 1, 1}, {3, 3, 3}, {2, 2, 2})};
+         }},
+        {"box and its copy mirrored across one of its grid lines",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {3, 1, 1}, {3, 1, 1}), m.Box("B", {1, 0, 0}, {4, 1, 1}, {3, 1, 1})};
+         }},
+        {"plane through a subdivided box along its grid line",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}),
+                              m.Sheet("B", {-1, -1, 1}, {4, 0, 0}, {0, 4, 0}, 4, 4)};
+         }},
+        {"subdivided plane through a subdivided box",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {3, 3, 3}, {3, 3, 3}),
+                              m.Sheet("B", {-1, -1, 1}, {5, 0, 0}, {0, 5, 0}, 5, 5)};
+         }},
+        {"cylinder whose axis lies on a box edge",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}),
+                              m.Cylinder("B", 2, {2, 2, -1}, 1, 4, 8, 2)};
+         }},
+        {"straight cylinder whose cap lies flush with a box face",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}),
+                              m.Cylinder("B", 0, {0.5, 1, 1}, 0.5, 3, 12, 3)};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        CShapes shapes(doc);
+        const auto [a, b] = c.build(shapes);
+        SelectBoth(doc, a, b);
+        EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
+    }
+}
+
+// The random table: pairs of snapped shapes.
+TEST_F(IntersectGridTest, RandomTable) {
+    std::mt19937 random(89);
+    auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    auto half = [&](int lo, int hi) { return integer(2 * lo, 2 * hi) * 0.5; };
+    auto make = [&](CShapes& shapes, int kind, const std::string& name) -> CGroup* {
+        switch (kind) {
+            case 0: {
+                // Cells of a half or a whole unit, 1 to 4 along each axis.
+                const double cell = integer(1, 2) * 0.5;
+                const std::array<int, 3> cells = {integer(1, 4), integer(1, 4), integer(1, 4)};
+                const SPoint lo{half(-2, 0), half(-2, 0), half(-2, 0)};
+                const SPoint hi = lo + SPoint{cell * cells[0], cell * cells[1], cell * cells[2]};
+                return shapes.Box(name, lo, hi, cells);
+            }
+            case 1: {
+                const int axis = integer(0, 2);
+                const SPoint base{half(-1, 1), half(-1, 1), half(-1, 1)};
+                return shapes.Cylinder(name, axis, base, half(1, 2), half(1, 3), 4 * integer(1, 3), integer(1, 4));
+            }
+            case 2: {
+                const int axis = integer(0, 2);
+                const SPoint corner{half(-2, 0), half(-2, 0), half(-2, 0)};
+                SPoint u{0, 0, 0}, v{0, 0, 0};
+                double* cu[3] = {&u.x, &u.y, &u.z};
+                double* cv[3] = {&v.x, &v.y, &v.z};
+                const double cell = integer(1, 2) * 0.5;
+                const int n = integer(1, 4), m = integer(1, 4);
+                *cu[(axis + 1) % 3] = cell * n * (n == 1 ? integer(2, 4) : 1);
+                *cv[(axis + 2) % 3] = cell * m * (m == 1 ? integer(2, 4) : 1);
+                return shapes.Sheet(name, corner, u, v, n, m);
+            }
+            default: {
+                // A wall standing on a line of the x-z grid, often a diagonal.
+                const SPoint from{half(-2, 1), half(-2, 0), half(-2, 1)};
+                SPoint along{0, 0, 0};
+                while (along.x == 0 && along.z == 0) along = {half(-2, 3), 0, half(-2, 3)};
+                return shapes.Sheet(name, from, along, {0, half(2, 4), 0}, integer(1, 4), integer(1, 4));
+            }
+        }
+    };
+    int outcomes[3] = {0, 0, 0};
+    for (int round = 0; round < 150; ++round) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        host->messages.clear();
+        // At least one closed shape: a box or cylinder first.
+        const int kindA = integer(0, 1), kindB = integer(0, 3);
+        SCOPED_TRACE("round " + std::to_string(round) + ": kinds " + std::to_string(kindA) + ", " + std::to_string(kindB));
+        CShapes shapes(doc);
+        CGroup* a = make(shapes, kindA, "A");
+        CGroup* b = make(shapes, kindB, "B");
+        SelectBoth(doc, a, b);
+        const EOutcome outcome = Checker().Run(a, b);
+        ++outcomes[static_cast<int>(outcome)];
+    }
+    // The table holds both kinds of pair.
+    EXPECT_GT(outcomes[static_cast<int>(EOutcome::Cut)], 40);
+    EXPECT_GT(outcomes[static_cast<int>(EOutcome::Untouched)], 20);
+}
+
+// A loft whose right-angle corner makes it cross itself, cut by a box: refused
+// with the message that says so. A group holding one closed box nested in
+// another (which does not cross itself), cut by a box through both: cut.
+TEST(IntersectGridTools, ASelfCrossingLoftIsNamedSoANestedGroupIsCut) {
+    {
+        SCOPED_TRACE("self-crossing loft");
+        CToolDriver d;
+        g_settings.SetInt(HIDE_CURSOR, 0);
+        g_settings.SetInt(AUTO_RESTORE, 0);
+        for (FakeView& view : d.views) view.canWarp = false;
+        CToolPipeline loft;
+        d.Use(loft, TOOL_LOFT);
+        loft.Dialog().Click(CToolPipeline::ID_CLOSE_CAPS);
+        for (const CVector3& p : {CVector3(0, 0, 0), CVector3(4, 0, 0), CVector3(4, 4, 0)}) d.Click(p);
+        loft.Dialog().Click(CToolPipeline::ID_CREATE);
+        d.toolSwitch.ClearCurrentTool();
+        ASSERT_EQ(d.doc.workingState->groups.GetSize(), 1);
+        CGroup* tube = d.doc.workingState->groups[0];
+        CShapes shapes(d.doc);
+        CGroup* box = shapes.Box("Box", {3, -0.5, -2}, {5, 0.5, 2}, {2, 1, 2});
+        SelectBoth(d.doc, tube, box);
+        EXPECT_EQ(RunChecked(d, tube, box, {kCrossesItself}), EOutcome::Refused);
+    }
+    {
+        SCOPED_TRACE("nested boxes in one group");
+        CToolDriver d;
+        CShapes shapes(d.doc);
+        CGroup* outer = shapes.Box("Nest", {0, 0, 0}, {4, 4, 4}, {2, 2, 2});
+        CGroup* inner = shapes.Box("Inner", {1, 1, 1}, {3, 3, 3}, {2, 2, 2});
+        while (!inner->triangles.IsEmpty()) {
+            CTriangle* t = inner->triangles[0];
+            inner->RemoveTriangle(t);
+            outer->AddTriangle(t);
+        }
+        d.doc.DeleteEmptyGroups();
+        CGroup* bar = shapes.Box("Bar", {-1, 1.5, 1.5}, {5, 2.5, 2.5}, {3, 1, 1});
+        SelectBoth(d.doc, outer, bar);
+        EXPECT_EQ(RunChecked(d, outer, bar), EOutcome::Cut);
+    }
+}
+
+// A tube made with the Tube tool, its edges extruded into walls of no width
+// (each copy of a corner on the corner's place) and the whole regrouped,
+// then cloned mirrored about a line through it: Intersect joins the corners
+// on one place, and no triangle of the result keeps a vertex twice.
+TEST(IntersectGridTools, ZeroWidthWallsLeaveNoTriangleWithAVertexTwice) {
+    CToolDriver d;
+    g_settings.SetInt(HIDE_CURSOR, 0);
+    g_settings.SetInt(AUTO_RESTORE, 0);
+    constexpr SViewPoint kMiddle{200, 150};
+    CToolTube tube;
+    tube.OutSides = 8, tube.InSides = 8;
+    tube.Dialog().WriteControls();
+    d.Use(tube, TOOL_TUBE);
+    d.DragAt(kMiddle, {kMiddle.x + 30, kMiddle.y});
+    d.MoveAt({kMiddle.x + 20, kMiddle.y});
+    d.ClickAt({kMiddle.x + 20, kMiddle.y});
+    d.MoveAt({kMiddle.x + 40, kMiddle.y});
+    d.ClickAt({kMiddle.x + 40, kMiddle.y});
+    d.toolSwitch.ClearCurrentTool();
+    ASSERT_EQ(d.doc.workingState->groups.GetSize(), 1);
+    d.doc.OnEditSelectAll();
+    d.doc.OnEditExtrudeEdges();
+    ASSERT_EQ(d.doc.workingState->groups.GetSize(), 2);
+    d.doc.OnEditSelectAll();
+    d.doc.OnEditRegroup();
+    ASSERT_EQ(d.doc.workingState->groups.GetSize(), 1);
+    CGroup* original = d.doc.workingState->groups[0];
+    d.doc.OnEditSelectAll();
+    CToolMirror mirror;
+    d.getMirrorMode = [](const CTool& t) { return static_cast<const CToolMirror&>(t).GetMode(); };
+    d.setMirrorMode = [](CTool& t, int command) { static_cast<CToolMirror&>(t).SetMode(command); };
+    d.toolSwitch.SetTool(TOOL_MIRROR, &mirror);
+    d.Switch(ID_MIRROR_CLONE_HORIZONTAL);
+    d.MoveAt({kMiddle.x + 10, kMiddle.y});
+    d.ClickAt({kMiddle.x + 10, kMiddle.y});
+    ASSERT_EQ(d.doc.workingState->groups.GetSize(), 2);
+    CGroup* clone = d.doc.workingState->groups[1];
+    SelectBoth(d.doc, original, clone);
+    EXPECT_EQ(RunChecked(d, original, clone), EOutcome::Cut);
+}
+
+}  // namespace
