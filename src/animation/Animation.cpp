@@ -116,15 +116,14 @@ void CAnimation::CreateFrames(int count, const CObjArray<CBone>& bones,
     ClearFrames();
     if (count >= 1) {
         const float step = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(count)));
+        // The frames share one block of rest keys; a frame edited later
+        // takes keys of its own then.
+        const std::shared_ptr<const CAnimationKeys::Block> rest = MakeRestKeys(bones);
+        Frames.Reserve(count);
         for (int i = 0; i < count; ++i) {
             Frame frame;
             frame.Time = static_cast<float>(i) * step;
-            for (CBone* bone : bones) {
-                Frame::Key key;
-                key.Bone = bone;
-                key.Position = CVector3(bone->x, bone->y, bone->z);
-                frame.Keys.Add(key);
-            }
+            frame.Keys.Share(rest);
             Frames.Add(frame);
         }
     }
@@ -267,10 +266,13 @@ void CAnimation::LoadSharing(CArchive& ar, const CObjArray<CBone>& bones, const 
 void CAnimation::LoadFrames(CArchive& ar, const CObjArray<CBone>& bones) {
     const int32_t frameCount = LoadCount(ar, kFrameRecordMinBytes, 0, "frame count");
     ClearFrames();
+    Frames.Reserve(frameCount);
     for (int32_t e = 0; e < frameCount; ++e) {
         Frame frame;
         frame.Time = static_cast<float>(e) / static_cast<float>(frameCount);
         const int32_t keyCount = LoadCount(ar, kKeyRecordBytes, 3 * sizeof(float), "key count");
+        // Room for exactly the stored keys: a list grows by blocks of 64.
+        frame.Keys.Reserve(keyCount);
         for (int32_t k = 0; k < keyCount; ++k) {
             Frame::Key key;
             for (float& element : key.Matrix.m) ar >> element;

@@ -1,9 +1,13 @@
 #include "exchange/ObjReader.h"
 
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "document/ZelkDoc.h"
 #include "exchange/ExchangeFrame.h"
@@ -108,13 +112,17 @@ public:
     void ReadLibraryText(std::string_view text, const std::string& folder) {
         CTextScanner scanner(text);
         CMaterial* current = nullptr;
+        // The names this library defined: a name it defines again makes no
+        // second material, and the material keeps its first definition
+        // ("usemtl" always found the first of a name).
+        std::unordered_set<std::string_view> defined;
         for (;;) {
             const std::string_view keyword = scanner.NextWord();
             if (keyword.empty()) break;
             const std::string_view line = scanner.TakeLine();
             if (keyword == "newmtl") {
                 const std::string_view name = FirstWord(line);
-                current = name.empty() ? nullptr : AppendMaterial(name);
+                current = name.empty() || !defined.insert(name).second ? nullptr : AppendMaterial(name);
             } else if (keyword == "map_Kd") {
                 const std::string_view name = FirstWord(line);
                 if (current != nullptr && !name.empty())
@@ -170,12 +178,14 @@ private:
     }
 
     // Reads the library that the first word names, once per import: a
-    // second "mtllib" of the same file would only add its materials again.
+    // second "mtllib" of the same file, however its path is spelled (or
+    // through a link), would only add its materials again.
     void ReadLibrary(std::string_view line) {
         const std::string_view name = FirstWord(line);
         if (name.empty()) return;
         const std::string path = ResolveTexturePath(m_folder, std::string(name));
-        if (!m_librariesRead.insert(path).second) return;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !m_librariesRead.emplace(info.st_dev, info.st_ino).second) return;
         std::vector<uint8_t> bytes;
         // A library that cannot be opened is skipped without a message; one
         // too large to read fails the import with a message of its own.
@@ -297,7 +307,7 @@ private:
     NameMap<CGroup> m_groups;
     NameMap<CSmoothingGroup> m_smoothingGroups;
     NameMap<CMaterial> m_materials;
-    std::unordered_set<std::string> m_librariesRead;
+    std::set<std::pair<dev_t, ino_t>> m_librariesRead;  // device and inode of each library read
 };
 
 }  // namespace
