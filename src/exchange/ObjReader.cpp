@@ -125,8 +125,7 @@ public:
                 current = name.empty() || !defined.insert(name).second ? nullptr : AppendMaterial(name);
             } else if (keyword == "map_Kd") {
                 const std::string_view name = FirstWord(line);
-                if (current != nullptr && !name.empty())
-                    current->LoadTexture(ResolveTexturePath(folder, std::string(name)));
+                if (current != nullptr && !name.empty()) current->LoadTexture(ResolvedTexture(folder, name));
             }
         }
     }
@@ -175,6 +174,17 @@ private:
         if (name.empty()) return;
         m_material = Find(m_materials, name);
         if (m_material == nullptr) m_material = AppendMaterial(name);
+    }
+
+    // ResolveTexturePath once per folder and name: a name in another case
+    // than the file's is matched by reading folders, which the many
+    // materials of an atlas would each do again.
+    const std::string& ResolvedTexture(const std::string& folder, std::string_view name) {
+        std::string key = folder + '\0' + std::string(name);
+        auto found = m_resolvedTextures.find(key);
+        if (found == m_resolvedTextures.end())
+            found = m_resolvedTextures.emplace(std::move(key), ResolveTexturePath(folder, std::string(name))).first;
+        return found->second;
     }
 
     // Reads the library that the first word names, once per import: a
@@ -308,6 +318,7 @@ private:
     NameMap<CSmoothingGroup> m_smoothingGroups;
     NameMap<CMaterial> m_materials;
     std::set<std::pair<dev_t, ino_t>> m_librariesRead;  // device and inode of each library read
+    std::unordered_map<std::string, std::string> m_resolvedTextures;  // folder, NUL and name -> path
 };
 
 }  // namespace

@@ -24,7 +24,8 @@ class CMaterial : public CObject {
 public:
     // Empty name and path, image size 256 x 256, no pixels, not loaded.
     CMaterial() = default;
-    // Releases the pane textures, so no texture outlives its material.
+    // Lets go of the picture; its pane textures are released with the last
+    // material holding it, so no texture outlives its materials.
     ~CMaterial() override;
     CMaterial(const CMaterial&) = delete;
     CMaterial& operator=(const CMaterial&) = delete;

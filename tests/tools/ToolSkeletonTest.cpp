@@ -234,6 +234,14 @@ TEST_F(SkeletonTest, AddingABoneAsksForMemoryNearTheSizeOfItsNewKeys) {
             EXPECT_EQ(keys.GetAt(size.bones).Position, CVector3(1.5f, 0, -40));
         }
     }
+    // Saved and opened again, the frames share the rest keys as before,
+    // each holding its one turned key beside them.
+    ExpectSameAfterReopen();
+    const CAnimation& reopened = *driver.doc.workingState->animations[0];
+    const CAnimationKeys& keys = reopened.Frames.GetAt(reopened.Frames.GetCount() - 1).Keys;
+    EXPECT_TRUE(keys.IsShared());
+    EXPECT_EQ(keys.GetCapacity(), 1);
+    EXPECT_EQ(keys.SharedBlock(), reopened.Frames.GetAt(0).Keys.SharedBlock());
 }
 
 // Adding, inserting and deleting bones of frames that share blocks of keys
