@@ -184,6 +184,7 @@ private:
     int64_t HeldBytesAllowed() const;
     // The message refusing a model of too many bone poses to decode.
     std::string TooManyPosesMessage() const;
+    // A count with its thousands grouped: 16,777,216.
     static std::string GroupedNumber(int64_t value);
     // Decodes every frame of every sequence and decides how each frame holds
     // its keys: sharing the block of its sequence's frame 0, or that of the

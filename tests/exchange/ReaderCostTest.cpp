@@ -31,6 +31,10 @@ namespace {
 
 const SExchangeFormat kDae = {"Collada files(*.dae)", "*.dae", "dae", "Error reading dae file."};
 const SExchangeFormat kMdl = {"Half-Life Model files(*.mdl)", "*.mdl", "mdl", "Error reading MDL file."};
+// What a studio import, its undo copy and the backup may ask for, with the
+// reader's fixed allowance: far below a key per bone and frame.
+constexpr uint64_t kBytesPerFileByte = 512;
+constexpr uint64_t kBytesForAnyFile = uint64_t(12) << 20;
 // How the studio reader's refusals for size begin.
 const std::string kSequencesTooLarge = "The sequences of this model would take more than ";
 const std::string kTooManyPoses = "The sequences of this model have ";
@@ -229,10 +233,6 @@ TEST_F(ReaderCostTest, StudioSequencesHoldWhatTheFileCarries) {
         {"rest sequences of one bone", 0, 1, 1, 2500, false},
         {"rest sequences into 50 bones", 50, 1, 2, 1000, false},
     };
-    // What the import holds, its undo copy and the backup, with the
-    // reader's fixed allowance: far below a key per bone and frame.
-    constexpr uint64_t kBytesPerFileByte = 512;
-    constexpr uint64_t kBytesForAnyFile = uint64_t(12) << 20;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const int scale : {1, 4}) {
@@ -294,8 +294,6 @@ TEST_F(ReaderCostTest, HeldPosesAndLongStillSequencesAreImportedWhole) {
         // 120 sequences of 300 frames of 60 bones: 2,160,000 keys.
         {"60 bones still for 300 frames", 60, 30, 300, 0},
     };
-    constexpr uint64_t kBytesPerFileByte = 512;
-    constexpr uint64_t kBytesForAnyFile = uint64_t(12) << 20;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const int scale : {1, 4}) {
