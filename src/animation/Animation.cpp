@@ -1,5 +1,6 @@
 #include "animation/Animation.h"
 
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,13 @@ int32_t LoadCount(CArchive& ar, size_t recordBytes, size_t trailingBytes, const 
     if (left < trailingBytes || static_cast<size_t>(count) > (left - trailingBytes) / recordBytes)
         throw CArchiveException(std::string(what) + " past the end of the archive");
     return count;
+}
+
+// Whether two keys of one bone hold the same values to the bit.
+bool SameKeyBits(const CAnimationKey& a, const CAnimationKey& b) {
+    return std::memcmp(a.Matrix.m, b.Matrix.m, sizeof(a.Matrix.m)) == 0 &&
+           std::memcmp(&a.Rotation, &b.Rotation, sizeof(CQuaternion)) == 0 &&
+           std::memcmp(&a.Position, &b.Position, sizeof(CVector3)) == 0;
 }
 
 }  // namespace
@@ -116,15 +124,14 @@ void CAnimation::CreateFrames(int count, const CObjArray<CBone>& bones,
     ClearFrames();
     if (count >= 1) {
         const float step = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(count)));
+        // The frames share one block of rest keys; a frame edited later
+        // takes keys of its own then.
+        const std::shared_ptr<const CAnimationKeys::Block> rest = MakeRestKeys(bones);
+        Frames.Reserve(count);
         for (int i = 0; i < count; ++i) {
             Frame frame;
             frame.Time = static_cast<float>(i) * step;
-            for (CBone* bone : bones) {
-                Frame::Key key;
-                key.Bone = bone;
-                key.Position = CVector3(bone->x, bone->y, bone->z);
-                frame.Keys.Add(key);
-            }
+            frame.Keys.Share(rest);
             Frames.Add(frame);
         }
     }
@@ -267,10 +274,24 @@ void CAnimation::LoadSharing(CArchive& ar, const CObjArray<CBone>& bones, const 
 void CAnimation::LoadFrames(CArchive& ar, const CObjArray<CBone>& bones) {
     const int32_t frameCount = LoadCount(ar, kFrameRecordMinBytes, 0, "frame count");
     ClearFrames();
+    Frames.Reserve(frameCount);
+    // A frame of one key per bone shares the bones' rest keys and holds
+    // beside them only the keys that differ (to the bit, so the file is
+    // written back as it was), as the readers keep their frames; one that
+    // differs in more than half takes a list of its own.
+    std::shared_ptr<const CAnimationKeys::Block> rest;
     for (int32_t e = 0; e < frameCount; ++e) {
         Frame frame;
         frame.Time = static_cast<float>(e) / static_cast<float>(frameCount);
         const int32_t keyCount = LoadCount(ar, kKeyRecordBytes, 3 * sizeof(float), "key count");
+        const bool sharing = keyCount > 0 && keyCount == bones.GetSize();
+        if (sharing) {
+            if (!rest) rest = MakeRestKeys(bones);
+            frame.Keys.Share(rest);
+        } else {
+            // Room for exactly the stored keys: a list grows by blocks of 64.
+            frame.Keys.Reserve(keyCount);
+        }
         for (int32_t k = 0; k < keyCount; ++k) {
             Frame::Key key;
             for (float& element : key.Matrix.m) ar >> element;
@@ -278,7 +299,8 @@ void CAnimation::LoadFrames(CArchive& ar, const CObjArray<CBone>& bones) {
             // Key k animates bone k; GetAt raises CInvalidArgException past the bones.
             key.Bone = bones.GetAt(k);
             key.Position = LoadVector(ar);
-            frame.Keys.Add(key);
+            if (!sharing) frame.Keys.Add(key);
+            else if (!SameKeyBits(key, rest->GetAt(k))) frame.Keys.SetKey(k, key);
         }
         frame.Offset = LoadVector(ar);
         Frames.Add(frame);

@@ -65,7 +65,8 @@ public:
     void SetName(const std::string& name) { Name = name; }
 
     // Replaces the frames by count rest-pose frames (times i / count), each
-    // with one identity key per bone in bone order, then appends the position
+    // with one identity key per bone in bone order (the frames share one
+    // block of these keys), then appends the position
     // of every vertex to SkinPositions. The positions are appended even when
     // count is below 1, and SkinPositions is not emptied first.
     void CreateFrames(int count, const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);
@@ -114,7 +115,9 @@ public:
     // The record without a class tag.
     void Store(CArchive& ar) const;
     // Reads a record: key k of every frame is bound to bones[k], and the skin
-    // positions are rebuilt from frame 0 and the vertices. A malformed record
+    // positions are rebuilt from frame 0 and the vertices. A frame of one key
+    // per bone shares the bones' rest keys and holds the keys that differ
+    // from them beside them. A malformed record
     // raises CArchiveException; a key index past the bones raises
     // CInvalidArgException. The animation is left empty after a failure.
     void Load(CArchive& ar, const CObjArray<CBone>& bones, const CObjArray<CVertex>& vertices);

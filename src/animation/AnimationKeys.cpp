@@ -149,3 +149,28 @@ void CAnimationKeys::SetKey(int index, const Key& key) {
         m_indices.InsertAt(slot, index);
     }
 }
+
+void CAnimationKeys::InsertKey(int index, const Key& key, std::shared_ptr<const Block> widened) {
+    if (!m_base) {
+        m_keys.InsertAt(index, key);
+        return;
+    }
+    m_base = std::move(widened);
+    for (int slot = 0; slot < m_indices.GetCount(); ++slot)
+        if (m_indices.GetAt(slot) >= index) ++m_indices.GetAt(slot);
+}
+
+void CAnimationKeys::RemoveKey(int index, std::shared_ptr<const Block> narrowed) {
+    if (!m_base) {
+        m_keys.RemoveAt(index);
+        return;
+    }
+    m_base = std::move(narrowed);
+    const int slot = m_indices.GetCount() > 0 ? FindOverride(index) : -1;
+    if (slot >= 0) {
+        m_keys.RemoveAt(slot);
+        m_indices.RemoveAt(slot);
+    }
+    for (int i = 0; i < m_indices.GetCount(); ++i)
+        if (m_indices.GetAt(i) > index) --m_indices.GetAt(i);
+}

@@ -82,6 +82,18 @@ public:
     // beside the block in a shared one. Changing their bones keeps the
     // sharing intact.
     Block& OwnKeys() { return m_keys; }
+    // The key index of slot of OwnKeys.
+    int OwnKeyIndex(int slot) const { return m_base ? m_indices.GetAt(slot) : slot; }
+    // Inserts key at index (at most GetCount()). A shared list takes
+    // widened, which must be its block with key inserted at index, in place
+    // of its block, and the keys beside it move up with their indices; the
+    // frames sharing a block then share one widened block and copy nothing.
+    // An own list inserts key into its keys.
+    void InsertKey(int index, const Key& key, std::shared_ptr<const Block> widened);
+    // Removes key index (below GetCount()). A shared list takes narrowed,
+    // its block without key index, in place of its block, drops its own key
+    // at index and moves the later ones down; an own list removes the key.
+    void RemoveKey(int index, std::shared_ptr<const Block> narrowed);
 
 private:
     // The slot among the own keys of a shared list's key index, -1 when the

@@ -1,9 +1,13 @@
 #include "exchange/ObjReader.h"
 
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "document/ZelkDoc.h"
 #include "exchange/ExchangeFrame.h"
@@ -108,17 +112,20 @@ public:
     void ReadLibraryText(std::string_view text, const std::string& folder) {
         CTextScanner scanner(text);
         CMaterial* current = nullptr;
+        // The names this library defined: a name it defines again makes no
+        // second material, and the material keeps its first definition
+        // ("usemtl" always found the first of a name).
+        std::unordered_set<std::string_view> defined;
         for (;;) {
             const std::string_view keyword = scanner.NextWord();
             if (keyword.empty()) break;
             const std::string_view line = scanner.TakeLine();
             if (keyword == "newmtl") {
                 const std::string_view name = FirstWord(line);
-                current = name.empty() ? nullptr : AppendMaterial(name);
+                current = name.empty() || !defined.insert(name).second ? nullptr : AppendMaterial(name);
             } else if (keyword == "map_Kd") {
                 const std::string_view name = FirstWord(line);
-                if (current != nullptr && !name.empty())
-                    current->LoadTexture(ResolveTexturePath(folder, std::string(name)));
+                if (current != nullptr && !name.empty()) current->LoadTexture(ResolvedTexture(folder, name));
             }
         }
     }
@@ -169,13 +176,26 @@ private:
         if (m_material == nullptr) m_material = AppendMaterial(name);
     }
 
+    // ResolveTexturePath once per folder and name: a name in another case
+    // than the file's is matched by reading folders, which the many
+    // materials of an atlas would each do again.
+    const std::string& ResolvedTexture(const std::string& folder, std::string_view name) {
+        std::string key = folder + '\0' + std::string(name);
+        auto found = m_resolvedTextures.find(key);
+        if (found == m_resolvedTextures.end())
+            found = m_resolvedTextures.emplace(std::move(key), ResolveTexturePath(folder, std::string(name))).first;
+        return found->second;
+    }
+
     // Reads the library that the first word names, once per import: a
-    // second "mtllib" of the same file would only add its materials again.
+    // second "mtllib" of the same file, however its path is spelled (or
+    // through a link), would only add its materials again.
     void ReadLibrary(std::string_view line) {
         const std::string_view name = FirstWord(line);
         if (name.empty()) return;
         const std::string path = ResolveTexturePath(m_folder, std::string(name));
-        if (!m_librariesRead.insert(path).second) return;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !m_librariesRead.emplace(info.st_dev, info.st_ino).second) return;
         std::vector<uint8_t> bytes;
         // A library that cannot be opened is skipped without a message; one
         // too large to read fails the import with a message of its own.
@@ -297,7 +317,8 @@ private:
     NameMap<CGroup> m_groups;
     NameMap<CSmoothingGroup> m_smoothingGroups;
     NameMap<CMaterial> m_materials;
-    std::unordered_set<std::string> m_librariesRead;
+    std::set<std::pair<dev_t, ino_t>> m_librariesRead;  // device and inode of each library read
+    std::unordered_map<std::string, std::string> m_resolvedTextures;  // folder, NUL and name -> path
 };
 
 }  // namespace

@@ -6,9 +6,10 @@
 // triangle fans, "g" groups, "s" smoothing groups (found by name, made when
 // missing; every name counts, "off" and "0" too), "usemtl" materials (found
 // by name, made without texture when missing) and "mtllib" libraries, read
-// with ReadMtl. Normals and other keywords are skipped. Vertex k of the file
-// is the document vertex (vertex count when reading began) + k - 1; -k counts
-// back from the latest "v". A face takes texture coordinates when its first
+// with ReadMtl, each file once however its path is spelled. Normals and
+// other keywords are skipped. Vertex k of the file is the document vertex
+// (vertex count when reading began) + k - 1; -k counts back from the
+// latest "v". A face takes texture coordinates when its first
 // corner names one (1 or more).
 //
 // Faces and groups: a face in a group that already holds triangles of
@@ -33,7 +34,9 @@ class CZelkDoc;
 void ReadObj(CZelkDoc& doc, std::string_view text, const std::string& folder);
 
 // Reads MTL text into the document's material list: each "newmtl" appends a
-// new material (even when one of that name exists); "map_Kd" loads the
+// new material (even when one of that name exists elsewhere; a name the
+// library defines again makes none, and what follows it until the next
+// "newmtl" is dropped, so the first definition stands); "map_Kd" loads the
 // current material's texture from ResolveTexturePath(folder, name); a name
 // that cannot be loaded leaves the path set and no image.
 void ReadMtl(CZelkDoc& doc, std::string_view text, const std::string& folder);

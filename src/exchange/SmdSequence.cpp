@@ -114,6 +114,10 @@ private:
             // The token opens a time block ("time") and the time follows.
             ParseIntPrefix(FirstWord(m_text.RestOfLine()), time);
             CAnimation::Frame frame;
+            // Room for exactly its keys: a key list grows by blocks of 64,
+            // which for a few bones would hold far more than the file's
+            // lines carry.
+            frame.Keys.Reserve(boneCount);
             m_target.ClearCaches();
             for (int i = 0; i < boneCount; ++i) {
                 m_text.ReadNumberLine(m_lineIndex, m_values, 6);

@@ -44,13 +44,13 @@ constexpr int64_t kBodyPartCount = 204, kBodyPartTable = 208;
 constexpr int64_t kBoneSize = 112, kSequenceSize = 176, kSequenceGroupSize = 104, kTextureSize = 80;
 constexpr int64_t kBodyPartSize = 76, kModelSize = 112, kMeshSize = 20, kAnimationRecordSize = 12;
 
-// A sequence with more frames than this, or a model whose sequences hold
-// more keys (frames times bones) than the second limit, is refused: the
-// frame count is not bounded by the file's data (a channel without a stream
-// holds its default at every frame), and a hostile count would make the
-// import build frames without end.
-constexpr int64_t kMaxFrames = 10000;
-constexpr int64_t kMaxKeys = int64_t(1) << 21;
+// Every frame of every sequence is decoded (once to count what the import
+// will hold, once to build it), a pose of every bone at each: a model
+// whose sequences have more bone poses (frames times bones, a frame of no
+// bones counting one) than this is refused, with a message that says so.
+// The frame counts are not bounded by the file's data (a channel without a
+// stream holds its default at every frame); studio models have far fewer.
+constexpr int64_t kMaxDecodedPoses = int64_t(1) << 24;
 // Body parts may name one submodel, and meshes one command list, any number
 // of times: a small file could then ask for groups and triangles without end.
 // The meshes and triangle command entries of all body parts together are
@@ -59,10 +59,11 @@ constexpr int64_t kMaxMeshes = int64_t(1) << 16;
 constexpr int64_t kMaxEntries = int64_t(1) << 21;
 // What the imported sequences hold (frames, keys, skin positions) may come
 // to this much, plus this much per byte of the model's files; a model asking
-// for more is refused before anything is built. Frames share their
-// sequence's keys of frame 0 and hold only the keys in which they differ,
-// and sequences of one pose share their skin positions, so a studio model
-// stays far below this.
+// for more is refused, with a message giving the size, before anything is
+// built. It is counted as the import stores it: frames share a block of
+// keys (their sequence's frame 0, or the pose made last, which the frames
+// holding that pose share) and hold beside it only the keys in which they
+// differ, and sequences of one pose share their skin positions.
 constexpr int64_t kHeldBytesForAnyModel = int64_t(4) << 20;
 constexpr int64_t kHeldBytesPerFileByte = 128;
 
@@ -402,7 +403,7 @@ void CStudioModelReader::LoadStudioFiles(const std::string& path, std::vector<ui
         ReadSubmodel(nullptr);
     }
     m_model = -1;
-    CheckSequenceCost();
+    ReadSequences(nullptr);
 
     std::vector<int> mainMaterials;
     LoadStudioModelFile(m_header, mainMaterials, folder);
@@ -418,20 +419,29 @@ void CStudioModelReader::CheckBones() const {
 }
 
 void CStudioModelReader::CheckSequences() const {
-    int64_t keys = 0;
+    int64_t poses = 0;
     for (int s = 0; s < m_sequenceCount; ++s) {
         const int64_t record = SequenceRecord(s);
         const int32_t frames = m_header.Int(record + 56);
         const int32_t group = m_header.Int(record + 156);
-        if (frames < 0 || frames > kMaxFrames) Fail("frame count");
+        if (frames < 0) Fail("frame count");
         if (group < 0 || group >= m_sequenceGroupCount) Fail("sequence group");
         if ((m_header.Int(record + 68) & 7) != 0 && m_boneCount > 0) {
             const int32_t motionBone = m_header.Int(record + 72);
             if (motionBone < 0 || motionBone >= m_boneCount) Fail("motion bone");
         }
-        keys += int64_t(frames) * m_boneCount;
-        if (keys > kMaxKeys) Fail("too many keys");
+        poses += int64_t(frames) * std::max(m_boneCount, 1);
+        if (poses > kMaxDecodedPoses) throw CExchangeMessage(TooManyPosesMessage());
     }
+}
+
+std::string CStudioModelReader::TooManyPosesMessage() const {
+    int64_t poses = 0;
+    for (int s = 0; s < m_sequenceCount; ++s)
+        poses += int64_t(std::max(m_header.Int(SequenceRecord(s) + 56), 0)) * std::max(m_boneCount, 1);
+    return "The sequences of this model have " + GroupedNumber(poses) +
+           " bone poses to decode (frames times bones); an import decodes at most " +
+           GroupedNumber(kMaxDecodedPoses) + ".";
 }
 
 namespace {
@@ -445,7 +455,46 @@ bool SamePositions(const std::vector<CVector3>& a, const std::vector<CVector3>& 
                       [](const CVector3& p, const CVector3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
 }
 
+// The bones whose rotations differ between two poses.
+int DifferingRotations(const std::vector<CQuaternion>& a, const std::vector<CQuaternion>& b) {
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!SameRotation(a[i], b[i])) ++differing;
+    return differing;
+}
+
+// A studio rotation as a key's rotation in model axes.
+CQuaternion ModelRotation(const CQuaternion& r) { return CQuaternion(-r.y, -r.z, -r.x, r.w); }
+
+using CKeyBlock = CAnimationKeys::Block;
+
+// Bytes a block of keys that frames share holds: its keys and its record.
+int64_t SharedBlockBytes(int64_t keys) {
+    return keys * static_cast<int64_t>(sizeof(CAnimation::Frame::Key)) + static_cast<int64_t>(sizeof(CKeyBlock)) + 32;
+}
+
+// Bytes of the keys a frame holds beside its block (CAnimationKeys::SetKey
+// doubles their room from one slot).
+int64_t KeysBesideBlockBytes(int64_t keys) {
+    int64_t room = 0;
+    if (keys > 0)
+        for (room = 1; room < keys; room *= 2) {
+        }
+    return room * static_cast<int64_t>(sizeof(CAnimation::Frame::Key) + sizeof(int));
+}
+
+// Whole megabytes of bytes, as text ("98 MB").
+std::string MegabytesText(int64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
 }  // namespace
+
+// A count with its thousands grouped: 16,777,216.
+std::string CStudioModelReader::GroupedNumber(int64_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > (value < 0 ? 1 : 0); at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
 
 int64_t CStudioModelReader::FileBytes() const {
     int64_t bytes = m_header.Size();
@@ -454,44 +503,8 @@ int64_t CStudioModelReader::FileBytes() const {
     return bytes;
 }
 
-void CStudioModelReader::CheckSequenceCost() const {
-    const int64_t documentBones = m_doc.workingState->bones.GetSize();
-    const int64_t bones = documentBones == m_boneCount ? documentBones : documentBones + m_boneCount;
-    // Each mesh adds at most one vertex per command entry.
-    const int64_t vertices = m_doc.workingState->vertices.GetSize() + m_checkedEntries;
-    const int64_t limit = kHeldBytesForAnyModel + kHeldBytesPerFileByte * FileBytes();
-    constexpr int64_t kKeyBytes = sizeof(CAnimation::Frame::Key) + sizeof(int);
-    int64_t held = 0;
-    bool skinMade = false;
-    std::vector<CVector3> positions, skinPose;
-    std::vector<CQuaternion> rotations, firstRotations;
-    for (int s = 0; s < m_sequenceCount; ++s) {
-        const SStudioAnimation records = FindAnimationData(s);
-        const int frames = m_header.Int(SequenceRecord(s) + 56);
-        for (int f = 0; f < frames; ++f) {
-            ComputeFramePose(positions, rotations, s, records, static_cast<float>(f));
-            held += static_cast<int64_t>(sizeof(CAnimation::Frame));
-            if (f == 0) {
-                // The sequence's keys of frame 0, and its skin positions
-                // unless the sequence before started in the same pose.
-                held += bones * kKeyBytes;
-                if (!skinMade || !SamePositions(positions, skinPose))
-                    held += vertices * static_cast<int64_t>(sizeof(CVector3));
-                skinMade = true;
-                skinPose = positions;
-                firstRotations = rotations;
-            } else {
-                // The keys a frame holds beside the shared ones, whose list
-                // grows by doubling.
-                int64_t differing = 0;
-                for (int b = 0; b < m_boneCount; ++b)
-                    if (!SameRotation(rotations[static_cast<size_t>(b)], firstRotations[static_cast<size_t>(b)]))
-                        ++differing;
-                if (differing > 0) held += (2 * differing + 2) * kKeyBytes;
-            }
-            if (held > limit) Fail("sequences larger than the model's files");
-        }
-    }
+int64_t CStudioModelReader::HeldBytesAllowed() const {
+    return kHeldBytesForAnyModel + kHeldBytesPerFileByte * FileBytes();
 }
 
 void CStudioModelReader::SelectSequence(int sequence) {
@@ -840,24 +853,55 @@ void CStudioModelReader::ImportStudioSequences() {
     // A model without body parts still brings its skeleton, so that every
     // key has its bone and reference matrix.
     if (!m_bindPoseBuilt) BuildBindPoseBones();
+    ReadSequences(&m_doc);
+}
+
+void CStudioModelReader::ReadSequences(CZelkDoc* target) {
+    const CState& state = *m_doc.workingState;
+    const int64_t documentBones = state.bones.GetSize();
+    // Before the meshes are read the bones they add are still to come (none
+    // when the document has as many as the model), and the vertices: at most
+    // one per triangle command entry.
+    const int64_t keysPerBlock =
+        target != nullptr || documentBones == m_boneCount ? documentBones : documentBones + m_boneCount;
+    const int64_t vertices = state.vertices.GetSize() + (target != nullptr ? 0 : m_checkedEntries);
+    const int64_t allowed = HeldBytesAllowed();
+    int64_t held = 0;
+    auto hold = [&](int64_t bytes) {
+        held += bytes;
+        if (target == nullptr && held > allowed)
+            throw CExchangeMessage("The sequences of this model would take more than " + MegabytesText(allowed) +
+                                   " of memory; an import may hold at most 4 MB plus " +
+                                   std::to_string(kHeldBytesPerFileByte) +
+                                   " bytes per byte of the model's files (" + GroupedNumber(FileBytes()) +
+                                   " bytes here).");
+    };
+
     std::vector<CVector3> positions, accumulated(static_cast<size_t>(m_boneCount));
-    std::vector<CQuaternion> rotations;
+    std::vector<CQuaternion> rotations, firstRotations, lastRotations;
     const CVector3 rootDefault = m_boneCount > 0 ? m_header.Vector(BoneRecord(0) + 64) : CVector3();
     // Sequences starting in the same pose share their skin positions.
     CSkinPositions skin;
     std::vector<CVector3> skinPose;
     bool skinMade = false;
     for (int s = 0; s < m_sequenceCount; ++s) {
-        auto animation = std::make_unique<CAnimation>();
         SequenceIndex = s;
         const int64_t record = SequenceRecord(s);
-        animation->SetName(m_header.Text(record, 32));
         const SStudioAnimation records = FindAnimationData(s);
         const int frames = m_header.Int(record + 56);
-        animation->Frames.Reserve(frames);
-        // Every frame shares the keys of frame 0 and holds beside them only
-        // the rotations in which it differs.
-        std::shared_ptr<const CAnimationKeys::Block> shared;
+        std::unique_ptr<CAnimation> animation;
+        hold(static_cast<int64_t>(sizeof(CAnimation)) + 64 + int64_t(frames) * int64_t(sizeof(CAnimation::Frame)));
+        if (target != nullptr) {
+            animation = std::make_unique<CAnimation>();
+            animation->SetName(m_header.Text(record, 32));
+            animation->Frames.Reserve(frames);
+        }
+        // The block of frame 0's keys, and the block made last for a pose
+        // unlike it (frame 0's at first): each frame shares the one it
+        // differs less from and holds beside it the rotations that differ,
+        // or, differing from both in more than half its bones, a block of
+        // its own, which the frames after it holding its pose share.
+        std::shared_ptr<const CKeyBlock> first, last;
         for (int f = 0; f < frames; ++f) {
             ComputeFramePose(positions, rotations, s, records, static_cast<float>(f));
             CAnimation::Frame frame;
@@ -872,26 +916,65 @@ void CStudioModelReader::ImportStudioSequences() {
                     if (parent >= 0) position = position + accumulated[static_cast<size_t>(parent)];
                     accumulated[static_cast<size_t>(b)] = position;
                 }
-                shared = FirstFrameKeys(rotations, accumulated);
-                if (!skinMade || !SamePositions(accumulated, skinPose)) skin = SkinPositionsOf(accumulated);
+                firstRotations = lastRotations = rotations;
+                hold(SharedBlockBytes(keysPerBlock));
+                if (target != nullptr) last = first = FirstFrameKeys(rotations, accumulated);
+                if (!skinMade || !SamePositions(accumulated, skinPose)) {
+                    hold(vertices * static_cast<int64_t>(sizeof(CVector3)));
+                    if (target != nullptr) skin = SkinPositionsOf(accumulated);
+                }
                 skinMade = true;
                 skinPose = accumulated;
-                animation->SkinPositions = skin;
+                if (target != nullptr) {
+                    animation->SkinPositions = skin;
+                    frame.Keys.Share(first);
+                }
+            } else {
+                const int fromFirst = DifferingRotations(rotations, firstRotations);
+                const int fromLast = DifferingRotations(rotations, lastRotations);
+                const bool nearLast = fromLast < fromFirst;
+                const int differing = nearLast ? fromLast : fromFirst;
+                if (2 * differing > m_boneCount) {
+                    hold(SharedBlockBytes(keysPerBlock));
+                    lastRotations = rotations;
+                    if (target != nullptr) {
+                        last = PoseKeys(*first, rotations);
+                        frame.Keys.Share(last);
+                    }
+                } else {
+                    hold(KeysBesideBlockBytes(differing));
+                    if (target != nullptr) {
+                        const std::shared_ptr<const CKeyBlock>& base = nearLast ? last : first;
+                        const std::vector<CQuaternion>& baseRotations = nearLast ? lastRotations : firstRotations;
+                        frame.Keys.Share(base);
+                        for (int b = 0; b < m_boneCount && differing > 0; ++b) {
+                            const size_t i = static_cast<size_t>(b);
+                            if (SameRotation(rotations[i], baseRotations[i])) continue;
+                            CAnimation::Frame::Key key = base->GetAt(b);
+                            key.Rotation = ModelRotation(rotations[i]);
+                            frame.Keys.SetKey(b, key);
+                        }
+                    }
+                }
             }
-            frame.Keys.Share(shared);
-            for (int b = 0; f > 0 && b < m_boneCount; ++b) {
-                const CQuaternion& r = rotations[static_cast<size_t>(b)];
-                const CQuaternion rotation(-r.y, -r.z, -r.x, r.w);
-                if (SameRotation(rotation, shared->GetAt(b).Rotation)) continue;
-                CAnimation::Frame::Key key = shared->GetAt(b);
-                key.Rotation = rotation;
-                frame.Keys.SetKey(b, key);
-            }
-            animation->Frames.Add(frame);
+            if (target != nullptr) animation->Frames.Add(frame);
         }
+        if (target == nullptr) continue;
         animation->UpdateFrameTimes();
-        m_doc.AddAnimation(animation.release());
+        target->AddAnimation(animation.release());
     }
+}
+
+std::shared_ptr<const CAnimationKeys::Block> CStudioModelReader::PoseKeys(const CAnimationKeys::Block& first,
+                                                                         const std::vector<CQuaternion>& rotations) const {
+    auto keys = std::make_shared<CAnimationKeys::Block>();
+    keys->Reserve(first.GetCount());
+    for (int b = 0; b < first.GetCount(); ++b) {
+        CAnimation::Frame::Key key = first.GetAt(b);
+        if (b < m_boneCount) key.Rotation = ModelRotation(rotations[static_cast<size_t>(b)]);
+        keys->Add(key);
+    }
+    return keys;
 }
 
 std::shared_ptr<const CAnimationKeys::Block> CStudioModelReader::FirstFrameKeys(
@@ -904,7 +987,7 @@ std::shared_ptr<const CAnimationKeys::Block> CStudioModelReader::FirstFrameKeys(
         const CQuaternion& r = rotations[static_cast<size_t>(b)];
         CAnimation::Frame::Key key;
         key.Matrix = bind.studioBoneMatrices.GetAt(b);
-        key.Rotation = CQuaternion(-r.y, -r.z, -r.x, r.w);
+        key.Rotation = ModelRotation(r);
         key.Bone = state.bones.GetAt(b);
         key.Position = accumulated[static_cast<size_t>(b)];
         keys->Add(key);

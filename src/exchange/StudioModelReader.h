@@ -24,10 +24,12 @@
 // sequence-group file "IDSQ"), every count, offset and index against its
 // buffer and table (at most 128 bones with parents before their bone, 2048
 // vertices per submodel, 32 sequence groups), each animation span and
-// triangle command inside its data, and what the sequences will hold
-// (frames, the keys in which frames differ from their sequence's frame 0,
-// skin positions) against 4 MiB plus 128 bytes per byte of the model's
-// files. Anything else throws CExchangeError.
+// triangle command inside its data. Two bounds refuse a sound file with a
+// message of their own (CExchangeMessage): what the sequences will hold,
+// counted as the import stores them (frames, the key blocks they share,
+// the keys beside them, skin positions), against 4 MiB plus 128 bytes per
+// byte of the model's files; and the bone poses to decode (frames times
+// bones) against 2^24. Anything else throws CExchangeError.
 
 #include <array>
 #include <cstdint>
@@ -177,11 +179,26 @@ private:
     void CheckSequences() const;
     // The bytes of the model's files: the main file and its companions.
     int64_t FileBytes() const;
-    // Decodes every frame of every sequence and adds up what the import
-    // will hold for them (see ImportStudioSequences); throws CExchangeError
-    // when that is more than a fixed allowance plus a fixed number of bytes
-    // per byte of the model's files.
-    void CheckSequenceCost() const;
+    // The bytes the imported sequences may hold: a fixed allowance plus a
+    // fixed number per byte of the model's files.
+    int64_t HeldBytesAllowed() const;
+    // The message refusing a model of too many bone poses to decode.
+    std::string TooManyPosesMessage() const;
+    // A count with its thousands grouped: 16,777,216.
+    static std::string GroupedNumber(int64_t value);
+    // Decodes every frame of every sequence and decides how each frame holds
+    // its keys: sharing the block of its sequence's frame 0, or that of the
+    // pose made last, with the rotations that differ beside it; or, unlike
+    // both in more than half its bones, as a block of its own that the
+    // frames after it may share. With a target, adds the animations to it;
+    // without, only adds up the bytes they will hold (the same decisions)
+    // and throws CExchangeMessage, naming the size, when that is more than
+    // HeldBytesAllowed.
+    void ReadSequences(CZelkDoc* target);
+    // The keys of a sequence's frame 0, first, with the studio bones'
+    // rotations of another pose.
+    std::shared_ptr<const CAnimationKeys::Block> PoseKeys(const CAnimationKeys::Block& first,
+                                                          const std::vector<CQuaternion>& rotations) const;
     // The keys of a sequence's frame 0 that its frames share: one per studio
     // bone (its rotation, reference matrix and frame-0 position), then the
     // rest keys of the document's other bones.

@@ -3,8 +3,15 @@
 // a thumbnail for the materials panel and one texture per viewport pane.
 // Images are read through DevIL; the textures are made through the
 // installed ITextureUploader, so the pixels work without GL.
+//
+// The picture (pixels, thumbnail, pane textures) is shared: materials
+// naming one file, however the path is spelled, hold one picture, decoded
+// and uploaded once, as long as any of them holds it. A file is known by
+// its device and inode, size and change times, so a file changed on disk
+// is decoded again.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +24,8 @@ class CMaterial : public CObject {
 public:
     // Empty name and path, image size 256 x 256, no pixels, not loaded.
     CMaterial() = default;
-    // Releases the pane textures, so no texture outlives its material.
+    // Lets go of the picture; its pane textures are released with the last
+    // material holding it, so no texture outlives its materials.
     ~CMaterial() override;
     CMaterial(const CMaterial&) = delete;
     CMaterial& operator=(const CMaterial&) = delete;
@@ -67,29 +75,44 @@ public:
     bool IsLoaded() const { return m_loaded; }
     const std::string& GetTexturePath() const { return m_texturePath; }
     // Whether pixel buffers exist (the thumbnail and texture pixels go together).
-    bool HasThumbnail() const { return !m_thumbnailPixels.empty(); }
+    bool HasThumbnail() const { return !GetThumbnailPixels().empty(); }
     // Thumbnail: GetThumbnailSize() squared pixels of red, green, blue, rows bottom-up.
-    const std::vector<uint8_t>& GetThumbnailPixels() const { return m_thumbnailPixels; }
+    const std::vector<uint8_t>& GetThumbnailPixels() const;
     // textureWidth x textureHeight pixels of bytesPerPixel bytes, rows bottom-up.
-    const std::vector<uint8_t>& GetTexturePixels() const { return m_texturePixels; }
-    const PaneTextureNames& GetTextureNames() const { return m_textureNames; }
+    const std::vector<uint8_t>& GetTexturePixels() const;
+    const PaneTextureNames& GetTextureNames() const;
+    // Whether both materials show one picture held once.
+    bool SharesPictureWith(const CMaterial& other) const { return m_picture && m_picture == other.m_picture; }
+
+    // A picture as materials hold it: shared, its pane textures released
+    // with the last material holding it.
+    struct SPicture {
+        SPicture() = default;
+        ~SPicture();
+        SPicture(const SPicture&) = delete;
+        SPicture& operator=(const SPicture&) = delete;
+        int32_t imageWidth = 0, imageHeight = 0, textureWidth = 0, textureHeight = 0, bytesPerPixel = 3;
+        std::vector<uint8_t> thumbnailPixels;
+        std::vector<uint8_t> texturePixels;
+        PaneTextureNames textureNames{};
+    };
 
 private:
-    // Frees both pixel buffers and releases the pane textures.
+    // Lets go of the picture (its pixels and pane textures go with the last
+    // material holding it).
     void FreeTexture();
-    // Releases the pane textures only.
-    void ReleaseTextureNames();
-    // Reads the image through DevIL into the pixel buffers; false on failure.
-    bool ReadImage(const std::string& path);
+    // Decodes the image through DevIL into a new picture; null on failure.
+    static std::unique_ptr<SPicture> ReadImage(const std::string& path);
+    // The picture of the file at path: the one a material holds already,
+    // or a new one decoded and uploaded; null when it cannot be read.
+    static std::shared_ptr<const SPicture> PictureOfFile(const std::string& path);
 
     int32_t m_imageWidth = 256;
     int32_t m_imageHeight = 256;
     int32_t m_textureWidth = 0;
     int32_t m_textureHeight = 0;
-    std::vector<uint8_t> m_thumbnailPixels;
-    std::vector<uint8_t> m_texturePixels;
+    std::shared_ptr<const SPicture> m_picture;
     bool m_loaded = false;
-    PaneTextureNames m_textureNames{};
     std::string m_texturePath;
     std::string m_name;
     int32_t m_bytesPerPixel = 3;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 namespace {
 
 SPictureDecodeLimits g_limits;
+std::atomic<uint64_t> g_decodesStarted{0};
 
 // Largest pixel buffer the editor accepts. DevIL's copy and the GL upload
 // take 32-bit sizes, so a bigger image could not be handed on intact.
@@ -116,6 +118,8 @@ bool LooksLikeTga(const uint8_t* b, size_t size) {
 
 void SetPictureDecodeLimits(const SPictureDecodeLimits& limits) { g_limits = limits; }
 
+uint64_t PictureDecodesStarted() { return g_decodesStarted.load(); }
+
 SPictureDecodeLimits GetPictureDecodeLimits() { return g_limits; }
 
 bool PictureBufferBytes(int64_t width, int64_t height, int64_t bytesPerPixel, size_t& bytes) {
@@ -133,6 +137,7 @@ bool DecodePictureFile(const std::string& path, SDecodedPicture& picture) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0) return false;
     const SPictureDecodeLimits limits = g_limits;
+    ++g_decodesStarted;
     return RunBoundedChild({limits.seconds, limits.addressSpaceBytes},
                            [&path](int out) { return DecodeInChild(path, out); },
                            [&picture](int in, BoundedClock::time_point deadline) {

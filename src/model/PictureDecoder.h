@@ -33,6 +33,9 @@ SPictureDecodeLimits GetPictureDecodeLimits();
 // (2^31 bytes).
 bool DecodePictureFile(const std::string& path, SDecodedPicture& picture);
 
+// How many decodes DecodePictureFile has started (a decoder child each).
+uint64_t PictureDecodesStarted();
+
 // Whether the leading bytes of a file match the signature of a format of the
 // "Picture files" list, so the file may be probed as a picture at all. Formats
 // without a signature (TGA is checked for a plausible header) are not probed.

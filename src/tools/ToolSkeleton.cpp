@@ -1,5 +1,8 @@
 #include "tools/ToolSkeleton.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "animation/Animation.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -24,42 +27,78 @@ CAnimation::Frame::Key RestKey(CBone* bone) {
     return key;
 }
 
-// Points key k of every frame at bone k (none past the bones).
-void RebindKeys(CState& state) {
-    const int boneCount = state.bones.GetSize();
+using CKeyBlock = CAnimationKeys::Block;
+// Blocks of keys that frames share, each changed once for every frame
+// sharing it: the changed block by the block it was made from.
+using ChangedBlocks = std::unordered_map<const CKeyBlock*, std::shared_ptr<const CKeyBlock>>;
+
+// Key k animates bone k (none past the bones).
+CBone* BoneOfKey(const CState& state, int k) { return k < state.bones.GetSize() ? state.bones.GetAt(k) : nullptr; }
+
+// Points the keys a list holds itself at their bones.
+void RebindOwnKeys(CAnimationKeys& keys, const CState& state) {
+    CKeyBlock& own = keys.OwnKeys();
+    for (int slot = 0; slot < own.GetCount(); ++slot) own.GetAt(slot).Bone = BoneOfKey(state, keys.OwnKeyIndex(slot));
+}
+
+// A copy of block changed by change, its keys pointed at their bones.
+template <class Change>
+std::shared_ptr<const CKeyBlock> ChangedBlock(const CKeyBlock& block, const CState& state, Change change) {
+    auto changed = std::make_shared<CKeyBlock>();
+    changed->Reserve(block.GetCount() + 1);
+    for (int k = 0; k < block.GetCount(); ++k) changed->Add(block.GetAt(k));
+    change(*changed);
+    for (int k = 0; k < changed->GetCount(); ++k) changed->GetAt(k).Bone = BoneOfKey(state, k);
+    return changed;
+}
+
+// The keys of every frame of every animation, to change in place.
+template <class Visit>
+void ForEachFrameKeys(CState& state, Visit visit) {
     for (CAnimation* animation : state.animations)
-        for (int f = 0; f < animation->Frames.GetCount(); ++f) {
-            CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
-            for (int k = 0; k < keys.GetCount(); ++k) keys.GetAt(k).Bone = k < boneCount ? state.bones.GetAt(k) : nullptr;
-        }
+        for (int f = 0; f < animation->Frames.GetCount(); ++f) visit(animation->Frames.GetAt(f).Keys);
 }
 }  // namespace
 
 namespace skeleton_keys {
+// A frame sharing a block of keys gets the new bone's rest key in a copy of
+// that block made once for all the frames sharing it, so a bone added to a
+// long animation costs about its new keys, not a copy of every key.
 void InsertRestKeys(int index) {
     CState* state = Working();
     if (state == nullptr || index < 0 || index >= state->bones.GetSize()) return;
-    for (CAnimation* animation : state->animations)
-        for (int f = 0; f < animation->Frames.GetCount(); ++f) {
-            CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
-            if (keys.GetCount() >= index) {
-                keys.InsertAt(index, RestKey(state->bones.GetAt(index)));
-            } else {
-                while (keys.GetCount() <= index) keys.Add(RestKey(state->bones.GetAt(keys.GetCount())));
-            }
+    const CAnimation::Frame::Key rest = RestKey(state->bones.GetAt(index));
+    ChangedBlocks widened;
+    ForEachFrameKeys(*state, [&](CAnimationKeys& keys) {
+        if (keys.GetCount() < index) {
+            while (keys.GetCount() <= index) keys.Add(RestKey(state->bones.GetAt(keys.GetCount())));
+        } else if (keys.IsShared()) {
+            std::shared_ptr<const CKeyBlock>& block = widened[keys.SharedBlock().get()];
+            if (!block)
+                block = ChangedBlock(*keys.SharedBlock(), *state, [&](CKeyBlock& b) { b.InsertAt(index, rest); });
+            keys.InsertKey(index, rest, block);
+        } else {
+            keys.InsertKey(index, rest, nullptr);
         }
-    RebindKeys(*state);
+        RebindOwnKeys(keys, *state);
+    });
 }
 
 void RemoveKeys(int index) {
     CState* state = Working();
     if (state == nullptr || index < 0) return;
-    for (CAnimation* animation : state->animations)
-        for (int f = 0; f < animation->Frames.GetCount(); ++f) {
-            CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
-            if (index < keys.GetCount()) keys.RemoveAt(index);
+    ChangedBlocks narrowed;
+    ForEachFrameKeys(*state, [&](CAnimationKeys& keys) {
+        if (index >= keys.GetCount()) return;
+        std::shared_ptr<const CKeyBlock> block;
+        if (keys.IsShared()) {
+            std::shared_ptr<const CKeyBlock>& made = narrowed[keys.SharedBlock().get()];
+            if (!made) made = ChangedBlock(*keys.SharedBlock(), *state, [&](CKeyBlock& b) { b.RemoveAt(index); });
+            block = made;
         }
-    RebindKeys(*state);
+        keys.RemoveKey(index, std::move(block));
+        RebindOwnKeys(keys, *state);
+    });
 }
 }  // namespace skeleton_keys
 

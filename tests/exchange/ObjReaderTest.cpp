@@ -13,6 +13,8 @@
 #include "../document/GermanLocale.h"
 #include "exchange/ExchangeFrame.h"
 #include "exchange/ObjReader.h"
+#include "model/Material.h"
+#include "model/PictureDecoder.h"
 #include "model/Triangle.h"
 #include "resources/CommandIds.h"
 
@@ -326,16 +328,52 @@ TEST_F(ObjReaderTest, MaterialLibraries) {
               "# library\r\nnewmtl wood\r\nKd 1 1 1\r\nmap_Kd .\\tex\\WOOD.TGA\r\n"
               "newmtl bare\r\nnewmtl wood\r\nmap_Kd missing.png\r\n");
     Read("mtllib lib.mtl extra.mtl\nmtllib lib.mtl\nusemtl wood\nusemtl bare\nusemtl none\nmtllib absent.mtl\n");
-    // The library once (a second "mtllib" of it adds nothing), "wood" twice
-    // as the library says; "usemtl" finds the first of a name.
-    ASSERT_EQ(doc.materials.GetSize(), 5);
-    const char* names[] = {"[default]", "wood", "bare", "wood", "none"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(doc.materials.GetAt(i)->GetName(), names[i]);
+    // The library once (a second "mtllib" of it adds nothing), "wood" once:
+    // its second definition in the library makes no second material and
+    // leaves the first standing, as "usemtl wood" found it.
+    ASSERT_EQ(doc.materials.GetSize(), 4);
+    const char* names[] = {"[default]", "wood", "bare", "none"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(doc.materials.GetAt(i)->GetName(), names[i]) << i;
     EXPECT_TRUE(doc.materials.GetAt(1)->IsLoaded());
     EXPECT_EQ(doc.materials.GetAt(1)->GetTexturePath(), tempDir + "/Tex/Wood.tga");
-    EXPECT_FALSE(doc.materials.GetAt(3)->IsLoaded());
-    EXPECT_EQ(doc.materials.GetAt(3)->GetTexturePath(), tempDir + "/missing.png");
     EXPECT_EQ(doc.materials.GetAt(2)->GetTexturePath(), "");
+    EXPECT_FALSE(doc.materials.GetAt(3)->IsLoaded());
+}
+
+// One library named under several spellings of its path (and through a
+// link) was read once per spelling, each reading adding every material
+// again; and ten materials naming one texture atlas decoded it ten times,
+// each holding its own pixels. The library is read once, each name makes
+// one material, and the atlas is decoded once and held once.
+TEST_F(ObjReaderTest, ALibraryUnderManySpellingsIsReadOnceAndItsAtlasDecodedOnce) {
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 2; tga[12] = 4; tga[14] = 4; tga[16] = 24;
+    for (int i = 0; i < 16; ++i) tga.insert(tga.end(), {uint8_t(i), uint8_t(16 * i), 0x40});
+    std::filesystem::create_directory(TempPath("maps"));
+    doctest::WriteFileBytes(TempPath("maps/atlas.tga"), tga);
+    // Ten materials on the atlas, named by several spellings of its path.
+    const char* atlas[] = {"maps/atlas.tga", "./maps/atlas.tga", "maps//atlas.tga", "maps/./atlas.tga"};
+    std::string library;
+    for (int m = 0; m < 10; ++m)
+        library += "newmtl part" + std::to_string(m) + "\nmap_Kd " + atlas[m % 4] + "\n";
+    WriteFile("a.mtl", library);
+    std::filesystem::create_symlink(TempPath("a.mtl"), TempPath("link.mtl"));
+    const uint64_t decodes = PictureDecodesStarted();
+    Read("mtllib a.mtl\nmtllib ./a.mtl\nmtllib .//a.mtl\nmtllib link.mtl\nmtllib " + TempPath("a.mtl") +
+         "\nusemtl part9\n");
+    ASSERT_EQ(doc.materials.GetSize(), 11);
+    EXPECT_EQ(PictureDecodesStarted() - decodes, 1u);
+    const CMaterial& first = *doc.materials.GetAt(1);
+    ASSERT_TRUE(first.IsLoaded());
+    EXPECT_EQ(first.GetImageWidth(), 4);
+    for (int m = 0; m < 10; ++m) {
+        const CMaterial& material = *doc.materials.GetAt(m + 1);
+        EXPECT_EQ(material.GetName(), "part" + std::to_string(m));
+        EXPECT_TRUE(material.IsLoaded()) << m;
+        EXPECT_TRUE(material.SharesPictureWith(first)) << m;
+        EXPECT_EQ(material.GetTexturePixels(), first.GetTexturePixels()) << m;
+        EXPECT_EQ(material.GetTexturePath(), tempDir + "/" + atlas[m % 4]) << m;
+    }
 }
 
 // Every prefix of a file that uses each keyword either reads or throws a

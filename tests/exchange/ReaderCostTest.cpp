@@ -10,6 +10,7 @@
 
 #include "model/ObjectPool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ namespace {
 
 const SExchangeFormat kDae = {"Collada files(*.dae)", "*.dae", "dae", "Error reading dae file."};
 const SExchangeFormat kMdl = {"Half-Life Model files(*.mdl)", "*.mdl", "mdl", "Error reading MDL file."};
+// What a studio import, its undo copy and the backup may ask for, with the
+// reader's fixed allowance: far below a key per bone and frame.
+constexpr uint64_t kBytesPerFileByte = 512;
+constexpr uint64_t kBytesForAnyFile = uint64_t(12) << 20;
+// How the studio reader's refusals for size begin.
+const std::string kSequencesTooLarge = "The sequences of this model would take more than ";
+const std::string kTooManyPoses = "The sequences of this model have ";
 
 // A grid of side x side vertices (two triangles a square) bound to nothing,
 // a skeleton of bones bones, and animations animations of two keys each,
@@ -93,6 +101,35 @@ std::vector<uint8_t> RestSequences(int bones, int sequences, int frames) {
         SSequence sequence;
         sequence.label = "seq" + std::to_string(s);
         sequence.frames = frames;
+        studio.sequences.push_back(sequence);
+    }
+    return Write(studio);
+}
+
+// A studio model whose bones all turn for the first moving frames of each
+// sequence and then hold the pose they reached to the end: the held frames
+// cost the file one value per channel.
+std::vector<uint8_t> HeldPoseSequences(int bones, int sequences, int frames, int moving) {
+    using namespace mini_studio;
+    SStudio studio = Quad();
+    studio.bones.assign(static_cast<size_t>(bones), SBone{});
+    for (int b = 0; b < bones; ++b) {
+        studio.bones[static_cast<size_t>(b)].parent = b - 1;
+        studio.bones[static_cast<size_t>(b)].rotationScale = CVector3(0.001f, 0.001f, 0.001f);
+    }
+    studio.sequences.clear();
+    for (int s = 0; s < sequences; ++s) {
+        SSequence sequence;
+        sequence.label = "held" + std::to_string(s);
+        sequence.frames = frames;
+        sequence.streams.resize(static_cast<size_t>(bones));
+        for (int b = 0; b < bones; ++b) {
+            std::vector<int16_t>& stream = sequence.streams[static_cast<size_t>(b)][3];
+            stream.push_back(Span(moving, moving));
+            for (int f = 0; f < moving; ++f) stream.push_back(static_cast<int16_t>(10 * (s + b) + f + 1));
+            stream.push_back(Span(1, frames - moving));
+            stream.push_back(stream[static_cast<size_t>(moving)]);
+        }
         studio.sequences.push_back(sequence);
     }
     return Write(studio);
@@ -196,10 +233,6 @@ TEST_F(ReaderCostTest, StudioSequencesHoldWhatTheFileCarries) {
         {"rest sequences of one bone", 0, 1, 1, 2500, false},
         {"rest sequences into 50 bones", 50, 1, 2, 1000, false},
     };
-    // What the import holds, its undo copy and the backup, with the
-    // reader's fixed allowance: far below a key per bone and frame.
-    constexpr uint64_t kBytesPerFileByte = 512;
-    constexpr uint64_t kBytesForAnyFile = uint64_t(12) << 20;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const int scale : {1, 4}) {
@@ -220,7 +253,8 @@ TEST_F(ReaderCostTest, StudioSequencesHoldWhatTheFileCarries) {
             if (result == EImportResult::Failed) {
                 EXPECT_TRUE(c.mayRefuse);
                 ASSERT_FALSE(host.host.messages.empty());
-                EXPECT_EQ(host.host.messages.back().text, "Error reading MDL file.");
+                EXPECT_EQ(host.host.messages.back().text.rfind(kSequencesTooLarge, 0), 0u)
+                    << host.host.messages.back().text;
                 EXPECT_EQ(state.bones.GetSize(), c.documentBones);
                 EXPECT_EQ(state.animations.GetSize(), 0);
                 EXPECT_EQ(doc.history.GetSize(), historyBefore);
@@ -239,6 +273,106 @@ TEST_F(ReaderCostTest, StudioSequencesHoldWhatTheFileCarries) {
                 EXPECT_NEAR(rotation.w * rotation.w, 1.0f, 1e-6f);
             }
         }
+    }
+}
+
+// A model whose sequences end in a held pose was refused as if every held
+// frame held a key of its own for every bone, and a model of long still
+// sequences by a cap of 2^21 keys (frames times bones), though both import
+// in a fraction of what the bound allows. Each is imported whole at two
+// sizes a factor of 4 apart, its frames holding a pose sharing its keys.
+TEST_F(ReaderCostTest, HeldPosesAndLongStillSequencesAreImportedWhole) {
+    struct SCase {
+        const char* name;
+        int bones;
+        int sequences;  // at the smaller size; the larger has 4 times as many
+        int frames;
+        int moving;     // frames in which the bones turn; the rest hold still
+    };
+    const SCase cases[] = {
+        {"60 bones turning for 100 of 300 frames, then held", 60, 10, 300, 100},
+        // 120 sequences of 300 frames of 60 bones: 2,160,000 keys.
+        {"60 bones still for 300 frames", 60, 30, 300, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int scale : {1, 4}) {
+            SCOPED_TRACE(scale);
+            ASSERT_TRUE(doc.OnNewDocument());
+            HalfLifeBindData().Reset();
+            const int sequences = c.sequences * scale;
+            const std::vector<uint8_t> file = c.moving > 0 ? HeldPoseSequences(c.bones, sequences, c.frames, c.moving)
+                                                           : RestSequences(c.bones, sequences, c.frames);
+            const std::string path = TempPath("held.mdl");
+            doctest::WriteFileBytes(path, file);
+            host.host.messages.clear();
+            uint64_t bytes = 0;
+            ASSERT_EQ(MeteredImport(kMdl, path, ImportStudioModel, bytes), EImportResult::Imported)
+                << (host.host.messages.empty() ? "" : host.host.messages.back().text);
+            RecordProperty(std::string(c.name) + " x" + std::to_string(scale) + " bytes", std::to_string(bytes));
+            EXPECT_LE(bytes, kBytesForAnyFile + kBytesPerFileByte * file.size()) << bytes << " bytes";
+            const CState& state = *doc.workingState;
+            ASSERT_EQ(state.bones.GetSize(), c.bones);
+            ASSERT_EQ(state.animations.GetSize(), sequences);
+            for (const CAnimation* animation : state.animations) {
+                ASSERT_EQ(animation->Frames.GetCount(), c.frames);
+                const CAnimationKeys& first = animation->Frames.GetAt(0).Keys;
+                const CAnimationKeys& reached = animation->Frames.GetAt(std::max(c.moving - 1, 0)).Keys;
+                const CAnimationKeys& held = animation->Frames.GetAt((c.moving + c.frames) / 2).Keys;
+                ASSERT_EQ(held.GetCount(), c.bones);
+                // The held frames share the block of the pose reached.
+                EXPECT_TRUE(held.IsShared());
+                EXPECT_EQ(held.SharedBlock(), reached.SharedBlock());
+                EXPECT_EQ(held.GetCapacity(), 0);
+                for (int b = 0; b < c.bones; ++b) {
+                    EXPECT_EQ(held.GetAt(b).Rotation, reached.GetAt(b).Rotation) << b;
+                    EXPECT_EQ(held.GetAt(b).Bone, state.bones.GetAt(b));
+                    if (c.moving > 0) EXPECT_NE(held.GetAt(b).Rotation, first.GetAt(b).Rotation) << b;
+                }
+            }
+        }
+    }
+}
+
+// The bounds that remain refuse by what the import would truly hold or
+// decode, and say so: frames of no bones (each holds a frame record, and
+// counts as one pose to decode), and frames of 128 bones, just within and
+// just past 2^24 poses.
+TEST_F(ReaderCostTest, StudioSequencesBeyondTheBoundsAreRefusedByTheirSize) {
+    struct SCase {
+        int bones;
+        int frames;
+        const std::string& message;
+    };
+    const SCase cases[] = {
+        {0, 1 << 24, kSequencesTooLarge},
+        {0, (1 << 24) + 1, kTooManyPoses},
+        {128, 1 << 17, kSequencesTooLarge},
+        {128, (1 << 17) + 1, kTooManyPoses},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bones) + " bones, " + std::to_string(c.frames) + " frames");
+        ASSERT_TRUE(doc.OnNewDocument());
+        HalfLifeBindData().Reset();
+        const int materials = doc.materials.GetSize();
+        const std::string path = TempPath("bound.mdl");
+        doctest::WriteFileBytes(path, RestSequences(c.bones, 1, c.frames));
+        host.host.messages.clear();
+        uint64_t bytes = 0;
+        EXPECT_EQ(MeteredImport(kMdl, path, ImportStudioModel, bytes), EImportResult::Failed);
+        ASSERT_FALSE(host.host.messages.empty());
+        const std::string& text = host.host.messages.back().text;
+        EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+        if (&c.message == &kTooManyPoses)
+            EXPECT_NE(text.find("; an import decodes at most 16,777,216."), std::string::npos) << text;
+        else
+            EXPECT_NE(text.find(" MB of memory; an import may hold at most 4 MB plus 128 bytes per byte"),
+                      std::string::npos) << text;
+        EXPECT_EQ(doc.workingState->bones.GetSize(), 0);
+        EXPECT_EQ(doc.workingState->animations.GetSize(), 0);
+        EXPECT_EQ(doc.materials.GetSize(), materials);
+        // Refused before the frames were built.
+        EXPECT_LE(bytes, uint64_t(16) << 20);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "../document/DocFixtures.h"
+#include "../tools/AllocationMeter.h"
 #include "animation/Animation.h"
 #include "exchange/ExchangeFrame.h"
 #include "exchange/HalfLifeBindData.h"
@@ -233,6 +234,31 @@ TEST_F(SmdSequenceTest, WrittenChainReadsBack) {
     EXPECT_EQ(target.clears, 3);
     ASSERT_EQ(target.segments.size(), 3u);
     EXPECT_EQ(target.vertexPositions.size(), 4u);
+}
+
+// Each frame's key list grew by a block of 64 keys: a sequence of one bone
+// held some 7 KB per frame of about 30 bytes in the file. A frame now holds
+// room for exactly its keys, at two sizes a factor of 4 apart.
+TEST_F(SmdSequenceTest, FramesHoldWhatTheirLinesCarry) {
+    AddBone(0, 1, 0, -1);
+    for (const int frames : {2000, 8000}) {
+        SCOPED_TRACE(frames);
+        std::string text = "version 1\nnodes\n0 \"root\" -1\nend\nskeleton\n";
+        for (int f = 0; f < frames; ++f) text += "time " + std::to_string(f) + "\n0 0 1 0 0 0 0.5\n";
+        text += "end\n";
+        target.animations.clear();
+        uint64_t bytes = 0;
+        {
+            const CAllocationMeter meter;
+            Read(text);
+            bytes = meter.Bytes();
+        }
+        ASSERT_EQ(target.animations.size(), 1u);
+        ASSERT_EQ(target.animations[0]->Frames.GetCount(), frames);
+        EXPECT_EQ(target.animations[0]->Frames.GetAt(frames - 1).Keys.GetCapacity(), 1);
+        RecordProperty("bytes per file byte at " + std::to_string(frames) + " frames", std::to_string(bytes / text.size()));
+        EXPECT_LE(bytes, 32 * text.size()) << bytes << " bytes for " << text.size();
+    }
 }
 
 TEST_F(SmdSequenceTest, SkeletonChecksAddNothing) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "ClassRecordHelpers.h"
 #include "model/AxisLabelPicture.h"
@@ -285,6 +286,57 @@ TEST_F(MaterialTest, ReloadReadsTheFileAgain)
     EXPECT_EQ(material.GetTexturePixels()[1], 255);
     EXPECT_EQ(uploader.released.size(), 1u);
     EXPECT_EQ(uploader.uploads.size(), 2u);
+}
+
+// Materials naming one picture file, under any spelling of its path or
+// through a link, once decoded it each and held their own pixels: now the
+// file is decoded and uploaded once, and its textures go with the last
+// material holding it. A file written again is a new picture.
+TEST_F(MaterialTest, MaterialsNamingOnePictureDecodeAndHoldItOnce)
+{
+    const std::string path = WriteSplitImage("atlas.tga", 300, 100, 150);
+    const std::string folder = fs::path(path).parent_path().string();
+    fs::create_symlink(path, PathOf("link.tga"));
+    const std::string spellings[] = {path, folder + "/./atlas.tga", folder + "//atlas.tga", PathOf("link.tga")};
+    const uint64_t decodes = PictureDecodesStarted();
+    std::vector<std::unique_ptr<CMaterial>> materials;
+    for (int m = 0; m < 10; ++m) {
+        materials.push_back(std::make_unique<CMaterial>());
+        ASSERT_TRUE(materials.back()->LoadTexture(spellings[m % 4])) << m;
+    }
+    EXPECT_EQ(PictureDecodesStarted() - decodes, 1u);
+    ASSERT_EQ(uploader.uploads.size(), 1u);
+    const CMaterial& first = *materials.front();
+    for (int m = 0; m < 10; ++m) {
+        const CMaterial& material = *materials[size_t(m)];
+        EXPECT_TRUE(material.SharesPictureWith(first)) << m;
+        EXPECT_TRUE(material.IsLoaded());
+        EXPECT_EQ(material.GetTexturePath(), spellings[m % 4]);
+        EXPECT_EQ(material.GetImageWidth(), 300);
+        EXPECT_EQ(material.GetTextureWidth(), 512);
+        EXPECT_EQ(material.GetTexturePixels().data(), first.GetTexturePixels().data());
+        EXPECT_EQ(material.GetThumbnailPixels().data(), first.GetThumbnailPixels().data());
+        EXPECT_EQ(material.GetTextureNames(), first.GetTextureNames());
+    }
+    const PaneTextureNames names = first.GetTextureNames();
+    materials.resize(1);
+    EXPECT_TRUE(uploader.released.empty()) << "a material still shows the picture";
+    EXPECT_EQ(materials.front()->GetTexturePixels()[0], 255);  // red on the left
+
+    // Written again, the file is decoded again; the old picture stays with
+    // the material that holds it until it loads again.
+    WriteSplitImage("atlas.tga", 64, 64, 0);
+    CMaterial changed;
+    ASSERT_TRUE(changed.LoadTexture(spellings[1]));
+    EXPECT_EQ(PictureDecodesStarted() - decodes, 2u);
+    EXPECT_FALSE(changed.SharesPictureWith(*materials.front()));
+    EXPECT_EQ(changed.GetImageWidth(), 64);
+    EXPECT_EQ(materials.front()->GetImageWidth(), 300);
+    ASSERT_TRUE(materials.front()->ReloadTexture());
+    EXPECT_TRUE(materials.front()->SharesPictureWith(changed));
+    EXPECT_EQ(PictureDecodesStarted() - decodes, 2u);
+    ASSERT_EQ(uploader.released.size(), 1u);
+    EXPECT_EQ(uploader.released[0], names);
 }
 
 TEST(MaterialSizeTest, PixelBufferSizeIsComputedWithoutOverflow)

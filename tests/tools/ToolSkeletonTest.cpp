@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "model/Vertex.h"
 #include "tools/GameDataRefs.h"
 #include "tools/ToolSkeleton.h"
+#include "AllocationMeter.h"
 #include "ToolDriver.h"
 
 namespace {
@@ -180,6 +182,141 @@ TEST_P(DeleteBoneTest, DeletingBoneTwoOfFiveKeepsEveryIndexConsistent) {
 
 INSTANTIATE_TEST_SUITE_P(Selection, DeleteBoneTest,
                          testing::Values(SDeleteCase{4, 3}, SDeleteCase{2, -1}, SDeleteCase{1, 1}, SDeleteCase{-1, -1}));
+
+// A bone added to a model of many bones and one long animation copied
+// every key of every frame, and the undo step copied them again. Frames
+// share blocks of keys (rest keys, or a reader's pose), holding beside them
+// only the keys in which they differ: the block gets the new bone's rest key
+// once for all the frames sharing it, and a click asks for memory near the
+// size of the new keys (one per frame), at two sizes a factor of 4 apart.
+TEST_F(SkeletonTest, AddingABoneAsksForMemoryNearTheSizeOfItsNewKeys) {
+    struct SSize {
+        int bones, frames;
+    };
+    for (const SSize size : {SSize{50, 250}, SSize{200, 1000}}) {
+        SCOPED_TRACE(std::to_string(size.bones) + " bones, " + std::to_string(size.frames) + " frames");
+        driver.doc.OnNewDocument();
+        tool.SetSelectedBone(-1);
+        std::vector<int> parents;
+        for (int b = 0; b < size.bones; ++b) parents.push_back(b - 1);
+        AddBones(parents);
+        auto* animation = new CAnimation();
+        animation->SetName("Long");
+        animation->CreateFrames(size.frames, Bones(), driver.doc.workingState->vertices);
+        // Every frame turns bone 1, as a reader keeps it: one key beside the rest keys.
+        for (int f = 0; f < size.frames; ++f) {
+            CAnimationKeys& keys = animation->Frames.GetAt(f).Keys;
+            CAnimationKey key = static_cast<const CAnimationKeys&>(keys).GetAt(1);
+            key.Rotation = CQuaternion(0, 0, 0.001f * static_cast<float>(f), 1);
+            keys.SetKey(1, key);
+        }
+        driver.doc.AddAnimation(animation);
+        driver.doc.SaveState("Rig");
+        tool.SetSelectedBone(size.bones - 1);
+
+        const CAllocationMeter meter;
+        driver.Click({1.5f, 0, -40});
+        const uint64_t bytes = meter.Bytes();
+        RecordProperty("bytes at " + std::to_string(size.bones) + " bones", std::to_string(bytes));
+        ASSERT_EQ(Bones().GetSize(), size.bones + 1);
+        EXPECT_EQ(driver.UndoLabel(), "Create Bone");
+        const uint64_t newKeys = uint64_t(size.frames) * sizeof(CAnimationKey);
+        // Today's frames and keys: a copy of every key was some 2 x bones
+        // times the new keys.
+        EXPECT_LE(bytes, 3 * newKeys + 4 * uint64_t(size.bones) * sizeof(CAnimationKey) + (64 << 10)) << bytes;
+        ExpectKeysInStep();
+        const CAnimation& after = *driver.doc.workingState->animations[0];
+        for (int f : {0, size.frames / 2, size.frames - 1}) {
+            const CAnimationKeys& keys = after.Frames.GetAt(f).Keys;
+            EXPECT_TRUE(keys.IsShared()) << f;
+            EXPECT_FLOAT_EQ(keys.GetAt(1).Rotation.z, 0.001f * static_cast<float>(f));
+            EXPECT_EQ(keys.GetAt(size.bones).Rotation, CQuaternion());
+            EXPECT_EQ(keys.GetAt(size.bones).Position, CVector3(1.5f, 0, -40));
+        }
+    }
+    // Saved and opened again, the frames share the rest keys as before,
+    // each holding its one turned key beside them.
+    ExpectSameAfterReopen();
+    const CAnimation& reopened = *driver.doc.workingState->animations[0];
+    const CAnimationKeys& keys = reopened.Frames.GetAt(reopened.Frames.GetCount() - 1).Keys;
+    EXPECT_TRUE(keys.IsShared());
+    EXPECT_EQ(keys.GetCapacity(), 1);
+    EXPECT_EQ(keys.SharedBlock(), reopened.Frames.GetAt(0).Keys.SharedBlock());
+}
+
+// Adding, inserting and deleting bones of frames that share blocks of keys
+// (one block for several frames, one of a frame's own, and keys beside
+// them) keeps every key with its bone, through an undo, a redo and a save.
+TEST_F(SkeletonTest, BoneEditsKeepSharedKeysInStep) {
+    AddBones({-1, 0, 1, 2});
+    auto* animation = new CAnimation();
+    animation->SetName("Shared");
+    // Frames 0 to 3 share one block, frames 4 to 7 each a block of their
+    // own; the even frames hold a key beside theirs. Key k of frame f
+    // carries the marker (k + 1, f).
+    auto block = [&](int f) {
+        auto keys = std::make_shared<CAnimationKeys::Block>();
+        for (int k = 0; k < Bones().GetSize(); ++k) {
+            CAnimationKey key;
+            key.Bone = Bones()[k];
+            key.Position = PositionOf(Bones()[k]);
+            key.Rotation = CQuaternion(static_cast<float>(k + 1), static_cast<float>(f), 0, 1);
+            keys->Add(key);
+        }
+        return std::shared_ptr<const CAnimationKeys::Block>(std::move(keys));
+    };
+    const auto common = block(0);
+    for (int f = 0; f < 8; ++f) {
+        CAnimation::Frame frame;
+        frame.Keys.Share(f < 4 ? common : block(f));
+        if (f % 2 == 0) {
+            CAnimationKey key = frame.Keys.SharedBlock()->GetAt(2);
+            key.Rotation = CQuaternion(3, static_cast<float>(f), 0, 1);
+            frame.Keys.SetKey(2, key);
+        }
+        animation->Frames.Add(frame);
+    }
+    animation->UpdateFrameTimes();
+    driver.doc.AddAnimation(animation);
+    driver.doc.SaveState("Rig");
+    // The rotation key `old` (an index before the edits, -1 for a new
+    // bone's rest key) has in frame f.
+    auto expected = [](int old, int f) {
+        if (old < 0) return CQuaternion();
+        const bool ownMarker = f >= 4 || (old == 2 && f % 2 == 0);
+        return CQuaternion(static_cast<float>(old + 1), ownMarker ? static_cast<float>(f) : 0.0f, 0, 1);
+    };
+    auto expectKeys = [&](const std::vector<int>& oldIndices) {
+        ExpectKeysInStep();
+        const CAnimation& now = *driver.doc.workingState->animations[0];
+        for (int f = 0; f < 8; ++f) {
+            const CAnimationKeys& keys = now.Frames.GetAt(f).Keys;
+            ASSERT_EQ(keys.GetCount(), static_cast<int>(oldIndices.size()));
+            for (size_t k = 0; k < oldIndices.size(); ++k)
+                EXPECT_EQ(keys.GetAt(static_cast<int>(k)).Rotation, expected(oldIndices[k], f)) << f << " " << k;
+        }
+    };
+    // A bone below bone 3, one inserted before bone 2, then bone 1 deleted.
+    tool.SetSelectedBone(3);
+    driver.Click({1.5f, 0, -40});
+    expectKeys({0, 1, 2, 3, -1});
+    tool.SetSelectedBone(2);
+    Bones()[2]->selected = true;
+    tool.Dialog().Click(CToolSkeleton::ID_INSERT_BEFORE);
+    expectKeys({0, 1, -1, 2, 3, -1});
+    SetMode(CToolSkeleton::MODE_DELETE);
+    driver.Click({3, 0, 0});
+    ASSERT_EQ(Bones().GetSize(), 5);
+    expectKeys({0, -1, 2, 3, -1});
+    const CAnimation& edited = *driver.doc.workingState->animations[0];
+    EXPECT_EQ(edited.Frames.GetAt(1).Keys.SharedBlock(), edited.Frames.GetAt(3).Keys.SharedBlock())
+        << "the frames still share one block";
+    driver.Undo();
+    expectKeys({0, 1, -1, 2, 3, -1});
+    driver.Redo();
+    expectKeys({0, -1, 2, 3, -1});
+    ExpectSameAfterReopen();
+}
 
 TEST_F(SkeletonTest, DeleteWithNothingUnderTheCursorStillRecordsAStep) {
     AddBones({-1, 0});
