@@ -426,9 +426,10 @@ TEST_F(EndlessDrags, AFilletedBoxInStagesHandledLateIsTheBoxOfTheHandsStages) {
     }
 }
 
-// A quick camera drag (a press, one move of 60 pixels, the release) handled
-// after the release: the camera moves all the way, a middle-button pan in
-// the Front view 12 units and an orbit of the perspective view 30 degrees.
+// A quick camera drag (a press, one move of 60 pixels, the release, and the
+// hand moving on 100 pixels) handled after all of it: the camera moves by
+// the motion made while the button was down, a middle-button pan in the
+// Front view 12 units and an orbit of the perspective view 30 degrees.
 TEST_F(EndlessDrags, AQuickCameraDragHandledLateMovesTheCameraAllTheWay) {
     for (bool hidden : {true, false}) {
         SCOPED_TRACE(hidden ? "cursor hidden while dragging" : "cursor shown");
@@ -439,6 +440,7 @@ TEST_F(EndlessDrags, AQuickCameraDragHandledLateMovesTheCameraAllTheWay) {
         LateButton(2, true);
         LateMove(60, 0);
         LateButton(2, false);
+        LateSlide(100, 0);
         ASSERT_TRUE(CatchUp(releases + 1));
         EXPECT_NEAR(front->camera.panX, 12.0f, 1e-3f);
         EXPECT_NEAR(front->camera.panY, 0.0f, 1e-3f);
@@ -451,6 +453,7 @@ TEST_F(EndlessDrags, AQuickCameraDragHandledLateMovesTheCameraAllTheWay) {
         LateButton(1, true);
         LateMove(60, 0);
         LateButton(1, false);
+        LateSlide(100, 0);
         ASSERT_TRUE(CatchUp(releases + 2));
         EXPECT_NEAR(orbit->yaw, yaw + 30.0f, 1e-3f);
         EXPECT_NEAR(orbit->pitch, pitch, 1e-3f);
