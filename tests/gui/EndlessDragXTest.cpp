@@ -152,6 +152,18 @@ protected:
         doc->SaveState("Quad");
     }
 
+    // The drag was one "Extrude" step that moved the quad out by depth
+    // units, and the pointer shows again; undone for the next round.
+    void ExpectExtrudedBy(float depth, int history) {
+        ASSERT_EQ(doc->historyIndex, history + 1) << "the drag is one undo step";
+        EXPECT_EQ(UndoText(), "Undo \"Extrude\"\tCtrl+Z");
+        ASSERT_EQ(doc->selectedVertices.GetSize(), 4);
+        for (const CVertex* vertex : doc->selectedVertices) EXPECT_NEAR(std::fabs(vertex->z), depth, 1e-3f);
+        EXPECT_FALSE(front->IsCursorHidden());
+        frame->RunCommand(ID_EDIT_UNDO);
+        ASSERT_EQ(UndoText(), "Undo \"Quad\"\tCtrl+Z");
+    }
+
     // The extent along z of a group's vertices.
     static float Depth(const CGroup& group) {
         float low = INFINITY, high = -INFINITY;
@@ -207,6 +219,36 @@ protected:
         return PumpUntil([&] { return frame->GetActiveView() == view; }) && (Pump(3), true);
     }
 
+    // A shape of three stages made while the program is busy: from a hover
+    // at the client pixel from, a drag by drag, a release, a move by second,
+    // a click, a move by third, a click. With eachStage the program catches
+    // up after each stage's moves, else only at the end.
+    void LateThreeStages(wxPoint from, wxPoint drag, wxPoint second, wxPoint third, bool eachStage) {
+        const int releases = counter.releases.load();
+        ASSERT_TRUE(HoverAt(from));
+        LateButton(1, true);
+        LateSlide(drag.x, drag.y);
+        LateButton(1, false);
+        LateSlide(second.x, second.y);
+        if (eachStage) {
+            ASSERT_TRUE(CatchUp(releases + 1));
+        }
+        LateClick();
+        LateSlide(third.x, third.y);
+        if (eachStage) {
+            ASSERT_TRUE(CatchUp(releases + 2));
+        }
+        LateClick();
+        ASSERT_TRUE(CatchUp(releases + 3));
+    }
+
+    // One step named label made one group more.
+    void ExpectOneNewGroup(const std::string& label, int history, int groups) {
+        ASSERT_EQ(doc->historyIndex, history + 1) << "no shape was made";
+        EXPECT_EQ(UndoText(), "Undo \"" + label + "\"\tCtrl+Z");
+        ASSERT_EQ(doc->workingState->groups.GetSize(), groups + 1);
+    }
+
     // The vertices of the group made last.
     std::vector<const CVertex*> NewestVertices() const {
         std::vector<const CVertex*> vertices;
@@ -237,13 +279,8 @@ TEST_F(EndlessDrags, AnExtrusionInStepsEndsWhereOneLongMoveEnds) {
         Button(1, true);
         StepRight(steps, 60 / steps);
         ASSERT_TRUE(Button(1, false)) << "the view did not take the release";
-        ASSERT_EQ(doc->historyIndex, history + 1) << "the drag is one undo step";
-        EXPECT_EQ(UndoText(), "Undo \"Extrude\"\tCtrl+Z");
-        ASSERT_EQ(doc->selectedVertices.GetSize(), 4);
-        for (const CVertex* vertex : doc->selectedVertices) EXPECT_NEAR(std::fabs(vertex->z), 12.0f, 1e-3f);
-        EXPECT_FALSE(front->IsCursorHidden());
-        frame->RunCommand(ID_EDIT_UNDO);
-        ASSERT_EQ(UndoText(), "Undo \"Quad\"\tCtrl+Z");
+        ExpectExtrudedBy(12.0f, history);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -317,13 +354,8 @@ TEST_F(EndlessDrags, AnExtrusionHandledLateTakesNoMotionAfterTheRelease) {
         LateButton(1, false);
         LateSlide(100, 0);
         ASSERT_TRUE(CatchUp(releases + 1)) << "the view did not take the release";
-        ASSERT_EQ(doc->historyIndex, history + 1) << "the drag is one undo step";
-        EXPECT_EQ(UndoText(), "Undo \"Extrude\"\tCtrl+Z");
-        ASSERT_EQ(doc->selectedVertices.GetSize(), 4);
-        for (const CVertex* vertex : doc->selectedVertices) EXPECT_NEAR(std::fabs(vertex->z), 14.0f, 1e-3f);
-        EXPECT_FALSE(front->IsCursorHidden());
-        frame->RunCommand(ID_EDIT_UNDO);
-        ASSERT_EQ(UndoText(), "Undo \"Quad\"\tCtrl+Z");
+        ExpectExtrudedBy(14.0f, history);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -339,26 +371,11 @@ TEST_F(EndlessDrags, ATubeInStagesHandledLateIsTheTubeOfTheHandsStages) {
         ChooseTool(TOOL_TUBE, ID_TOOL_TUBE);
         if (HasFatalFailure()) return;
         const int history = doc->historyIndex, groups = doc->workingState->groups.GetSize();
-        const int releases = counter.releases.load();
         const wxPoint from = centre + wxPoint(-100, 20);
-        ASSERT_TRUE(HoverAt(from));
-        LateButton(1, true);
-        LateSlide(50, 0);  // radius 10
-        LateButton(1, false);
-        LateSlide(-20, 0);  // inner radius 6
-        if (eachStage) {
-            ASSERT_TRUE(CatchUp(releases + 1));
-        }
-        LateClick();
-        LateSlide(100, 0);  // height 20
-        if (eachStage) {
-            ASSERT_TRUE(CatchUp(releases + 2));
-        }
-        LateClick();
-        ASSERT_TRUE(CatchUp(releases + 3));
-        ASSERT_EQ(doc->historyIndex, history + 1) << "no tube was made";
-        EXPECT_EQ(UndoText(), "Undo \"Create Tube\"\tCtrl+Z");
-        ASSERT_EQ(doc->workingState->groups.GetSize(), groups + 1);
+        // Radius 10, inner radius 6, height 20.
+        LateThreeStages(from, wxPoint(50, 0), wxPoint(-20, 0), wxPoint(100, 0), eachStage);
+        ExpectOneNewGroup("Create Tube", history, groups);
+        if (HasFatalFailure()) return;
         const CVector3 axis = PointAt(from);
         float inner = INFINITY, outer = 0.0f, low = INFINITY, high = -INFINITY;
         for (const CVertex* v : NewestVertices()) {
@@ -386,27 +403,12 @@ TEST_F(EndlessDrags, AFilletedBoxInStagesHandledLateIsTheBoxOfTheHandsStages) {
         box->FilletSegments = 2;
         box->UpdateDialog();
         const int history = doc->historyIndex, groups = doc->workingState->groups.GetSize();
-        const int releases = counter.releases.load();
-        ASSERT_TRUE(HoverAt(centre + wxPoint(-60, 40)));
-        LateButton(1, true);
-        LateSlide(100, -60);
-        LateButton(1, false);
-        LateSlide(100, 0);  // length 20
-        if (eachStage) {
-            ASSERT_TRUE(CatchUp(releases + 1));
-        }
-        LateClick();
-        LateSlide(10, 0);  // fillet 2
-        if (eachStage) {
-            ASSERT_TRUE(CatchUp(releases + 2));
-        }
-        LateClick();
-        ASSERT_TRUE(CatchUp(releases + 3));
+        // Base 20 x 12, length 20, fillet 2.
+        LateThreeStages(centre + wxPoint(-60, 40), wxPoint(100, -60), wxPoint(100, 0), wxPoint(10, 0), eachStage);
         box->FilletSegments = 0;
         box->UpdateDialog();
-        ASSERT_EQ(doc->historyIndex, history + 1) << "no box was made";
-        EXPECT_EQ(UndoText(), "Undo \"Create Box\"\tCtrl+Z");
-        ASSERT_EQ(doc->workingState->groups.GetSize(), groups + 1);
+        ExpectOneNewGroup("Create Box", history, groups);
+        if (HasFatalFailure()) return;
         CVector3 low(INFINITY, INFINITY, INFINITY), high(-INFINITY, -INFINITY, -INFINITY);
         const std::vector<const CVertex*> vertices = NewestVertices();
         for (const CVertex* v : vertices) {
