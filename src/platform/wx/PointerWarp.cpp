@@ -273,8 +273,9 @@ bool MovePointerBy(wxWindow& window, int dx, int dy) {
     return true;
 }
 
-wxMouseState PointerOfEvent(wxWindow& window, const wxMouseEvent& event) {
+wxMouseState PointerOfEvent(wxWindow& window, const wxMouseEvent& event, bool* recorded) {
     wxMouseState state = event;
+    if (recorded != nullptr) *recorded = false;
     CPointerRecord& record = CPointerRecord::Get();
     record.Install();
     if (!record.IsOn()) return state;
@@ -302,7 +303,9 @@ wxMouseState PointerOfEvent(wxWindow& window, const wxMouseEvent& event) {
             found = record.FindButton(event.ButtonUp() ? SRecordedEvent::Release : SRecordedEvent::Press, xButton,
                                       time);
     }
-    if (found != nullptr) state.SetPosition(window.ScreenToClient(record.PositionNow(*found)));
+    if (found == nullptr) return state;
+    state.SetPosition(window.ScreenToClient(record.PositionNow(*found)));
+    if (recorded != nullptr) *recorded = true;
     return state;
 }
 
@@ -312,7 +315,9 @@ CEndlessPointer::CEndlessPointer() {
 }
 
 wxMouseState CEndlessPointer::Read(wxWindow& window, const wxMouseEvent& event) {
-    const wxMouseState state = PointerOfEvent(window, event);
+    bool recorded = false;
+    wxMouseState state = PointerOfEvent(window, event, &recorded);
+    if (!recorded && m_holding) state.SetPosition(window.ScreenToClient(wxGetMousePosition()));
     m_read = state.GetPosition();
     return state;
 }
@@ -320,11 +325,13 @@ wxMouseState CEndlessPointer::Read(wxWindow& window, const wxMouseEvent& event) 
 bool CEndlessPointer::MoveTo(wxWindow& window, int x, int y) {
     if (!MovePointerBy(window, x - m_read.x, y - m_read.y)) return false;
     m_read = wxPoint(x, y);
+    m_holding = true;
     return true;
 }
 
 bool CEndlessPointer::MoveBy(wxWindow& window, int dx, int dy) {
     if (!MovePointerBy(window, dx, dy)) return false;
     m_read += wxPoint(dx, dy);
+    m_holding = true;
     return true;
 }

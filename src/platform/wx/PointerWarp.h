@@ -37,8 +37,9 @@ bool MovePointerBy(wxWindow& window, int dx, int dy);
 // buttons and keys held at that moment. A move stands for all the motion
 // the server reported after it up to the next press or release, so a move
 // handled late never takes in motion made after a later release. Without
-// the server's record (another display system) the event's own values.
-wxMouseState PointerOfEvent(wxWindow& window, const wxMouseEvent& event);
+// the server's record of it (another display system, or an event the
+// program made itself) the event's own values, and recorded is set false.
+wxMouseState PointerOfEvent(wxWindow& window, const wxMouseEvent& event, bool* recorded = nullptr);
 
 // The pointer of one window's endless drags: every mouse event goes through
 // Read, every move of the pointer through MoveTo or MoveBy.
@@ -46,16 +47,20 @@ class CEndlessPointer {
 public:
     CEndlessPointer();
     // The event as it happened (PointerOfEvent); its position is the one
-    // MoveTo measures from.
+    // MoveTo measures from. An event the server has no record of, while
+    // the pointer is held, takes the pointer's position now: its own
+    // position knows nothing of the moves made.
     wxMouseState Read(wxWindow& window, const wxMouseEvent& event);
     // Puts the pointer at (x, y) as the last Read saw it: moves it by the
-    // offset from that position, so motion made since then is kept.
+    // offset from that position, so motion made since then is kept. Holds
+    // the pointer until Release.
     bool MoveTo(wxWindow& window, int x, int y);
-    // Moves the pointer back by the offset.
+    // Moves the pointer back by the offset; holds it until Release.
     bool MoveBy(wxWindow& window, int dx, int dy);
     // The drag is over.
-    void Release() {}
+    void Release() { m_holding = false; }
 
 private:
     wxPoint m_read;
+    bool m_holding = false;
 };
