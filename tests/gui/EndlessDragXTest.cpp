@@ -192,12 +192,12 @@ protected:
     void LateMove(int dx, int dy) {
         XTestFakeRelativeMotionEvent(xDisplay, dx, dy, CurrentTime);
         XSync(xDisplay, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     void LateButton(unsigned button, bool down) {
         XTestFakeButtonEvent(xDisplay, button, down ? True : False, CurrentTime);
         XSync(xDisplay, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     void LateClick() {
         LateButton(1, true);
