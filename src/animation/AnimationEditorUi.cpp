@@ -57,14 +57,16 @@ double ProcessorSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The flags the posing reads from a mouse event.
-unsigned MouseFlags(const wxMouseEvent& event) {
+// The flags the posing reads from a mouse event, with the buttons and keys
+// held when it happened (at).
+unsigned MouseFlags(const wxMouseEvent& event, const wxMouseState& at) {
     unsigned flags = 0;
-    if (event.LeftIsDown()) flags |= MK_LEFT;
-    if (event.ControlDown()) flags |= MK_CTRL;
-    if (event.MiddleIsDown() || event.GetButton() == wxMOUSE_BTN_MIDDLE) flags |= MK_MIDDLE;
+    if (at.LeftIsDown()) flags |= MK_LEFT;
+    if (at.ControlDown()) flags |= MK_CTRL;
+    if (at.MiddleIsDown() || event.GetButton() == wxMOUSE_BTN_MIDDLE) flags |= MK_MIDDLE;
     return flags;
 }
+unsigned MouseFlags(const wxMouseEvent& event) { return MouseFlags(event, event); }
 
 int ModeOfMenuCommand(int command) {
     for (int mode = 0; mode < 8; ++mode)
@@ -344,12 +346,13 @@ void CAnimationEditorFrame::OnPaintCanvas() {
 void CAnimationEditorFrame::OnCanvasLeftDown(wxMouseEvent& event) {
     const int height = Canvas->GetClientSize().GetHeight();
     const int width = Canvas->GetClientSize().GetWidth();
-    const wxPoint p = m_pointer.Read(*Canvas, event.GetPosition());
+    const wxMouseState at = m_pointer.Read(*Canvas, event);
+    const wxPoint p = at.GetPosition();
     Preview.lastMouseX = p.x;
     Preview.lastMouseY = p.y;
     if (!CFilmstrip::InStrip(p.y, height)) {
         if (!Canvas->HasCapture()) Canvas->CaptureMouse();
-        Preview.OnLButtonDown(MouseFlags(event) | (event.MiddleDown() ? MK_MIDDLE : MK_LEFT), p.x, p.y);
+        Preview.OnLButtonDown(MouseFlags(event, at) | (event.MiddleDown() ? MK_MIDDLE : MK_LEFT), p.x, p.y);
         return;
     }
     if (CurrentAnimation != nullptr && CFilmstrip::Overflows(width, height, CurrentAnimation->Frames.GetCount())) {
@@ -362,7 +365,8 @@ void CAnimationEditorFrame::OnCanvasLeftDown(wxMouseEvent& event) {
 void CAnimationEditorFrame::OnCanvasMotion(wxMouseEvent& event) {
     const int height = Canvas->GetClientSize().GetHeight();
     const int width = Canvas->GetClientSize().GetWidth();
-    const wxPoint p = m_pointer.Read(*Canvas, event.GetPosition());
+    const wxMouseState at = m_pointer.Read(*Canvas, event);
+    const wxPoint p = at.GetPosition();
     const int dx = p.x - Preview.lastMouseX;
     CFilmstrip& strip = Preview.Filmstrip;
     if (strip.DragArmed && CurrentAnimation != nullptr) {
@@ -371,7 +375,7 @@ void CAnimationEditorFrame::OnCanvasMotion(wxMouseEvent& event) {
         strip.ScrollTo(CFilmstrip::SCROLL_DRAGGED, width, height, CurrentAnimation->Frames.GetCount(), CurrentFrame);
     }
     if (!CFilmstrip::InStrip(p.y, height) || Canvas->HasCapture()) {
-        if (!strip.DragArmed) Preview.OnMouseMove(MouseFlags(event), p.x, p.y);
+        if (!strip.DragArmed) Preview.OnMouseMove(MouseFlags(event, at), p.x, p.y);
     }
     if (CFilmstrip::InStrip(p.y, height) && CurrentAnimation != nullptr) {
         if (strip.DragArmed && !strip.Dragging) strip.Dragging = true;
@@ -387,10 +391,11 @@ void CAnimationEditorFrame::OnCanvasMotion(wxMouseEvent& event) {
 
 void CAnimationEditorFrame::OnCanvasLeftUp(wxMouseEvent& event) {
     const int height = Canvas->GetClientSize().GetHeight();
-    const wxPoint p = m_pointer.Read(*Canvas, event.GetPosition());
+    const wxMouseState at = m_pointer.Read(*Canvas, event);
+    const wxPoint p = at.GetPosition();
     CFilmstrip& strip = Preview.Filmstrip;
     if (!CFilmstrip::InStrip(p.y, height)) {
-        Preview.OnLButtonUp(MouseFlags(event) | (event.MiddleUp() ? MK_MIDDLE : 0u), p.x, p.y);
+        Preview.OnLButtonUp(MouseFlags(event, at) | (event.MiddleUp() ? MK_MIDDLE : 0u), p.x, p.y);
     } else if (CurrentAnimation != nullptr && !Playing && !strip.Dragging) {
         const int picture = strip.PictureAt(p.x, p.y, height, CurrentAnimation->Frames.GetCount());
         if (picture >= 0) {

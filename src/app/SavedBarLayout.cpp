@@ -229,6 +229,25 @@ std::string FindCrowdedViewportsFault(wxAuiManager& manager, const std::string& 
     return "";
 }
 
+namespace {
+
+// Whether a floating panel of this size on a work area leaves a strip of it
+// beside the panel, across the whole area, where the viewports keep
+// kUsableViewportsWidth x kUsableViewportsHeight pixels: at its saved place,
+// or at the best place when the manager places it (a default place).
+bool LeavesViewportsRoom(const wxRect& area, const wxPoint& place, const wxSize& size) {
+    if (place == wxDefaultPosition)
+        return area.width - size.x >= kUsableViewportsWidth || area.height - size.y >= kUsableViewportsHeight;
+    const wxRect panel(place, size);
+    if (!panel.Intersects(area)) return true;
+    return panel.GetLeft() - area.GetLeft() >= kUsableViewportsWidth ||
+           area.GetRight() - panel.GetRight() >= kUsableViewportsWidth ||
+           panel.GetTop() - area.GetTop() >= kUsableViewportsHeight ||
+           area.GetBottom() - panel.GetBottom() >= kUsableViewportsHeight;
+}
+
+}  // namespace
+
 std::string FindFloatingPaneFault(wxAuiManager& manager, const std::vector<wxRect>& workAreas) {
     // The part of a floating panel that must lie on a work area for the user to take hold of it.
     const wxSize reach(40, 20);
@@ -240,9 +259,15 @@ std::string FindFloatingPaneFault(wxAuiManager& manager, const std::vector<wxRec
         wxSize size = pane.floating_size.x > 0 && pane.floating_size.y > 0 ? pane.floating_size : pane.best_size;
         size.IncTo(pane.min_size);
         const std::string name = pane.name.utf8_string();
-        bool fits = false;
-        for (const wxRect& area : workAreas) fits = fits || (size.x <= area.width && size.y <= area.height);
+        bool fits = false, leavesRoom = false;
+        for (const wxRect& area : workAreas) {
+            const bool fitsArea = size.x <= area.width && size.y <= area.height;
+            fits = fits || fitsArea;
+            leavesRoom = leavesRoom || (fitsArea && LeavesViewportsRoom(area, pane.floating_pos, size));
+        }
         if (!fits && !workAreas.empty()) return "pane " + name + " floats larger than the screen";
+        if (!leavesRoom && !workAreas.empty())
+            return "pane " + name + " floats over the viewports, leaving them less than " + kUsableText;
         // A floating position left at its default lets the manager place the panel.
         if (pane.floating_pos == wxDefaultPosition) continue;
         const wxRect panel(pane.floating_pos, wxSize(std::max(size.x, 1), std::max(size.y, 1)));

@@ -45,8 +45,10 @@ std::string FindCrowdedViewportsFault(wxAuiManager& manager, const std::string& 
 // user's reach or cover the viewports for good, or an empty text: a pane
 // whose saved place leaves less than a corner of it on any of the screens'
 // work areas (it could not be dragged back, and showing it again does not
-// move it), or one larger than every work area (a floating panel stays in
-// front of the frame).
+// move it), one larger than every work area, or one that leaves no strip of
+// the work area beside it where the viewports keep kUsableViewportsWidth x
+// kUsableViewportsHeight pixels (a floating panel stays in front of the
+// frame).
 std::string FindFloatingPaneFault(wxAuiManager& manager, const std::vector<wxRect>& workAreas);
 
 // Why viewports of the given size, measured once the layout is laid out in

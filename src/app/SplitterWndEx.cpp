@@ -5,6 +5,7 @@
 #include <wx/settings.h>
 
 #include "app/CommandMap.h"
+#include "platform/wx/PointerWarp.h"
 #include "resources/CommandIds.h"
 
 CSplitterWndEx::CSplitterWndEx(wxWindow* parent, wxWindowID id)
@@ -97,23 +98,31 @@ void CSplitterWndEx::OnPaint(wxPaintEvent&) {
 }
 
 void CSplitterWndEx::OnLeftDown(wxMouseEvent& event) {
-    m_drag = BarsAt(event.GetPosition());
+    m_drag = BarsAt(PointerOfEvent(*this, event).GetPosition());
     if (m_drag != DRAG_NONE && !HasCapture()) CaptureMouse();
 }
 
 void CSplitterWndEx::OnMouseMove(wxMouseEvent& event) {
+    // Where the pointer was when it moved, not when the move is handled.
+    const wxPoint at = PointerOfEvent(*this, event).GetPosition();
     if (m_drag == DRAG_NONE) {
-        UpdateCursor(BarsAt(event.GetPosition()));
+        UpdateCursor(BarsAt(at));
         return;
     }
-    if (m_drag & DRAG_COLUMN) m_layout.DragColumnTo(event.GetX() - m_layout.barSize / 2);
-    if (m_drag & DRAG_ROW) m_layout.DragRowTo(event.GetY() - m_layout.barSize / 2);
+    DragBarsTo(at);
+}
+
+void CSplitterWndEx::DragBarsTo(const wxPoint& at) {
+    if (m_drag & DRAG_COLUMN) m_layout.DragColumnTo(at.x - m_layout.barSize / 2);
+    if (m_drag & DRAG_ROW) m_layout.DragRowTo(at.y - m_layout.barSize / 2);
     PlacePanes();
 }
 
-void CSplitterWndEx::OnLeftUp(wxMouseEvent&) {
+void CSplitterWndEx::OnLeftUp(wxMouseEvent& event) {
     if (HasCapture()) ReleaseMouse();
     if (m_drag == DRAG_NONE) return;
+    // The bars end where the button came up, also when the last moves were not reported.
+    DragBarsTo(PointerOfEvent(*this, event).GetPosition());
     m_drag = DRAG_NONE;
     m_layout.ReadFractions();
     ApplyLayout();

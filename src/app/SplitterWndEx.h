@@ -43,6 +43,8 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnMouseMove(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
+    // The bars being dragged to a client point.
+    void DragBarsTo(const wxPoint& at);
     void OnLeftDClick(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);

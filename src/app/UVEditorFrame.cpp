@@ -64,7 +64,7 @@ CUVEditorFrame* g_openEditor = nullptr;
 
 int Id(int command) { return CommandToWxId(command); }
 
-unsigned MouseFlags(const wxMouseEvent& event) {
+unsigned MouseFlags(const wxMouseState& event) {
     unsigned flags = 0;
     if (event.LeftIsDown()) flags |= MK_LBUTTON;
     if (event.RightIsDown()) flags |= MK_RBUTTON;
@@ -385,8 +385,9 @@ COpenGLPreview* CUVEditorFrame::HitTestPreview(const wxPoint& client) const {
 void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     if (m_closed) return;
     auto* canvas = static_cast<wxWindow*>(event.GetEventObject());
-    const wxPoint p = m_pointer.Read(*canvas, event.GetPosition()) + canvas->GetPosition();
-    const unsigned flags = MouseFlags(event);
+    const wxMouseState at = m_pointer.Read(*canvas, event);
+    const wxPoint p = at.GetPosition() + canvas->GetPosition();
+    const unsigned flags = MouseFlags(at);
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_MOUSEWHEEL) {
         m_active = HitTestPreview(p);

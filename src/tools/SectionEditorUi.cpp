@@ -12,6 +12,7 @@
 
 #include "app/Icons.h"
 #include "document/Settings.h"
+#include "platform/wx/PointerWarp.h"
 #include "tools/SectionEditModel.h"
 
 namespace {
@@ -70,15 +71,23 @@ public:
         m_area->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
         m_area->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
             UpdateCentre();
-            m_model.Press(SViewPoint{e.GetX(), e.GetY()}, true);
+            const wxPoint at = PointerOfEvent(*m_area, e).GetPosition();
+            m_model.Press(SViewPoint{at.x, at.y}, true);
             if (!m_area->HasCapture()) m_area->CaptureMouse();
             m_area->Refresh();
         });
         m_area->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
             UpdateCentre();
-            if (m_model.Move(SViewPoint{e.GetX(), e.GetY()}, e.ShiftDown())) m_area->Refresh();
+            const wxMouseState at = PointerOfEvent(*m_area, e);
+            if (m_model.Move(SViewPoint{at.GetX(), at.GetY()}, at.ShiftDown())) m_area->Refresh();
         });
-        m_area->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { EndDrag(); });
+        m_area->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+            // The drag goes as far as the pointer went before the button came
+            // up, also when the last moves were not reported.
+            const wxMouseState at = PointerOfEvent(*m_area, e);
+            m_model.Move(SViewPoint{at.GetX(), at.GetY()}, at.ShiftDown());
+            EndDrag();
+        });
         m_area->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_model.Release(); });
         Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_model.Ok(); EndModal(wxID_OK); }, wxID_OK);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Cancel(); });

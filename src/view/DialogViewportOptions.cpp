@@ -1,3 +1,4 @@
+#include "platform/wx/PointerWarp.h"
 #include "view/DialogViewportOptions.h"
 
 #include <wx/button.h>
@@ -167,7 +168,7 @@ void CDialogViewportOptions::DrawPreview() {
 }
 
 void CDialogViewportOptions::OnLeftDown(wxMouseEvent& event) {
-    const wxPoint screen = m_canvas->ClientToScreen(event.GetPosition());
+    const wxPoint screen = m_canvas->ClientToScreen(PointerOfEvent(*m_canvas, event).GetPosition());
     m_preview.OnLButtonDown(MK_LBUTTON, screen.x, screen.y);
     m_dragging = true;
     if (!m_canvas->HasCapture()) m_canvas->CaptureMouse();
@@ -175,7 +176,10 @@ void CDialogViewportOptions::OnLeftDown(wxMouseEvent& event) {
 }
 
 void CDialogViewportOptions::OnLeftUp(wxMouseEvent& event) {
-    const wxPoint screen = m_canvas->ClientToScreen(event.GetPosition());
+    const wxPoint screen = m_canvas->ClientToScreen(PointerOfEvent(*m_canvas, event).GetPosition());
+    // The drag goes as far as the pointer went before the button came up,
+    // also when the last moves were not reported.
+    if (m_dragging) m_preview.OnMouseMove(MK_LBUTTON, screen.x, screen.y);
     m_preview.OnLButtonUp(0, screen.x, screen.y);
     m_dragging = false;
     if (m_canvas->HasCapture()) m_canvas->ReleaseMouse();
@@ -184,8 +188,9 @@ void CDialogViewportOptions::OnLeftUp(wxMouseEvent& event) {
 
 void CDialogViewportOptions::OnMouseMove(wxMouseEvent& event) {
     if (m_dragging) {
-        const wxPoint screen = m_canvas->ClientToScreen(event.GetPosition());
-        m_preview.OnMouseMove(event.LeftIsDown() ? MK_LBUTTON : 0u, screen.x, screen.y);
+        const wxMouseState at = PointerOfEvent(*m_canvas, event);
+        const wxPoint screen = m_canvas->ClientToScreen(at.GetPosition());
+        m_preview.OnMouseMove(at.LeftIsDown() ? MK_LBUTTON : 0u, screen.x, screen.y);
     }
     event.Skip();
 }

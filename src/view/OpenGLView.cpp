@@ -591,21 +591,24 @@ void COpenGLView::SelectNone() {
 bool COpenGLView::IsSnapToGrid() { return g_pMainFrame != nullptr && g_pMainFrame->IsSnapToGrid(); }
 
 void COpenGLView::OnMouseMove(wxMouseEvent& event) {
-    m_router.MouseMove(MouseFlags(event), ToViewPoint(m_pointer.Read(*this, event.GetPosition())));
+    const wxMouseState at = m_pointer.Read(*this, event);
+    m_router.MouseMove(MouseFlags(at), ToViewPoint(at.GetPosition()));
 }
 
 void COpenGLView::OnButtonDown(wxMouseEvent& event) {
-    unsigned flags = MouseFlags(event);
+    const wxMouseState at = m_pointer.Read(*this, event);
+    unsigned flags = MouseFlags(at);
     if (event.GetButton() == wxMOUSE_BTN_MIDDLE) flags |= MK_MBUTTON;
     else flags &= ~static_cast<unsigned>(MK_MBUTTON);
-    m_router.ButtonDown(flags, ToViewPoint(m_pointer.Read(*this, event.GetPosition())));
+    m_router.ButtonDown(flags, ToViewPoint(at.GetPosition()));
 }
 
 void COpenGLView::OnButtonUp(wxMouseEvent& event) {
-    unsigned flags = MouseFlags(event);
+    const wxMouseState at = m_pointer.Read(*this, event);
+    unsigned flags = MouseFlags(at);
     if (event.GetButton() == wxMOUSE_BTN_MIDDLE) flags |= MK_MBUTTON;
     else flags &= ~static_cast<unsigned>(MK_MBUTTON);
-    m_router.ButtonUp(flags, ToViewPoint(m_pointer.Read(*this, event.GetPosition())));
+    m_router.ButtonUp(flags, ToViewPoint(at.GetPosition()));
 }
 
 void COpenGLView::PressCameraButton(int button) {
@@ -638,12 +641,13 @@ void COpenGLView::PressCameraButton(int button) {
 }
 
 void COpenGLView::OnRightDown(wxMouseEvent& event) {
-    if (m_router.RightButtonDown(MouseFlags(event), ToViewPoint(m_pointer.Read(*this, event.GetPosition()))))
-        event.Skip();
+    const wxMouseState at = m_pointer.Read(*this, event);
+    if (m_router.RightButtonDown(MouseFlags(at), ToViewPoint(at.GetPosition()))) event.Skip();
 }
 
 void COpenGLView::OnRightUp(wxMouseEvent& event) {
-    m_router.RightButtonUp(MouseFlags(event), ToViewPoint(m_pointer.Read(*this, event.GetPosition())));
+    const wxMouseState at = m_pointer.Read(*this, event);
+    m_router.RightButtonUp(MouseFlags(at), ToViewPoint(at.GetPosition()));
 }
 
 void COpenGLView::OnWheel(wxMouseEvent& event) {

@@ -2,6 +2,7 @@
 // and restoring the window state, tool switching through its buttons and
 // commands, and the status bar and counters.
 #include <wx/aui/framemanager.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/tglbtn.h>
@@ -102,6 +103,19 @@ std::string PaneRecord(const std::string& layout, const std::string& name) {
     return at == std::string::npos ? "" : layout.substr(at, layout.find('|', at) - at);
 }
 
+// The layout with the tools panel floating at (x, y) in a panel of w x h pixels.
+std::string ToolsFloating(const std::string& layout, int x, int y, int w, int h) {
+    const std::string tools = PaneRecord(layout, "Tools");
+    const size_t at = tools.find("state=") + 6;
+    const unsigned long state = std::stoul(tools.substr(at, tools.find(';', at) - at));
+    std::string floating = WithNumber(tools, "state=", std::to_string(state | wxAuiPaneInfo::optionFloating));
+    floating = WithNumber(floating, "floatx=", std::to_string(x));
+    floating = WithNumber(floating, "floaty=", std::to_string(y));
+    floating = WithNumber(floating, "floatw=", std::to_string(w));
+    floating = WithNumber(floating, "floath=", std::to_string(h));
+    return Replaced(layout, tools, floating);
+}
+
 TEST_F(MainFrameFirstRun, DamagedBarLayoutsGiveWayToTheFirstRunLayoutWithALineOnStandardError) {
     ASSERT_TRUE(CloseFrame());
     const std::string sound = Profile().GetString("BarState", "Perspective", "");
@@ -109,6 +123,7 @@ TEST_F(MainFrameFirstRun, DamagedBarLayoutsGiveWayToTheFirstRunLayoutWithALineOn
     ASSERT_FALSE(groups.empty());
     ASSERT_FALSE(tools.empty());
     const std::string toolsState = tools.substr(tools.find("state="), tools.find(";dir=") - tools.find("state="));
+    const wxRect area = wxDisplay(0u).GetClientArea();
     const struct {
         const char* what;
         std::string layout;
@@ -128,6 +143,15 @@ TEST_F(MainFrameFirstRun, DamagedBarLayoutsGiveWayToTheFirstRunLayoutWithALineOn
          "pane Groups floats off the screen"},
         {"a floating panel with a minimum larger than the screen",
          Replaced(sound, groups, WithNumber(groups, "minw=", "5000")), "pane Groups floats larger than the screen"},
+        {"a floating tools panel the size of the screen",
+         ToolsFloating(sound, area.x, area.y, area.width, area.height),
+         "pane Tools floats over the viewports, leaving them less than 200 x 150 pixels"},
+        {"a floating tools panel a pixel short of leaving the viewports their room",
+         ToolsFloating(sound, area.x, area.y, area.width - 199, area.height - 149),
+         "pane Tools floats over the viewports, leaving them less than 200 x 150 pixels"},
+        {"a floating tools panel in the middle of the screen, too little room on every side",
+         ToolsFloating(sound, area.x + 199, area.y + 149, area.width - 2 * 199, area.height - 2 * 149),
+         "pane Tools floats over the viewports, leaving them less than 200 x 150 pixels"},
         {"a tools dock wider than the screen", WithNumber(sound, "dock_size(2,0,0)=", "5000"),
          "its dock sizes leave the viewports less than 200 x 150 pixels"},
         {"a dock size out of range", Replaced(sound, "dock_size(2,0,0)=", "dock_size(2,0,0)=-"),
@@ -189,6 +213,31 @@ TEST_F(MainFrameFirstRun, ALayoutTheFrameWroteComesBackAsItWas) {
     EXPECT_TRUE(aui->GetPane("Groups").IsDocked());
     EXPECT_EQ(aui->GetPane("Groups").dock_direction, wxAUI_DOCK_LEFT);
     EXPECT_TRUE(aui->GetPane("Tools").IsFloating());
+}
+
+// A floating tools panel that leaves the viewports a strip of their least
+// room beside it, at the edge of the screen or with the manager placing it,
+// is kept with nothing said.
+TEST_F(MainFrameFirstRun, AFloatingPanelLeavingTheViewportsTheirRoomIsKept) {
+    ASSERT_TRUE(CloseFrame());
+    const std::string sound = Profile().GetString("BarState", "Perspective", "");
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    for (const std::string& layout : {ToolsFloating(sound, area.x, area.y, area.width - 200, area.height - 149),
+                                      ToolsFloating(sound, area.x, area.y + 150, area.width - 199, area.height - 150),
+                                      ToolsFloating(sound, -1, -1, area.width - 199, area.height - 150)}) {
+        SCOPED_TRACE(layout);
+        Profile().WriteInt("Settings", "FirstRun", 2);
+        Profile().WriteString("BarState", "Perspective", layout);
+        StopProgram();
+        testing::internal::CaptureStderr();
+        StartProgram(false);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find("panel layout"), std::string::npos) << errors;
+        wxAuiManager* aui = wxAuiManager::GetManager(frame->GetMainToolBar());
+        ASSERT_NE(aui, nullptr);
+        EXPECT_TRUE(aui->GetPane("Tools").IsFloating());
+        ASSERT_TRUE(CloseFrame());
+    }
 }
 
 TEST_F(MainFrameFirstRun, CancelledSavePromptKeepsTheFrameButWritesTheState) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/ToolsPanel.h"
+#include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Group.h"
 #include "resources/CommandIds.h"
@@ -24,6 +25,11 @@ protected:
         RestartWithProgramTools();
         front = frame->GetViewport(0, 0);
         ASSERT_EQ(front->GetViewMode(), VIEW_FRONT);
+        // The events below are made here, not by the X server: they cannot
+        // follow a pointer the view puts back in an endless drag, and the
+        // real pointer's moves would mix with them (endless drags are driven
+        // through the server in EndlessDragXTest).
+        g_settings.SetInt(HIDE_CURSOR, 0);
     }
 
     void Mouse(wxEventType type, int x, int y, bool left) {
