@@ -451,6 +451,45 @@ TEST_F(IntersectGridTest, CrossingsAlongGridLinesAreCut) {
     }
 }
 
+// Shapes whose corners sit at thirds of a unit (not floats), so that a
+// cut passes a hair (~1e-8) from a corner or another cut point of the other
+// shape, where the floats near a zero coordinate are finer still: the pieces
+// between them are far below a float step at the model's size and the parts
+// far above the thin-part size. Each is cut (found in random tables).
+TEST_F(IntersectGridTest, CutsPassingAHairFromACornerAreCut) {
+    // A wall from corner along a line of the x-z grid, of the height, in n by m cells.
+    auto wall = [](CShapes& m, const std::string& name, const SPoint& from, const SPoint& along, double height, int n,
+                   int cells) { return m.Sheet(name, from, along, {0, height, 0}, n, cells); };
+    const struct {
+        const char* name;
+        std::function<std::pair<CGroup*, CGroup*>(CShapes&)> build;
+    } cases[] = {
+        {"box and a diagonal wall in thirds",
+         [&](CShapes& m) {
+             return std::pair{m.Box("A", {-1, -1, -2}, {0, 0.5, 0}, {2, 3, 4}),
+                              wall(m, "B", {-1.5, -1, 0.5}, {2, 0, -1}, 2.5, 3, 3)};
+         }},
+        {"cylinder and a diagonal wall in thirds",
+         [&](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {0.5, 0.5, -1}, 1.5, 1.5, 8, 4),
+                              wall(m, "B", {0, -2, -2}, {2.5, 0, 1.5}, 3.5, 3, 2)};
+         }},
+        {"box in quarters and a cylinder in thirds",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {-0.5, -0.5, -1}, {3.5, 0.5, 3}, {4, 1, 4}),
+                              m.Cylinder("B", 1, {0.5, -1, 0.5}, 1.5, 1.5, 8, 3)};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        CShapes shapes(doc);
+        const auto [a, b] = c.build(shapes);
+        SelectBoth(doc, a, b);
+        EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
+    }
+}
+
 // The random table: pairs of snapped shapes.
 TEST_F(IntersectGridTest, RandomTable) {
     std::mt19937 random(89);
