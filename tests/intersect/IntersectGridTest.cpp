@@ -550,26 +550,39 @@ TEST_F(IntersectGridTest, RandomTable) {
     EXPECT_GT(outcomes[static_cast<int>(EOutcome::Untouched)], 20);
 }
 
-// A loft whose right-angle corner makes it cross itself, cut by a box: refused
-// with the message that says so. A group holding one closed box nested in
-// another (which does not cross itself), cut by a box through both: cut.
+// A loft whose right-angle corner makes it cross itself (its section wider
+// than its fillet), cut by a box: refused with the message that says so, also
+// where the box meets it round the corner in a way the cut cannot be made at
+// all (with 8 sides, not 12). A group holding one closed box nested in another
+// (which does not cross itself), cut by a box through both: cut.
 TEST(IntersectGridTools, ASelfCrossingLoftIsNamedSoANestedGroupIsCut) {
-    {
-        SCOPED_TRACE("self-crossing loft");
+    const struct {
+        int sides;
+        SPoint lo, hi;
+    } lofts[] = {
+        {12, {3, -0.5, -2}, {5, 0.5, 2}},
+        {8, {3, -1, -0.5}, {5, 1, 0.5}},
+        {4, {3, -1, -0.5}, {5, 1, 0.5}},
+    };
+    for (const auto& c : lofts) {
+        SCOPED_TRACE("self-crossing loft of " + std::to_string(c.sides) + " sides");
         CToolDriver d;
         g_settings.SetInt(HIDE_CURSOR, 0);
         g_settings.SetInt(AUTO_RESTORE, 0);
         for (FakeView& view : d.views) view.canWarp = false;
         CToolPipeline loft;
+        loft.CircleSides = c.sides;
         d.Use(loft, TOOL_LOFT);
+        loft.Dialog().WriteControls();
         loft.Dialog().Click(CToolPipeline::ID_CLOSE_CAPS);
         for (const CVector3& p : {CVector3(0, 0, 0), CVector3(4, 0, 0), CVector3(4, 4, 0)}) d.Click(p);
         loft.Dialog().Click(CToolPipeline::ID_CREATE);
         d.toolSwitch.ClearCurrentTool();
         ASSERT_EQ(d.doc.workingState->groups.GetSize(), 1);
         CGroup* tube = d.doc.workingState->groups[0];
+        ASSERT_EQ(tube->triangles.GetSize(), 12 * c.sides - 4);
         CShapes shapes(d.doc);
-        CGroup* box = shapes.Box("Box", {3, -0.5, -2}, {5, 0.5, 2}, {2, 1, 2});
+        CGroup* box = shapes.Box("Box", c.lo, c.hi, {2, 1, 2});
         SelectBoth(d.doc, tube, box);
         EXPECT_EQ(RunChecked(d, tube, box, {kCrossesItself}), EOutcome::Refused);
     }
