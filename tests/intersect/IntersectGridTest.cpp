@@ -467,17 +467,17 @@ TEST_F(IntersectGridTest, CutsPassingAHairFromACornerAreCut) {
         {"box and a diagonal wall in thirds",
          [&](CShapes& m) {
              return std::pair{m.Box("A", {-1, -1, -2}, {0, 0.5, 0}, {2, 3, 4}),
-                              wall(m, "B", {-1.5, -1, 0.5}, {2, 0, -1}, 2.5, 3, 3)};
+                              wall(m, "B", {-1.5, -1, 0.5}, {2, 0, -1}, 3, 3, 2)};
          }},
         {"cylinder and a diagonal wall in thirds",
          [&](CShapes& m) {
-             return std::pair{m.Cylinder("A", 2, {0.5, 0.5, -1}, 1.5, 1.5, 8, 4),
-                              wall(m, "B", {0, -2, -2}, {2.5, 0, 1.5}, 3.5, 3, 2)};
+             return std::pair{m.Cylinder("A", 2, {0.5, 0.5, -1}, 2, 2, 4, 3),
+                              wall(m, "B", {0, -2, -2}, {2.5, 0, 1.5}, 2.5, 3, 3)};
          }},
-        {"box in quarters and a cylinder in thirds",
+        {"box and a four-sided cylinder stacked in thirds",
          [](CShapes& m) {
              return std::pair{m.Box("A", {-0.5, -0.5, -1}, {3.5, 0.5, 3}, {4, 1, 4}),
-                              m.Cylinder("B", 1, {0.5, -1, 0.5}, 1.5, 1.5, 8, 3)};
+                              m.Cylinder("B", 1, {0.5, -1, 0.5}, 2, 2, 4, 3)};
          }},
     };
     for (const auto& c : cases) {
