@@ -380,8 +380,26 @@ EOutcome RunChecked(CToolDriver& d, CGroup* a, CGroup* b, const std::vector<std:
     return outcome;
 }
 
+// A pair of shapes built in a new document, by name.
+struct SPairCase {
+    const char* name;
+    std::function<std::pair<CGroup*, CGroup*>(CShapes&)> build;
+};
+
 class IntersectGridTest : public DocTest {
 protected:
+    // Each pair, built in a new document and both selected, is cut.
+    template <size_t N>
+    void ExpectEachCut(const SPairCase (&cases)[N]) {
+        for (const SPairCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(doc.OnNewDocument());
+            CShapes shapes(doc);
+            const auto [a, b] = c.build(shapes);
+            SelectBoth(doc, a, b);
+            EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
+        }
+    }
     CIntersectCheck Checker() {
         return CIntersectCheck(doc, [this] {
             std::vector<std::string> texts;
@@ -408,10 +426,7 @@ TEST_F(IntersectGridTest, SavedGridModelsAreCutClosed) {
 // Shapes on the grid whose crossings run along edges of both, or whose faces,
 // edges and axes lie on each other's: each is cut, closed where both are closed.
 TEST_F(IntersectGridTest, CrossingsAlongGridLinesAreCut) {
-    const struct {
-        const char* name;
-        std::function<std::pair<CGroup*, CGroup*>(CShapes&)> build;
-    } cases[] = {
+    const SPairCase cases[] = {
         {"2x2x2 boxes overlapping by one cell",
          [](CShapes& m) {
              return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}), m.Box("B", {1, 1, 1}, {3, 3, 3}, {2, 2, 2})};
@@ -441,14 +456,7 @@ TEST_F(IntersectGridTest, CrossingsAlongGridLinesAreCut) {
                               m.Cylinder("B", 0, {0.5, 1, 1}, 0.5, 3, 12, 3)};
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(doc.OnNewDocument());
-        CShapes shapes(doc);
-        const auto [a, b] = c.build(shapes);
-        SelectBoth(doc, a, b);
-        EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
-    }
+    ExpectEachCut(cases);
 }
 
 // Shapes whose corners sit at thirds of a unit (not floats), so that a
@@ -460,10 +468,7 @@ TEST_F(IntersectGridTest, CutsPassingAHairFromACornerAreCut) {
     // A wall from corner along a line of the x-z grid, of the height, in n by m cells.
     auto wall = [](CShapes& m, const std::string& name, const SPoint& from, const SPoint& along, double height, int n,
                    int cells) { return m.Sheet(name, from, along, {0, height, 0}, n, cells); };
-    const struct {
-        const char* name;
-        std::function<std::pair<CGroup*, CGroup*>(CShapes&)> build;
-    } cases[] = {
+    const SPairCase cases[] = {
         {"box and a diagonal wall in thirds",
          [&](CShapes& m) {
              return std::pair{m.Box("A", {-1, -1, -2}, {0, 0.5, 0}, {2, 3, 4}),
@@ -480,14 +485,7 @@ TEST_F(IntersectGridTest, CutsPassingAHairFromACornerAreCut) {
                               m.Cylinder("B", 1, {0.5, -1, 0.5}, 2, 2, 4, 3)};
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(doc.OnNewDocument());
-        CShapes shapes(doc);
-        const auto [a, b] = c.build(shapes);
-        SelectBoth(doc, a, b);
-        EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
-    }
+    ExpectEachCut(cases);
 }
 
 // The random table: pairs of snapped shapes.
