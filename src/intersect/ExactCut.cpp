@@ -1112,11 +1112,22 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected) {
             if (crosses || i >= j) return;
             CTriangle* a = group.triangles[static_cast<size_t>(i)];
             CTriangle* b = group.triangles[static_cast<size_t>(j)];
-            int shared = 0;
-            for (const CVertex* v : a->vertices) shared += b->HasVertex(v) ? 1 : 0;
-            // Neighbours along an edge meet along it.
-            if (shared >= 2) return;
             const int i1 = s.TriangleId(a), i2 = s.TriangleId(b);
+            // Neighbours along an edge meet along it, also where the edge's
+            // corners are two vertices each on one place (a seam left open).
+            auto samePlace = [&](int u, int v) {
+                const double* p = s.G(u);
+                const double* q = s.G(v);
+                return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+            };
+            int shared = 0;
+            for (int u : s.triangles[static_cast<size_t>(i1)].v)
+                for (int v : s.triangles[static_cast<size_t>(i2)].v)
+                    if (samePlace(u, v)) {
+                        ++shared;
+                        break;
+                    }
+            if (shared >= 2) return;
             const size_t before = s.triangles[static_cast<size_t>(i1)].constraints.size();
             s.TestPair(i1, i2);
             crosses = s.triangles[static_cast<size_t>(i1)].constraints.size() > before;

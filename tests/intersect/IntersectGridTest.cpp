@@ -488,6 +488,46 @@ TEST_F(IntersectGridTest, CutsPassingAHairFromACornerAreCut) {
     ExpectEachCut(cases);
 }
 
+// A cylinder whose seam is left open: the corners at angle 0 and at a full
+// turn are two vertices 2.4e-16 apart (one place on the exact grid). It does
+// not cross itself: boxes through its side are cut, and one across the seam
+// is not refused as crossing itself (it is still refused as too thin: two
+// vertices on one place of the grid are not joined).
+TEST_F(IntersectGridTest, AnOpenSeamIsNotTakenForACrossing) {
+    const struct {
+        SPoint lo, hi;
+        EOutcome outcome;
+    } boxes[] = {
+        {{0.5, -0.5, 0.5}, {1.5, 0.5, 1.5}, EOutcome::Refused},
+        {{-0.5, -0.5, 0.5}, {1.5, 0.5, 1.5}, EOutcome::Cut},
+        {{0.5, -0.25, -1}, {1.5, 0.25, 3}, EOutcome::Cut},
+        {{-2, -0.5, 0.5}, {2, 0.5, 1.5}, EOutcome::Cut},
+    };
+    for (const auto& c : boxes) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        CShapes m(doc);
+        CGroup* seamed = m.NewGroup("Seam");
+        constexpr int kSides = 8;
+        const double pi = 3.14159265358979323846;
+        // Round the z axis from the origin, of radius 1 and height 2, in two stacks.
+        auto point = [&](int i, double z) {
+            return SPoint{std::cos(2 * pi * i / kSides), std::sin(2 * pi * i / kSides), z};
+        };
+        for (int i = 0; i < kSides; ++i) {
+            for (double z : {0.0, 1.0}) {
+                const SPoint a = point(i, z), b = point(i + 1, z), cc = point(i + 1, z + 1), d = point(i, z + 1);
+                m.Quad(seamed, a, b, cc, d, (a + cc) * 0.5 - SPoint{0, 0, z + 0.5});
+            }
+            m.Triangle(seamed, {0, 0, 0}, point(i, 0), point(i + 1, 0), {0, 0, -1});
+            m.Triangle(seamed, {0, 0, 2}, point(i, 2), point(i + 1, 2), {0, 0, 1});
+        }
+        ASSERT_EQ(doc.workingState->vertices.GetSize(), 3 * kSides + 2 + 3);
+        CGroup* box = m.Box("Box", c.lo, c.hi, {1, 1, 1});
+        SelectBoth(doc, seamed, box);
+        EXPECT_EQ(Checker().Run(seamed, box, {intersect_test::kThin}), c.outcome);
+    }
+}
+
 // The random table: pairs of snapped shapes.
 TEST_F(IntersectGridTest, RandomTable) {
     std::mt19937 random(89);
