@@ -546,7 +546,12 @@ TEST_F(IntersectGridTest, RandomTable) {
             case 1: {
                 const int axis = integer(0, 2);
                 const SPoint base{half(-1, 1), half(-1, 1), half(-1, 1)};
-                return shapes.Cylinder(name, axis, base, half(1, 2), half(1, 3), 4 * integer(1, 3), integer(1, 4));
+                // Drawn in this order on every compiler (the order arguments are evaluated in is not fixed).
+                const int stacks = integer(1, 4);
+                const int sides = 4 * integer(1, 3);
+                const double height = half(1, 3);
+                const double radius = half(1, 2);
+                return shapes.Cylinder(name, axis, base, radius, height, sides, stacks);
             }
             case 2: {
                 const int axis = integer(0, 2);
@@ -565,7 +570,10 @@ TEST_F(IntersectGridTest, RandomTable) {
                 const SPoint from{half(-2, 1), half(-2, 0), half(-2, 1)};
                 SPoint along{0, 0, 0};
                 while (along.x == 0 && along.z == 0) along = {half(-2, 3), 0, half(-2, 3)};
-                return shapes.Sheet(name, from, along, {0, half(2, 4), 0}, integer(1, 4), integer(1, 4));
+                const int up = integer(1, 4);
+                const int cells = integer(1, 4);
+                const double height = half(2, 4);
+                return shapes.Sheet(name, from, along, {0, height, 0}, cells, up);
             }
         }
     };
