@@ -24,6 +24,11 @@
 
 namespace {
 
+// Rounded points of a piece closer than this in the working frame (where the
+// model is 2 to 4 units large: a few float steps at its largest coordinates,
+// far below its thinnest part that is cut) are one place.
+constexpr double kJoinedApart = 1e-6;
+
 // The grid's step in the working frame: 2^-40, finer than a float holds
 // anywhere in the frame but within 2^-9 of the origin, where the snap moves a
 // corner by less than 2^-41 (the frame's model is 2 to 4 units large).
@@ -916,7 +921,38 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
                                      {point.p.x[0] / kGridScale, point.p.x[1] / kGridScale, point.p.x[2] / kGridScale}};
             },
             frame, placed);
-        unfoldAll();
+        // A piece still backwards has corners closer than a float step at
+        // the model's size (a cut passing a hair from a corner, or from
+        // another cut point, where the nearest floats there are finer than
+        // that): such a cut point is one place with the corner it nearly
+        // lies on, for every triangle that uses it; the pieces between them
+        // are left without area and dropped.
+        auto joinNear = [&] {
+            bool joined = false;
+            for (size_t n = 0; n < s.cut.size(); ++n)
+                for (const auto& c : locals[n].triangulation->Triangles()) {
+                    if (collapsedIn(n, c[0], c[1], c[2]) || forwardIn(n, c[0], c[1], c[2])) continue;
+                    for (int k = 0; k < 3; ++k) {
+                        // A cut point joins the other corner of the edge (a corner of the model stays).
+                        int from = finalOf(n, c[static_cast<size_t>(k)]);
+                        int to = finalOf(n, c[static_cast<size_t>((k + 1) % 3)]);
+                        if (s.points[static_cast<size_t>(from)].vertex >= 0) std::swap(from, to);
+                        if (s.points[static_cast<size_t>(from)].vertex >= 0) continue;
+                        const double* a = s.points[static_cast<size_t>(from)].frame;
+                        const double* b = s.points[static_cast<size_t>(to)].frame;
+                        if (std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])}) >
+                            kJoinedApart)
+                            continue;
+                        for (int p : used)
+                            if (s.points[static_cast<size_t>(p)].final == from) s.points[static_cast<size_t>(p)].final = to;
+                        joined = true;
+                        break;
+                    }
+                }
+            return joined;
+        };
+        while (unfoldAll() && joinNear()) {
+        }
     }
     bool anyCut = false;
     for (size_t n = 0; n < s.cut.size(); ++n) {
@@ -1076,11 +1112,22 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected) {
             if (crosses || i >= j) return;
             CTriangle* a = group.triangles[static_cast<size_t>(i)];
             CTriangle* b = group.triangles[static_cast<size_t>(j)];
-            int shared = 0;
-            for (const CVertex* v : a->vertices) shared += b->HasVertex(v) ? 1 : 0;
-            // Neighbours along an edge meet along it.
-            if (shared >= 2) return;
             const int i1 = s.TriangleId(a), i2 = s.TriangleId(b);
+            // Neighbours along an edge meet along it, also where the edge's
+            // corners are two vertices each on one place (a seam left open).
+            auto samePlace = [&](int u, int v) {
+                const double* p = s.G(u);
+                const double* q = s.G(v);
+                return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+            };
+            int shared = 0;
+            for (int u : s.triangles[static_cast<size_t>(i1)].v)
+                for (int v : s.triangles[static_cast<size_t>(i2)].v)
+                    if (samePlace(u, v)) {
+                        ++shared;
+                        break;
+                    }
+            if (shared >= 2) return;
             const size_t before = s.triangles[static_cast<size_t>(i1)].constraints.size();
             s.TestPair(i1, i2);
             crosses = s.triangles[static_cast<size_t>(i1)].constraints.size() > before;

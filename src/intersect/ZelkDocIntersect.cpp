@@ -133,8 +133,17 @@ void CZelkDoc::OnEditIntersect() {
         Host().MessageBox(kCrossesItselfMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
-    if (outcome == ECutOutcome::Unsound || HasTooThinCutTriangle(run)) {
+    if (HasTooThinCutTriangle(run)) {
         Host().MessageBox(kThinMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
+        return;
+    }
+    if (outcome == ECutOutcome::Unsound) {
+        // Where a group crosses itself, the cuts of its crossing triangles
+        // through the other group meet at points the rounding cannot keep in
+        // order: that is the cause, not a thin part.
+        const bool crossesItself = CExactCut().CrossesItself(corners.selected);
+        Host().MessageBox(crossesItself ? kCrossesItselfMessage : kThinMessage, kCaption, EMsgIcon::Warning,
+                          EMsgButtons::Ok);
         return;
     }
     CSmoothingGroup* fallback = AssignFallbackSmoothingGroup(*this);

@@ -380,8 +380,26 @@ EOutcome RunChecked(CToolDriver& d, CGroup* a, CGroup* b, const std::vector<std:
     return outcome;
 }
 
+// A pair of shapes built in a new document, by name.
+struct SPairCase {
+    const char* name;
+    std::function<std::pair<CGroup*, CGroup*>(CShapes&)> build;
+};
+
 class IntersectGridTest : public DocTest {
 protected:
+    // Each pair, built in a new document and both selected, is cut.
+    template <size_t N>
+    void ExpectEachCut(const SPairCase (&cases)[N]) {
+        for (const SPairCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(doc.OnNewDocument());
+            CShapes shapes(doc);
+            const auto [a, b] = c.build(shapes);
+            SelectBoth(doc, a, b);
+            EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
+        }
+    }
     CIntersectCheck Checker() {
         return CIntersectCheck(doc, [this] {
             std::vector<std::string> texts;
@@ -408,10 +426,7 @@ TEST_F(IntersectGridTest, SavedGridModelsAreCutClosed) {
 // Shapes on the grid whose crossings run along edges of both, or whose faces,
 // edges and axes lie on each other's: each is cut, closed where both are closed.
 TEST_F(IntersectGridTest, CrossingsAlongGridLinesAreCut) {
-    const struct {
-        const char* name;
-        std::function<std::pair<CGroup*, CGroup*>(CShapes&)> build;
-    } cases[] = {
+    const SPairCase cases[] = {
         {"2x2x2 boxes overlapping by one cell",
          [](CShapes& m) {
              return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}), m.Box("B", {1, 1, 1}, {3, 3, 3}, {2, 2, 2})};
@@ -441,13 +456,75 @@ TEST_F(IntersectGridTest, CrossingsAlongGridLinesAreCut) {
                               m.Cylinder("B", 0, {0.5, 1, 1}, 0.5, 3, 12, 3)};
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    ExpectEachCut(cases);
+}
+
+// Shapes whose corners sit at thirds of a unit (not floats), so that a
+// cut passes a hair (~1e-8) from a corner or another cut point of the other
+// shape, where the floats near a zero coordinate are finer still: the pieces
+// between them are far below a float step at the model's size and the parts
+// far above the thin-part size. Each is cut (found in random tables).
+TEST_F(IntersectGridTest, CutsPassingAHairFromACornerAreCut) {
+    // A wall from corner along a line of the x-z grid, of the height, in n by m cells.
+    auto wall = [](CShapes& m, const std::string& name, const SPoint& from, const SPoint& along, double height, int n,
+                   int cells) { return m.Sheet(name, from, along, {0, height, 0}, n, cells); };
+    const SPairCase cases[] = {
+        {"box and a diagonal wall in thirds",
+         [&](CShapes& m) {
+             return std::pair{m.Box("A", {-1, -1, -2}, {0, 0.5, 0}, {2, 3, 4}),
+                              wall(m, "B", {-1.5, -1, 0.5}, {2, 0, -1}, 3, 3, 2)};
+         }},
+        {"cylinder and a diagonal wall in thirds",
+         [&](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {0.5, 0.5, -1}, 2, 2, 4, 3),
+                              wall(m, "B", {0, -2, -2}, {2.5, 0, 1.5}, 2.5, 3, 3)};
+         }},
+        {"box and a four-sided cylinder stacked in thirds",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {-0.5, -0.5, -1}, {3.5, 0.5, 3}, {4, 1, 4}),
+                              m.Cylinder("B", 1, {0.5, -1, 0.5}, 2, 2, 4, 3)};
+         }},
+    };
+    ExpectEachCut(cases);
+}
+
+// A cylinder whose seam is left open: the corners at angle 0 and at a full
+// turn are two vertices 2.4e-16 apart (one place on the exact grid). It does
+// not cross itself: boxes through its side are cut, and one across the seam
+// is not refused as crossing itself (it is still refused as too thin: two
+// vertices on one place of the grid are not joined).
+TEST_F(IntersectGridTest, AnOpenSeamIsNotTakenForACrossing) {
+    const struct {
+        SPoint lo, hi;
+        EOutcome outcome;
+    } boxes[] = {
+        {{0.5, -0.5, 0.5}, {1.5, 0.5, 1.5}, EOutcome::Refused},
+        {{-0.5, -0.5, 0.5}, {1.5, 0.5, 1.5}, EOutcome::Cut},
+        {{0.5, -0.25, -1}, {1.5, 0.25, 3}, EOutcome::Cut},
+        {{-2, -0.5, 0.5}, {2, 0.5, 1.5}, EOutcome::Cut},
+    };
+    for (const auto& c : boxes) {
         ASSERT_TRUE(doc.OnNewDocument());
-        CShapes shapes(doc);
-        const auto [a, b] = c.build(shapes);
-        SelectBoth(doc, a, b);
-        EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
+        CShapes m(doc);
+        CGroup* seamed = m.NewGroup("Seam");
+        constexpr int kSides = 8;
+        const double pi = 3.14159265358979323846;
+        // Round the z axis from the origin, of radius 1 and height 2, in two stacks.
+        auto point = [&](int i, double z) {
+            return SPoint{std::cos(2 * pi * i / kSides), std::sin(2 * pi * i / kSides), z};
+        };
+        for (int i = 0; i < kSides; ++i) {
+            for (double z : {0.0, 1.0}) {
+                const SPoint a = point(i, z), b = point(i + 1, z), cc = point(i + 1, z + 1), d = point(i, z + 1);
+                m.Quad(seamed, a, b, cc, d, (a + cc) * 0.5 - SPoint{0, 0, z + 0.5});
+            }
+            m.Triangle(seamed, {0, 0, 0}, point(i, 0), point(i + 1, 0), {0, 0, -1});
+            m.Triangle(seamed, {0, 0, 2}, point(i, 2), point(i + 1, 2), {0, 0, 1});
+        }
+        ASSERT_EQ(doc.workingState->vertices.GetSize(), 3 * kSides + 2 + 3);
+        CGroup* box = m.Box("Box", c.lo, c.hi, {1, 1, 1});
+        SelectBoth(doc, seamed, box);
+        EXPECT_EQ(Checker().Run(seamed, box, {intersect_test::kThin}), c.outcome);
     }
 }
 
@@ -469,7 +546,12 @@ TEST_F(IntersectGridTest, RandomTable) {
             case 1: {
                 const int axis = integer(0, 2);
                 const SPoint base{half(-1, 1), half(-1, 1), half(-1, 1)};
-                return shapes.Cylinder(name, axis, base, half(1, 2), half(1, 3), 4 * integer(1, 3), integer(1, 4));
+                // Drawn in this order on every compiler (the order arguments are evaluated in is not fixed).
+                const int stacks = integer(1, 4);
+                const int sides = 4 * integer(1, 3);
+                const double height = half(1, 3);
+                const double radius = half(1, 2);
+                return shapes.Cylinder(name, axis, base, radius, height, sides, stacks);
             }
             case 2: {
                 const int axis = integer(0, 2);
@@ -488,7 +570,10 @@ TEST_F(IntersectGridTest, RandomTable) {
                 const SPoint from{half(-2, 1), half(-2, 0), half(-2, 1)};
                 SPoint along{0, 0, 0};
                 while (along.x == 0 && along.z == 0) along = {half(-2, 3), 0, half(-2, 3)};
-                return shapes.Sheet(name, from, along, {0, half(2, 4), 0}, integer(1, 4), integer(1, 4));
+                const int up = integer(1, 4);
+                const int cells = integer(1, 4);
+                const double height = half(2, 4);
+                return shapes.Sheet(name, from, along, {0, height, 0}, cells, up);
             }
         }
     };
@@ -511,26 +596,39 @@ TEST_F(IntersectGridTest, RandomTable) {
     EXPECT_GT(outcomes[static_cast<int>(EOutcome::Untouched)], 20);
 }
 
-// A loft whose right-angle corner makes it cross itself, cut by a box: refused
-// with the message that says so. A group holding one closed box nested in
-// another (which does not cross itself), cut by a box through both: cut.
+// A loft whose right-angle corner makes it cross itself (its section wider
+// than its fillet), cut by a box: refused with the message that says so, also
+// where the box meets it round the corner in a way the cut cannot be made at
+// all (with 8 sides, not 12). A group holding one closed box nested in another
+// (which does not cross itself), cut by a box through both: cut.
 TEST(IntersectGridTools, ASelfCrossingLoftIsNamedSoANestedGroupIsCut) {
-    {
-        SCOPED_TRACE("self-crossing loft");
+    const struct {
+        int sides;
+        SPoint lo, hi;
+    } lofts[] = {
+        {12, {3, -0.5, -2}, {5, 0.5, 2}},
+        {8, {3, -1, -0.5}, {5, 1, 0.5}},
+        {4, {3, -1, -0.5}, {5, 1, 0.5}},
+    };
+    for (const auto& c : lofts) {
+        SCOPED_TRACE("self-crossing loft of " + std::to_string(c.sides) + " sides");
         CToolDriver d;
         g_settings.SetInt(HIDE_CURSOR, 0);
         g_settings.SetInt(AUTO_RESTORE, 0);
         for (FakeView& view : d.views) view.canWarp = false;
         CToolPipeline loft;
+        loft.CircleSides = c.sides;
         d.Use(loft, TOOL_LOFT);
+        loft.Dialog().WriteControls();
         loft.Dialog().Click(CToolPipeline::ID_CLOSE_CAPS);
         for (const CVector3& p : {CVector3(0, 0, 0), CVector3(4, 0, 0), CVector3(4, 4, 0)}) d.Click(p);
         loft.Dialog().Click(CToolPipeline::ID_CREATE);
         d.toolSwitch.ClearCurrentTool();
         ASSERT_EQ(d.doc.workingState->groups.GetSize(), 1);
         CGroup* tube = d.doc.workingState->groups[0];
+        ASSERT_EQ(tube->triangles.GetSize(), 12 * c.sides - 4);
         CShapes shapes(d.doc);
-        CGroup* box = shapes.Box("Box", {3, -0.5, -2}, {5, 0.5, 2}, {2, 1, 2});
+        CGroup* box = shapes.Box("Box", c.lo, c.hi, {2, 1, 2});
         SelectBoth(d.doc, tube, box);
         EXPECT_EQ(RunChecked(d, tube, box, {kCrossesItself}), EOutcome::Refused);
     }
