@@ -36,6 +36,9 @@ class PluginHostTest : public DocTest {
 protected:
     void SetUp() override {
         DocTest::SetUp();
+        // The editor's own limit, whatever an earlier test in this process
+        // (the fuzz seed replay, say) set it to.
+        SetPluginDiscoverySeconds(5.0);
         folder = TempPath("program");
         std::filesystem::create_directories(folder);
     }
