@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "intersect/CutTexCoords.h"
@@ -29,6 +31,9 @@ namespace {
 // far below its thinnest part that is cut) are one place.
 constexpr double kJoinedApart = 1e-6;
 
+// How far rounding may turn a piece from its triangle's facing: cos 30 degrees.
+constexpr double kFacingTurnCosine = 0.8660254037844386;
+
 // The grid's step in the working frame: 2^-40, finer than a float holds
 // anywhere in the frame but within 2^-9 of the origin, where the snap moves a
 // corner by less than 2^-41 (the frame's model is 2 to 4 units large).
@@ -45,6 +50,9 @@ enum EKeyKind : uint64_t { kEdgeTriangle = 1, kEdgeEdge = 2 };
 uint64_t Key(uint64_t kind, int a, int b) {
     return (kind << 62) | (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 31) | static_cast<uint32_t>(b);
 }
+
+// A crossing of an edge (its two vertices, the lower first) with a triangle.
+using SSnap = std::tuple<const CVertex*, const CVertex*, const CTriangle*>;
 
 }  // namespace
 
@@ -83,6 +91,7 @@ struct CExactCut::SState {
         float model[3] = {0, 0, 0};
         int final = -1;   // the point that stands for it once rounded
         CVertex* out = nullptr;
+        int edge = -1, within = -1;  // an edge's crossing with a triangle's inside
     };
     struct SPiece {
         int triangle;
@@ -92,6 +101,10 @@ struct CExactCut::SState {
         int side = -2;   // 1 inside the other group, 0 outside, -1 not known; -2 not asked yet
     };
 
+    const CWorkingFrame* frame = nullptr;  // while Compute runs
+    // Crossings of an edge with a triangle, lying in slivers a cut could not
+    // round, to take onto the triangle's edge they nearly lie on in the next.
+    std::set<SSnap> slivers, snapped;
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
     std::vector<SEdge> edges;
@@ -252,6 +265,41 @@ struct CExactCut::SState {
         return sgn(sum);
     }
 
+    // The edge of t (k: corner k to k + 1) whose line p lies nearer than
+    // the floats next to p are apart (the diagonal of the float cell round
+    // p), the nearest such; -1 for none, or when no frame is known.
+    int NearEdge(const SExactPoint& p, const STriangle& t) const {
+        if (frame == nullptr) return -1;
+        double reach = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float model = frame->ToModel(k, p.x[k] / kGridScale);
+            const double step = std::fabs(frame->FrameOf(k, std::nextafter(model, std::numeric_limits<float>::infinity())) -
+                                          frame->FrameOf(k, model)) * kGridScale;
+            reach += step * step;
+        }
+        int nearest = -1;
+        double best = reach;
+        for (int k = 0; k < 3; ++k) {
+            const double* a = G(t.v[k]);
+            const double* b = G(t.v[(k + 1) % 3]);
+            const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double q[3] = {p.x[0] - a[0], p.x[1] - a[1], p.x[2] - a[2]};
+            const double c[3] = {q[1] * d[2] - q[2] * d[1], q[2] * d[0] - q[0] * d[2], q[0] * d[1] - q[1] * d[0]};
+            const double squared = (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (squared < best) best = squared, nearest = k;
+        }
+        return nearest;
+    }
+
+    // The crossing of edge e with triangle t as the model names it: the
+    // edge's two vertices and the triangle (the same in a second cut).
+    SSnap SnapOf(int e, int t) const {
+        const CVertex* a = vertices[static_cast<size_t>(edges[static_cast<size_t>(e)].a)].vertex;
+        const CVertex* b = vertices[static_cast<size_t>(edges[static_cast<size_t>(e)].b)].vertex;
+        return {std::min(a, b, std::less<>()), std::max(a, b, std::less<>()), triangles[static_cast<size_t>(t)].triangle};
+    }
+    bool IsSnapped(int e, int t) const { return !snapped.empty() && snapped.count(SnapOf(e, t)) > 0; }
+
     void Note(int t) {
         STriangle& s = triangles[static_cast<size_t>(t)];
         if (!s.noted) {
@@ -314,10 +362,18 @@ struct CExactCut::SState {
         int point = -1;
         switch (at.where) {
             case ELocation::Outside: return -1;
-            case ELocation::Inside:
+            case ELocation::Inside: {
                 point = KeyedPoint(Key(kEdgeTriangle, ex, yi), crossing);
-                y.interior.push_back(point);
+                points[static_cast<size_t>(point)].edge = ex;
+                points[static_cast<size_t>(point)].within = yi;
+                // A crossing that a first cut left in a sliver too narrow to
+                // round is taken onto the edge of y it nearly lies on (and so
+                // into the triangle beyond it).
+                const int near = IsSnapped(ex, yi) ? NearEdge(P(point), y) : -1;
+                if (near >= 0) edges[static_cast<size_t>(y.e[near])].points.push_back(point);
+                else y.interior.push_back(point);
                 break;
+            }
             case ELocation::OnEdge: {
                 const int ey = y.e[at.index];
                 // The edge-edge point of the first group's edge and the second's.
@@ -510,12 +566,20 @@ private:
     std::vector<SSlot> m_slots;
 };
 
-// Whether the triangle (a, b, c) faces along normal (strictly).
+// Whether the triangle (a, b, c) faces along normal, within kFacingTurnCosine.
+// Rounding turns a piece of a part above the thin-part size by a fraction
+// of a degree; a piece turned further is a sliver that its rounded corners
+// set on edge or over (its normal would spoil the shading of its corners
+// however little area it has).
 bool FacesAlong(const double* a, const double* b, const double* c, const double* normal) {
     const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    return n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2] > 0;
+    const double along = n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2];
+    if (along <= 0) return false;
+    const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    const double mm = normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2];
+    return along * along >= kFacingTurnCosine * kFacingTurnCosine * nn * mm;
 }
 
 // A piece once rounded: its points and the normal of its triangle.
@@ -685,7 +749,20 @@ void RoundAgainstBackwards(const std::vector<SRoundedPiece>& pieces, const std::
 }  // namespace
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
+    const ECutOutcome outcome = ComputeOnce(selected, frame, run);
+    if (outcome != ECutOutcome::Unsound || m->slivers.empty()) return outcome;
+    // Pieces the rounding turned over lie along an edge a crossing nearly
+    // lies on: cut again with those crossings taken onto their edges.
+    std::set<SSnap> snapped = std::move(m->slivers);
+    m = std::make_unique<SState>();
+    m->snapped = std::move(snapped);
+    run.cutTriangles.Clear();
+    return ComputeOnce(selected, frame, run);
+}
+
+ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
     SState& s = *m;
+    s.frame = &frame;
     // Each selected triangle's number by its place in the selection, once
     // known: the pairs name their triangles by place, and most triangles
     // come in many pairs.
@@ -775,9 +852,22 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         tri.Start(corner[0], corner[1], corner[2]);
         for (int k = 0; k < 3; ++k) {
             int previous = corner[k];
+            const int next = corner[(k + 1) % 3];
             for (int p : onEdge[k]) {
                 const int at = localOf[static_cast<size_t>(p)];
-                tri.SplitEdge(previous, corner[(k + 1) % 3], at);
+                // Two points on one place (the crossings of two edges of a
+                // seam left open, whose corners lie on one place of the
+                // grid) are one corner of the pieces; rounded, they are one
+                // vertex.
+                if (SamePoint(s.P(local.global[static_cast<size_t>(previous)]), s.P(p))) {
+                    local.alias[static_cast<size_t>(at)] = previous;
+                    continue;
+                }
+                if (SamePoint(s.P(local.global[static_cast<size_t>(next)]), s.P(p))) {
+                    local.alias[static_cast<size_t>(at)] = next;
+                    continue;
+                }
+                tri.SplitEdge(previous, next, at);
                 previous = at;
             }
         }
@@ -954,6 +1044,22 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         while (unfoldAll() && joinNear()) {
         }
     }
+    // The crossings in pieces still turned over that lie nearer an edge of
+    // their triangle than the floats next to them: a second cut takes them
+    // onto that edge.
+    auto noteSlivers = [&] {
+        for (size_t n = 0; n < s.cut.size(); ++n) {
+            const int ti = s.cut[n];
+            for (const auto& c : locals[n].triangulation->Triangles()) {
+                if (collapsedIn(n, c[0], c[1], c[2]) || forwardIn(n, c[0], c[1], c[2])) continue;
+                for (int l : c) {
+                    const SState::SPoint& point = s.points[static_cast<size_t>(locals[n].global[static_cast<size_t>(l)])];
+                    if (point.within == ti && s.NearEdge(point.p, s.triangles[static_cast<size_t>(ti)]) >= 0)
+                        s.slivers.insert(s.SnapOf(point.edge, ti));
+                }
+            }
+        }
+    };
     bool anyCut = false;
     for (size_t n = 0; n < s.cut.size(); ++n) {
         const int ti = s.cut[n];
@@ -962,7 +1068,10 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         auto final = [&](int l) { return finalOf(n, l); };
         for (const auto& c : local.triangulation->Triangles()) {
             if (collapsedIn(n, c[0], c[1], c[2])) continue;
-            if (!forwardIn(n, c[0], c[1], c[2])) return ECutOutcome::Unsound;
+            if (!forwardIn(n, c[0], c[1], c[2])) {
+                noteSlivers();
+                return ECutOutcome::Unsound;
+            }
             SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2};
             for (int k = 0; k < 3; ++k) piece.points[k] = local.global[static_cast<size_t>(c[static_cast<size_t>(k)])];
             if (!t.partners.empty()) {

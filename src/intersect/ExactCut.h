@@ -10,8 +10,10 @@
 // one vertex exactly when they are the same point. Positions are rounded to
 // floats once, after the exact cut: points that round to one become one
 // vertex for every triangle that uses them, triangles left without area are
-// dropped, and when a piece would still face against its triangle the cut is
-// refused before the model changes.
+// dropped. A piece that rounding still turns over is a sliver along an edge
+// that a crossing nearly lies on: the cut is made once more with that
+// crossing taken onto the edge, and where a piece still turns over the cut
+// is refused before the model changes.
 
 #include <memory>
 #include <tuple>
@@ -74,6 +76,8 @@ public:
     const std::vector<CVertex*>& StandingCorners() const;
 
 private:
+    ECutOutcome ComputeOnce(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run);
+
     struct SState;
     std::unique_ptr<SState> m;
 };

@@ -488,17 +488,35 @@ TEST_F(IntersectGridTest, CutsPassingAHairFromACornerAreCut) {
     ExpectEachCut(cases);
 }
 
+// Cylinders on the half-unit grid whose crossing passes a hair (~1e-9) from
+// the rim of one's cap, or turns round the other's side between its stacks:
+// cut, each piece facing as its input (found in random tables).
+TEST_F(IntersectGridTest, CylindersCrossingNearARimAreCut) {
+    const SPairCase cases[] = {
+        {"cut point a hair off a cap's rim",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {0.5, 0.5, -0.5}, 1.5, 2, 8, 3),
+                              m.Cylinder("B", 2, {0.5, 0, 0}, 2, 1.5, 8, 4)};
+         }},
+        {"crossed cylinders of twelve sides",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 0, {-0.5, 1, 0}, 2, 1, 12, 4),
+                              m.Cylinder("B", 1, {1, 0, 1}, 1, 1, 12, 4)};
+         }},
+    };
+    ExpectEachCut(cases);
+}
+
 // A cylinder whose seam is left open: the corners at angle 0 and at a full
 // turn are two vertices 2.4e-16 apart (one place on the exact grid). It does
-// not cross itself: boxes through its side are cut, and one across the seam
-// is not refused as crossing itself (it is still refused as too thin: two
-// vertices on one place of the grid are not joined).
+// not cross itself, and boxes through its side are cut, also one across the
+// seam (where the seam's two edges cross the box at one place).
 TEST_F(IntersectGridTest, AnOpenSeamIsNotTakenForACrossing) {
     const struct {
         SPoint lo, hi;
         EOutcome outcome;
     } boxes[] = {
-        {{0.5, -0.5, 0.5}, {1.5, 0.5, 1.5}, EOutcome::Refused},
+        {{0.5, -0.5, 0.5}, {1.5, 0.5, 1.5}, EOutcome::Cut},
         {{-0.5, -0.5, 0.5}, {1.5, 0.5, 1.5}, EOutcome::Cut},
         {{0.5, -0.25, -1}, {1.5, 0.25, 3}, EOutcome::Cut},
         {{-2, -0.5, 0.5}, {2, 0.5, 1.5}, EOutcome::Cut},
@@ -524,7 +542,7 @@ TEST_F(IntersectGridTest, AnOpenSeamIsNotTakenForACrossing) {
         ASSERT_EQ(doc.workingState->vertices.GetSize(), 3 * kSides + 2 + 3);
         CGroup* box = m.Box("Box", c.lo, c.hi, {1, 1, 1});
         SelectBoth(doc, seamed, box);
-        EXPECT_EQ(Checker().Run(seamed, box, {intersect_test::kThin}), c.outcome);
+        EXPECT_EQ(Checker().Run(seamed, box), c.outcome);
     }
 }
 
