@@ -286,7 +286,7 @@ public:
         EXPECT_TRUE(shown.empty()) << shown[0];
         EXPECT_EQ(m_doc.history.GetSize(), history + 1);
         std::vector<const CTriangle*> inside, outside;
-        int misplaced = 0, backwards = 0;
+        int misplaced = 0, turned = 0;
         for (const CGroup* g : m_doc.workingState->groups)
             for (const CTriangle* t : g->triangles) {
                 (t->selected ? inside : outside).push_back(t);
@@ -294,16 +294,18 @@ public:
                 const CFace face = FaceOf(t);
                 const SPoint centre = CentroidOf(face);
                 const double area = NormalOf(face).Length() / 2;
-                // Facing as the input face it lies on (in that face's plane, either way round).
+                // Facing as an input face it lies on, give or take 45 degrees (a
+                // sliver set on edge by rounding faces anywhere, also into the shape).
                 const CSurface& own = from == 0 ? surfaceA : surfaceB;
                 const SPoint normal = NormalOf(face);
-                for (const CFace& f : own.Faces()) {
-                    const SPoint n = NormalOf(f);
-                    if (area > 1e-12 && std::fabs(normal.Dot(n)) > 0.999 * normal.Length() * n.Length() &&
-                        DistanceToFace(centre, f) < 1e-5) {
-                        backwards += normal.Dot(n) <= 0;
-                        break;
+                if (area > 0) {
+                    bool facing = false;
+                    for (const CFace& f : own.Faces()) {
+                        const SPoint n = NormalOf(f);
+                        facing = facing || (normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
+                                            DistanceToFace(centre, f) < 1e-5);
                     }
+                    turned += !facing;
                 }
                 if (!otherClosed[from] || other[from]->Distance(centre) < 1e-4) continue;
                 // A piece of a closed shape nested in another of its group facing the same
@@ -313,7 +315,7 @@ public:
                 misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
-        EXPECT_EQ(backwards, 0) << "pieces facing against their input";
+        EXPECT_EQ(turned, 0) << "pieces facing away from their input";
         if (closedA && closedB) {
             EXPECT_EQ(UnpairedEdges(inside), 0) << "inside set open";
             EXPECT_EQ(UnpairedEdges(outside), 0) << "outside set open";
@@ -705,6 +707,11 @@ TEST(IntersectGridTools, ZeroWidthWallsLeaveNoTriangleWithAVertexTwice) {
     d.ClickAt({kMiddle.x + 10, kMiddle.y});
     ASSERT_EQ(d.doc.workingState->groups.GetSize(), 2);
     CGroup* clone = d.doc.workingState->groups[1];
+    // The check tells the groups' pieces apart by their materials.
+    auto* material = new CMaterial();
+    material->SetName("Clone material");
+    d.doc.materials.Add(material);
+    clone->material = material;
     SelectBoth(d.doc, original, clone);
     EXPECT_EQ(RunChecked(d, original, clone), EOutcome::Cut);
 }
