@@ -103,8 +103,10 @@ struct CExactCut::SState {
 
     const CWorkingFrame* frame = nullptr;  // while Compute runs
     // Crossings of an edge with a triangle, lying in slivers a cut could not
-    // round, to take onto the triangle's edge they nearly lie on in the next.
-    std::set<SSnap> slivers, snapped;
+    // round: to take onto the triangle's edge they nearly lie on in the next
+    // cut (snapped), or onto the end of the edge they nearly lie at
+    // (snappedToEnd); those this cut found.
+    std::set<SSnap> snapped, snappedToEnd, slivers, sliversAtEnds;
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
     std::vector<SEdge> edges;
@@ -270,15 +272,8 @@ struct CExactCut::SState {
     // p), the nearest such; -1 for none, or when no frame is known.
     int NearEdge(const SExactPoint& p, const STriangle& t) const {
         if (frame == nullptr) return -1;
-        double reach = 0;
-        for (int k = 0; k < 3; ++k) {
-            const float model = frame->ToModel(k, p.x[k] / kGridScale);
-            const double step = std::fabs(frame->FrameOf(k, std::nextafter(model, std::numeric_limits<float>::infinity())) -
-                                          frame->FrameOf(k, model)) * kGridScale;
-            reach += step * step;
-        }
         int nearest = -1;
-        double best = reach;
+        double best = SquaredReach(p);
         for (int k = 0; k < 3; ++k) {
             const double* a = G(t.v[k]);
             const double* b = G(t.v[(k + 1) % 3]);
@@ -291,6 +286,32 @@ struct CExactCut::SState {
         return nearest;
     }
 
+    // The square of the diagonal of the float cell round p, on the grid.
+    double SquaredReach(const SExactPoint& p) const {
+        double reach = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float model = frame->ToModel(k, p.x[k] / kGridScale);
+            const double step = std::fabs(frame->FrameOf(k, std::nextafter(model, std::numeric_limits<float>::infinity())) -
+                                          frame->FrameOf(k, model)) * kGridScale;
+            reach += step * step;
+        }
+        return reach;
+    }
+    // The end of edge e that p lies nearer than the floats next to p are
+    // apart, the nearer; -1 for none, or when no frame is known.
+    int NearEnd(const SExactPoint& p, int e) const {
+        if (frame == nullptr) return -1;
+        int nearest = -1;
+        double best = SquaredReach(p);
+        for (int v : {edges[static_cast<size_t>(e)].a, edges[static_cast<size_t>(e)].b}) {
+            const double* g = G(v);
+            const double d[3] = {p.x[0] - g[0], p.x[1] - g[1], p.x[2] - g[2]};
+            const double squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (squared < best) best = squared, nearest = v;
+        }
+        return nearest;
+    }
+
     // The crossing of edge e with triangle t as the model names it: the
     // edge's two vertices and the triangle (the same in a second cut).
     SSnap SnapOf(int e, int t) const {
@@ -298,7 +319,7 @@ struct CExactCut::SState {
         const CVertex* b = vertices[static_cast<size_t>(edges[static_cast<size_t>(e)].b)].vertex;
         return {std::min(a, b, std::less<>()), std::max(a, b, std::less<>()), triangles[static_cast<size_t>(t)].triangle};
     }
-    bool IsSnapped(int e, int t) const { return !snapped.empty() && snapped.count(SnapOf(e, t)) > 0; }
+    bool IsSnapped(const std::set<SSnap>& set, int e, int t) const { return !set.empty() && set.count(SnapOf(e, t)) > 0; }
 
     void Note(int t) {
         STriangle& s = triangles[static_cast<size_t>(t)];
@@ -325,24 +346,27 @@ struct CExactCut::SState {
         return LineTrianglePoint(G(a), G(b), G(t.v[0]), G(t.v[1]), G(t.v[2]));
     }
 
+    // Corner u of a triangle, in y's plane, recorded against y where it
+    // lies in y; -1 when it lies outside y.
+    int RecordCorner(int u, STriangle& y, int axis) {
+        const int point = VertexPoint(u);
+        const SLocation at = Locate(P(point), y, axis);
+        switch (at.where) {
+            case ELocation::Outside: return -1;
+            case ELocation::Inside: y.interior.push_back(point); break;
+            case ELocation::OnEdge: edges[static_cast<size_t>(y.e[at.index])].points.push_back(point); break;
+            case ELocation::AtCorner: Union(u, y.v[at.index]); break;
+        }
+        return point;
+    }
+
     // A point of x's boundary in y's plane, found at x's corner k (edge < 0)
     // or on x's edge k, recorded against y where it lies in y; -1 when it
     // lies outside y. xFirst: x belongs to the first group.
     int RecordBoundaryPoint(int xi, int yi, int k, bool onEdge, bool xFirst, int axis) {
         STriangle& x = triangles[static_cast<size_t>(xi)];
         STriangle& y = triangles[static_cast<size_t>(yi)];
-        if (!onEdge) {
-            const int u = x.v[k];
-            const int point = VertexPoint(u);
-            const SLocation at = Locate(P(point), y, axis);
-            switch (at.where) {
-                case ELocation::Outside: return -1;
-                case ELocation::Inside: y.interior.push_back(point); break;
-                case ELocation::OnEdge: edges[static_cast<size_t>(y.e[at.index])].points.push_back(point); break;
-                case ELocation::AtCorner: Union(u, y.v[at.index]); break;
-            }
-            return point;
-        }
+        if (!onEdge) return RecordCorner(x.v[k], y, axis);
         const int ex = x.e[k];
         const int a = x.v[k], b = x.v[(k + 1) % 3];
         // The edge's ends lie either side of y's plane. Seen along the edge,
@@ -363,13 +387,19 @@ struct CExactCut::SState {
         switch (at.where) {
             case ELocation::Outside: return -1;
             case ELocation::Inside: {
+                // A crossing that a cut before left a float step from an end
+                // of the edge is taken as that end (on y's plane by as much).
+                if (IsSnapped(snappedToEnd, ex, yi)) {
+                    const int end = NearEnd(crossing, ex);
+                    if (end >= 0) return RecordCorner(end, y, axis);
+                }
                 point = KeyedPoint(Key(kEdgeTriangle, ex, yi), crossing);
                 points[static_cast<size_t>(point)].edge = ex;
                 points[static_cast<size_t>(point)].within = yi;
                 // A crossing that a first cut left in a sliver too narrow to
                 // round is taken onto the edge of y it nearly lies on (and so
                 // into the triangle beyond it).
-                const int near = IsSnapped(ex, yi) ? NearEdge(P(point), y) : -1;
+                const int near = IsSnapped(snapped, ex, yi) ? NearEdge(P(point), y) : -1;
                 if (near >= 0) edges[static_cast<size_t>(y.e[near])].points.push_back(point);
                 else y.interior.push_back(point);
                 break;
@@ -749,15 +779,24 @@ void RoundAgainstBackwards(const std::vector<SRoundedPiece>& pieces, const std::
 }  // namespace
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
-    const ECutOutcome outcome = ComputeOnce(selected, frame, run);
-    if (outcome != ECutOutcome::Unsound || m->slivers.empty()) return outcome;
-    // Pieces the rounding turned over lie along an edge a crossing nearly
-    // lies on: cut again with those crossings taken onto their edges.
-    std::set<SSnap> snapped = std::move(m->slivers);
-    m = std::make_unique<SState>();
-    m->snapped = std::move(snapped);
-    run.cutTriangles.Clear();
-    return ComputeOnce(selected, frame, run);
+    ECutOutcome outcome = ComputeOnce(selected, frame, run);
+    // Pieces the rounding turned over lie along an edge or at a corner that
+    // a crossing nearly lies on: cut again with those crossings taken onto
+    // them, while that finds more.
+    constexpr int kCutsAgain = 3;
+    for (int again = 0; again < kCutsAgain && outcome == ECutOutcome::Unsound; ++again) {
+        std::set<SSnap> snapped = m->snapped, snappedToEnd = m->snappedToEnd;
+        const size_t before = snapped.size() + snappedToEnd.size();
+        snapped.insert(m->slivers.begin(), m->slivers.end());
+        snappedToEnd.insert(m->sliversAtEnds.begin(), m->sliversAtEnds.end());
+        if (snapped.size() + snappedToEnd.size() == before) break;
+        m = std::make_unique<SState>();
+        m->snapped = std::move(snapped);
+        m->snappedToEnd = std::move(snappedToEnd);
+        run.cutTriangles.Clear();
+        outcome = ComputeOnce(selected, frame, run);
+    }
+    return outcome;
 }
 
 ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
@@ -1044,19 +1083,27 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         while (unfoldAll() && joinNear()) {
         }
     }
-    // The crossings in pieces still turned over that lie nearer an edge of
-    // their triangle than the floats next to them: a second cut takes them
-    // onto that edge.
+    // In a triangle with a piece still turned over: its crossings that lie
+    // nearer one of its edges than the floats next to them, and the
+    // crossings of its edges that lie that near an end of the edge. A second
+    // cut takes them onto that edge or that end, all of them at once (the cut
+    // between them runs along the edge, and part of it only at an end).
     auto noteSlivers = [&] {
         for (size_t n = 0; n < s.cut.size(); ++n) {
             const int ti = s.cut[n];
-            for (const auto& c : locals[n].triangulation->Triangles()) {
-                if (collapsedIn(n, c[0], c[1], c[2]) || forwardIn(n, c[0], c[1], c[2])) continue;
-                for (int l : c) {
-                    const SState::SPoint& point = s.points[static_cast<size_t>(locals[n].global[static_cast<size_t>(l)])];
-                    if (point.within == ti && s.NearEdge(point.p, s.triangles[static_cast<size_t>(ti)]) >= 0)
-                        s.slivers.insert(s.SnapOf(point.edge, ti));
-                }
+            bool turned = false;
+            for (const auto& c : locals[n].triangulation->Triangles())
+                turned = turned || (!collapsedIn(n, c[0], c[1], c[2]) && !forwardIn(n, c[0], c[1], c[2]));
+            if (!turned) continue;
+            const SState::STriangle& t = s.triangles[static_cast<size_t>(ti)];
+            for (int p : locals[n].global) {
+                const SState::SPoint& point = s.points[static_cast<size_t>(p)];
+                if (point.within < 0) continue;
+                const bool ownEdge = point.edge == t.e[0] || point.edge == t.e[1] || point.edge == t.e[2];
+                if (point.within == ti && s.NearEdge(point.p, t) >= 0)
+                    s.slivers.insert(s.SnapOf(point.edge, ti));
+                else if (ownEdge && s.NearEnd(point.p, point.edge) >= 0)
+                    s.sliversAtEnds.insert(s.SnapOf(point.edge, point.within));
             }
         }
     };
