@@ -51,8 +51,12 @@ uint64_t Key(uint64_t kind, int a, int b) {
     return (kind << 62) | (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 31) | static_cast<uint32_t>(b);
 }
 
-// A crossing of an edge (its two vertices, the lower first) with a triangle.
-using SSnap = std::tuple<const CVertex*, const CVertex*, const CTriangle*>;
+// An edge by its two vertices, the lower first.
+using SEdgeName = std::pair<const CVertex*, const CVertex*>;
+// A crossing of an edge with a triangle.
+using SSnap = std::pair<SEdgeName, const CTriangle*>;
+// A crossing of two edges, the lower first.
+using SPairSnap = std::pair<SEdgeName, SEdgeName>;
 
 }  // namespace
 
@@ -92,6 +96,7 @@ struct CExactCut::SState {
         int final = -1;   // the point that stands for it once rounded
         CVertex* out = nullptr;
         int edge = -1, within = -1;  // an edge's crossing with a triangle's inside
+        int otherEdge = -1;          // or with another edge
     };
     struct SPiece {
         int triangle;
@@ -107,6 +112,7 @@ struct CExactCut::SState {
     // cut (snapped), or onto the end of the edge they nearly lie at
     // (snappedToEnd); those this cut found.
     std::set<SSnap> snapped, snappedToEnd, slivers, sliversAtEnds;
+    std::set<SPairSnap> snappedPairs, sliverPairs;  // crossings of two edges, onto an end
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
     std::vector<SEdge> edges;
@@ -312,14 +318,44 @@ struct CExactCut::SState {
         return nearest;
     }
 
-    // The crossing of edge e with triangle t as the model names it: the
-    // edge's two vertices and the triangle (the same in a second cut).
-    SSnap SnapOf(int e, int t) const {
+    // Edge e as the model names it: its two vertices, the lower first (the
+    // same in a second cut, where the edges are numbered anew).
+    SEdgeName EdgeName(int e) const {
         const CVertex* a = vertices[static_cast<size_t>(edges[static_cast<size_t>(e)].a)].vertex;
         const CVertex* b = vertices[static_cast<size_t>(edges[static_cast<size_t>(e)].b)].vertex;
-        return {std::min(a, b, std::less<>()), std::max(a, b, std::less<>()), triangles[static_cast<size_t>(t)].triangle};
+        return {std::min(a, b, std::less<>()), std::max(a, b, std::less<>())};
     }
+    // The crossing of edge e with triangle t as the model names it.
+    SSnap SnapOf(int e, int t) const { return {EdgeName(e), triangles[static_cast<size_t>(t)].triangle}; }
     bool IsSnapped(const std::set<SSnap>& set, int e, int t) const { return !set.empty() && set.count(SnapOf(e, t)) > 0; }
+    // The crossing of edges e and f as the model names it (either way round).
+    SPairSnap PairSnapOf(int e, int f) const { return std::minmax(EdgeName(e), EdgeName(f)); }
+    bool IsSnappedPair(int e, int f) const { return !snappedPairs.empty() && snappedPairs.count(PairSnapOf(e, f)) > 0; }
+
+    // Of the points of triangle ti (those of its pieces): its crossings that
+    // lie nearer one of its edges than the floats next to them, and the
+    // crossings of its edges, or of the other group's edges with it, or of
+    // two edges, that lie that near an end of an edge (a corner a hair off
+    // the other's plane, whose faces cross it a hair from their common
+    // edge). A second cut takes them onto that edge or that end, all of them
+    // at once (the cut between them runs along the edge, or only at an end).
+    void NoteNearPoints(int ti, const std::vector<int>& of) {
+        const STriangle& t = triangles[static_cast<size_t>(ti)];
+        for (int p : of) {
+            const SPoint& point = points[static_cast<size_t>(p)];
+            if (point.otherEdge >= 0) {
+                if (NearEnd(point.p, point.edge) >= 0 || NearEnd(point.p, point.otherEdge) >= 0)
+                    sliverPairs.insert(PairSnapOf(point.edge, point.otherEdge));
+                continue;
+            }
+            if (point.within < 0) continue;
+            const bool ownEdge = point.edge == t.e[0] || point.edge == t.e[1] || point.edge == t.e[2];
+            if (point.within == ti && NearEdge(point.p, t) >= 0)
+                slivers.insert(SnapOf(point.edge, ti));
+            else if ((ownEdge || point.within == ti) && NearEnd(point.p, point.edge) >= 0)
+                sliversAtEnds.insert(SnapOf(point.edge, point.within));
+        }
+    }
 
     void Note(int t) {
         STriangle& s = triangles[static_cast<size_t>(t)];
@@ -406,8 +442,20 @@ struct CExactCut::SState {
             }
             case ELocation::OnEdge: {
                 const int ey = y.e[at.index];
+                // A crossing of two edges that a cut before left a float step
+                // from an end of one of them is taken as that end.
+                if (IsSnappedPair(ex, ey)) {
+                    const int endX = NearEnd(crossing, ex), endY = NearEnd(crossing, ey);
+                    if (endY >= 0) {
+                        point = VertexPoint(endY);
+                        break;
+                    }
+                    if (endX >= 0) return RecordCorner(endX, y, axis);
+                }
                 // The edge-edge point of the first group's edge and the second's.
                 point = KeyedPoint(Key(kEdgeEdge, xFirst ? ex : ey, xFirst ? ey : ex), crossing);
+                points[static_cast<size_t>(point)].edge = ex;
+                points[static_cast<size_t>(point)].otherEdge = ey;
                 edges[static_cast<size_t>(ey)].points.push_back(point);
                 break;
             }
@@ -786,13 +834,16 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     constexpr int kCutsAgain = 3;
     for (int again = 0; again < kCutsAgain && outcome == ECutOutcome::Unsound; ++again) {
         std::set<SSnap> snapped = m->snapped, snappedToEnd = m->snappedToEnd;
-        const size_t before = snapped.size() + snappedToEnd.size();
+        std::set<SPairSnap> snappedPairs = m->snappedPairs;
+        const size_t before = snapped.size() + snappedToEnd.size() + snappedPairs.size();
         snapped.insert(m->slivers.begin(), m->slivers.end());
         snappedToEnd.insert(m->sliversAtEnds.begin(), m->sliversAtEnds.end());
-        if (snapped.size() + snappedToEnd.size() == before) break;
+        snappedPairs.insert(m->sliverPairs.begin(), m->sliverPairs.end());
+        if (snapped.size() + snappedToEnd.size() + snappedPairs.size() == before) break;
         m = std::make_unique<SState>();
         m->snapped = std::move(snapped);
         m->snappedToEnd = std::move(snappedToEnd);
+        m->snappedPairs = std::move(snappedPairs);
         run.cutTriangles.Clear();
         outcome = ComputeOnce(selected, frame, run);
     }
@@ -923,8 +974,14 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
             const int lb = local.alias[static_cast<size_t>(ib)];
             // Two cuts crossing inside a triangle are two triangles of the
             // other group crossing each other there.
-            if (!tri.InsertConstraint(la, lb))
-                return tri.CrossedConstraint() ? ECutOutcome::CrossesItself : ECutOutcome::Unsound;
+            if (!tri.InsertConstraint(la, lb)) {
+                if (tri.CrossedConstraint()) return ECutOutcome::CrossesItself;
+                // A cut that cannot be made between points a hair apart, as a
+                // second cut leaves them where it took some onto an edge or an
+                // end: the next cut takes the rest there too.
+                s.NoteNearPoints(s.cut[n], local.global);
+                return ECutOutcome::Unsound;
+            }
             if (la != lb)
                 s.triangles[static_cast<size_t>(s.cut[n])].cuts.push_back(
                     {local.global[static_cast<size_t>(la)], local.global[static_cast<size_t>(lb)], t.constraintOthers[c]});
@@ -1083,11 +1140,8 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         while (unfoldAll() && joinNear()) {
         }
     }
-    // In a triangle with a piece still turned over: its crossings that lie
-    // nearer one of its edges than the floats next to them, and the
-    // crossings of its edges that lie that near an end of the edge. A second
-    // cut takes them onto that edge or that end, all of them at once (the cut
-    // between them runs along the edge, and part of it only at an end).
+    // The points of every triangle with a piece still turned over, for a
+    // second cut.
     auto noteSlivers = [&] {
         for (size_t n = 0; n < s.cut.size(); ++n) {
             const int ti = s.cut[n];
@@ -1095,16 +1149,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
             for (const auto& c : locals[n].triangulation->Triangles())
                 turned = turned || (!collapsedIn(n, c[0], c[1], c[2]) && !forwardIn(n, c[0], c[1], c[2]));
             if (!turned) continue;
-            const SState::STriangle& t = s.triangles[static_cast<size_t>(ti)];
-            for (int p : locals[n].global) {
-                const SState::SPoint& point = s.points[static_cast<size_t>(p)];
-                if (point.within < 0) continue;
-                const bool ownEdge = point.edge == t.e[0] || point.edge == t.e[1] || point.edge == t.e[2];
-                if (point.within == ti && s.NearEdge(point.p, t) >= 0)
-                    s.slivers.insert(s.SnapOf(point.edge, ti));
-                else if (ownEdge && s.NearEnd(point.p, point.edge) >= 0)
-                    s.sliversAtEnds.insert(s.SnapOf(point.edge, point.within));
-            }
+            s.NoteNearPoints(ti, locals[n].global);
         }
     };
     bool anyCut = false;
