@@ -350,10 +350,11 @@ struct CExactCut::SState {
             }
             if (point.within < 0) continue;
             const bool ownEdge = point.edge == t.e[0] || point.edge == t.e[1] || point.edge == t.e[2];
-            if (point.within == ti && NearEdge(point.p, t) >= 0)
-                slivers.insert(SnapOf(point.edge, ti));
-            else if ((ownEdge || point.within == ti) && NearEnd(point.p, point.edge) >= 0)
+            // At an end first: that end may lie on the edge.
+            if ((ownEdge || point.within == ti) && NearEnd(point.p, point.edge) >= 0)
                 sliversAtEnds.insert(SnapOf(point.edge, point.within));
+            else if (point.within == ti && NearEdge(point.p, t) >= 0)
+                slivers.insert(SnapOf(point.edge, ti));
         }
     }
 
