@@ -490,12 +490,16 @@ TEST_F(IntersectGridTest, CutsPassingAHairFromACornerAreCut) {
     ExpectEachCut(cases);
 }
 
-// Cylinders on the half-unit grid whose crossing passes a hair (~1e-9) from
-// the rim of one's cap, or turns round the other's side between its stacks:
-// cut, each piece facing as its input (found in random tables).
-TEST_F(IntersectGridTest, CylindersCrossingNearARimAreCut) {
+// Shapes on the grid that meet a hair (1e-9 to 1e-7, below a float step)
+// from an edge or a corner of one of them, as float coordinates of cosines
+// and thirds leave them: a crossing a hair inside a cap's rim, faces of two
+// cylinders a hair apart along an edge, a box's edge a hair off a wall, and
+// crossings of two edges a hair from a corner. The pieces between the cut
+// and the edge would turn over once rounded: each pair is cut, every piece
+// facing as its input (found in random tables).
+TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
     const SPairCase cases[] = {
-        {"cut point a hair off a cap's rim",
+        {"cut point a hair inside a cap's rim",
          [](CShapes& m) {
              return std::pair{m.Cylinder("A", 2, {0.5, 0.5, -0.5}, 1.5, 2, 8, 3),
                               m.Cylinder("B", 2, {0.5, 0, 0}, 2, 1.5, 8, 4)};
@@ -504,6 +508,32 @@ TEST_F(IntersectGridTest, CylindersCrossingNearARimAreCut) {
          [](CShapes& m) {
              return std::pair{m.Cylinder("A", 0, {-0.5, 1, 0}, 2, 1, 12, 4),
                               m.Cylinder("B", 1, {1, 0, 1}, 1, 1, 12, 4)};
+         }},
+        {"parallel cylinders whose sides meet a hair from an edge",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 0, {-0.5, 0.5, 1}, 1.5, 2.5, 12, 2),
+                              m.Cylinder("B", 0, {0, 0.5, 0.5}, 1, 3, 12, 2)};
+         }},
+        {"parallel cylinders of twelve sides, one of one stack",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 1, {0, -0.5, -1}, 1.5, 3, 12, 2),
+                              m.Cylinder("B", 1, {0, 0.5, -0.5}, 1, 2.5, 12, 1)};
+         }},
+        {"cylinders of twelve and six sides",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 0, {0.5, 0, -1}, 0.5, 2.5, 12, 4),
+                              m.Cylinder("B", 0, {0.5, 1, -0.5}, 1, 2, 6, 2)};
+         }},
+        {"box in thirds whose edge lies a hair off a wall",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {-1.3333333333333333, -0.3333333333333333, 0},
+                                    {0.6666666666666667, 1.6666666666666667, 1.3333333333333333}, {3, 3, 2}),
+                              m.Sheet("B", {-2, -1.5, 1}, {1, 0, -1.5}, {0, 3.5, 0}, 1, 2)};
+         }},
+        {"small four-sided cylinder whose edges cross a wall's a hair from a corner",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 1, {-0.01, 0, 0.005}, 0.01, 0.015, 4, 3),
+                              m.Sheet("B", {-0.02, -0.015, 0}, {0.005, 0, 0.005}, {0, 0.03, 0}, 2, 3)};
          }},
     };
     ExpectEachCut(cases);
