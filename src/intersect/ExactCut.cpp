@@ -113,6 +113,8 @@ struct CExactCut::SState {
     // (snappedToEnd); those this cut found.
     std::set<SSnap> snapped, snappedToEnd, slivers, sliversAtEnds;
     std::set<SPairSnap> snappedPairs, sliverPairs;  // crossings of two edges, onto an end
+    // Corners of one group in a triangle of the other, onto its edge.
+    std::set<std::pair<const CVertex*, const CTriangle*>> snappedCorners, sliverCorners;
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
     std::vector<SEdge> edges;
@@ -332,8 +334,9 @@ struct CExactCut::SState {
     SPairSnap PairSnapOf(int e, int f) const { return std::minmax(EdgeName(e), EdgeName(f)); }
     bool IsSnappedPair(int e, int f) const { return !snappedPairs.empty() && snappedPairs.count(PairSnapOf(e, f)) > 0; }
 
-    // Of the points of triangle ti (those of its pieces): its crossings that
-    // lie nearer one of its edges than the floats next to them, and the
+    // Of the points of triangle ti (those of its pieces): the corners of the
+    // other group in it and its crossings that lie nearer one of its edges
+    // than the floats next to them, and the
     // crossings of its edges, or of the other group's edges with it, or of
     // two edges, that lie that near an end of an edge (a corner a hair off
     // the other's plane, whose faces cross it a hair from their common
@@ -343,6 +346,12 @@ struct CExactCut::SState {
         const STriangle& t = triangles[static_cast<size_t>(ti)];
         for (int p : of) {
             const SPoint& point = points[static_cast<size_t>(p)];
+            if (point.vertex >= 0) {
+                const int v = point.vertex;
+                if (v != Find(t.v[0]) && v != Find(t.v[1]) && v != Find(t.v[2]) && NearEdge(point.p, t) >= 0)
+                    sliverCorners.insert({vertices[static_cast<size_t>(v)].vertex, t.triangle});
+                continue;
+            }
             if (point.otherEdge >= 0) {
                 if (NearEnd(point.p, point.edge) >= 0 || NearEnd(point.p, point.otherEdge) >= 0)
                     sliverPairs.insert(PairSnapOf(point.edge, point.otherEdge));
@@ -390,7 +399,17 @@ struct CExactCut::SState {
         const SLocation at = Locate(P(point), y, axis);
         switch (at.where) {
             case ELocation::Outside: return -1;
-            case ELocation::Inside: y.interior.push_back(point); break;
+            case ELocation::Inside: {
+                // A corner that a cut before left a float step from one of
+                // y's edges is taken onto that edge.
+                const int near = snappedCorners.empty() || snappedCorners.count({vertices[static_cast<size_t>(u)].vertex,
+                                                                                 y.triangle}) == 0
+                                     ? -1
+                                     : NearEdge(P(point), y);
+                if (near >= 0) edges[static_cast<size_t>(y.e[near])].points.push_back(point);
+                else y.interior.push_back(point);
+                break;
+            }
             case ELocation::OnEdge: edges[static_cast<size_t>(y.e[at.index])].points.push_back(point); break;
             case ELocation::AtCorner: Union(u, y.v[at.index]); break;
         }
@@ -836,15 +855,18 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     for (int again = 0; again < kCutsAgain && outcome == ECutOutcome::Unsound; ++again) {
         std::set<SSnap> snapped = m->snapped, snappedToEnd = m->snappedToEnd;
         std::set<SPairSnap> snappedPairs = m->snappedPairs;
-        const size_t before = snapped.size() + snappedToEnd.size() + snappedPairs.size();
+        auto snappedCorners = m->snappedCorners;
+        const size_t before = snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size();
         snapped.insert(m->slivers.begin(), m->slivers.end());
         snappedToEnd.insert(m->sliversAtEnds.begin(), m->sliversAtEnds.end());
         snappedPairs.insert(m->sliverPairs.begin(), m->sliverPairs.end());
-        if (snapped.size() + snappedToEnd.size() + snappedPairs.size() == before) break;
+        snappedCorners.insert(m->sliverCorners.begin(), m->sliverCorners.end());
+        if (snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() == before) break;
         m = std::make_unique<SState>();
         m->snapped = std::move(snapped);
         m->snappedToEnd = std::move(snappedToEnd);
         m->snappedPairs = std::move(snappedPairs);
+        m->snappedCorners = std::move(snappedCorners);
         run.cutTriangles.Clear();
         outcome = ComputeOnce(selected, frame, run);
     }
