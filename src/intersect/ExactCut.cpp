@@ -305,6 +305,16 @@ struct CExactCut::SState {
         }
         return reach;
     }
+    // Whether this cut takes crossings onto edges or ends.
+    bool Snapping() const {
+        return !snapped.empty() || !snappedToEnd.empty() || !snappedPairs.empty() || !snappedCorners.empty();
+    }
+    // Whether q lies nearer p than the floats next to p are apart.
+    bool Near(const SExactPoint& p, const SExactPoint& q) const {
+        if (frame == nullptr) return false;
+        const double d[3] = {p.x[0] - q.x[0], p.x[1] - q.x[1], p.x[2] - q.x[2]};
+        return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < SquaredReach(p);
+    }
     // The end of edge e that p lies nearer than the floats next to p are
     // apart, the nearer; -1 for none, or when no frame is known.
     int NearEnd(const SExactPoint& p, int e) const {
@@ -910,6 +920,8 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
     // Each point's local index in the triangle being made, -1 elsewhere: one
     // table for all, cleared after each triangle.
     std::vector<int> localOf(s.points.capacity(), -1);
+    // Points taken as the point before them on an edge: (point, that point).
+    std::vector<std::pair<int, int>> joins;
     // The points on each edge and inside, kept for the next triangle.
     std::vector<int> onEdge[3], inner;
     for (size_t n = 0; n < s.cut.size(); ++n) {
@@ -978,6 +990,14 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
                 }
                 if (SamePoint(s.P(local.global[static_cast<size_t>(next)]), s.P(p))) {
                     local.alias[static_cast<size_t>(at)] = next;
+                    continue;
+                }
+                // In a cut that takes crossings onto edges, a point taken
+                // there a float step from the point before it is that point,
+                // here and, once rounded, everywhere.
+                if (s.Snapping() && s.Near(s.P(p), s.P(local.global[static_cast<size_t>(previous)]))) {
+                    local.alias[static_cast<size_t>(at)] = previous;
+                    joins.emplace_back(p, local.global[static_cast<size_t>(previous)]);
                     continue;
                 }
                 tri.SplitEdge(previous, next, at);
@@ -1085,6 +1105,13 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         }
         const int first = placed.Find(keys[i]);
         point.final = first >= 0 ? standing(first) : -1 - first;
+    }
+    // The points a hair apart taken as one on an edge are one vertex.
+    for (const auto& [from, to] : joins) {
+        const int gone = s.points[static_cast<size_t>(from)].final, kept = s.points[static_cast<size_t>(to)].final;
+        if (gone == kept || s.points[static_cast<size_t>(gone)].vertex >= 0) continue;
+        for (int p : used)
+            if (s.points[static_cast<size_t>(p)].final == gone) s.points[static_cast<size_t>(p)].final = kept;
     }
 
     // Pieces at the rounded places: where one would face against its
