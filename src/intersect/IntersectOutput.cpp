@@ -53,6 +53,12 @@ bool GroupIsClosed(const CGroup* group) {
 
 // The inside probe of CGroup::IsPointInside along x.
 const CVector3 kProbe(9999.0f, 0.1f, 0.1f);
+// The probe made again where kProbe grazes from every sample point of a
+// triangle: kProbe lies in the planes where y - z is constant, so from a
+// triangle lying in one (a wall on a diagonal) every probe can run along an
+// edge in that plane (a box face's diagonal). This one lies in no plane whose
+// normal has small whole components, those of shapes snapped to a grid.
+const CVector3 kProbeAside(9999.0f, 0.1f, 0.0731f);
 
 std::string Numbered(const char* format, int number) {
     char text[64];
@@ -116,15 +122,17 @@ public:
 
     // 1 inside, 0 outside, -1 when the probe grazes an edge or corner of the
     // group (or runs in a face's plane) and its count of crossings says nothing.
-    int IsPointInside(const CVector3& point) {
+    // The probe runs from the point to point + probe (x far beyond the
+    // group, y and z rising a little).
+    int IsPointInside(const CVector3& point, const CVector3& probe = kProbe) {
         m_lastWinding = 0;
         if (m_count == 0 || !(point.x <= m_bounds.max.x)) return 0;
-        const CVector3 end = point + kProbe;
+        const CVector3 end = point + probe;
         // The probe's y and z over the x range of the bounds.
-        const double from = std::max(0.0, (static_cast<double>(m_bounds.min.x) - point.x) / kProbe.x);
-        const double to = std::min(1.0, (static_cast<double>(m_bounds.max.x) - point.x) / kProbe.x);
-        const double y0 = point.y + kProbe.y * from, y1 = point.y + kProbe.y * to;
-        const double z0 = point.z + kProbe.z * from, z1 = point.z + kProbe.z * to;
+        const double from = std::max(0.0, (static_cast<double>(m_bounds.min.x) - point.x) / probe.x);
+        const double to = std::min(1.0, (static_cast<double>(m_bounds.max.x) - point.x) / probe.x);
+        const double y0 = point.y + probe.y * from, y1 = point.y + probe.y * to;
+        const double z0 = point.z + probe.z * from, z1 = point.z + probe.z * to;
         if (y1 < m_bounds.min.y || y0 > m_bounds.max.y || z1 < m_bounds.min.z || z0 > m_bounds.max.z) return 0;
         ++m_query;
         int crossings = 0, winding = 0;
@@ -351,24 +359,30 @@ CVector3 SamplePoint(const CTriangle* t, int sample) {
     return heavy * 0.5f + light * 0.25f;
 }
 
-// Two of three probes from the triangles' sample points say inside. The
-// probe's path runs at equal slopes in y and z, so from a point with y equal
-// to z it can run along a box face's diagonal and miss the face; points
-// elsewhere in the triangles do not. The third probe is made only when the
-// first two disagree.
+// Most of three probes from the triangles' sample points that do not graze
+// the surface say inside. The probe's path runs at equal slopes in y and z,
+// so from a point with y equal to z it can run along a box face's diagonal
+// and miss the face; points elsewhere in the triangles do not, unless the
+// whole triangle lies in such a plane (a wall on a diagonal): then the probes
+// are made again along kProbeAside. The third probe is made only when the
+// first two do not agree.
 bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTriangle* third,
                       CInsideTester& tester) {
-    // A probe that grazes the surface is made again from another point of its triangle.
+    // A probe that grazes the surface is made again from another point of its
+    // triangle; -1 when every one grazes.
     auto probe = [&](const CTriangle* t, int sample) {
-        for (int k = 0; k < 4; ++k) {
-            const int inside = tester.IsPointInside(SamplePoint(t, (sample + k) % 4));
-            if (inside >= 0) return inside == 1;
-        }
-        return false;
+        for (const CVector3& direction : {kProbe, kProbeAside})
+            for (int k = 0; k < 4; ++k) {
+                const int inside = tester.IsPointInside(SamplePoint(t, (sample + k) % 4), direction);
+                if (inside >= 0) return inside;
+            }
+        return -1;
     };
-    const bool a = probe(first, 0);
-    const bool b = probe(second, 1);
-    return a == b ? a : probe(third, 2);
+    const int a = probe(first, 0);
+    const int b = probe(second, 1);
+    if (a == b && a >= 0) return a == 1;
+    const int c = probe(third, 2);
+    return (a == 1) + (b == 1) + (c == 1) > (a == 0) + (b == 0) + (c == 0);
 }
 
 // Whether a piece of a closed group bounds the group's volume: a point just
@@ -382,10 +396,11 @@ bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own) {
     const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
     const float length = normal.Length();
     if (!(length > 0)) return true;
-    for (int sample = 0; sample < 4; ++sample) {
-        const int inside = own.IsPointInside(SamplePoint(t, sample) + normal * (kFront / length));
-        if (inside >= 0) return own.LastWinding() == 0 || !own.Closed();
-    }
+    for (const CVector3& direction : {kProbe, kProbeAside})
+        for (int sample = 0; sample < 4; ++sample) {
+            const int inside = own.IsPointInside(SamplePoint(t, sample) + normal * (kFront / length), direction);
+            if (inside >= 0) return own.LastWinding() == 0 || !own.Closed();
+        }
     return true;
 }
 

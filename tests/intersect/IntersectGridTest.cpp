@@ -461,6 +461,39 @@ TEST_F(IntersectGridTest, CrossingsAlongGridLinesAreCut) {
     ExpectEachCut(cases);
 }
 
+// Walls on a plane where y - z is constant, the plane of a diagonal of the
+// box's faces across x, entering the box along one of its edges or across
+// a face along its cells' diagonals: each probe from such a wall along x runs
+// in the wall's plane and meets a diagonal edge of the far face, whatever
+// point of the wall it starts from. The pieces inside the box are sorted
+// inside, also where the wall has triangles wholly inside; and a closed
+// shape with a face in such a plane alike.
+TEST_F(IntersectGridTest, ShapesOnADiagonalOfABoxFaceAreSortedInside) {
+    auto box = [](CShapes& m) { return m.Box("A", {-1.5, -0.5, -0.5}, {2.5, 1.5, 1.5}, {1, 1, 1}); };
+    // A wall from y = z = 1 down through the box edge at y = z = -0.5, in n strips.
+    auto wall = [](CShapes& m, double length, int n) {
+        return m.Sheet("B", {-0.5, 1, 1}, {0, -length, -length}, {2.5, 0, 0}, n, 1);
+    };
+    const SPairCase cases[] = {
+        {"wall through a box edge, its grid line inside",
+         [&](CShapes& m) { return std::pair{box(m), wall(m, 2, 2)}; }},
+        {"wall through a box edge, its grid line on the edge",
+         [&](CShapes& m) { return std::pair{box(m), wall(m, 2, 4)}; }},
+        {"wall through a box edge, its grid line outside",
+         [&](CShapes& m) { return std::pair{box(m), wall(m, 3, 3)}; }},
+        {"subdivided wall across a face along its cells' diagonals",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {4, 3, 2}, {4, 3, 2}),
+                              m.Sheet("B", {-0.5, 1, 1}, {0, -0.5, -0.5}, {2.5, 0, 0}, 2, 2)};
+         }},
+        {"four-sided cylinder with a face on a face's diagonal",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {1, 1, 1}), m.Cylinder("B", 0, {0.5, 1.5, 0.5}, 1, 1, 4, 2)};
+         }},
+    };
+    ExpectEachCut(cases);
+}
+
 // Shapes whose corners sit at thirds of a unit (not floats), so that a
 // cut passes a hair (~1e-8) from a corner or another cut point of the other
 // shape, where the floats near a zero coordinate are finer still: the pieces
