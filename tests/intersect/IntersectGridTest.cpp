@@ -563,6 +563,16 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
                                     {0.6666666666666667, 1.6666666666666667, 1.3333333333333333}, {3, 3, 2}),
                               m.Sheet("B", {-2, -1.5, 1}, {1, 0, -1.5}, {0, 3.5, 0}, 1, 2)};
          }},
+        {"box whose corner lies a hair off a wall's edge",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {-0.5, 0, 0}, {1, 1, 2}, {3, 2, 4}),
+                              m.Sheet("B", {-1, 0, 1}, {0, 2, 1}, {2, 0, 0}, 3, 2)};
+         }},
+        {"four-sided cylinder whose edge lies a hair off a wall's edge",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {0.5, -0.5, 0}, 1, 2, 4, 4),
+                              m.Sheet("B", {-0.5, -0.5, -1}, {2, 1, 0}, {0, 0, 3.5}, 3, 2)};
+         }},
         {"small four-sided cylinder whose edges cross a wall's a hair from a corner",
          [](CShapes& m) {
              return std::pair{m.Cylinder("A", 1, {-0.01, 0, 0.005}, 0.01, 0.015, 4, 3),
