@@ -567,6 +567,10 @@ public:
                                             DistanceToFace(centre, f) < 1e-5 * m_size);
                     }
                     turned += !facing;
+                    if (!facing && std::getenv("ZDBG")) {
+                        fprintf(stderr, "TURNED from %d area %g (%.9g %.9g %.9g) (%.9g %.9g %.9g) (%.9g %.9g %.9g)\n", from, area, face[0].x, face[0].y, face[0].z, face[1].x, face[1].y, face[1].z, face[2].x, face[2].y, face[2].z);
+                        for (const CFace& f : own.Faces()) if (DistanceToFace(centre, f) < 1e-5 * m_size) { const SPoint n = NormalOf(f); fprintf(stderr, "   near face n %g %g %g  cos %g\n", n.x/n.Length(), n.y/n.Length(), n.z/n.Length(), normal.Dot(n)/normal.Length()/n.Length()); }
+                    }
                 }
                 if (!otherClosed[from] || other[from]->Distance(centre) < 1e-4 * m_size) continue;
                 // A piece of a closed shape nested in another of its group facing the same
