@@ -6,11 +6,18 @@
 // was only where nothing lies inside, and never refused; a refusal of a
 // group that crosses itself says so; no triangle keeps a vertex twice.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -231,6 +238,258 @@ private:
     std::map<std::array<float, 3>, CVertex*> m_shared;
 };
 
+// One shape of a pair as the call that builds it, so that a pair drawn at
+// random can be printed and built again, or built a size larger.
+struct SShapeCall {
+    enum EKind { kBox, kCylinder, kSheet } kind = kBox;
+    SPoint corner{0, 0, 0};             // box: lo; cylinder: base; sheet: corner
+    SPoint hi{0, 0, 0};                 // box
+    SPoint edgeU{0, 0, 0}, edgeV{0, 0, 0};  // sheet
+    std::array<int, 3> cells{1, 1, 1};  // box: along each axis; sheet: n, m
+    int axis = 0, sides = 0, stacks = 0;
+    double radius = 0, height = 0;
+
+    static SShapeCall Box(const SPoint& lo, const SPoint& hi, const std::array<int, 3>& cells) {
+        SShapeCall c;
+        c.corner = lo, c.hi = hi, c.cells = cells;
+        return c;
+    }
+    static SShapeCall Cylinder(int axis, const SPoint& base, double radius, double height, int sides, int stacks) {
+        SShapeCall c;
+        c.kind = kCylinder, c.axis = axis, c.corner = base, c.radius = radius, c.height = height;
+        c.sides = sides, c.stacks = stacks;
+        return c;
+    }
+    static SShapeCall Sheet(const SPoint& corner, const SPoint& u, const SPoint& v, int n, int m) {
+        SShapeCall c;
+        c.kind = kSheet, c.corner = corner, c.edgeU = u, c.edgeV = v, c.cells = {n, m, 1};
+        return c;
+    }
+
+    CGroup* Build(CShapes& shapes, const std::string& name) const {
+        switch (kind) {
+            case kBox: return shapes.Box(name, corner, hi, cells);
+            case kCylinder: return shapes.Cylinder(name, axis, corner, radius, height, sides, stacks);
+            default: return shapes.Sheet(name, corner, edgeU, edgeV, cells[0], cells[1]);
+        }
+    }
+    int Triangles() const {
+        switch (kind) {
+            case kBox: return 4 * (cells[0] * cells[1] + cells[1] * cells[2] + cells[2] * cells[0]);
+            case kCylinder: return sides * (2 * stacks + 2);
+            default: return 2 * cells[0] * cells[1];
+        }
+    }
+    // Every place and size times factor; a factor below 1 as a division by its
+    // inverse (0.5 / 100 is the double nearest 0.005, 0.5 * 0.01 need not be).
+    SShapeCall Scaled(double factor) const {
+        const double inverse = std::round(1 / factor);
+        auto scale = [&](double x) { return factor < 1 ? x / inverse : x * factor; };
+        auto point = [&](const SPoint& p) { return SPoint{scale(p.x), scale(p.y), scale(p.z)}; };
+        SShapeCall c = *this;
+        c.corner = point(corner), c.hi = point(hi), c.edgeU = point(edgeU), c.edgeV = point(edgeV);
+        c.radius = scale(radius), c.height = scale(height);
+        return c;
+    }
+    // The shape with one fewer cell, stack or strip in some direction, each
+    // both over the same length and a cell shorter.
+    std::vector<SShapeCall> Simpler() const {
+        std::vector<SShapeCall> simpler;
+        switch (kind) {
+            case kBox:
+                for (int axis = 0; axis < 3; ++axis) {
+                    if (cells[static_cast<size_t>(axis)] == 1) continue;
+                    SShapeCall same = *this;
+                    --same.cells[static_cast<size_t>(axis)];
+                    simpler.push_back(same);
+                    double* far[3] = {&same.hi.x, &same.hi.y, &same.hi.z};
+                    *far[axis] = corner[axis] + (hi[axis] - corner[axis]) / cells[static_cast<size_t>(axis)] *
+                                                   same.cells[static_cast<size_t>(axis)];
+                    simpler.push_back(same);
+                }
+                break;
+            case kCylinder:
+                if (stacks > 1) {
+                    SShapeCall same = *this;
+                    --same.stacks;
+                    simpler.push_back(same);
+                    same.height = height / stacks * same.stacks;
+                    simpler.push_back(same);
+                }
+                break;
+            default:
+                for (int edge = 0; edge < 2; ++edge) {
+                    if (cells[static_cast<size_t>(edge)] == 1) continue;
+                    SShapeCall same = *this;
+                    --same.cells[static_cast<size_t>(edge)];
+                    simpler.push_back(same);
+                    SPoint& length = edge == 0 ? same.edgeU : same.edgeV;
+                    length = length * (double(same.cells[static_cast<size_t>(edge)]) / cells[static_cast<size_t>(edge)]);
+                    simpler.push_back(same);
+                }
+        }
+        return simpler;
+    }
+    std::string Describe() const {
+        auto number = [](double x) {
+            char text[32];
+            return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+        };
+        auto point = [&](const SPoint& p) { return "(" + number(p.x) + "," + number(p.y) + "," + number(p.z) + ")"; };
+        switch (kind) {
+            case kBox:
+                return "Box(lo=" + point(corner) + ", hi=" + point(hi) + ", cells=(" + std::to_string(cells[0]) + "," +
+                       std::to_string(cells[1]) + "," + std::to_string(cells[2]) + "))";
+            case kCylinder:
+                return "Cylinder(axis=" + std::to_string(axis) + ", base=" + point(corner) + ", r=" + number(radius) +
+                       ", h=" + number(height) + ", sides=" + std::to_string(sides) +
+                       ", stacks=" + std::to_string(stacks) + ")";
+            default:
+                return "Sheet(corner=" + point(corner) + ", u=" + point(edgeU) + ", v=" + point(edgeV) +
+                       ", n=" + std::to_string(cells[0]) + ", m=" + std::to_string(cells[1]) + ")";
+        }
+    }
+};
+
+// The point with one coordinate set.
+SPoint AlongAxis(int axis, double value) {
+    double c[3] = {0, 0, 0};
+    c[axis] = value;
+    return {c[0], c[1], c[2]};
+}
+
+// Shapes snapped to the grid, drawn at random. Each number is drawn in its
+// own statement or braced list, so in the same order on every compiler (the
+// order function arguments are evaluated in is not fixed).
+class CShapeDraw {
+public:
+    explicit CShapeDraw(unsigned seed) : m_random(seed) {}
+
+    int Integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_random); }
+    double Half(int lo, int hi) { return Integer(2 * lo, 2 * hi) * 0.5; }
+    double Third(int lo, int hi) { return Integer(3 * lo, 3 * hi) / 3.0; }
+
+    // The random table's shapes by kind: 0 a box, 1 a cylinder, 2 a sheet
+    // on a grid plane, 3 a wall standing on a line of the x-z grid.
+    SShapeCall Table(int kind) {
+        switch (kind) {
+            case 0: {
+                // Cells of a half or a whole unit, 1 to 4 along each axis.
+                const double cell = Integer(1, 2) * 0.5;
+                const std::array<int, 3> cells = {Integer(1, 4), Integer(1, 4), Integer(1, 4)};
+                const SPoint lo{Half(-2, 0), Half(-2, 0), Half(-2, 0)};
+                return SShapeCall::Box(lo, lo + SPoint{cell * cells[0], cell * cells[1], cell * cells[2]}, cells);
+            }
+            case 1: {
+                const int axis = Integer(0, 2);
+                const SPoint base{Half(-1, 1), Half(-1, 1), Half(-1, 1)};
+                const int stacks = Integer(1, 4);
+                const int sides = 4 * Integer(1, 3);
+                const double height = Half(1, 3);
+                const double radius = Half(1, 2);
+                return SShapeCall::Cylinder(axis, base, radius, height, sides, stacks);
+            }
+            case 2: {
+                const int axis = Integer(0, 2);
+                const SPoint corner{Half(-2, 0), Half(-2, 0), Half(-2, 0)};
+                const double cell = Integer(1, 2) * 0.5;
+                const int n = Integer(1, 4), m = Integer(1, 4);
+                const double lengthU = cell * n * (n == 1 ? Integer(2, 4) : 1);
+                const double lengthV = cell * m * (m == 1 ? Integer(2, 4) : 1);
+                return SShapeCall::Sheet(corner, AlongAxis((axis + 1) % 3, lengthU), AlongAxis((axis + 2) % 3, lengthV),
+                                         n, m);
+            }
+            default: {
+                // Often on a diagonal.
+                const SPoint from{Half(-2, 1), Half(-2, 0), Half(-2, 1)};
+                SPoint along{0, 0, 0};
+                while (along.x == 0 && along.z == 0) along = {Half(-2, 3), 0, Half(-2, 3)};
+                const int up = Integer(1, 4);
+                const int cells = Integer(1, 4);
+                const double height = Half(2, 4);
+                return SShapeCall::Sheet(from, along, {0, height, 0}, cells, up);
+            }
+        }
+    }
+
+    // The same shapes, their numbers drawn in another order.
+    SShapeCall Reordered(int kind) {
+        switch (kind) {
+            case 0: {
+                const std::array<int, 3> cells = {Integer(1, 4), Integer(1, 4), Integer(1, 4)};
+                const double cell = Integer(1, 2) * 0.5;
+                const double z = Half(-2, 0), y = Half(-2, 0), x = Half(-2, 0);
+                const SPoint lo{x, y, z};
+                return SShapeCall::Box(lo, lo + SPoint{cell * cells[0], cell * cells[1], cell * cells[2]}, cells);
+            }
+            case 1: {
+                const double radius = Half(1, 2);
+                const double height = Half(1, 3);
+                const int sides = 4 * Integer(1, 3);
+                const int stacks = Integer(1, 4);
+                const SPoint base{Half(-1, 1), Half(-1, 1), Half(-1, 1)};
+                const int axis = Integer(0, 2);
+                return SShapeCall::Cylinder(axis, base, radius, height, sides, stacks);
+            }
+            case 2: {
+                const int n = Integer(1, 4), m = Integer(1, 4);
+                const double cell = Integer(1, 2) * 0.5;
+                const SPoint corner{Half(-2, 0), Half(-2, 0), Half(-2, 0)};
+                const int axis = Integer(0, 2);
+                const double lengthV = cell * m * (m == 1 ? Integer(2, 4) : 1);
+                const double lengthU = cell * n * (n == 1 ? Integer(2, 4) : 1);
+                return SShapeCall::Sheet(corner, AlongAxis((axis + 1) % 3, lengthU), AlongAxis((axis + 2) % 3, lengthV),
+                                         n, m);
+            }
+            default: {
+                const double height = Half(2, 4);
+                const int cells = Integer(1, 4);
+                const int up = Integer(1, 4);
+                SPoint along{0, 0, 0};
+                while (along.x == 0 && along.z == 0) along = {Half(-2, 3), 0, Half(-2, 3)};
+                const SPoint from{Half(-2, 1), Half(-2, 0), Half(-2, 1)};
+                return SShapeCall::Sheet(from, along, {0, height, 0}, cells, up);
+            }
+        }
+    }
+
+    // A cylinder of sidesLo to sidesHi sides, 1 to 4 stacks, of radius 0.5
+    // to 2 and height 1 to 3, round any axis from a base on the half grid.
+    SShapeCall AnyCylinder(int sidesLo, int sidesHi) {
+        const int axis = Integer(0, 2);
+        const SPoint base{Half(-1, 1), Half(-1, 1), Half(-1, 1)};
+        const int sides = Integer(sidesLo, sidesHi);
+        const int stacks = Integer(1, 4);
+        const double radius = Integer(1, 4) * 0.5;
+        const double height = Half(1, 3);
+        return SShapeCall::Cylinder(axis, base, radius, height, sides, stacks);
+    }
+
+    // A box at thirds of a unit: its corner and cells of a third or two.
+    SShapeCall ThirdsBox() {
+        const double cell = Integer(1, 2) / 3.0;
+        const std::array<int, 3> cells = {Integer(1, 4), Integer(1, 4), Integer(1, 4)};
+        const SPoint lo{Third(-2, 0), Third(-2, 0), Third(-2, 0)};
+        return SShapeCall::Box(lo, lo + SPoint{cell * cells[0], cell * cells[1], cell * cells[2]}, cells);
+    }
+
+    // A wall standing up any axis on a diagonal line of the grid across it.
+    SShapeCall DiagonalWall() {
+        const int up = Integer(0, 2);
+        const SPoint from{Half(-2, 1), Half(-2, 1), Half(-2, 1)};
+        double across[2] = {0, 0};
+        while (across[0] == 0 || across[1] == 0) across[0] = Half(-2, 3), across[1] = Half(-2, 3);
+        const double height = Half(2, 4);
+        const int n = Integer(1, 4), m = Integer(1, 4);
+        return SShapeCall::Sheet(from - AlongAxis(up, 1),
+                                 AlongAxis((up + 1) % 3, across[0]) + AlongAxis((up + 2) % 3, across[1]),
+                                 AlongAxis(up, height), n, m);
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
 enum class EOutcome { Untouched, Refused, Cut };
 
 // What the command did with the document's selection of two groups A and B,
@@ -240,11 +499,13 @@ enum class EOutcome { Untouched, Refused, Cut };
 // or cut: one step, no triangle with a vertex twice, every piece facing as
 // its input did, the pieces of each inside (selected) exactly where they lie
 // inside the other's closed surface, and both sets closed where both inputs
-// were closed.
+// were closed. The distances below which a point counts as on a surface
+// grow with the size of the model (1 for shapes a few units across).
 class CIntersectCheck {
 public:
-    CIntersectCheck(CZelkDoc& doc, std::function<std::vector<std::string>()> messages, std::string folder)
-        : m_doc(doc), m_messages(std::move(messages)), m_folder(std::move(folder)) {}
+    CIntersectCheck(CZelkDoc& doc, std::function<std::vector<std::string>()> messages, std::string folder,
+                    double size = 1)
+        : m_doc(doc), m_messages(std::move(messages)), m_folder(std::move(folder)), m_size(size) {}
 
     EOutcome Run(CGroup* a, CGroup* b, const std::vector<std::string>& allowed = {}) {
         const CSurface surfaceA(a), surfaceB(b);
@@ -276,7 +537,7 @@ public:
                 for (int g = 0; g < 2; ++g)
                     if (otherClosed[g]) {
                         // A shape wholly inside the other without meeting it is not cut.
-                        const SParts parts = PartsAgainst(*own[g], *other[g]);
+                        const SParts parts = PartsAgainst(*own[g], *other[g], 1e-3 * m_size);
                         EXPECT_FALSE(parts.inside && parts.notInside)
                             << (g == 0 ? "A" : "B") << " crosses the other but was left as it was";
                     }
@@ -303,15 +564,15 @@ public:
                     for (const CFace& f : own.Faces()) {
                         const SPoint n = NormalOf(f);
                         facing = facing || (normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
-                                            DistanceToFace(centre, f) < 1e-5);
+                                            DistanceToFace(centre, f) < 1e-5 * m_size);
                     }
                     turned += !facing;
                 }
-                if (!otherClosed[from] || other[from]->Distance(centre) < 1e-4) continue;
+                if (!otherClosed[from] || other[from]->Distance(centre) < 1e-4 * m_size) continue;
                 // A piece of a closed shape nested in another of its group facing the same
                 // way bounds no volume of its own (its own surface lies inside in front of it).
-                const SPoint front = centre + normal * (1e-3 / normal.Length());
-                const bool bounds = !(from == 0 ? closedA : closedB) || own.Distance(front) < 1e-4 || !own.Inside(front);
+                const SPoint front = centre + normal * (1e-3 * m_size / normal.Length());
+                const bool bounds = !(from == 0 ? closedA : closedB) || own.Distance(front) < 1e-4 * m_size || !own.Inside(front);
                 misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
@@ -328,7 +589,7 @@ public:
     struct SParts {
         bool inside = false, notInside = false;
     };
-    static SParts PartsAgainst(const std::vector<CFace>& faces, const CSurface& other) {
+    static SParts PartsAgainst(const std::vector<CFace>& faces, const CSurface& other, double tolerance) {
         SParts parts;
         SPoint lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
         for (const CFace& f : other.Faces())
@@ -349,7 +610,7 @@ public:
                 for (int j = 1; i + j < kSteps; ++j) {
                     const SPoint q = f[0] * (double(kSteps - i - j) / kSteps) + f[1] * (double(i) / kSteps) +
                                      f[2] * (double(j) / kSteps);
-                    (other.StrictlyInside(q, 1e-3) ? parts.inside : parts.notInside) = true;
+                    (other.StrictlyInside(q, tolerance) ? parts.inside : parts.notInside) = true;
                     if (parts.inside && parts.notInside) return parts;
                 }
         }
@@ -360,6 +621,7 @@ private:
     CZelkDoc& m_doc;
     std::function<std::vector<std::string>()> m_messages;
     std::string m_folder;
+    double m_size;
 };
 
 void SelectBoth(CZelkDoc& doc, CGroup* a, CGroup* b) {
@@ -402,12 +664,22 @@ protected:
             EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
         }
     }
-    CIntersectCheck Checker() {
+    // The pair built in a new document, both selected, and checked.
+    EOutcome RunPair(const SShapeCall& callA, const SShapeCall& callB, double size = 1) {
+        EXPECT_TRUE(doc.OnNewDocument());
+        host->messages.clear();
+        CShapes shapes(doc);
+        CGroup* a = callA.Build(shapes, "A");
+        CGroup* b = callB.Build(shapes, "B");
+        SelectBoth(doc, a, b);
+        return Checker(size).Run(a, b);
+    }
+    CIntersectCheck Checker(double size = 1) {
         return CIntersectCheck(doc, [this] {
             std::vector<std::string> texts;
             for (const auto& m : host->messages) texts.push_back(m.text);
             return texts;
-        }, tempDir);
+        }, tempDir, size);
     }
 };
 
@@ -623,70 +895,201 @@ TEST_F(IntersectGridTest, AnOpenSeamIsNotTakenForACrossing) {
 
 // The random table: pairs of snapped shapes.
 TEST_F(IntersectGridTest, RandomTable) {
-    std::mt19937 random(89);
-    auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    auto half = [&](int lo, int hi) { return integer(2 * lo, 2 * hi) * 0.5; };
-    auto make = [&](CShapes& shapes, int kind, const std::string& name) -> CGroup* {
-        switch (kind) {
-            case 0: {
-                // Cells of a half or a whole unit, 1 to 4 along each axis.
-                const double cell = integer(1, 2) * 0.5;
-                const std::array<int, 3> cells = {integer(1, 4), integer(1, 4), integer(1, 4)};
-                const SPoint lo{half(-2, 0), half(-2, 0), half(-2, 0)};
-                const SPoint hi = lo + SPoint{cell * cells[0], cell * cells[1], cell * cells[2]};
-                return shapes.Box(name, lo, hi, cells);
-            }
-            case 1: {
-                const int axis = integer(0, 2);
-                const SPoint base{half(-1, 1), half(-1, 1), half(-1, 1)};
-                // Drawn in this order on every compiler (the order arguments are evaluated in is not fixed).
-                const int stacks = integer(1, 4);
-                const int sides = 4 * integer(1, 3);
-                const double height = half(1, 3);
-                const double radius = half(1, 2);
-                return shapes.Cylinder(name, axis, base, radius, height, sides, stacks);
-            }
-            case 2: {
-                const int axis = integer(0, 2);
-                const SPoint corner{half(-2, 0), half(-2, 0), half(-2, 0)};
-                SPoint u{0, 0, 0}, v{0, 0, 0};
-                double* cu[3] = {&u.x, &u.y, &u.z};
-                double* cv[3] = {&v.x, &v.y, &v.z};
-                const double cell = integer(1, 2) * 0.5;
-                const int n = integer(1, 4), m = integer(1, 4);
-                *cu[(axis + 1) % 3] = cell * n * (n == 1 ? integer(2, 4) : 1);
-                *cv[(axis + 2) % 3] = cell * m * (m == 1 ? integer(2, 4) : 1);
-                return shapes.Sheet(name, corner, u, v, n, m);
-            }
-            default: {
-                // A wall standing on a line of the x-z grid, often a diagonal.
-                const SPoint from{half(-2, 1), half(-2, 0), half(-2, 1)};
-                SPoint along{0, 0, 0};
-                while (along.x == 0 && along.z == 0) along = {half(-2, 3), 0, half(-2, 3)};
-                const int up = integer(1, 4);
-                const int cells = integer(1, 4);
-                const double height = half(2, 4);
-                return shapes.Sheet(name, from, along, {0, height, 0}, cells, up);
-            }
-        }
-    };
+    CShapeDraw draw(89);
     int outcomes[3] = {0, 0, 0};
     for (int round = 0; round < 150; ++round) {
         ASSERT_TRUE(doc.OnNewDocument());
         host->messages.clear();
         // At least one closed shape: a box or cylinder first.
-        const int kindA = integer(0, 1), kindB = integer(0, 3);
-        SCOPED_TRACE("round " + std::to_string(round) + ": kinds " + std::to_string(kindA) + ", " + std::to_string(kindB));
-        CShapes shapes(doc);
-        CGroup* a = make(shapes, kindA, "A");
-        CGroup* b = make(shapes, kindB, "B");
-        SelectBoth(doc, a, b);
-        const EOutcome outcome = Checker().Run(a, b);
+        const int kindA = draw.Integer(0, 1), kindB = draw.Integer(0, 3);
+        const SShapeCall callA = draw.Table(kindA);
+        const SShapeCall callB = draw.Table(kindB);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + callA.Describe() + " and " + callB.Describe());
+        const EOutcome outcome = RunPair(callA, callB);
         ++outcomes[static_cast<int>(outcome)];
     }
     // The table holds both kinds of pair.
     EXPECT_GT(outcomes[static_cast<int>(EOutcome::Cut)], 40);
     EXPECT_GT(outcomes[static_cast<int>(EOutcome::Untouched)], 20);
+}
+
+// The pairs a sweep draws, by name.
+using CPairDraw = std::function<std::pair<SShapeCall, SShapeCall>(CShapeDraw&)>;
+const std::map<std::string, CPairDraw>& SweepVariants() {
+    static const std::map<std::string, CPairDraw> variants = {
+        // The random table's pairs: a box or cylinder, then any shape.
+        {"table",
+         [](CShapeDraw& d) {
+             const int kindA = d.Integer(0, 1), kindB = d.Integer(0, 3);
+             const SShapeCall a = d.Table(kindA);
+             return std::pair{a, d.Table(kindB)};
+         }},
+        // The same shapes, the second drawn first and each one's numbers in another order.
+        {"reordered",
+         [](CShapeDraw& d) {
+             const int kindB = d.Integer(0, 3), kindA = d.Integer(0, 1);
+             const SShapeCall b = d.Reordered(kindB);
+             return std::pair{d.Reordered(kindA), b};
+         }},
+        // A cylinder of 3 to 16 sides and any shape (its cylinders also of 3 to 16 sides).
+        {"sides",
+         [](CShapeDraw& d) {
+             const SShapeCall a = d.AnyCylinder(3, 16);
+             const int kindB = d.Integer(0, 3);
+             return std::pair{a, kindB == 1 ? d.AnyCylinder(3, 16) : d.Table(kindB)};
+         }},
+        // A box at thirds of a unit and any shape (its boxes also at thirds).
+        {"thirds",
+         [](CShapeDraw& d) {
+             const SShapeCall a = d.ThirdsBox();
+             const int kindB = d.Integer(0, 3);
+             return std::pair{a, kindB == 0 ? d.ThirdsBox() : d.Table(kindB)};
+         }},
+        // A box or cylinder and a wall on a diagonal, standing up any axis.
+        {"diagonal",
+         [](CShapeDraw& d) {
+             const int kindA = d.Integer(0, 1);
+             const SShapeCall a = d.Table(kindA);
+             return std::pair{a, d.DiagonalWall()};
+         }},
+        // Two cylinders of 3 to 16 sides.
+        {"cylinders",
+         [](CShapeDraw& d) {
+             const SShapeCall a = d.AnyCylinder(3, 16);
+             return std::pair{a, d.AnyCylinder(3, 16)};
+         }},
+    };
+    return variants;
+}
+
+// The faults a check recorded, a few words each: refused and the message,
+// pieces backwards or misplaced and how many, a set left open, a triangle
+// with a vertex twice, a crossing pair left as it was.
+std::string FaultsOf(const testing::TestPartResultArray& results) {
+    std::vector<std::string> faults;
+    int repeated = 0;
+    for (int i = 0; i < results.size(); ++i) {
+        const std::string message = results.GetTestPartResult(i).message();
+        auto count = [&] {
+            const size_t at = message.find("Which is: ");
+            return at == std::string::npos ? std::string("?") : message.substr(at + 10, message.find('\n', at) - at - 10);
+        };
+        auto after = [&](const std::string& what) {
+            const size_t at = message.find(what) + what.size();
+            return message.substr(at, message.find('\n', at) - at);
+        };
+        if (message.find("a triangle with a vertex twice") != std::string::npos) ++repeated;
+        else if (message.find("refused: ") != std::string::npos) faults.push_back("refused \"" + after("refused: ") + "\"");
+        else if (message.find("facing away from their input") != std::string::npos) faults.push_back("turned " + count());
+        else if (message.find("on the wrong side") != std::string::npos) faults.push_back("misplaced " + count());
+        else if (message.find("inside set open") != std::string::npos) faults.push_back("inside set open " + count());
+        else if (message.find("outside set open") != std::string::npos) faults.push_back("outside set open " + count());
+        else if (message.find("was left as it was") != std::string::npos)
+            faults.push_back("untouched but " + message.substr(message.rfind('\n') + 1));
+        else faults.push_back("other: " + message.substr(0, message.find('\n')) + " / " + message.substr(message.rfind('\n') + 1));
+    }
+    if (repeated > 0) faults.push_back("repeated vertex " + std::to_string(repeated));
+    std::string text;
+    for (const std::string& f : faults) text += (text.empty() ? "" : " | ") + f;
+    return text;
+}
+
+// The pair a sweep is on, printed if the process dies in it.
+char g_sweepPair[1024];
+extern "C" void SweepDied(int signal) {
+    const char prefix[] = "SWEEP-CRASH ";
+    (void)!write(2, prefix, sizeof prefix - 1);
+    (void)!write(2, g_sweepPair, strnlen(g_sweepPair, sizeof g_sweepPair));
+    (void)!write(2, "\n", 1);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// A sweep over many random pairs, run by hand: each failing pair is printed
+// on one line (SWEEP-FAIL) with its seed, round, variant, the shapes' calls
+// and its faults, and the totals at the end (SWEEP-DONE). Set by
+//   ZELK_SWEEP_SEED_FIRST, ZELK_SWEEP_SEED_LAST  the seeds (default 1, 1)
+//   ZELK_SWEEP_ROUNDS  pairs per seed (default 100)
+//   ZELK_SWEEP_ORDER   the variant: table, reordered, sides, thirds, diagonal
+//                      or cylinders, optionally scaled: table-x10, sides-x0.01
+//   ZELK_SWEEP_ROUND   only this round of each seed (to run one pair again)
+//   ZELK_SWEEP_SHRINK  1: also print each failing pair with fewer cells,
+//                      stacks and strips that fails the same way (SWEEP-SHRUNK)
+// e.g. ZELK_SWEEP_ORDER=sides-x100 ZELK_SWEEP_SEED_LAST=20 build/zelk_core_tests
+//        --gtest_also_run_disabled_tests --gtest_filter=IntersectGridTest.DISABLED_Sweep
+TEST_F(IntersectGridTest, DISABLED_Sweep) {
+    auto setting = [](const char* name, const std::string& otherwise) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr && *value != 0 ? value : otherwise);
+    };
+    const int first = std::stoi(setting("ZELK_SWEEP_SEED_FIRST", "1"));
+    const int last = std::stoi(setting("ZELK_SWEEP_SEED_LAST", std::to_string(first)));
+    const int rounds = std::stoi(setting("ZELK_SWEEP_ROUNDS", "100"));
+    const int only = std::stoi(setting("ZELK_SWEEP_ROUND", "-1"));
+    const std::string order = setting("ZELK_SWEEP_ORDER", "table");
+    const size_t scaled = order.find("-x");
+    const std::string name = order.substr(0, scaled);
+    const double scale = scaled == std::string::npos ? 1 : std::stod(order.substr(scaled + 2));
+    const auto variant = SweepVariants().find(name);
+    ASSERT_NE(variant, SweepVariants().end()) << "no variant " << name;
+    const bool shrink = setting("ZELK_SWEEP_SHRINK", "0") != "0";
+    // What the check of a pair found, recorded rather than failing the test.
+    auto Faults = [&](const SShapeCall& callA, const SShapeCall& callB) {
+        testing::TestPartResultArray results;
+        EOutcome outcome = EOutcome::Refused;
+        {
+            testing::ScopedFakeTestPartResultReporter record(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            outcome = RunPair(callA, callB, scale);
+        }
+        return std::pair{outcome, FaultsOf(results)};
+    };
+    for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) std::signal(signal, SweepDied);
+    int pairs = 0, failing = 0, outcomes[3] = {0, 0, 0};
+    for (int seed = first; seed <= last; ++seed) {
+        CShapeDraw draw(static_cast<unsigned>(seed));
+        for (int round = 0; round < rounds; ++round) {
+            auto [callA, callB] = variant->second(draw);
+            if (only >= 0 && round != only) continue;
+            callA = callA.Scaled(scale), callB = callB.Scaled(scale);
+            const std::string pair = "seed=" + std::to_string(seed) + " round=" + std::to_string(round) +
+                                     " variant=" + order + " tris=" + std::to_string(callA.Triangles()) + "+" +
+                                     std::to_string(callB.Triangles()) + " A=" + callA.Describe() +
+                                     " B=" + callB.Describe();
+            snprintf(g_sweepPair, sizeof g_sweepPair, "%s", pair.c_str());
+            const auto [outcome, faults] = Faults(callA, callB);
+            ++pairs, ++outcomes[static_cast<int>(outcome)];
+            if (faults.empty()) continue;
+            ++failing;
+            printf("SWEEP-FAIL %s :: %s\n", pair.c_str(), faults.c_str());
+            if (shrink) {
+                // Fewer cells, stacks and strips while the same kind of fault stays.
+                const std::string kind = faults.substr(0, faults.find(' '));
+                SShapeCall small[2] = {callA, callB};
+                for (bool smaller = true; smaller;) {
+                    smaller = false;
+                    for (int g = 0; g < 2 && !smaller; ++g)
+                        for (const SShapeCall& c : small[g].Simpler()) {
+                            SShapeCall tried[2] = {small[0], small[1]};
+                            tried[g] = c;
+                            const std::string found = Faults(tried[0], tried[1]).second;
+                            if (found.substr(0, found.find(' ')) != kind) continue;
+                            small[0] = tried[0], small[1] = tried[1], smaller = true;
+                            break;
+                        }
+                }
+                printf("SWEEP-SHRUNK seed=%d round=%d variant=%s tris=%d+%d A=%s B=%s :: %s\n", seed, round,
+                       order.c_str(), small[0].Triangles(), small[1].Triangles(), small[0].Describe().c_str(),
+                       small[1].Describe().c_str(), Faults(small[0], small[1]).second.c_str());
+            }
+            fflush(stdout);
+        }
+    }
+    for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) std::signal(signal, SIG_DFL);
+    printf("SWEEP-DONE variant=%s seeds=%d..%d rounds=%d pairs=%d failing=%d cut=%d untouched=%d refused=%d\n",
+           order.c_str(), first, last, rounds, pairs, failing, outcomes[static_cast<int>(EOutcome::Cut)],
+           outcomes[static_cast<int>(EOutcome::Untouched)], outcomes[static_cast<int>(EOutcome::Refused)]);
+    EXPECT_EQ(failing, 0);
 }
 
 // A loft whose right-angle corner makes it cross itself (its section wider
