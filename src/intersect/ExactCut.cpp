@@ -275,9 +275,9 @@ struct CExactCut::SState {
         return sgn(sum);
     }
 
-    // The edge of t (k: corner k to k + 1) whose line p lies nearer than
-    // the floats next to p are apart (the diagonal of the float cell round
-    // p), the nearest such; -1 for none, or when no frame is known.
+    // The edge of t (k: corner k to k + 1) whose line p lies within the
+    // reach of rounding (SquaredReach), the nearest such; -1 for none, or
+    // when no frame is known.
     int NearEdge(const SExactPoint& p, const STriangle& t) const {
         if (frame == nullptr) return -1;
         int nearest = -1;
@@ -294,7 +294,9 @@ struct CExactCut::SState {
         return nearest;
     }
 
-    // The square of the diagonal of the float cell round p, on the grid.
+    // The square of the reach of rounding round p, on the grid: two
+    // diagonals of the float cell round it (a point is rounded within one,
+    // and re-rounded to a neighbouring float where a piece turns over).
     double SquaredReach(const SExactPoint& p) const {
         double reach = 0;
         for (int k = 0; k < 3; ++k) {
@@ -303,20 +305,20 @@ struct CExactCut::SState {
                                           frame->FrameOf(k, model)) * kGridScale;
             reach += step * step;
         }
-        return reach;
+        return 4 * reach;
     }
     // Whether this cut takes crossings onto edges or ends.
     bool Snapping() const {
         return !snapped.empty() || !snappedToEnd.empty() || !snappedPairs.empty() || !snappedCorners.empty();
     }
-    // Whether q lies nearer p than the floats next to p are apart.
+    // Whether q lies within the reach of rounding round p.
     bool Near(const SExactPoint& p, const SExactPoint& q) const {
         if (frame == nullptr) return false;
         const double d[3] = {p.x[0] - q.x[0], p.x[1] - q.x[1], p.x[2] - q.x[2]};
         return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < SquaredReach(p);
     }
-    // The end of edge e that p lies nearer than the floats next to p are
-    // apart, the nearer; -1 for none, or when no frame is known.
+    // The end of edge e that p lies within the reach of rounding of, the
+    // nearer; -1 for none, or when no frame is known.
     int NearEnd(const SExactPoint& p, int e) const {
         if (frame == nullptr) return -1;
         int nearest = -1;
@@ -345,8 +347,8 @@ struct CExactCut::SState {
     bool IsSnappedPair(int e, int f) const { return !snappedPairs.empty() && snappedPairs.count(PairSnapOf(e, f)) > 0; }
 
     // Of the points of triangle ti (those of its pieces): the corners of the
-    // other group in it and its crossings that lie nearer one of its edges
-    // than the floats next to them, and the
+    // other group in it and its crossings that lie within the reach of
+    // rounding of one of its edges, and the
     // crossings of its edges, or of the other group's edges with it, or of
     // two edges, that lie that near an end of an edge (a corner a hair off
     // the other's plane, whose faces cross it a hair from their common

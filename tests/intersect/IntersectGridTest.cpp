@@ -829,6 +829,11 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
              return std::pair{m.Cylinder("A", 0, {0.5, 0, -1}, 0.5, 2.5, 12, 4),
                               m.Cylinder("B", 0, {0.5, 1, -0.5}, 1, 2, 6, 2)};
          }},
+        {"parallel cylinders meeting a hair from an edge, a little over a float step from a corner",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 0, {0.5, 1, -0.5}, 2, 2, 12, 3),
+                              m.Cylinder("B", 0, {0, -0.5, -0.5}, 0.5, 3, 12, 2)};
+         }},
         {"box in thirds whose edge lies a hair off a wall",
          [](CShapes& m) {
              return std::pair{m.Box("A", {-1.3333333333333333, -0.3333333333333333, 0},
