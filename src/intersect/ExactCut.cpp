@@ -254,6 +254,9 @@ struct CExactCut::SState {
                 const SExactPoint& pa = P(cut[0]);
                 const SExactPoint& pb = P(cut[1]);
                 if (Orient2D(pa, pb, pu, t.axis) != 0 || Orient2D(pa, pb, pv, t.axis) != 0) continue;
+                // An edge on the cut's line beyond its ends runs past the
+                // other triangle, where its plane tells nothing of the side.
+                if (!WithinSegment(pa, pb, pu) || !WithinSegment(pa, pb, pv)) continue;
                 const STriangle& y = triangles[static_cast<size_t>(cut[2])];
                 const int sign = PlaneSide(y, P(c[(k + 2) % 3]));
                 if (sign == 0) return -1;
@@ -263,6 +266,15 @@ struct CExactCut::SState {
             }
         }
         return side;
+    }
+    // Whether p, a point on the line through a and b, lies between them (or at one).
+    static bool WithinSegment(const SExactPoint& a, const SExactPoint& b, const SExactPoint& p) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const int direction = CompareAlong(b, a, axis);
+            if (direction != 0)
+                return CompareAlong(p, a, axis) != -direction && CompareAlong(b, p, axis) != -direction;
+        }
+        return SamePoint(a, p);
     }
     // The sign of the point against the plane of y (positive on its normal's side).
     int PlaneSide(const STriangle& y, const SExactPoint& p) {

@@ -855,6 +855,20 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
              return std::pair{m.Cylinder("A", 1, {-0.01, 0, 0.005}, 0.01, 0.015, 4, 3),
                               m.Sheet("B", {-0.02, -0.015, 0}, {0.005, 0, 0.005}, {0, 0.03, 0}, 2, 3)};
          }},
+        // The cylinder's side passes a float step outside the box's edge, and
+        // its cap lies on the box's end: the sliver between the cut and the
+        // edge lies on the cap's line past the cap's end, outside.
+        {"box in thirds whose edge lies a hair outside a four-sided cylinder's side",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {-0.3333333333333333, 0, 0},
+                                    {0.6666666666666667, 0.3333333333333333, 0.3333333333333333}, {3, 1, 1}),
+                              m.Cylinder("B", 1, {0, 0, -0.5}, 1.5, 3, 4, 1)};
+         }},
+        {"cylinders of eleven sides a hundred units large sharing a cap's plane",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {-50, 0, -100}, 100, 50, 11, 1),
+                              m.Cylinder("B", 2, {-100, 0, -100}, 150, 200, 11, 1)};
+         }},
     };
     ExpectEachCut(cases);
 }
