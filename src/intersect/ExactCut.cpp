@@ -469,9 +469,12 @@ struct CExactCut::SState {
             case ELocation::Inside: {
                 // A crossing that a cut before left a float step from an end
                 // of the edge is taken as that end (on y's plane by as much).
+                // Where that end lies outside y (a hair past its edge), the
+                // crossing stays: the cut keeps its point in y.
                 if (IsSnapped(snappedToEnd, ex, yi)) {
                     const int end = NearEnd(crossing, ex);
-                    if (end >= 0) return RecordCorner(end, y, axis);
+                    const int corner = end >= 0 ? RecordCorner(end, y, axis) : -1;
+                    if (corner >= 0) return corner;
                 }
                 point = KeyedPoint(Key(kEdgeTriangle, ex, yi), crossing);
                 points[static_cast<size_t>(point)].edge = ex;
@@ -494,7 +497,8 @@ struct CExactCut::SState {
                         point = VertexPoint(endY);
                         break;
                     }
-                    if (endX >= 0) return RecordCorner(endX, y, axis);
+                    const int corner = endX >= 0 ? RecordCorner(endX, y, axis) : -1;
+                    if (corner >= 0) return corner;
                 }
                 // The edge-edge point of the first group's edge and the second's.
                 point = KeyedPoint(Key(kEdgeEdge, xFirst ? ex : ey, xFirst ? ey : ex), crossing);

@@ -864,6 +864,15 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
                                     {0.6666666666666667, 0.3333333333333333, 0.3333333333333333}, {3, 1, 1}),
                               m.Cylinder("B", 1, {0, 0, -0.5}, 1.5, 3, 4, 1)};
          }},
+        // Small enough that its coordinates are not floats: the wall's trace
+        // runs a hair from the diagonals of the box's cells, and where a
+        // crossing taken to a cell's corner would fall a hair outside the
+        // wall's triangle, it stays where it is, so the cut keeps its point.
+        {"small box whose cells' diagonals lie a hair off a wall",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {-0.005, -0.01, -0.005}, {0.025, 0, 0.025}, {3, 1, 3}),
+                              m.Sheet("B", {-0.01, -0.02, 0.01}, {0.015, 0, 0.015}, {0, 0.03, 0}, 4, 1)};
+         }},
         {"cylinders of eleven sides a hundred units large sharing a cap's plane",
          [](CShapes& m) {
              return std::pair{m.Cylinder("A", 2, {-50, 0, -100}, 100, 50, 11, 1),
