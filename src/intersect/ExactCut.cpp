@@ -104,6 +104,16 @@ struct CExactCut::SState {
         int facing = 0;
         int points[3];   // its corners' points before rounding
         int side = -2;   // 1 inside the other group, 0 outside, -1 not known; -2 not asked yet
+        int region = -1; // its part of the triangle between cuts (SPart)
+    };
+    // A part of a cut triangle that no cut divides: the exact triangles of
+    // its re-triangulation joined by edges that are not cuts, also those
+    // that rounding left without area. The whole part lies on one side of
+    // the other surface, which crosses the triangle only along cuts.
+    struct SPart {
+        int triangle;
+        size_t first, count;  // its exact triangles in partTriangles
+        int side = -2;        // as SPiece::side
     };
 
     const CWorkingFrame* frame = nullptr;  // while Compute runs
@@ -126,6 +136,8 @@ struct CExactCut::SState {
     std::vector<int> noted;  // triangles in the order first met
     std::vector<int> cut;    // triangles to rebuild, in that order
     std::vector<SPiece> pieces;
+    std::vector<SPart> parts;
+    std::vector<std::array<int, 3>> partTriangles;  // points before rounding
     std::vector<std::pair<int, int>> cutEdges;  // final points
     std::vector<std::pair<CVertex*, CVector3>> newPositions;
     std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
@@ -266,6 +278,31 @@ struct CExactCut::SState {
             }
         }
         return side;
+    }
+    // A piece's side: from a cut its edge lies on, or else from another
+    // exact triangle of its part that has one (a sliver between a cut and
+    // the piece, which rounding took away, leaves the piece no edge on the
+    // cut). Triangles of one part that disagree tell nothing.
+    int PieceSide(SPiece& piece) {
+        if (piece.side != -2) return piece.side;
+        const STriangle& t = triangles[static_cast<size_t>(piece.triangle)];
+        piece.side = ExactSide(t, piece.points);
+        if (piece.side >= 0 || piece.region < 0) return piece.side;
+        SPart& part = parts[static_cast<size_t>(piece.region)];
+        if (part.side == -2) {
+            part.side = -1;
+            for (size_t i = part.first; i < part.first + part.count; ++i) {
+                const int side = ExactSide(t, {partTriangles[i][0], partTriangles[i][1], partTriangles[i][2]});
+                if (side < 0) continue;
+                if (part.side >= 0 && part.side != side) {
+                    part.side = -1;
+                    break;
+                }
+                part.side = side;
+            }
+        }
+        piece.side = part.side;
+        return piece.side;
     }
     // Whether p, a point on the line through a and b, lies between them (or at one).
     static bool WithinSegment(const SExactPoint& a, const SExactPoint& b, const SExactPoint& p) {
@@ -1226,13 +1263,57 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         const SState::STriangle& t = s.triangles[static_cast<size_t>(ti)];
         SLocal& local = locals[n];
         auto final = [&](int l) { return finalOf(n, l); };
-        for (const auto& c : local.triangulation->Triangles()) {
+        const std::vector<std::array<int, 3>> exactTriangles = local.triangulation->Triangles();
+        const std::vector<std::array<int, 2>> constraintEdges = local.triangulation->ConstraintEdges();
+        // The parts between cuts: exact triangles joined across edges that are not cuts.
+        std::vector<int> partOf(exactTriangles.size());
+        {
+            std::vector<int> root(exactTriangles.size());
+            for (size_t i = 0; i < root.size(); ++i) root[i] = static_cast<int>(i);
+            auto find = [&](int i) {
+                while (root[static_cast<size_t>(i)] != i) i = root[static_cast<size_t>(i)] = root[static_cast<size_t>(root[static_cast<size_t>(i)])];
+                return i;
+            };
+            auto undirected = [](int a, int b) {
+                return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) | static_cast<uint32_t>(std::max(a, b));
+            };
+            std::vector<uint64_t> cutKeys;
+            for (const auto& e : constraintEdges) cutKeys.push_back(undirected(e[0], e[1]));
+            std::sort(cutKeys.begin(), cutKeys.end());
+            std::vector<std::pair<uint64_t, int>> sides;
+            for (size_t i = 0; i < exactTriangles.size(); ++i)
+                for (int k = 0; k < 3; ++k) {
+                    const uint64_t key = undirected(exactTriangles[i][static_cast<size_t>(k)], exactTriangles[i][static_cast<size_t>((k + 1) % 3)]);
+                    if (!std::binary_search(cutKeys.begin(), cutKeys.end(), key)) sides.emplace_back(key, static_cast<int>(i));
+                }
+            std::sort(sides.begin(), sides.end());
+            for (size_t i = 1; i < sides.size(); ++i)
+                if (sides[i].first == sides[i - 1].first) root[static_cast<size_t>(find(sides[i].second))] = find(sides[i - 1].second);
+            std::vector<int> partAt(exactTriangles.size(), -1);
+            std::vector<size_t> order(exactTriangles.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return find(static_cast<int>(a)) < find(static_cast<int>(b)); });
+            for (size_t i : order) {
+                int& at = partAt[static_cast<size_t>(find(static_cast<int>(i)))];
+                if (at < 0) {
+                    at = static_cast<int>(s.parts.size());
+                    s.parts.push_back({ti, s.partTriangles.size(), 0});
+                }
+                const auto& c = exactTriangles[i];
+                s.partTriangles.push_back({local.global[static_cast<size_t>(c[0])], local.global[static_cast<size_t>(c[1])],
+                                           local.global[static_cast<size_t>(c[2])]});
+                ++s.parts[static_cast<size_t>(at)].count;
+                partOf[i] = at;
+            }
+        }
+        for (size_t i = 0; i < exactTriangles.size(); ++i) {
+            const auto& c = exactTriangles[i];
             if (collapsedIn(n, c[0], c[1], c[2])) continue;
             if (!forwardIn(n, c[0], c[1], c[2])) {
                 noteSlivers();
                 return ECutOutcome::Unsound;
             }
-            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2};
+            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2, partOf[i]};
             for (int k = 0; k < 3; ++k) piece.points[k] = local.global[static_cast<size_t>(c[static_cast<size_t>(k)])];
             if (!t.partners.empty()) {
                 const SExactPoint centre = Centroid(s.P(local.global[static_cast<size_t>(c[0])]),
@@ -1253,7 +1334,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         // not only along its edges (where the other surface only touches it).
         const int own[3] = {final(0), final(1), final(2)};
         auto isOwnCorner = [&](int f) { return f == own[0] || f == own[1] || f == own[2]; };
-        for (const auto& e : local.triangulation->ConstraintEdges()) {
+        for (const auto& e : constraintEdges) {
             const int a = final(e[0]), b = final(e[1]);
             if (a == b) continue;
             s.cutEdges.emplace_back(a, b);
@@ -1272,8 +1353,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
     for (size_t i = 0; i < s.pieces.size() && !anyCut; ++i) {
         SState::SPiece& piece = s.pieces[i];
         if (piece.facing != 0) continue;
-        piece.side = s.ExactSide(s.triangles[static_cast<size_t>(piece.triangle)], piece.points);
-        anyCut = piece.side == 1;
+        anyCut = s.PieceSide(piece) == 1;
     }
     return anyCut ? ECutOutcome::Cut : ECutOutcome::Untouched;
 }
@@ -1284,8 +1364,7 @@ int CExactCut::SideOf(const CTriangle* made) {
     const size_t index = static_cast<size_t>(made->cornerIndices[1]);
     if (made->cornerIndices[1] < 0 || index >= s.made.size() || s.made[index] != made) return -1;
     SState::SPiece& piece = s.pieces[s.madeFrom[index]];
-    if (piece.side == -2) piece.side = s.ExactSide(s.triangles[static_cast<size_t>(piece.triangle)], piece.points);
-    return piece.side;
+    return s.PieceSide(piece);
 }
 
 std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,

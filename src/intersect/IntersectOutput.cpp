@@ -487,7 +487,7 @@ public:
             const size_t count = uncut > 0 ? uncut : probed.size();
             const bool regionInside =
                 (known >= 0 ? known == 1 : count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1])) &&
-                (probed.empty() || boundsOwn(probed[0]));
+                (probed.empty() || boundsOwn(Widest(probed)));
             for (const int i : region)
                 inside[static_cast<size_t>(i)] =
                     OnSurface(i) ? onSurfaceInside(m_triangles[static_cast<size_t>(i)]) : regionInside;
@@ -496,6 +496,18 @@ public:
     }
 
 private:
+    // The triangle of the most area: the side its float corners face is
+    // that of its region (a sliver's cross product can point anywhere).
+    static const CTriangle* Widest(const std::vector<CTriangle*>& triangles) {
+        const CTriangle* widest = triangles.front();
+        float most = -1;
+        for (const CTriangle* t : triangles) {
+            const float area =
+                (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0)).Length();
+            if (area > most) most = area, widest = t;
+        }
+        return widest;
+    }
     bool IsPiece(int i) const { return static_cast<size_t>(i) >= m_uncutCount; }
     bool OnSurface(int i) const { return m_onSurface[static_cast<size_t>(i)] != 0; }
 

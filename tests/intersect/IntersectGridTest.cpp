@@ -878,6 +878,34 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
              return std::pair{m.Cylinder("A", 2, {-50, 0, -100}, 100, 50, 11, 1),
                               m.Cylinder("B", 2, {-100, 0, -100}, 150, 200, 11, 1)};
          }},
+        // The cylinder's side passes a float step outside the box's edge along
+        // its whole length: the slivers between the cuts and the edge vanish
+        // when rounded, and the pieces left beside the edge, outside, have
+        // no edge on a cut of their own.
+        {"box in thirds whose edge lies a hair outside a four-sided cylinder's side along its length",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {-1.3333333333333333, -1.3333333333333333, -1.3333333333333333},
+                                    {-0.33333333333333326, 0, -0.33333333333333326}, {3, 4, 3}),
+                              m.Cylinder("B", 2, {-1, 0, -1}, 2, 1, 4, 3)};
+         }},
+        {"small four-sided cylinder whose sides pass a hair from a box's edges",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {-0.005, 0.01, 0.01}, 0.02, 0.03, 4, 1),
+                              m.Box("B", {-0.01, -0.005, -0.015}, {0.02, 0.025, 0.025}, {3, 3, 4})};
+         }},
+        {"cylinders of ten sides on one axis",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {-1, -0.5, 0.5}, 2, 3, 10, 1),
+                              m.Cylinder("B", 2, {0, -0.5, 0.5}, 1, 2.5, 10, 2)};
+         }},
+        // The caps share a plane; the first piece of the region of pieces the
+        // small cylinder's side leaves inside the large one is a sliver,
+        // whose float corners cannot tell which way the region faces.
+        {"cylinders of six and three sides ten units large sharing a cap's plane",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {-5, -5, -10}, 15, 15, 6, 2),
+                              m.Cylinder("B", 2, {10, -5, -10}, 20, 10, 3, 2)};
+         }},
     };
     ExpectEachCut(cases);
 }
