@@ -91,6 +91,13 @@ void CalculateNormalsAfterCut(CZelkDoc& doc, bool faceNormalsCurrent, const CSel
 
 constexpr char kThinMessage[] = "Some crossing triangles are too thin to cut at this model's size; nothing was changed";
 constexpr char kCrossesItselfMessage[] = "A selected group crosses itself where the other one meets it; nothing was changed";
+// Refusals whose cause is neither a thin triangle nor a group crossing
+// itself: crossings the model's floats cannot keep apart, and pieces that
+// would not sort into closed inside and outside sets.
+constexpr char kTooCloseMessage[] =
+    "Some crossings lie closer together than this model's size can keep apart; nothing was changed";
+constexpr char kWouldNotCloseMessage[] =
+    "The cut pieces would not sort into a closed inside and outside; nothing was changed";
 
 // Whether a group holding a selected triangle crosses itself (the model as
 // it stands, measured and taken into a frame of its own).
@@ -142,7 +149,7 @@ void CZelkDoc::OnEditIntersect() {
         // through the other group meet at points the rounding cannot keep in
         // order: that is the cause, not a thin part.
         const bool crossesItself = CExactCut().CrossesItself(corners.selected);
-        Host().MessageBox(crossesItself ? kCrossesItselfMessage : kThinMessage, kCaption, EMsgIcon::Warning,
+        Host().MessageBox(crossesItself ? kCrossesItselfMessage : kTooCloseMessage, kCaption, EMsgIcon::Warning,
                           EMsgButtons::Ok);
         return;
     }
@@ -168,7 +175,7 @@ void CZelkDoc::OnEditIntersect() {
         frame.Restore();
         Host().RedrawViews();
         Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
-        Host().MessageBox(SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage : kThinMessage, kCaption,
+        Host().MessageBox(SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage : kWouldNotCloseMessage, kCaption,
                           EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }

@@ -38,6 +38,7 @@ using doctest::AddVertexAt;
 
 using intersect_test::kCrossesItself;
 using intersect_test::kThin;
+using intersect_test::kTooClose;
 
 using intersect_test::SPoint;
 
@@ -57,7 +58,7 @@ enum class EOutcome { Untouched, Refused, Cut };
 // messages (nothing changed), or cut it into inside (selected) and outside
 // sets that each close. Returns what happened.
 EOutcome IntersectAndCheck(CZelkDoc& doc, const std::function<std::vector<std::string>()>& messages,
-                           const std::string& folder, const std::vector<std::string>& allowed = {kThin, kCrossesItself}) {
+                           const std::string& folder, const std::vector<std::string>& allowed = {kThin, kTooClose, kCrossesItself}) {
     const std::string before = folder + "/before.zlm", after = folder + "/after.zlm";
     EXPECT_TRUE(doc.OnSaveDocument(before));
     const int history = doc.history.GetSize();
@@ -125,7 +126,7 @@ protected:
         for (const auto& m : host->messages) texts.push_back(m.text);
         return texts;
     }
-    EOutcome Run(const std::vector<std::string>& allowed = {kThin, kCrossesItself}) {
+    EOutcome Run(const std::vector<std::string>& allowed = {kThin, kTooClose, kCrossesItself}) {
         return IntersectAndCheck(doc, [this] { return Messages(); }, tempDir, allowed);
     }
 };
@@ -472,7 +473,12 @@ TEST(IntersectToolShapes, RandomShapesAndNearCopiesAreCutClosedOrRefused) {
         SelectGroups(d.doc, {a, b});
         char folder[] = "/tmp/zelk-intersect-shapes-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
-        const EOutcome outcome = IntersectAndCheck(d.doc, [&] { return d.host.MessageTexts(); }, folder);
+        // A near copy's crossings lie closer than the floats keep apart where
+        // it is refused; no shape here is thin. Shapes placed at random
+        // cross far apart.
+        const std::vector<std::string> allowed =
+            nearCopy ? std::vector<std::string>{kTooClose, kCrossesItself} : std::vector<std::string>{kCrossesItself};
+        const EOutcome outcome = IntersectAndCheck(d.doc, [&] { return d.host.MessageTexts(); }, folder, allowed);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         cut += outcome == EOutcome::Cut;

@@ -14,6 +14,8 @@ namespace intersect_test {
 inline constexpr char kThin[] = "Some crossing triangles are too thin to cut at this model's size; nothing was changed";
 inline constexpr char kCrossesItself[] =
     "A selected group crosses itself where the other one meets it; nothing was changed";
+inline constexpr char kTooClose[] =
+    "Some crossings lie closer together than this model's size can keep apart; nothing was changed";
 
 struct SPoint {
     double x, y, z;
