@@ -909,6 +909,55 @@ void RoundAgainstBackwards(const std::vector<SRoundedPiece>& pieces, const std::
     }
 }
 
+// The parts of a triangulation between its constraint edges: its triangles
+// joined across edges that are not constraints. The buffers are kept from
+// one triangulation to the next.
+class CPartsBetweenCuts {
+public:
+    // Numbers each triangle's part in partOf, from 0; returns how many.
+    int Number(const std::vector<std::array<int, 3>>& triangles, const std::vector<std::array<int, 2>>& constraints) {
+        m_root.resize(triangles.size());
+        for (size_t i = 0; i < m_root.size(); ++i) m_root[i] = static_cast<int>(i);
+        m_cuts.clear();
+        for (const auto& e : constraints) m_cuts.push_back(Undirected(e[0], e[1]));
+        std::sort(m_cuts.begin(), m_cuts.end());
+        m_edges.clear();
+        for (size_t i = 0; i < triangles.size(); ++i)
+            for (size_t k = 0; k < 3; ++k) {
+                const uint64_t key = Undirected(triangles[i][k], triangles[i][(k + 1) % 3]);
+                if (!std::binary_search(m_cuts.begin(), m_cuts.end(), key)) m_edges.emplace_back(key, static_cast<int>(i));
+            }
+        std::sort(m_edges.begin(), m_edges.end());
+        for (size_t i = 1; i < m_edges.size(); ++i)
+            if (m_edges[i].first == m_edges[i - 1].first)
+                m_root[static_cast<size_t>(Find(m_edges[i].second))] = Find(m_edges[i - 1].second);
+        partOf.assign(triangles.size(), -1);
+        int count = 0;
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            int& root = partOf[static_cast<size_t>(Find(static_cast<int>(i)))];
+            if (root < 0) root = count++;
+            partOf[i] = root;
+        }
+        return count;
+    }
+
+    std::vector<int> partOf;
+    std::vector<size_t> next;  // the caller's
+
+private:
+    static uint64_t Undirected(int a, int b) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) | static_cast<uint32_t>(std::max(a, b));
+    }
+    int Find(int i) {
+        while (m_root[static_cast<size_t>(i)] != i) i = m_root[static_cast<size_t>(i)] = m_root[static_cast<size_t>(m_root[static_cast<size_t>(i)])];
+        return i;
+    }
+
+    std::vector<int> m_root;
+    std::vector<uint64_t> m_cuts;
+    std::vector<std::pair<uint64_t, int>> m_edges;
+};
+
 }  // namespace
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
@@ -1258,6 +1307,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         }
     };
     bool anyCut = false;
+    CPartsBetweenCuts parts;
     for (size_t n = 0; n < s.cut.size(); ++n) {
         const int ti = s.cut[n];
         const SState::STriangle& t = s.triangles[static_cast<size_t>(ti)];
@@ -1265,45 +1315,26 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         auto final = [&](int l) { return finalOf(n, l); };
         const std::vector<std::array<int, 3>> exactTriangles = local.triangulation->Triangles();
         const std::vector<std::array<int, 2>> constraintEdges = local.triangulation->ConstraintEdges();
-        // The parts between cuts: exact triangles joined across edges that are not cuts.
-        std::vector<int> partOf(exactTriangles.size());
+        // The parts between cuts, each with its exact triangles in a row.
+        const int partCount = parts.Number(exactTriangles, constraintEdges);
+        const int firstPart = static_cast<int>(s.parts.size());
+        for (int p = 0; p < partCount; ++p) s.parts.push_back({ti, 0, 0});
+        for (int p : parts.partOf) ++s.parts[static_cast<size_t>(firstPart + p)].count;
+        size_t at = s.partTriangles.size();
+        for (int p = 0; p < partCount; ++p) {
+            s.parts[static_cast<size_t>(firstPart + p)].first = at;
+            at += s.parts[static_cast<size_t>(firstPart + p)].count;
+        }
+        s.partTriangles.resize(at);
         {
-            std::vector<int> root(exactTriangles.size());
-            for (size_t i = 0; i < root.size(); ++i) root[i] = static_cast<int>(i);
-            auto find = [&](int i) {
-                while (root[static_cast<size_t>(i)] != i) i = root[static_cast<size_t>(i)] = root[static_cast<size_t>(root[static_cast<size_t>(i)])];
-                return i;
-            };
-            auto undirected = [](int a, int b) {
-                return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) | static_cast<uint32_t>(std::max(a, b));
-            };
-            std::vector<uint64_t> cutKeys;
-            for (const auto& e : constraintEdges) cutKeys.push_back(undirected(e[0], e[1]));
-            std::sort(cutKeys.begin(), cutKeys.end());
-            std::vector<std::pair<uint64_t, int>> sides;
-            for (size_t i = 0; i < exactTriangles.size(); ++i)
-                for (int k = 0; k < 3; ++k) {
-                    const uint64_t key = undirected(exactTriangles[i][static_cast<size_t>(k)], exactTriangles[i][static_cast<size_t>((k + 1) % 3)]);
-                    if (!std::binary_search(cutKeys.begin(), cutKeys.end(), key)) sides.emplace_back(key, static_cast<int>(i));
-                }
-            std::sort(sides.begin(), sides.end());
-            for (size_t i = 1; i < sides.size(); ++i)
-                if (sides[i].first == sides[i - 1].first) root[static_cast<size_t>(find(sides[i].second))] = find(sides[i - 1].second);
-            std::vector<int> partAt(exactTriangles.size(), -1);
-            std::vector<size_t> order(exactTriangles.size());
-            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return find(static_cast<int>(a)) < find(static_cast<int>(b)); });
-            for (size_t i : order) {
-                int& at = partAt[static_cast<size_t>(find(static_cast<int>(i)))];
-                if (at < 0) {
-                    at = static_cast<int>(s.parts.size());
-                    s.parts.push_back({ti, s.partTriangles.size(), 0});
-                }
+            std::vector<size_t>& next = parts.next;
+            next.assign(static_cast<size_t>(partCount), 0);
+            for (size_t i = 0; i < exactTriangles.size(); ++i) {
+                const int p = parts.partOf[i];
                 const auto& c = exactTriangles[i];
-                s.partTriangles.push_back({local.global[static_cast<size_t>(c[0])], local.global[static_cast<size_t>(c[1])],
-                                           local.global[static_cast<size_t>(c[2])]});
-                ++s.parts[static_cast<size_t>(at)].count;
-                partOf[i] = at;
+                s.partTriangles[s.parts[static_cast<size_t>(firstPart + p)].first + next[static_cast<size_t>(p)]++] = {
+                    local.global[static_cast<size_t>(c[0])], local.global[static_cast<size_t>(c[1])],
+                    local.global[static_cast<size_t>(c[2])]};
             }
         }
         for (size_t i = 0; i < exactTriangles.size(); ++i) {
@@ -1313,7 +1344,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
                 noteSlivers();
                 return ECutOutcome::Unsound;
             }
-            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2, partOf[i]};
+            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2, firstPart + parts.partOf[i]};
             for (int k = 0; k < 3; ++k) piece.points[k] = local.global[static_cast<size_t>(c[static_cast<size_t>(k)])];
             if (!t.partners.empty()) {
                 const SExactPoint centre = Centroid(s.P(local.global[static_cast<size_t>(c[0])]),
