@@ -878,6 +878,15 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
              return std::pair{m.Cylinder("A", 2, {-50, 0, -100}, 100, 50, 11, 1),
                               m.Cylinder("B", 2, {-100, 0, -100}, 150, 200, 11, 1)};
          }},
+        // B lies in A, its corner on A's edge and a cap on A's cap. B's two
+        // faces at that corner lie a hair outside A's (its floats' cosines),
+        // along A's edge: in front of A's face there, behind the one next
+        // to it. Rounded, each is one triangle with A's piece below it.
+        {"small cylinders of eight sides touching inside at a corner, sharing a cap's plane",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 0, {0.01, -0.01, 0}, 0.015, 0.03, 8, 2),
+                              m.Cylinder("B", 0, {0.01, -0.005, 0}, 0.01, 0.01, 8, 2)};
+         }},
     };
     ExpectEachCut(cases);
 }
