@@ -887,6 +887,16 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
              return std::pair{m.Cylinder("A", 0, {0.01, -0.01, 0}, 0.015, 0.03, 8, 2),
                               m.Cylinder("B", 0, {0.01, -0.005, 0}, 0.01, 0.01, 8, 2)};
          }},
+        {"cylinders of ten sides touching inside at a corner, sharing a cap's plane",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {-1, -0.5, 0.5}, 2, 3, 10, 1),
+                              m.Cylinder("B", 2, {0, -0.5, 0.5}, 1, 2.5, 10, 2)};
+         }},
+        {"small cylinders of six sides, the outer one round the inner, touching at a corner",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 1, {-0.005, 0.005, 0.01}, 0.005, 0.01, 6, 2),
+                              m.Cylinder("B", 1, {-0.005, 0.005, -0.005}, 0.02, 0.01, 6, 3)};
+         }},
     };
     ExpectEachCut(cases);
 }
