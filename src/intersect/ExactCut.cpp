@@ -157,6 +157,13 @@ struct CExactCut::SState {
         return id;
     }
     const double* G(int v) const { return vertices[static_cast<size_t>(v)].g; }
+    // Whether two corners lie on one place of the grid (also two vertices
+    // of one group, as on a seam left open).
+    bool SamePlace(int u, int v) const {
+        const double* p = G(u);
+        const double* q = G(v);
+        return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+    }
 
     int Find(int v) {
         while (vertices[static_cast<size_t>(v)].parent != v) {
@@ -256,12 +263,21 @@ struct CExactCut::SState {
     // Whether the piece (local corners c) lies behind the other group's
     // triangles along the cuts its edges follow (1), in front of them (0):
     // decided exactly from its corner off the cut; -1 when it follows none
-    // or they disagree.
+    // or they disagree. An edge that follows the cuts of two triangles
+    // meeting along it lies on the other surface's edge, where one can be
+    // in front and the other behind: inside is behind both where that edge
+    // is convex, behind either where it is reflex.
     int ExactSide(const STriangle& t, const int (&c)[3]) {
         int side = -1;
         for (int k = 0; k < 3; ++k) {
             const SExactPoint& pu = P(c[k]);
             const SExactPoint& pv = P(c[(k + 1) % 3]);
+            const SExactPoint& off = P(c[(k + 2) % 3]);
+            // The other group's triangles whose cuts the edge follows (the
+            // first two) and the off corner's side of each.
+            int across[2] = {-1, -1}, sides[2] = {-1, -1};
+            int distinct = 0;
+            bool agree = true;
             for (const auto& cut : t.cuts) {
                 const SExactPoint& pa = P(cut[0]);
                 const SExactPoint& pb = P(cut[1]);
@@ -269,13 +285,24 @@ struct CExactCut::SState {
                 // An edge on the cut's line beyond its ends runs past the
                 // other triangle, where its plane tells nothing of the side.
                 if (!WithinSegment(pa, pb, pu) || !WithinSegment(pa, pb, pv)) continue;
-                const STriangle& y = triangles[static_cast<size_t>(cut[2])];
-                const int sign = PlaneSide(y, P(c[(k + 2) % 3]));
+                if (cut[2] == across[0] || cut[2] == across[1]) continue;
+                const int sign = PlaneSide(triangles[static_cast<size_t>(cut[2])], off);
                 if (sign == 0) return -1;
                 const int here = sign < 0 ? 1 : 0;
-                if (side >= 0 && side != here) return -1;
-                side = here;
+                agree = agree && (distinct == 0 || here == sides[0]);
+                if (distinct < 2) across[distinct] = cut[2], sides[distinct] = here;
+                ++distinct;
             }
+            if (distinct == 0) continue;
+            int here = sides[0];
+            if (!agree) {
+                if (distinct != 2) return -1;
+                const int convex = ConvexAlongSharedEdge(across[0], across[1]);
+                if (convex < 0) return -1;
+                here = convex == 1 ? 0 : 1;
+            }
+            if (side >= 0 && side != here) return -1;
+            side = here;
         }
         return side;
     }
@@ -303,6 +330,22 @@ struct CExactCut::SState {
         }
         piece.side = part.side;
         return piece.side;
+    }
+    // Whether triangles y and z of one group, sharing an edge that each
+    // uses the other way round, meet there convexly (z's third corner lies
+    // behind y's plane: 1) or reflexly (in front: 0); -1 when they share no
+    // such edge or lie in one plane.
+    int ConvexAlongSharedEdge(int yi, int zi) {
+        const STriangle& y = triangles[static_cast<size_t>(yi)];
+        const STriangle& z = triangles[static_cast<size_t>(zi)];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                // y's edge i (corner i to i + 1) is z's edge j the other way round.
+                if (!SamePlace(y.v[i], z.v[(j + 1) % 3]) || !SamePlace(y.v[(i + 1) % 3], z.v[j])) continue;
+                const int sign = PlaneSide(y, Corner(z, (j + 2) % 3));
+                return sign == 0 ? -1 : sign < 0 ? 1 : 0;
+            }
+        return -1;
     }
     // Whether p, a point on the line through a and b, lies between them (or at one).
     static bool WithinSegment(const SExactPoint& a, const SExactPoint& b, const SExactPoint& p) {
@@ -1494,15 +1537,10 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected) {
             const int i1 = s.TriangleId(a), i2 = s.TriangleId(b);
             // Neighbours along an edge meet along it, also where the edge's
             // corners are two vertices each on one place (a seam left open).
-            auto samePlace = [&](int u, int v) {
-                const double* p = s.G(u);
-                const double* q = s.G(v);
-                return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
-            };
             int shared = 0;
             for (int u : s.triangles[static_cast<size_t>(i1)].v)
                 for (int v : s.triangles[static_cast<size_t>(i2)].v)
-                    if (samePlace(u, v)) {
+                    if (s.SamePlace(u, v)) {
                         ++shared;
                         break;
                     }

@@ -893,7 +893,16 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
              return std::pair{m.Cylinder("A", 2, {-0.005, 0.01, 0.01}, 0.02, 0.03, 4, 1),
                               m.Box("B", {-0.01, -0.005, -0.015}, {0.02, 0.025, 0.025}, {3, 3, 4})};
          }},
-        {"cylinders of ten sides on one axis",
+        // B lies in A, its corner on A's edge and a cap on A's cap. B's two
+        // faces at that corner lie a hair outside A's (its floats' cosines),
+        // along A's edge: in front of A's face there, behind the one next
+        // to it. Rounded, each is one triangle with A's piece below it.
+        {"small cylinders of eight sides touching inside at a corner, sharing a cap's plane",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 0, {0.01, -0.01, 0}, 0.015, 0.03, 8, 2),
+                              m.Cylinder("B", 0, {0.01, -0.005, 0}, 0.01, 0.01, 8, 2)};
+         }},
+        {"cylinders of ten sides touching inside at a corner, sharing a cap's plane",
          [](CShapes& m) {
              return std::pair{m.Cylinder("A", 2, {-1, -0.5, 0.5}, 2, 3, 10, 1),
                               m.Cylinder("B", 2, {0, -0.5, 0.5}, 1, 2.5, 10, 2)};
@@ -905,6 +914,11 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
          [](CShapes& m) {
              return std::pair{m.Cylinder("A", 2, {-5, -5, -10}, 15, 15, 6, 2),
                               m.Cylinder("B", 2, {10, -5, -10}, 20, 10, 3, 2)};
+         }},
+        {"small cylinders of six sides, the outer one round the inner, touching at a corner",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 1, {-0.005, 0.005, 0.01}, 0.005, 0.01, 6, 2),
+                              m.Cylinder("B", 1, {-0.005, 0.005, -0.005}, 0.02, 0.01, 6, 3)};
          }},
     };
     ExpectEachCut(cases);
