@@ -116,8 +116,6 @@ public:
         }
         return votes >= 2;
     }
-    // Strictly inside: inside and farther than tolerance from the surface.
-    bool StrictlyInside(const SPoint& q, double tolerance) const { return Distance(q) > tolerance && Inside(q); }
 
 private:
     std::vector<CFace> m_faces;
@@ -536,9 +534,12 @@ public:
                 const std::vector<CFace>* own[2] = {&surfaceA.Faces(), &surfaceB.Faces()};
                 for (int g = 0; g < 2; ++g)
                     if (otherClosed[g]) {
-                        // A shape wholly inside the other without meeting it is not cut.
-                        const SParts parts = PartsAgainst(*own[g], *other[g], 1e-3 * m_size);
-                        EXPECT_FALSE(parts.inside && parts.notInside)
+                        // A shape wholly inside the other without meeting it is not
+                        // cut, also where a face of it lies a hair inside the
+                        // other's surface: only parts strictly on both sides of it
+                        // make a crossing.
+                        const SParts parts = PartsAgainst(*own[g], *other[g], 1e-3 * m_size, 1e-5 * m_size);
+                        EXPECT_FALSE(parts.inside && parts.outside)
                             << (g == 0 ? "A" : "B") << " crosses the other but was left as it was";
                     }
             }
@@ -585,11 +586,13 @@ public:
     }
 
     // Whether points of a fine lattice in the faces lie strictly inside the
-    // other surface, and whether some do not (outside, or on it).
+    // other surface (farther in than inward), and whether some lie strictly
+    // outside it (farther out than outward); points nearer the surface count
+    // as neither.
     struct SParts {
-        bool inside = false, notInside = false;
+        bool inside = false, outside = false;
     };
-    static SParts PartsAgainst(const std::vector<CFace>& faces, const CSurface& other, double tolerance) {
+    static SParts PartsAgainst(const std::vector<CFace>& faces, const CSurface& other, double inward, double outward) {
         SParts parts;
         SPoint lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
         for (const CFace& f : other.Faces())
@@ -600,18 +603,21 @@ public:
         for (const CFace& f : faces) {
             bool apart = false;
             for (int axis = 0; axis < 3; ++axis)
-                apart = apart || std::max({f[0][axis], f[1][axis], f[2][axis]}) < lo[axis] ||
-                        std::min({f[0][axis], f[1][axis], f[2][axis]}) > hi[axis];
+                apart = apart || std::max({f[0][axis], f[1][axis], f[2][axis]}) < lo[axis] - outward ||
+                        std::min({f[0][axis], f[1][axis], f[2][axis]}) > hi[axis] + outward;
             if (apart) {
-                parts.notInside = true;
+                parts.outside = true;
                 continue;
             }
             for (int i = 1; i < kSteps; ++i)
                 for (int j = 1; i + j < kSteps; ++j) {
                     const SPoint q = f[0] * (double(kSteps - i - j) / kSteps) + f[1] * (double(i) / kSteps) +
                                      f[2] * (double(j) / kSteps);
-                    (other.StrictlyInside(q, tolerance) ? parts.inside : parts.notInside) = true;
-                    if (parts.inside && parts.notInside) return parts;
+                    const double distance = other.Distance(q);
+                    if (distance <= outward) continue;
+                    if (!other.Inside(q)) parts.outside = true;
+                    else if (distance > inward) parts.inside = true;
+                    if (parts.inside && parts.outside) return parts;
                 }
         }
         return parts;
@@ -960,6 +966,41 @@ TEST_F(IntersectGridTest, AnOpenSeamIsNotTakenForACrossing) {
         CGroup* box = m.Box("Box", c.lo, c.hi, {1, 1, 1});
         SelectBoth(doc, seamed, box);
         EXPECT_EQ(Checker().Run(seamed, box), c.outcome);
+    }
+}
+
+// A nine-sided cylinder inside a larger one along the same axis, one face of
+// it parallel to one of the other's and 7e-4 of a unit inside it (nearer
+// than the 1e-3 a part must lie inside to count as strictly inside): wholly
+// inside, meeting nothing, so left as it was, at any scale. Moved through
+// that side, by 8e-4 or by half a unit, it is cut; the check finds parts
+// strictly outside only there.
+TEST_F(IntersectGridTest, AShapeWhollyInsideAnotherNearItsSideIsLeftAsItWas) {
+    const SShapeCall big = SShapeCall::Cylinder(0, {-1, 0.5, -1}, 2, 3, 9, 3);
+    const struct {
+        const char* name;
+        SShapeCall small;
+        double scale;
+        EOutcome outcome;
+    } cases[] = {
+        {"a face 7e-4 inside", SShapeCall::Cylinder(0, {0, -0.5, 0}, 0.5, 1, 9, 3), 1, EOutcome::Untouched},
+        {"a face 7e-4 inside, a hundred times larger", SShapeCall::Cylinder(0, {0, -0.5, 0}, 0.5, 1, 9, 3), 100,
+         EOutcome::Untouched},
+        {"a face 7e-4 inside, a hundred times smaller", SShapeCall::Cylinder(0, {0, -0.5, 0}, 0.5, 1, 9, 3), 0.01,
+         EOutcome::Untouched},
+        {"moved 8e-4 through the side", SShapeCall::Cylinder(0, {0, -0.502, 0}, 0.5, 1, 9, 3), 1, EOutcome::Cut},
+        {"moved half a unit through the side", SShapeCall::Cylinder(0, {0, -1, 0}, 0.5, 1, 9, 3), 1, EOutcome::Cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc.OnNewDocument());
+        CShapes shapes(doc);
+        const CSurface small(c.small.Scaled(c.scale).Build(shapes, "A"));
+        const CSurface around(big.Scaled(c.scale).Build(shapes, "B"));
+        const auto parts = CIntersectCheck::PartsAgainst(small.Faces(), around, 1e-3 * c.scale, 1e-5 * c.scale);
+        EXPECT_TRUE(parts.inside);
+        EXPECT_EQ(parts.outside, c.outcome == EOutcome::Cut);
+        EXPECT_EQ(RunPair(c.small.Scaled(c.scale), big.Scaled(c.scale), c.scale), c.outcome);
     }
 }
 
