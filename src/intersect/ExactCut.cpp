@@ -466,8 +466,9 @@ struct CExactCut::SState {
             // At an end first: that end may lie on the edge.
             if ((ownEdge || point.within == ti) && NearEnd(point.p, point.edge) >= 0)
                 sliversAtEnds.insert(SnapOf(point.edge, point.within));
-            else if (point.within == ti && NearEdge(point.p, t) >= 0)
-                slivers.insert(SnapOf(point.edge, ti));
+            // Onto the edge too: where the end lies a hair outside t, the
+            // crossing stays, and then goes onto t's edge.
+            if (point.within == ti && NearEdge(point.p, t) >= 0) slivers.insert(SnapOf(point.edge, ti));
         }
     }
 
@@ -709,6 +710,7 @@ CExactCut::~CExactCut() = default;
 
 const std::vector<std::pair<CVertex*, CVector3>>& CExactCut::NewPositions() const { return m->newPositions; }
 const std::vector<CVertex*>& CExactCut::StandingCorners() const { return m->standing; }
+bool CExactCut::CutAgain() const { return m->Snapping(); }
 const std::vector<const CTriangle*>& CExactCut::MadeTriangles() const { return m->made; }
 const std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>>& CExactCut::Replaced() const { return m->replaced; }
 

@@ -45,6 +45,10 @@ public:
     // triangles to replace are listed in run.cutTriangles (a cut triangle of
     // the later group first).
     ECutOutcome Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run);
+    // Whether Compute made the cut again with crossings a float step from
+    // an edge or a corner taken onto it: crossings lay closer together than
+    // the model's floats keep apart.
+    bool CutAgain() const;
 
     // Writes the pieces of every cut triangle into the outside groups of the
     // table (with their triangle's smoothing group and texture coordinates),

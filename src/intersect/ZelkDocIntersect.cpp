@@ -175,8 +175,12 @@ void CZelkDoc::OnEditIntersect() {
         frame.Restore();
         Host().RedrawViews();
         Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
-        Host().MessageBox(SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage : kWouldNotCloseMessage, kCaption,
-                          EMsgIcon::Warning, EMsgButtons::Ok);
+        // A cut made again with crossings taken onto edges found them closer
+        // together than the floats keep apart: that is why it would not close.
+        const char* message = SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage
+                              : exact.CutAgain()                ? kTooCloseMessage
+                                                                : kWouldNotCloseMessage;
+        Host().MessageBox(message, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
         return;
     }
     SelectNone();

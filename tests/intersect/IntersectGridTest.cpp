@@ -926,6 +926,19 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
              return std::pair{m.Cylinder("A", 1, {-0.005, 0.005, 0.01}, 0.005, 0.01, 6, 2),
                               m.Cylinder("B", 1, {-0.005, 0.005, -0.005}, 0.02, 0.01, 6, 3)};
          }},
+        // A crossing a hair from the other triangle's edge and from its own
+        // edge's end, which lies a hair outside that triangle: taken onto the
+        // triangle's edge, since it cannot go to the end.
+        {"small four-sided cylinder crossing an eleven-sided one a hair from an edge and an end",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 0, {0.01, 0.005, 0.01}, 0.02, 0.02, 4, 1),
+                              m.Cylinder("B", 2, {-0.005, 0.01, -0.005}, 0.02, 0.025, 11, 2)};
+         }},
+        {"small four-sided cylinder through a wall on a diagonal",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {-0.005, -0.01, -0.005}, 0.02, 0.03, 4, 3),
+                              m.Sheet("B", {-0.015, -0.02, 0.01}, {-0.02, 0, 0.01}, {0, 0.035, 0}, 2, 2)};
+         }},
     };
     ExpectEachCut(cases);
 }
