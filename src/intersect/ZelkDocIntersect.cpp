@@ -163,18 +163,31 @@ void CZelkDoc::OnEditIntersect() {
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
     CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides);
+    // The model as it was, the counter too.
+    auto takeBack = [&] {
+        TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Replaced(), fallback);
+        g_nIntersectCount = countBefore;
+        frame.Restore();
+        Host().RedrawViews();
+        Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
+    };
     // Before anything is deleted or moved: would what lies inside and what
     // lies outside each close? (Only closed inputs can tell.) If not, the cut
     // is taken back and refused.
     std::vector<const CTriangle*> pieces = exact.MadeTriangles();
     for (const auto& [t, facing] : facings)
         if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
-    if (!SetsWillClose(outputs, cut, pieces) && InputsWereClosed(outputs)) {
-        TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Replaced(), fallback);
-        g_nIntersectCount = countBefore;
-        frame.Restore();
-        Host().RedrawViews();
-        Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
+    const bool willClose = SetsWillClose(outputs, cut, pieces);
+    const bool closedInputs = (!willClose || moves.empty()) && InputsWereClosed(outputs);
+    // Closed groups that only touch (an edge of one resting on a face of the
+    // other, say) are cut along the touch, yet nothing of either lies inside
+    // the other: they are left as they are.
+    if (willClose && moves.empty() && closedInputs) {
+        takeBack();
+        return;
+    }
+    if (!willClose && closedInputs) {
+        takeBack();
         // A cut made again with crossings taken onto edges found them closer
         // together than the floats keep apart: that is why it would not close.
         const char* message = SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage

@@ -579,6 +579,8 @@ public:
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
         EXPECT_EQ(turned, 0) << "pieces facing away from their input";
         if (closedA && closedB) {
+            // Closed shapes that are cut cross: something of one lies inside the other.
+            EXPECT_FALSE(inside.empty()) << "cut though nothing of either lies inside the other";
             EXPECT_EQ(UnpairedEdges(inside), 0) << "inside set open";
             EXPECT_EQ(UnpairedEdges(outside), 0) << "outside set open";
         }
@@ -660,14 +662,14 @@ class IntersectGridTest : public DocTest {
 protected:
     // Each pair, built in a new document and both selected, is cut.
     template <size_t N>
-    void ExpectEachCut(const SPairCase (&cases)[N]) {
+    void ExpectEachCut(const SPairCase (&cases)[N], EOutcome expected = EOutcome::Cut) {
         for (const SPairCase& c : cases) {
             SCOPED_TRACE(c.name);
             ASSERT_TRUE(doc.OnNewDocument());
             CShapes shapes(doc);
             const auto [a, b] = c.build(shapes);
             SelectBoth(doc, a, b);
-            EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
+            EXPECT_EQ(Checker().Run(a, b), expected);
         }
     }
     // The pair built in a new document, both selected, and checked.
@@ -941,6 +943,34 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
          }},
     };
     ExpectEachCut(cases);
+}
+
+// Closed shapes that only touch, one resting on an edge across the other's
+// face: the face is cut along the edge, but nothing of either lies inside the
+// other, so both are left as they were. Lowered a little, they cross.
+TEST_F(IntersectGridTest, ClosedShapesTouchingAlongAnEdgeAreLeftAsTheyWere) {
+    const SPairCase touching[] = {
+        {"four-sided cylinder along x resting on its edge on a box's face",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {1, 1, 1}), m.Cylinder("B", 0, {1, 1, 3}, 1, 0.5, 4, 1)};
+         }},
+        {"four-sided cylinder along y resting on its edge on a box's face",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {1, 1, 1}), m.Cylinder("B", 1, {1, 1, 3}, 1, 0.5, 4, 1)};
+         }},
+        {"four-sided cylinder resting on its edge across a subdivided box's face",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {2, 2, 2}), m.Cylinder("B", 0, {0.5, 0.5, 3}, 1, 1, 4, 2)};
+         }},
+    };
+    ExpectEachCut(touching, EOutcome::Untouched);
+    const SPairCase crossing[] = {
+        {"four-sided cylinder lowered half a unit into a box's face",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {1, 1, 1}), m.Cylinder("B", 0, {1, 1, 2.5}, 1, 0.5, 4, 1)};
+         }},
+    };
+    ExpectEachCut(crossing);
 }
 
 // A cylinder whose seam is left open: the corners at angle 0 and at a full
