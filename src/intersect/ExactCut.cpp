@@ -959,7 +959,9 @@ void RoundAgainstBackwards(const std::vector<SRoundedPiece>& pieces, const std::
 // one triangulation to the next.
 class CPartsBetweenCuts {
 public:
-    // Numbers each triangle's part in partOf, from 0; returns how many.
+    // Numbers each triangle's part in partOf, from 0, and lists the
+    // triangles part by part in byPart, part p's from start[p] to
+    // start[p + 1]; returns how many parts.
     int Number(const std::vector<std::array<int, 3>>& triangles, const std::vector<std::array<int, 2>>& constraints) {
         m_root.resize(triangles.size());
         for (size_t i = 0; i < m_root.size(); ++i) m_root[i] = static_cast<int>(i);
@@ -983,11 +985,17 @@ public:
             if (root < 0) root = count++;
             partOf[i] = root;
         }
+        start.assign(static_cast<size_t>(count) + 1, 0);
+        for (int p : partOf) ++start[static_cast<size_t>(p) + 1];
+        for (size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+        byPart.resize(triangles.size());
+        m_next.assign(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < triangles.size(); ++i) byPart[m_next[static_cast<size_t>(partOf[i])]++] = static_cast<int>(i);
         return count;
     }
 
-    std::vector<int> partOf;
-    std::vector<size_t> next;  // the caller's
+    std::vector<int> partOf, byPart;
+    std::vector<size_t> start;
 
 private:
     static uint64_t Undirected(int a, int b) {
@@ -1001,6 +1009,7 @@ private:
     std::vector<int> m_root;
     std::vector<uint64_t> m_cuts;
     std::vector<std::pair<uint64_t, int>> m_edges;
+    std::vector<size_t> m_next;
 };
 
 }  // namespace
@@ -1363,24 +1372,12 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         // The parts between cuts, each with its exact triangles in a row.
         const int partCount = parts.Number(exactTriangles, constraintEdges);
         const int firstPart = static_cast<int>(s.parts.size());
-        for (int p = 0; p < partCount; ++p) s.parts.push_back({ti, 0, 0});
-        for (int p : parts.partOf) ++s.parts[static_cast<size_t>(firstPart + p)].count;
-        size_t at = s.partTriangles.size();
-        for (int p = 0; p < partCount; ++p) {
-            s.parts[static_cast<size_t>(firstPart + p)].first = at;
-            at += s.parts[static_cast<size_t>(firstPart + p)].count;
-        }
-        s.partTriangles.resize(at);
-        {
-            std::vector<size_t>& next = parts.next;
-            next.assign(static_cast<size_t>(partCount), 0);
-            for (size_t i = 0; i < exactTriangles.size(); ++i) {
-                const int p = parts.partOf[i];
-                const auto& c = exactTriangles[i];
-                s.partTriangles[s.parts[static_cast<size_t>(firstPart + p)].first + next[static_cast<size_t>(p)]++] = {
-                    local.global[static_cast<size_t>(c[0])], local.global[static_cast<size_t>(c[1])],
-                    local.global[static_cast<size_t>(c[2])]};
-            }
+        for (size_t p = 0; p < static_cast<size_t>(partCount); ++p)
+            s.parts.push_back({ti, s.partTriangles.size() + parts.start[p], parts.start[p + 1] - parts.start[p]});
+        for (int i : parts.byPart) {
+            const auto& c = exactTriangles[static_cast<size_t>(i)];
+            s.partTriangles.push_back({local.global[static_cast<size_t>(c[0])], local.global[static_cast<size_t>(c[1])],
+                                       local.global[static_cast<size_t>(c[2])]});
         }
         for (size_t i = 0; i < exactTriangles.size(); ++i) {
             const auto& c = exactTriangles[i];

@@ -965,6 +965,10 @@ TEST_F(IntersectGridTest, ClosedShapesTouchingAlongAnEdgeAreLeftAsTheyWere) {
     };
     ExpectEachCut(touching, EOutcome::Untouched);
     const SPairCase crossing[] = {
+        {"four-sided cylinder lowered a thousandth of a unit into a box's face",
+         [](CShapes& m) {
+             return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {1, 1, 1}), m.Cylinder("B", 0, {1, 1, 2.999}, 1, 0.5, 4, 1)};
+         }},
         {"four-sided cylinder lowered half a unit into a box's face",
          [](CShapes& m) {
              return std::pair{m.Box("A", {0, 0, 0}, {2, 2, 2}, {1, 1, 1}), m.Cylinder("B", 0, {1, 1, 2.5}, 1, 0.5, 4, 1)};
