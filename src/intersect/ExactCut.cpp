@@ -1164,7 +1164,12 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         }
         for (int p : inner) {
             const int standing = tri.InsertPoint(p);
-            if (standing < 0) return ECutOutcome::Unsound;
+            // A point that falls outside where points a hair from it were
+            // taken onto an edge: the next cut takes it there too.
+            if (standing < 0) {
+                s.NoteNearPoints(s.cut[n], local.global);
+                return ECutOutcome::Unsound;
+            }
             local.alias[static_cast<size_t>(p)] = standing;
         }
         for (size_t c = 0; c < t.constraints.size(); ++c) {

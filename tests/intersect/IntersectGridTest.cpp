@@ -936,6 +936,14 @@ TEST_F(IntersectGridTest, CrossingsAHairFromAnEdgeOrACornerAreCut) {
              return std::pair{m.Cylinder("A", 0, {0.01, 0.005, 0.01}, 0.02, 0.02, 4, 1),
                               m.Cylinder("B", 2, {-0.005, 0.01, -0.005}, 0.02, 0.025, 11, 2)};
          }},
+        // The six-sided cylinder's corner is taken onto the three-sided one's
+        // edge it lies a hair from; crossings a hair from that corner then
+        // fall outside the triangle's pieces until they are taken there too.
+        {"cylinders of three and six sides a hundred units large whose corner lies a hair off an edge",
+         [](CShapes& m) {
+             return std::pair{m.Cylinder("A", 2, {-50, 50, -50}, 50, 300, 3, 4),
+                              m.Cylinder("B", 2, {50, 50, -100}, 150, 150, 6, 4)};
+         }},
         {"small four-sided cylinder through a wall on a diagonal",
          [](CShapes& m) {
              return std::pair{m.Cylinder("A", 2, {-0.005, -0.01, -0.005}, 0.02, 0.03, 4, 3),
