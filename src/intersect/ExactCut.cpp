@@ -954,64 +954,6 @@ void RoundAgainstBackwards(const std::vector<SRoundedPiece>& pieces, const std::
     }
 }
 
-// The parts of a triangulation between its constraint edges: its triangles
-// joined across edges that are not constraints. The buffers are kept from
-// one triangulation to the next.
-class CPartsBetweenCuts {
-public:
-    // Numbers each triangle's part in partOf, from 0, and lists the
-    // triangles part by part in byPart, part p's from start[p] to
-    // start[p + 1]; returns how many parts.
-    int Number(const std::vector<std::array<int, 3>>& triangles, const std::vector<std::array<int, 2>>& constraints) {
-        m_root.resize(triangles.size());
-        for (size_t i = 0; i < m_root.size(); ++i) m_root[i] = static_cast<int>(i);
-        m_cuts.clear();
-        for (const auto& e : constraints) m_cuts.push_back(Undirected(e[0], e[1]));
-        std::sort(m_cuts.begin(), m_cuts.end());
-        m_edges.clear();
-        for (size_t i = 0; i < triangles.size(); ++i)
-            for (size_t k = 0; k < 3; ++k) {
-                const uint64_t key = Undirected(triangles[i][k], triangles[i][(k + 1) % 3]);
-                if (!std::binary_search(m_cuts.begin(), m_cuts.end(), key)) m_edges.emplace_back(key, static_cast<int>(i));
-            }
-        std::sort(m_edges.begin(), m_edges.end());
-        for (size_t i = 1; i < m_edges.size(); ++i)
-            if (m_edges[i].first == m_edges[i - 1].first)
-                m_root[static_cast<size_t>(Find(m_edges[i].second))] = Find(m_edges[i - 1].second);
-        partOf.assign(triangles.size(), -1);
-        int count = 0;
-        for (size_t i = 0; i < triangles.size(); ++i) {
-            int& root = partOf[static_cast<size_t>(Find(static_cast<int>(i)))];
-            if (root < 0) root = count++;
-            partOf[i] = root;
-        }
-        start.assign(static_cast<size_t>(count) + 1, 0);
-        for (int p : partOf) ++start[static_cast<size_t>(p) + 1];
-        for (size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
-        byPart.resize(triangles.size());
-        m_next.assign(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < triangles.size(); ++i) byPart[m_next[static_cast<size_t>(partOf[i])]++] = static_cast<int>(i);
-        return count;
-    }
-
-    std::vector<int> partOf, byPart;
-    std::vector<size_t> start;
-
-private:
-    static uint64_t Undirected(int a, int b) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) | static_cast<uint32_t>(std::max(a, b));
-    }
-    int Find(int i) {
-        while (m_root[static_cast<size_t>(i)] != i) i = m_root[static_cast<size_t>(i)] = m_root[static_cast<size_t>(m_root[static_cast<size_t>(i)])];
-        return i;
-    }
-
-    std::vector<int> m_root;
-    std::vector<uint64_t> m_cuts;
-    std::vector<std::pair<uint64_t, int>> m_edges;
-    std::vector<size_t> m_next;
-};
-
 }  // namespace
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
@@ -1366,7 +1308,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         }
     };
     bool anyCut = false;
-    CPartsBetweenCuts parts;
+    std::vector<int> partOf;
     for (size_t n = 0; n < s.cut.size(); ++n) {
         const int ti = s.cut[n];
         const SState::STriangle& t = s.triangles[static_cast<size_t>(ti)];
@@ -1375,14 +1317,23 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         const std::vector<std::array<int, 3>> exactTriangles = local.triangulation->Triangles();
         const std::vector<std::array<int, 2>> constraintEdges = local.triangulation->ConstraintEdges();
         // The parts between cuts, each with its exact triangles in a row.
-        const int partCount = parts.Number(exactTriangles, constraintEdges);
+        const int partCount = local.triangulation->Parts(partOf);
         const int firstPart = static_cast<int>(s.parts.size());
-        for (size_t p = 0; p < static_cast<size_t>(partCount); ++p)
-            s.parts.push_back({ti, s.partTriangles.size() + parts.start[p], parts.start[p + 1] - parts.start[p]});
-        for (int i : parts.byPart) {
-            const auto& c = exactTriangles[static_cast<size_t>(i)];
-            s.partTriangles.push_back({local.global[static_cast<size_t>(c[0])], local.global[static_cast<size_t>(c[1])],
-                                       local.global[static_cast<size_t>(c[2])]});
+        for (int p = 0; p < partCount; ++p) s.parts.push_back({ti, 0, 0});
+        for (int p : partOf) ++s.parts[static_cast<size_t>(firstPart + p)].count;
+        for (int p = 0, at = 0; p < partCount; ++p) {
+            SState::SPart& part = s.parts[static_cast<size_t>(firstPart + p)];
+            part.first = s.partTriangles.size() + static_cast<size_t>(at);
+            at += static_cast<int>(part.count);
+            part.count = 0;
+        }
+        s.partTriangles.resize(s.partTriangles.size() + exactTriangles.size());
+        for (size_t i = 0; i < exactTriangles.size(); ++i) {
+            SState::SPart& part = s.parts[static_cast<size_t>(firstPart + partOf[i])];
+            const auto& c = exactTriangles[i];
+            s.partTriangles[part.first + part.count++] = {local.global[static_cast<size_t>(c[0])],
+                                                          local.global[static_cast<size_t>(c[1])],
+                                                          local.global[static_cast<size_t>(c[2])]};
         }
         for (size_t i = 0; i < exactTriangles.size(); ++i) {
             const auto& c = exactTriangles[i];
@@ -1391,7 +1342,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
                 noteSlivers();
                 return ECutOutcome::Unsound;
             }
-            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2, firstPart + parts.partOf[i]};
+            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2, firstPart + partOf[i]};
             for (int k = 0; k < 3; ++k) piece.points[k] = local.global[static_cast<size_t>(c[static_cast<size_t>(k)])];
             if (!t.partners.empty()) {
                 const SExactPoint centre = Centroid(s.P(local.global[static_cast<size_t>(c[0])]),

@@ -245,6 +245,37 @@ std::vector<std::array<int, 3>> CExactTriangulation::Triangles() const {
     return result;
 }
 
+int CExactTriangulation::Parts(std::vector<int>& partOf) const {
+    // Each live triangle's place in Triangles().
+    std::vector<int> place(m_triangles.size(), -1);
+    int live = 0;
+    for (size_t t = 0; t < m_triangles.size(); ++t)
+        if (m_triangles[t][0] >= 0) place[t] = live++;
+    partOf.assign(static_cast<size_t>(live), -1);
+    int count = 0;
+    std::vector<int> stack;
+    for (size_t first = 0; first < m_triangles.size(); ++first) {
+        if (place[first] < 0 || partOf[static_cast<size_t>(place[first])] >= 0) continue;
+        partOf[static_cast<size_t>(place[first])] = count;
+        stack.assign(1, static_cast<int>(first));
+        while (!stack.empty()) {
+            const std::array<int, 3>& t = m_triangles[static_cast<size_t>(stack.back())];
+            stack.pop_back();
+            for (size_t k = 0; k < 3; ++k) {
+                const int a = t[k], b = t[(k + 1) % 3];
+                if (IsConstrained(a, b)) continue;
+                // The triangle across the edge uses it the other way round.
+                const int across = TriangleOn(b, a);
+                if (across < 0 || partOf[static_cast<size_t>(place[static_cast<size_t>(across)])] >= 0) continue;
+                partOf[static_cast<size_t>(place[static_cast<size_t>(across)])] = count;
+                stack.push_back(across);
+            }
+        }
+        ++count;
+    }
+    return count;
+}
+
 std::vector<std::array<int, 2>> CExactTriangulation::ConstraintEdges() const {
     std::vector<std::array<int, 2>> result;
     for (const Key key : m_constrainedKeys)

@@ -44,6 +44,10 @@ public:
 
     std::vector<std::array<int, 3>> Triangles() const;
     std::vector<std::array<int, 2>> ConstraintEdges() const;
+    // The parts between the constraints: triangles joined across edges that
+    // are not constraints. Fills each triangle's part (in the order of
+    // Triangles()), numbered from 0, and returns how many.
+    int Parts(std::vector<int>& partOf) const;
 
 private:
     using Key = std::uint64_t;
