@@ -11,6 +11,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "intersect/CutTexCoords.h"
 #include "intersect/EdgeTable.h"
@@ -143,7 +144,7 @@ struct CExactCut::SState {
     std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
     std::vector<const CTriangle*> made;  // the pieces written
     std::vector<size_t> madeFrom;        // the piece each was made from
-    std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>> replaced;
+    SJoinedCorners joined;
 
     int VertexId(CVertex* v) {
         if (const int* known = vertexIds.Find(v)) return *known;
@@ -712,7 +713,7 @@ const std::vector<std::pair<CVertex*, CVector3>>& CExactCut::NewPositions() cons
 const std::vector<CVertex*>& CExactCut::StandingCorners() const { return m->standing; }
 bool CExactCut::CutAgain() const { return m->Snapping(); }
 const std::vector<const CTriangle*>& CExactCut::MadeTriangles() const { return m->made; }
-const std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>>& CExactCut::Replaced() const { return m->replaced; }
+const SJoinedCorners& CExactCut::Joined() const { return m->joined; }
 
 namespace {
 
@@ -1400,15 +1401,20 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
                                        CCutEdges& cutEdges) {
     SState& s = *m;
     // Corners of the two groups that are one point: the earlier stands for both.
+    // What each joined triangle and vertex was is noted once, before it changes.
     std::vector<CVertex*> unused;
+    std::unordered_set<const void*> noted;
     for (size_t v = 0; v < s.vertices.size(); ++v) {
         CVertex* kept = s.vertices[static_cast<size_t>(s.Find(static_cast<int>(v)))].vertex;
         CVertex* gone = s.vertices[v].vertex;
         if (kept == gone) continue;
         const std::vector<CTriangle*> users(gone->triangles.begin(), gone->triangles.end());
+        for (CVertex* listed : {gone, kept})
+            if (noted.insert(listed).second) s.joined.vertexLists.emplace_back(listed, listed->triangles);
         for (CTriangle* t : users) {
+            if (noted.insert(t).second)
+                s.joined.triangles.emplace_back(t, std::array<CVertex*, 3>{t->vertices[0], t->vertices[1], t->vertices[2]});
             t->ReplaceVertex(gone, kept);
-            s.replaced.emplace_back(t, gone, kept);
         }
         unused.push_back(gone);
         s.standing.push_back(kept);

@@ -70,8 +70,8 @@ public:
 
     // The triangles Write made (some may since be deleted: compare only).
     const std::vector<const CTriangle*>& MadeTriangles() const;
-    // The corners Write replaced: triangle, the corner, the vertex standing for it.
-    const std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>>& Replaced() const;
+    // The corners Write joined, as they were before.
+    const SJoinedCorners& Joined() const;
 
     // The model positions of the new vertices, to set once the frame is left.
     const std::vector<std::pair<CVertex*, CVector3>>& NewPositions() const;

@@ -617,11 +617,15 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
         }
         return *testers[e];
     };
-    // Whether t, a triangle of entry f lying on entry e's surface, lies inside it.
+    // Whether t, a triangle of entry f lying on entry e's surface, lies
+    // inside it. Facing against it, the two volumes lie on either side of
+    // the face and do not overlap there: outside (shapes resting on each
+    // other). Facing the same way, both volumes lie behind it: one of the
+    // two faces bounds what lies inside, the later group's.
     auto onSurfaceInside = [&](const CTriangle* t, size_t e, size_t f) {
         const int facing = facings.find(t)->second;
         if (facing == 0) return MostProbesInside(t, t, t, tester(e));
-        return facing < 0 || table[f].modelIndex > table[e].modelIndex;
+        return facing > 0 && table[f].modelIndex > table[e].modelIndex;
     };
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;
     for (const SOutputGroups& entry : table)
@@ -749,8 +753,7 @@ bool InputsWereClosed(const COutputTable& table) {
 }
 
 void TakeBackCut(CZelkDoc& doc, const COutputTable& table, CPendingMoves& moves,
-                 const std::vector<const CTriangle*>& made,
-                 const std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>>& replaced, CSmoothingGroup* fallback) {
+                 const std::vector<const CTriangle*>& made, const SJoinedCorners& joined, CSmoothingGroup* fallback) {
     for (auto& [t, target] : moves) t->tag = 0;
     moves.clear();
     // The new triangles leave their lists at once (a smoothing group can be long), then go.
@@ -767,7 +770,8 @@ void TakeBackCut(CZelkDoc& doc, const COutputTable& table, CPendingMoves& moves,
         piece->group = nullptr;
         delete piece;
     }
-    for (auto at = replaced.rbegin(); at != replaced.rend(); ++at) std::get<0>(*at)->ReplaceVertex(std::get<2>(*at), std::get<1>(*at));
+    for (const auto& [t, corners] : joined.triangles) std::copy(corners.begin(), corners.end(), t->vertices);
+    for (const auto& [v, list] : joined.vertexLists) v->triangles = list;
     if (fallback != nullptr) {
         for (CTriangle* t : fallback->triangles) t->smoothingGroup = nullptr;
         fallback->triangles.Items().clear();

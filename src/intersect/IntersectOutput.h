@@ -4,6 +4,7 @@
 // receives all its new triangles, and an inside group for everything of it
 // that lies inside the other cut group's closed surface.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "intersect/CutSegments.h"
 #include "model/GrowArray.h"
+#include "model/PointerList.h"
 
 class CGroup;
 class CSmoothingGroup;
@@ -27,6 +29,17 @@ struct SOutputGroups {
     CGroup* outside = nullptr;
     CGroup* inside = nullptr;
     int modelIndex = 0;  // the cut group's place in the model's group list
+};
+
+// The corners the cut joined, as they were before: each triangle whose
+// corner a vertex of the other group came to stand for, with its corners,
+// and each vertex whose list of triangles changed, with its list. A
+// triangle can hold two vertices on one place (a wall of no area), so
+// putting a vertex back by name can pick the wrong corner: the corners and
+// lists are put back whole.
+struct SJoinedCorners {
+    std::vector<std::pair<CTriangle*, std::array<CVertex*, 3>>> triangles;
+    std::vector<std::pair<CVertex*, CPointerList<CTriangle>>> vertexLists;
 };
 
 // One entry per cut group, in the order the entries were made.
@@ -87,11 +100,11 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // joined by edges that are not cutEdges (the cut's own edges as the
 // re-triangulation made them, lower vertex address first), each region by
 // the most of three probes from its triangles (its uncut ones where it has
-// some). A
-// piece that lies on the other surface (facings: +1 facing the same way, -1
-// the other way) goes inside when it faces against it (the shapes touch
-// there); facing the same way, the piece of the group that comes first in the
-// model stays outside and the other's goes inside. So what lies inside and
+// some). A piece that lies on the other surface (facings: +1 facing the
+// same way, -1 the other way) stays outside when it faces against it (the
+// shapes rest on each other there, their volumes on either side); facing the
+// same way, the piece of the group that comes first in the model stays
+// outside and the other's goes inside. So what lies inside and
 // what lies outside each make a closed surface wherever the inputs were closed.
 // measured, when given, is the pair search's selection (by model group index,
 // boxes in the frame the pieces are sorted in), done with: a group wholly
@@ -124,11 +137,10 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
 
 // Takes back what the cut did up to the sorting: the moves' marks, the new
 // triangles (made, in the outside groups), the corners that stood for
-// others (replaced: triangle, vertex replaced, vertex standing for it), the
-// fallback smoothing group when made and the output groups.
+// others (joined, put back as they were), the fallback smoothing group when
+// made and the output groups.
 void TakeBackCut(CZelkDoc& doc, const COutputTable& table, CPendingMoves& moves,
-                 const std::vector<const CTriangle*>& made,
-                 const std::vector<std::tuple<CTriangle*, CVertex*, CVertex*>>& replaced, CSmoothingGroup* fallback);
+                 const std::vector<const CTriangle*>& made, const SJoinedCorners& joined, CSmoothingGroup* fallback);
 
 // Whether each cut group of the table is a closed surface: every edge used
 // as often one way as the other by its own triangles.

@@ -165,7 +165,7 @@ void CZelkDoc::OnEditIntersect() {
     CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides);
     // The model as it was, the counter too.
     auto takeBack = [&] {
-        TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Replaced(), fallback);
+        TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Joined(), fallback);
         g_nIntersectCount = countBefore;
         frame.Restore();
         Host().RedrawViews();
@@ -179,9 +179,9 @@ void CZelkDoc::OnEditIntersect() {
         if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
     const bool willClose = SetsWillClose(outputs, cut, pieces);
     const bool closedInputs = (!willClose || moves.empty()) && InputsWereClosed(outputs);
-    // Closed groups that only touch (an edge of one resting on a face of the
-    // other, say) are cut along the touch, yet nothing of either lies inside
-    // the other: they are left as they are.
+    // Closed groups that only touch (one resting on the other, on a face or
+    // an edge) are cut along the touch, yet nothing of either lies inside
+    // the other: they are left exactly as they were.
     if (willClose && moves.empty() && closedInputs) {
         takeBack();
         return;
@@ -198,7 +198,7 @@ void CZelkDoc::OnEditIntersect() {
     }
     SelectNone();
     std::vector<CTriangle*> joined;
-    for (const auto& [t, gone, kept] : exact.Replaced()) joined.push_back(t);
+    for (const auto& [t, corners] : exact.Joined().triangles) joined.push_back(t);
     TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs, moves, joined);
     frame.Restore();
     // Rounded once, from the exact points, into the model's units.

@@ -387,6 +387,9 @@ struct SCase {
     bool touching = false;
     // The inside and outside sets are checked for closing (both inputs closed).
     bool setsClosed = true;
+    // Nothing of either lies inside the other (they rest on each other):
+    // left exactly as they were, with no step and no message.
+    bool leftAsTheyWere = false;
 };
 
 // The texture coordinate a dressed group gives a point: a projection of its own.
@@ -472,6 +475,14 @@ protected:
         host->messages.clear();
         ASSERT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));
         EXPECT_TRUE(host->messages.empty());
+        if (c.leftAsTheyWere) {
+            EXPECT_EQ(doc.history.GetSize(), history) << "no undo step";
+            EXPECT_EQ(g_nIntersectCount, n);
+            ASSERT_TRUE(doc.OnSaveDocument(TempPath("after.zlm")));
+            EXPECT_TRUE(doctest::ReadFileBytes(TempPath("after.zlm")) == doctest::ReadFileBytes(TempPath("before.zlm")))
+                << "the file changed";
+            return;
+        }
         ASSERT_EQ(doc.history.GetSize(), history + 1) << "one undo step";
         EXPECT_EQ(doc.history[doc.history.GetSize() - 1]->name, "Intersection");
         ASSERT_EQ(g_nIntersectCount, n + 4);
@@ -692,17 +703,20 @@ void SphereRingOnBoxFace(CModelBuilder& m) {
     doc.SelectNone();
 }
 
-// Inputs that touch (parts of faces: boxes that only touch are left as they
-// are), are thin, or are dense, each
+// Inputs that touch (parts of faces: boxes resting on each other are left
+// exactly as they were), are thin, or are dense, each
 // group with its own material, smoothing group and texture projection.
 TEST_F(IntersectSoundnessTest, TouchingThinAndDenseInputs) {
     const SCase cases[] = {
         {"boxes sharing part of a face", 1, {0, 0, 0},
          TwoBoxes({0, 0, 0}, {2, 2, 2}, {2, 1, 1}, {4, 3, 3}),
-         true, true, true},
+         true, true, true, true, true},
         {"box standing on a box", 1, {0, 0, 0},
          TwoBoxes({0, 0, 0}, {2, 2, 2}, {0.5, 0.4, 2}, {1.5, 1.3, 3}),
-         true, true, true},
+         true, true, true, true, true},
+        {"box overhanging a box's edge", 1, {0, 0, 0},
+         TwoBoxes({0, 0, 0}, {2, 2, 2}, {1.5, 0.4, 2}, {2.5, 1.3, 3}),
+         true, true, true, true, true},
         // Same facing where they lie on each other: A, first in the model,
         // keeps its piece outside; B's goes inside.
         {"box inside a box, flush with its top", 1, {0, 0, 0},
