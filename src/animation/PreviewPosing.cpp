@@ -154,9 +154,17 @@ bool CPreviewPosing::IsOverGizmo(const CVector3& cursor) const {
 // --- mouse -----------------------------------------------------------------------------------------
 
 void CPreviewPosing::OnLButtonDown(unsigned flags, int x, int y) {
+    // Every drag (a pan, an orbit, a pose) starts where the button went down.
+    LastX = x;
+    LastY = y;
     if ((flags & MK_MIDDLE) != 0 || m_editor.Playing || m_editor.CurrentAnimation == nullptr) return;
     DragStarted = false;
     ButtonDown = true;
+    // What the press takes is what lies under its own point: the last move
+    // handled may have been elsewhere (the toolkit drops moves of a busy
+    // program), or there was none (the pointer was already there when the
+    // preview opened), or the pose or camera changed under a still pointer.
+    HoverAt(x, y);
     if (HoveredBone != nullptr) {
         const CObjArray<CBone>& bones = m_editor.Bones();
         if (SelectedBone >= 0 && SelectedBone < bones.GetSize()) bones.GetAt(SelectedBone)->selected = false;
@@ -164,8 +172,6 @@ void CPreviewPosing::OnLButtonDown(unsigned flags, int x, int y) {
         SelectedBone = HoveredBoneIndex;
     }
     if (SelectedBone != -1 && IsOverGizmo(CursorPoint)) Rotating = true;
-    LastX = x;
-    LastY = y;
 }
 
 bool CPreviewPosing::Navigate(unsigned flags, int dx, int dy) {
@@ -218,6 +224,15 @@ void CPreviewPosing::OnMouseMove(unsigned flags, int x, int y) {
         LastX = x;
         LastY = y;
     }
+}
+
+void CPreviewPosing::HoverAt(int x, int y) {
+    if (m_cameras.Perspective) {
+        HoverInPerspective(x, y);
+        return;
+    }
+    CursorPoint = CursorToPlane(x, y);
+    Hover(x, y);
 }
 
 void CPreviewPosing::Hover(int x, int y) {

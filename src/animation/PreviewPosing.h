@@ -79,6 +79,8 @@ public:
 private:
     CViewInfo& View_() const { return *m_cameras.CurrentView; }
     bool Navigate(unsigned flags, int dx, int dy);
+    // The bone under (x, y), and the cursor's point there in an axis view.
+    void HoverAt(int x, int y);
     void Hover(int x, int y);
     void Pose(int x, int y, int dx, int dy);
     void HoverInPerspective(int x, int y);

@@ -410,7 +410,8 @@ void CUVEditorFrame::OnCanvasMouse(wxMouseEvent& event) {
     if (down) {
         m_active = HitTestPreview(p);
         if (m_active == nullptr) return;
-        // The previews decide a gesture by what lies under the last move.
+        // The pointer got here, also when its moves were not reported (the
+        // map takes what lies under the press from the press's own point).
         CatchUpMove(flags & ~(MK_LBUTTON | MK_RBUTTON | MK_MBUTTON), p);
         if (!canvas->HasCapture()) canvas->CaptureMouse();
         canvas->SetFocus();

@@ -20,12 +20,16 @@ void CViewRouter::PointerPutAt(SViewPoint point) {
     m_seenEvent = true;
 }
 
-void CViewRouter::MouseMove(unsigned flags, SViewPoint point) {
+void CViewRouter::MoveBeforePress(unsigned flags, SViewPoint point) { Move(flags, point, true); }
+
+void CViewRouter::MouseMove(unsigned flags, SViewPoint point) { Move(flags, point, false); }
+
+void CViewRouter::Move(unsigned flags, SViewPoint point, bool beforePress) {
     m_lastEvent = point;
     m_seenEvent = true;
     m_clickPending = false;
-    // A view under a foreign window stays quiet.
-    if (!m_view.IsProgramActive()) return;
+    // A view under a foreign window stays quiet; a press on it is the hand's own.
+    if (!beforePress && !m_view.IsProgramActive()) return;
     m_view.UpdateHover(point);
     m_view.UpdateCursorFromMouse(point);
     m_view.TakeFocusAndActivate();
@@ -56,7 +60,7 @@ void CViewRouter::MouseMove(unsigned flags, SViewPoint point) {
 }
 
 void CViewRouter::ButtonDown(unsigned flags, SViewPoint point) {
-    CatchUpMove(flags & ~kButtons, point);
+    MoveBeforePress(flags & ~kButtons, point);
     m_view.UpdateCursorFromMouse(point);
     CViewServices& services = m_view.Services();
     services.CaptureMouse();
@@ -91,7 +95,7 @@ void CViewRouter::ButtonUp(unsigned flags, SViewPoint point) {
 }
 
 bool CViewRouter::RightButtonDown(unsigned flags, SViewPoint point) {
-    CatchUpMove(flags & ~kButtons, point);
+    MoveBeforePress(flags & ~kButtons, point);
     m_view.Services().CaptureMouse();
     m_middleCapture = flags & MK_MBUTTON;
     CTool* tool = m_view.CurrentTool();

@@ -53,10 +53,15 @@ public:
     // The toolkit may leave out moves (it reports them as hints, and drops
     // those that come before the program asked where the pointer is), so a
     // busy program can see a drag as a press and a release with few or no
-    // moves between. A press or a release away from the last move is
-    // therefore first taken as a move to its point, with the buttons held
-    // before it: hover state is right at the press, and every drag (of a
-    // tool or of the camera) ends where the button went up.
+    // moves between. A press is therefore always first taken as a move to
+    // its point, with the buttons held before it, so that what the tool and
+    // the view hover (a handle, a vertex, a camera button) is what lies
+    // under the press: also when the last move was elsewhere, when there was
+    // none (the pointer was there before the view took input, or the program
+    // was in the background), or when the model or camera changed under a
+    // still pointer. A release away from the last move is first taken as a
+    // move there, so every drag (of a tool or of the camera) ends where the
+    // button went up.
     void MouseMove(unsigned flags, SViewPoint point);
     // The left button, or the middle one with MK_MBUTTON in the flags.
     void ButtonDown(unsigned flags, SViewPoint point);
@@ -87,6 +92,10 @@ private:
     // A move to point first when the last mouse event was elsewhere (or
     // there was none); flags are the buttons and keys held during it.
     void CatchUpMove(unsigned flags, SViewPoint point);
+    // The move a press makes to its own point, handled also while the
+    // program is not the active one (the press is what activates it).
+    void MoveBeforePress(unsigned flags, SViewPoint point);
+    void Move(unsigned flags, SViewPoint point, bool beforePress);
 
     CView& m_view;
     bool m_clickPending = false;

@@ -256,6 +256,12 @@ void CUVMapView::OnMouseMove(unsigned flags, int x, int y) {
 void CUVMapView::OnLButtonDown(unsigned flags, int x, int y) {
     const bool shift = (flags & MK_SHIFT) != 0, ctrl = (flags & MK_CONTROL) != 0;
     const bool right = (flags & MK_RBUTTON) != 0;
+    // What the press takes (a handle, a disc, a vertex, the box) is what lies
+    // under its own point, whatever the last move saw: the box may have
+    // changed under a still pointer, or the move there never came. A second
+    // button during a drag keeps the drag's handle.
+    mousePoint = ToTexture(x, y);
+    if (!buttonDown) Hover();
     buttonDown = true;
     if (right && shift) rectMode = 2;
     else if (!ctrl) rectMode = 1;

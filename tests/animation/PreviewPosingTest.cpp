@@ -168,6 +168,68 @@ TEST_F(PreviewPosingTest, AReleaseAwayFromTheLastMoveEndsTheDragThere) {
     EXPECT_EQ(heldBack.size(), 2u);
 }
 
+// A press takes what lies under its own point, whatever the last move
+// handled saw: there was none (the pointer was there when the preview
+// opened), it was elsewhere (moves a busy program never got), or the view
+// changed under a still pointer.
+struct SLatePressCase {
+    const char* name;
+    int mode;            // the view the press happens in
+    int movedTo;         // 0 no move before the press, 1 a move far away, 2 a move onto the child before a zoom
+    bool takesChild;     // the press selects the child bone
+    bool onGizmo;        // and is on its rotation gizmo
+    bool turnsChild;     // the drag after it turns the child
+};
+
+class LatePress : public PreviewPosingTest, public testing::WithParamInterface<SLatePressCase> {};
+
+TEST_P(LatePress, APressDecidesFromItsOwnPoint) {
+    const SLatePressCase& c = GetParam();
+    SwitchTo(c.mode);
+    if (c.mode == 7) cameras.CurrentView->Distance = -60.0f;
+    posing->Redraw();
+    auto [x, y] = Screen(CVector3(0, 5, 0));
+    if (c.movedTo == 1) posing->OnMouseMove(0, 5, 5);
+    if (c.movedTo == 2) {
+        // Hovered, then zoomed in under the still pointer: the child is no longer there.
+        posing->OnMouseMove(0, x, y);
+        ASSERT_EQ(posing->HoveredBoneIndex, 1);
+        posing->SetWheelZoom(0, 1200, x, y);
+    }
+    const int states = editor->UndoStates.GetSize();
+    posing->OnLButtonDown(MK_LEFT, x, y);
+    EXPECT_EQ(posing->SelectedBone, c.takesChild ? 1 : -1);
+    EXPECT_EQ(posing->Rotating, c.onGizmo);
+    for (int i = 1; i <= 3; ++i) posing->OnMouseMove(MK_LEFT, x + 10 * i, y);
+    posing->OnLButtonUp(0, x + 30, y);
+    const bool turned = !(Frame0().Keys.GetAt(1).Rotation == CQuaternion());
+    EXPECT_EQ(turned, c.turnsChild);
+    EXPECT_EQ(editor->UndoStates.GetSize(), states + (c.turnsChild ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LatePress,
+    testing::Values(SLatePressCase{"FrontNoMoveBefore", 0, 0, true, true, true},
+                    SLatePressCase{"FrontLastMoveElsewhere", 0, 1, true, true, true},
+                    SLatePressCase{"LeftLastMoveElsewhere", 2, 1, true, true, true},
+                    SLatePressCase{"OrthoRotateNoMoveBefore", 6, 0, true, true, true},
+                    SLatePressCase{"OrthoRotateLastMoveElsewhere", 6, 1, true, true, true},
+                    // Persp Rotate selects; its moves never pose.
+                    SLatePressCase{"PerspRotateLastMoveElsewhere", 7, 1, true, true, false},
+                    SLatePressCase{"FrontZoomedUnderStillPointer", 0, 2, false, false, false}),
+    [](const testing::TestParamInfo<SLatePressCase>& info) { return std::string(info.param.name); });
+
+// Every drag starts at its press, also a pan or an orbit whose press the
+// posing does not take for a bone (middle button, playing).
+TEST_F(PreviewPosingTest, APanStartsAtItsPressNotAtTheLastMove) {
+    const float panX = cameras.CurrentView->PanX;
+    posing->OnMouseMove(0, 10, 10);
+    posing->OnLButtonDown(MK_MIDDLE, 100, 100);
+    posing->OnMouseMove(MK_MIDDLE, 110, 100);
+    EXPECT_FLOAT_EQ(cameras.CurrentView->PanX, panX + 10.0f / cameras.CurrentView->Zoom);
+    posing->OnLButtonUp(MK_MIDDLE, 110, 100);
+}
+
 TEST_F(PreviewPosingTest, CursorToPlaneInEveryAxisView) {
     const CVector3 expected[6] = {{2, 4, 0}, {-2, 4, 0}, {0, 4, 2}, {0, 4, -2}, {2, 0, -4}, {2, 0, 4}};
     for (int mode = 0; mode < 6; ++mode) {

@@ -4,8 +4,11 @@
 // round about z. A click on frame 3's picture in the filmstrip shows the
 // bound triangle at its posed place, on the other side of the origin; a
 // click on frame 0's picture brings it back to its rest place. The parts
-// that stay tell where model points fall on the screen.
+// that stay tell where model points fall on the screen. A press on the root
+// bone's joint poses it even when no move at the joint reached the preview
+// before the press (the pointer was there when the editor opened).
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,33 @@ protected:
         x->ClickAt(preview.x + left + side / 2, preview.y + preview.height - bottom - side / 2);
     }
 
+    // The screen point of a model point of the main view (front view, as
+    // found by FindModelPlace).
+    std::pair<int, int> ScreenOf(float mx, float my) const {
+        return {preview.x + static_cast<int>(std::lround(originX + mx * unitX)),
+                preview.y + static_cast<int>(std::lround(originY - my * unitY))};
+    }
+
+    // Escape in the editor writes the animations back; Ctrl+S in the main
+    // window saves them. The offset of the saved animation's frame 0, false
+    // when it cannot be read.
+    bool SavedFrameZeroOffset(Window main, CVector3& offset) {
+        if (!x->WaitForWindowGone("Animation Editor")) return false;
+        std::filesystem::remove(model);
+        if (!x->Focus(main)) return false;
+        x->Chord({XK_Control_L, XK_s});
+        return xtest::WaitUntil([&] {
+            CScopedRecordingHost host;
+            CZelkDoc doc;
+            if (!std::filesystem::exists(model) || !doc.OnOpenDocument(model)) return false;
+            if (doc.workingState->animations.GetSize() != 1) return false;
+            const CAnimation* animation = doc.workingState->animations.GetAt(0);
+            if (animation->Frames.GetCount() != kAnimationPreviewPoseFrames) return false;
+            offset = animation->Frames.GetAt(0).Offset;
+            return true;
+        });
+    }
+
     std::string model;
     xtest::SRect preview;
     std::vector<unsigned long> pixels;
@@ -179,6 +209,66 @@ TEST_F(AnimationPreviewPoseXTest, AFramesPictureShowsTheMeshWhereThatFramePosesI
         ReadMainView();
         return ShowsBoundTriangle(false);
     })) << "frame 0's picture does not bring the triangle back";
+}
+
+}  // namespace
+
+namespace {
+
+// The hand is over the root's joint before the editor opens, so the preview
+// never handles a move there: the press alone must find the bone. A quick
+// flick 40 pixels right moves the whole skeleton by 40 pixels in the
+// frame's offset, which the saved file holds.
+TEST_F(AnimationPreviewPoseXTest, APressOnAJointWithNoMoveThereBeforePosesTheBone) {
+    Window main = 0;
+    ASSERT_NE(OpenAnimationEditorOn(model, "halfturn.zlm - Zelk 1.1.9", preview, &main), 0u)
+        << "the animation editor did not open with the keyboard";
+    ASSERT_TRUE(xtest::WaitUntil([&] {
+        ReadMainView();
+        return FindModelPlace() && ShowsBoundTriangle(false);
+    })) << "the preview does not show the model at rest";
+    const xtest::SRect firstPreview = preview;
+    const double firstX = originX, firstY = originY;
+    const auto [jointX, jointY] = ScreenOf(0, 0);  // the root bone's joint at the origin
+
+    // Closed, then opened again with the pointer already at the joint.
+    x->Key(XK_Escape);
+    ASSERT_TRUE(x->WaitForWindowGone("Animation Editor"));
+    ASSERT_TRUE(x->Focus(main));
+    x->MoveTo(jointX, jointY);
+    x->Key(XK_a);
+    Window editor = x->WaitForWindow("Animation Editor");
+    ASSERT_NE(editor, 0u) << "A did not open the animation editor again";
+    ASSERT_TRUE(x->WaitForFocus(editor));
+    // The same window as before, drawn at the same place: the pointer is on
+    // the joint, and has not moved since the editor opened.
+    ASSERT_TRUE(xtest::WaitUntil([&] {
+        for (Window child : x->MappedDescendants(editor, 100 * 100)) {
+            const xtest::SRect r = x->Geometry(child);
+            if (r.x == firstPreview.x && r.y == firstPreview.y && r.width == firstPreview.width &&
+                r.height == firstPreview.height) {
+                preview = r;
+                ReadMainView();
+                return FindModelPlace() && ShowsBoundTriangle(false) && std::fabs(originX - firstX) < 1.0 &&
+                       std::fabs(originY - firstY) < 1.0;
+            }
+        }
+        return false;
+    })) << "the editor did not open again at the same place";
+
+    // Press where the pointer is, flick right, let go.
+    constexpr int kFlick = 40;
+    x->ButtonDown();
+    for (int step = 1; step <= 4; ++step) x->MoveTo(jointX + kFlick * step / 4, jointY);
+    x->ButtonUp();
+    x->Key(XK_Escape);
+
+    CVector3 offset(1, 1, 1);
+    ASSERT_TRUE(SavedFrameZeroOffset(main, offset)) << "the posed animation could not be saved and read";
+    const float expected = static_cast<float>(kFlick / unitX);
+    EXPECT_NEAR(offset.x, expected, 0.1f * expected) << "the press on the joint did not take the bone";
+    EXPECT_EQ(offset.y, 0.0f);
+    EXPECT_EQ(offset.z, 0.0f);
 }
 
 }  // namespace

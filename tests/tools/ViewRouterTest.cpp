@@ -145,10 +145,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClickTable,
                                          SClickCase{"ToolUsedTheRelease", 0, false, true, false}),
                          [](const testing::TestParamInfo<SClickCase>& info) { return std::string(info.param.name); });
 
-// The toolkit leaves out moves of a busy program: a press or a release
-// away from the last mouse event reaches the tool after a move to its point,
-// with the buttons held before it; where the pointer did not move, nothing
-// is added.
+// The toolkit leaves out moves of a busy program: a press reaches the tool
+// after a move to its own point, with the buttons held before it, so the
+// tool hovers what lies under the press; a release away from the last mouse
+// event comes after a move there, and where the pointer did not move before
+// a release, nothing is added.
 TEST_F(RouterTest, APressOrAReleaseAwayFromTheLastMoveComesAfterAMoveThere) {
     tool.logMoves = true;
     driver.MoveAt({10, 10});
@@ -158,14 +159,39 @@ TEST_F(RouterTest, APressOrAReleaseAwayFromTheLastMoveComesAfterAMoveThere) {
                                              "LButtonUp"}));
     log.clear();
     driver.DragAt({60, 40}, {80, 40});
-    EXPECT_EQ(log, (std::vector<std::string>{"Move 60 40 0", "LButtonDown", "Move 65 40 1", "Move 70 40 1", "Move 75 40 1",
-                                             "Move 80 40 1", "LButtonUp"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Move 60 40 0", "Move 60 40 0", "LButtonDown", "Move 65 40 1",
+                                             "Move 70 40 1", "Move 75 40 1", "Move 80 40 1", "LButtonUp"}));
     // A release away from the last move is no click: nothing is deselected.
     doctest::AddCube(driver.doc, "Cube");
     driver.doc.SelectAll();
     driver.PressAt({80, 40});
     driver.ReleaseAt({90, 40});
     EXPECT_FALSE(driver.doc.IsSelectionEmpty(false));
+}
+
+// What lies under a still pointer can change without a move the tool saw:
+// the move came while the program was in the background, or the pointer
+// was only put there. The press still reaches the tool after a move to its
+// own point, and the view's cursor is there.
+TEST_F(RouterTest, APressWhereTheToolSawNoMoveComesAfterAMoveThere) {
+    tool.logMoves = true;
+    FakeView& view = driver.Active();
+    view.programActive = false;  // another program's window was active
+    driver.MoveAt({30, 20});
+    EXPECT_TRUE(log.empty());
+    driver.PressAt({30, 20});
+    driver.ReleaseAt({30, 20});
+    EXPECT_EQ(log, (std::vector<std::string>{"Move 30 20 0", "LButtonDown", "LButtonUp"}));
+    CVector3 atPress;
+    view.camera.CursorFromMouse(30, 20, view.width, view.height, atPress);
+    EXPECT_EQ(view.GetOrthoCursor(), atPress);
+
+    view.programActive = true;
+    log.clear();
+    view.router.PointerPutAt({50, 50});
+    driver.PressAt({50, 50}, MK_SHIFT);
+    EXPECT_EQ(log, (std::vector<std::string>{"Move 50 50 " + std::to_string(MK_SHIFT), "LButtonDown"}));
+    driver.ReleaseAt({50, 50});
 }
 
 TEST_F(RouterTest, EscapeRunsKeyUpThenCancelThenShowsThePointerOnce) {

@@ -303,6 +303,42 @@ TEST_F(UVMapViewTest, RightClickOnAHorizontalEdgeInsideTheBoxTurnsItUpright) {
     EXPECT_EQ(SelectedCount(), 0);
 }
 
+// A press takes the handle, disc or vertex under its own point, whatever
+// the last move saw: a box that appeared under a still pointer (Select All
+// from the keyboard), a move that never came, or a handle that was there at
+// the last move but is gone at the press.
+TEST_F(UVMapViewTest, APressTakesWhatLiesUnderItsOwnPoint) {
+    // The pointer rests where the bottom handle of the whole quad's box
+    // will be, before there is a box.
+    for (CVertex* v : editor.Vertices()) v->selected = false;
+    map.UpdateBox();
+    const CVector2 handle(0.5f, 0.25f);
+    Move(0, handle.x, handle.y);
+    ASSERT_EQ(map.scaleHandle, 0);
+    SelectAllVertices();
+    ASSERT_EQ(map.GetHandlePosition(6), handle);
+    map.OnLButtonDown(MK_LBUTTON, X(handle.x), Y(handle.y));
+    EXPECT_EQ(map.scaleHandle, 6);
+    Move(MK_LBUTTON, handle.x, handle.y - 0.1f);
+    map.OnLButtonUp(0, X(handle.x), Y(handle.y - 0.1f));
+    float lowest = 1.0f;
+    for (const CVertex* v : editor.Vertices()) lowest = std::min(lowest, UV(v).y);
+    EXPECT_NEAR(lowest, 0.15f, 1e-6);
+
+    // A vertex pressed with the last move far away is dragged.
+    for (CVertex* v : editor.Vertices()) v->selected = false;
+    map.UpdateBox();
+    CVertex* corner = VertexAt(0.75f, 0.75f);
+    ASSERT_NE(corner, nullptr);
+    Move(0, 0.05f, 0.05f);
+    map.OnLButtonDown(MK_LBUTTON, X(0.75f), Y(0.75f));
+    EXPECT_EQ(map.pickedVertex, corner);
+    Move(MK_LBUTTON, 0.8f, 0.8f);
+    map.OnLButtonUp(0, X(0.8f), Y(0.8f));
+    EXPECT_NEAR(UV(corner).x, 0.8f, 0.01f);
+    EXPECT_NEAR(UV(corner).y, 0.8f, 0.01f);
+}
+
 TEST_F(UVMapViewTest, WithoutASelectedVertexNoBoxHandleOrDiscIsHit) {
     map.UpdateBox();
     EXPECT_TRUE(map.BoxEmpty());
