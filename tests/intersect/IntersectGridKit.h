@@ -888,11 +888,23 @@ public:
         return SShapeCall::Tool(tool, counts, centre, size);
     }
 
-    // A tool shape and a snapped shape or another tool shape.
+    // A tool shape and a snapped shape, another tool shape, or a box
+    // snapped from a corner of the tool shape's bounding box to its centre.
     std::pair<SShapeCall, SShapeCall> Tools() {
         const SShapeCall a = ToolShape();
-        const int kindB = Integer(0, 4);
-        return {a, kindB == 4 ? ToolShape() : Table(kindB)};
+        const int kindB = Integer(0, 5);
+        if (kindB < 4) return {a, Table(kindB)};
+        if (kindB == 4) return {a, ToolShape()};
+        const SToolMesh& mesh = ToolMesh(a.tool, a.cells);
+        const SPoint extent = mesh.hi - mesh.lo;
+        const SPoint half = extent * (a.size / std::max({extent.x, extent.y, extent.z}) / 2);
+        const SPoint corner{Integer(0, 1) == 0 ? -half.x : half.x, Integer(0, 1) == 0 ? -half.y : half.y,
+                            Integer(0, 1) == 0 ? -half.z : half.z};
+        const SPoint from = a.corner + corner;
+        const SPoint lo{std::min(from.x, a.corner.x), std::min(from.y, a.corner.y), std::min(from.z, a.corner.z)};
+        const SPoint hi{std::max(from.x, a.corner.x), std::max(from.y, a.corner.y), std::max(from.z, a.corner.z)};
+        const std::array<int, 3> cells = {Integer(1, 2), Integer(1, 2), Integer(1, 2)};
+        return {a, SShapeCall::Box(lo, hi, cells)};
     }
 
     // A pair of the random table's or of tool shapes, 0.01 to 1,000 times
@@ -950,8 +962,11 @@ public:
     // outermost facing inward or outward, and a bar through some of them or
     // a shape of the random table.
     std::pair<SShapeCall, SShapeCall> Nested() {
+        // Facings that leave every place inside one box or none (by the
+        // winding number): all outward, one inward inside an outward one.
         const int levels = Integer(2, 3);
-        const int inward = Integer(0, (1 << levels) - 1) & ~1;
+        static const int facings[3] = {0, 2, 4};
+        const int inward = facings[Integer(0, levels - 1)];
         const SPoint lo{Half(-2, -1), Half(-2, -1), Half(-2, -1)};
         const SPoint extent{Half(3, 4), Half(3, 4), Half(3, 4)};
         const std::array<int, 3> cells = {Integer(1, 2), Integer(1, 2), Integer(1, 2)};
@@ -1033,6 +1048,9 @@ inline const std::map<std::string, CPairDraw>& FamilyDraws() {
 }
 
 enum class EOutcome { Untouched, Refused, Cut };
+inline void PrintTo(EOutcome outcome, std::ostream* os) {
+    *os << (outcome == EOutcome::Untouched ? "Untouched" : outcome == EOutcome::Refused ? "Refused" : "Cut");
+}
 
 // What the command did with the document's selection of two groups A and B,
 // checked: left as it was (no message, no step, the file unchanged) only

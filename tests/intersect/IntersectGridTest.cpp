@@ -491,6 +491,9 @@ std::string FaultsOf(const testing::TestPartResultArray& results) {
         else if (message.find("on the wrong side") != std::string::npos) faults.push_back("misplaced " + count());
         else if (message.find("inside set open") != std::string::npos) faults.push_back("inside set open " + count());
         else if (message.find("outside set open") != std::string::npos) faults.push_back("outside set open " + count());
+        else if (message.find("only touch") != std::string::npos) faults.push_back("cut though only touching");
+        else if (message.find("the file changed") != std::string::npos) faults.push_back("file changed");
+        else if (message.find("first cut of a recut") != std::string::npos) faults.push_back("first cut not made");
         else if (message.find("was left as it was") != std::string::npos)
             faults.push_back("untouched but " + message.substr(message.rfind('\n') + 1));
         else faults.push_back("other: " + message.substr(0, message.find('\n')) + " / " + message.substr(message.rfind('\n') + 1));

@@ -103,42 +103,42 @@ protected:
 // it, overhanging it, round it, along an edge or a corner only; one in four
 // sunk through it.
 TEST_F(IntersectWidenedTable, Touching) {
-    const auto outcomes = RunFamily("touching", 97, 40);
-    EXPECT_GT(Count(outcomes, EOutcome::Untouched), 15);
-    EXPECT_GT(Count(outcomes, EOutcome::Cut), 5);
+    const auto outcomes = RunFamily("touching", 97, 80);
+    EXPECT_GT(Count(outcomes, EOutcome::Untouched), 30);
+    EXPECT_GT(Count(outcomes, EOutcome::Cut), 10);
 }
 
 // The same on a face extruded by zero length: its walls have no area.
 TEST_F(IntersectWidenedTable, ZeroLengthExtrude) {
-    const auto outcomes = RunFamily("zero-extrude", 98, 20);
-    EXPECT_GT(Count(outcomes, EOutcome::Untouched), 5);
-    EXPECT_GT(Count(outcomes, EOutcome::Cut), 2);
+    const auto outcomes = RunFamily("zero-extrude", 98, 40);
+    EXPECT_GT(Count(outcomes, EOutcome::Untouched), 10);
+    EXPECT_GT(Count(outcomes, EOutcome::Cut), 4);
 }
 
 // Torus, sphere, geosphere, tube, lathe, loft, cylinder and box tool shapes
 // against snapped shapes and each other.
 TEST_F(IntersectWidenedTable, ShapeTools) {
-    const auto outcomes = RunFamily("tools", 99, 30);
-    EXPECT_GT(Count(outcomes, EOutcome::Cut), 10);
+    const auto outcomes = RunFamily("tools", 99, 80);
+    EXPECT_GT(Count(outcomes, EOutcome::Cut), 25);
 }
 
 // Snapped and tool pairs 0.01 to 1,000 units large, up to 10,000 from the origin.
 TEST_F(IntersectWidenedTable, SizesAndPlaces) {
-    const auto outcomes = RunFamily("placed", 100, 30);
-    EXPECT_GT(Count(outcomes, EOutcome::Cut), 10);
+    const auto outcomes = RunFamily("placed", 100, 80);
+    EXPECT_GT(Count(outcomes, EOutcome::Cut), 25);
 }
 
 // The outside of one cut, in one group, cut again with a third shape.
 TEST_F(IntersectWidenedTable, ResultCutAgain) {
-    const auto outcomes = RunFamily("recut", 101, 15);
-    EXPECT_GT(Count(outcomes, EOutcome::Cut), 5);
+    const auto outcomes = RunFamily("recut", 101, 40);
+    EXPECT_GT(Count(outcomes, EOutcome::Cut), 12);
 }
 
 // Boxes nested in one group, the inner ones facing either way, and a bar
 // or a snapped shape through them.
 TEST_F(IntersectWidenedTable, NestedShells) {
-    const auto outcomes = RunFamily("nested", 102, 20);
-    EXPECT_GT(Count(outcomes, EOutcome::Cut), 8);
+    const auto outcomes = RunFamily("nested", 102, 50);
+    EXPECT_GT(Count(outcomes, EOutcome::Cut), 25);
 }
 
 }  // namespace
