@@ -10,686 +10,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "../document/DocFixtures.h"
-#include "../tools/ToolDriver.h"
-#include "IntersectTestKit.h"
-#include "document/ZelkDoc.h"
-#include "intersect/IntersectOutput.h"
-#include "model/Group.h"
-#include "model/Material.h"
-#include "model/Triangle.h"
-#include "model/Vertex.h"
-#include "resources/CommandIds.h"
+#include "IntersectGridKit.h"
 #include "tools/ToolMirror.h"
 #include "tools/ToolPipeline.h"
 #include "tools/ToolTube.h"
 
+namespace intersect_grid {
 namespace {
 
-using doctest::AddTriangle;
-using doctest::AddVertexAt;
-
-using intersect_test::kCrossesItself;
-
-using intersect_test::SPoint;
-
-SPoint At(const CVertex* v) { return {v->x, v->y, v->z}; }
-
-using CFace = std::array<SPoint, 3>;
-
-CFace FaceOf(const CTriangle* t) { return {At(t->vertices[0]), At(t->vertices[1]), At(t->vertices[2])}; }
-SPoint NormalOf(const CFace& f) { return (f[1] - f[0]).Cross(f[2] - f[0]); }
-SPoint CentroidOf(const CFace& f) { return (f[0] + f[1] + f[2]) * (1.0 / 3); }
-
-// The distance from q to the triangle.
-double DistanceToFace(const SPoint& q, const CFace& f) {
-    const SPoint n = NormalOf(f);
-    const double length = n.Length();
-    if (length == 0) return std::numeric_limits<double>::max();
-    const SPoint u = n * (1 / length);
-    const double height = (q - f[0]).Dot(u);
-    const SPoint onPlane = q - u * height;
-    bool inside = true;
-    for (int k = 0; k < 3; ++k)
-        if ((f[(k + 1) % 3] - f[k]).Cross(onPlane - f[k]).Dot(u) < 0) inside = false;
-    if (inside) return std::fabs(height);
-    double best = std::numeric_limits<double>::max();
-    for (int k = 0; k < 3; ++k) {
-        const SPoint a = f[k], ab = f[(k + 1) % 3] - a;
-        const double s = std::clamp((q - a).Dot(ab) / ab.Dot(ab), 0.0, 1.0);
-        best = std::min(best, (q - (a + ab * s)).Length());
-    }
-    return best;
-}
-
-// A closed surface as it was before the command: where a point lies against it.
-class CSurface {
-public:
-    explicit CSurface(const CGroup* group) {
-        for (const CTriangle* t : group->triangles) m_faces.push_back(FaceOf(t));
-    }
-    const std::vector<CFace>& Faces() const { return m_faces; }
-
-    double Distance(const SPoint& q) const {
-        double best = std::numeric_limits<double>::max();
-        for (const CFace& f : m_faces) best = std::min(best, DistanceToFace(q, f));
-        return best;
-    }
-    // Inside a closed surface: its winding number (exits less entries of a
-    // ray) above zero, along three directions that no grid feature lies
-    // along, by the majority.
-    bool Inside(const SPoint& q) const {
-        static const SPoint directions[3] = {
-            {0.5377, 0.3119, 0.7833}, {-0.2741, 0.8629, -0.4247}, {0.6911, -0.5573, -0.4603}};
-        int votes = 0;
-        for (const SPoint& d : directions) {
-            int winding = 0;
-            for (const CFace& f : m_faces) {
-                const SPoint e1 = f[1] - f[0], e2 = f[2] - f[0];
-                const SPoint h = d.Cross(e2);
-                const double a = e1.Dot(h);
-                if (a == 0) continue;
-                const SPoint s = q - f[0];
-                const double u = s.Dot(h) / a;
-                if (u < 0 || u > 1) continue;
-                const SPoint r = s.Cross(e1);
-                const double v = d.Dot(r) / a;
-                if (v < 0 || u + v > 1) continue;
-                if (e2.Dot(r) / a > 0) winding += d.Dot(NormalOf(f)) > 0 ? 1 : -1;
-            }
-            votes += winding > 0;
-        }
-        return votes >= 2;
-    }
-
-private:
-    std::vector<CFace> m_faces;
-};
-
-using intersect_test::UnpairedEdges;
-
-bool IsClosed(const CGroup* group) {
-    return UnpairedEdges(std::vector<const CTriangle*>(group->triangles.begin(), group->triangles.end())) == 0;
-}
-
-// Builds outward-facing shapes in new groups, each with a material of its own.
-class CShapes {
-public:
-    explicit CShapes(CZelkDoc& doc) : m_doc(doc) {}
-
-    CGroup* NewGroup(const std::string& name) {
-        CGroup* group = m_doc.GetGroup(m_doc.CreateGroup(name));
-        auto* material = new CMaterial();
-        material->SetName(name + " material");
-        m_doc.materials.Add(material);
-        group->material = material;
-        m_shared.clear();
-        return group;
-    }
-
-    // A vertex of the group being built, one per place.
-    CVertex* Vertex(const SPoint& p) {
-        const std::array<float, 3> key = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-        auto found = m_shared.find(key);
-        if (found != m_shared.end()) return found->second;
-        CVertex* v = AddVertexAt(m_doc, key[0], key[1], key[2]);
-        m_shared[key] = v;
-        return v;
-    }
-
-    // A triangle facing towards outward.
-    void Triangle(CGroup* group, const SPoint& a, const SPoint& b, const SPoint& c, const SPoint& outward) {
-        if (NormalOf({a, b, c}).Dot(outward) >= 0) AddTriangle(group, Vertex(a), Vertex(b), Vertex(c));
-        else AddTriangle(group, Vertex(a), Vertex(c), Vertex(b));
-    }
-    void Quad(CGroup* group, const SPoint& a, const SPoint& b, const SPoint& c, const SPoint& d, const SPoint& outward) {
-        Triangle(group, a, b, c, outward);
-        Triangle(group, a, c, d, outward);
-    }
-
-    // A box from lo to hi, its faces cut into cells[axis] strips along each axis.
-    CGroup* Box(const std::string& name, const SPoint& lo, const SPoint& hi, const std::array<int, 3>& cells) {
-        CGroup* group = NewGroup(name);
-        auto at = [&](int axis, int i) { return lo[axis] + (hi[axis] - lo[axis]) * i / cells[static_cast<size_t>(axis)]; };
-        for (int axis = 0; axis < 3; ++axis)
-            for (int side = 0; side < 2; ++side) {
-                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-                SPoint outward{0, 0, 0};
-                double* o[3] = {&outward.x, &outward.y, &outward.z};
-                *o[axis] = side == 0 ? -1 : 1;
-                for (int i = 0; i < cells[static_cast<size_t>(u)]; ++i)
-                    for (int j = 0; j < cells[static_cast<size_t>(v)]; ++j) {
-                        auto corner = [&](int di, int dj) {
-                            double c[3];
-                            c[axis] = side == 0 ? lo[axis] : hi[axis];
-                            c[u] = at(u, i + di);
-                            c[v] = at(v, j + dj);
-                            return SPoint{c[0], c[1], c[2]};
-                        };
-                        Quad(group, corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1), outward);
-                    }
-            }
-        return group;
-    }
-
-    // A capped cylinder along the axis from base, of the radius and height,
-    // with sides round it and stacks along it; each cap a fan round its centre.
-    CGroup* Cylinder(const std::string& name, int axis, const SPoint& base, double radius, double height, int sides,
-                     int stacks) {
-        CGroup* group = NewGroup(name);
-        const double pi = 3.14159265358979323846;
-        auto point = [&](int i, double along) {
-            const double angle = 2 * pi * (i % sides) / sides;
-            double c[3];
-            c[axis] = base[axis] + along;
-            c[(axis + 1) % 3] = base[(axis + 1) % 3] + radius * std::cos(angle);
-            c[(axis + 2) % 3] = base[(axis + 2) % 3] + radius * std::sin(angle);
-            return SPoint{c[0], c[1], c[2]};
-        };
-        auto onAxis = [&](double along) {
-            double c[3] = {base.x, base.y, base.z};
-            c[axis] += along;
-            return SPoint{c[0], c[1], c[2]};
-        };
-        for (int i = 0; i < sides; ++i) {
-            for (int s = 0; s < stacks; ++s) {
-                const double h0 = height * s / stacks, h1 = height * (s + 1) / stacks;
-                const SPoint a = point(i, h0), b = point(i + 1, h0), c = point(i + 1, h1), d = point(i, h1);
-                Quad(group, a, b, c, d, (a + c) * 0.5 - onAxis((h0 + h1) / 2));
-            }
-            Triangle(group, onAxis(0), point(i, 0), point(i + 1, 0), onAxis(-1) - onAxis(0));
-            Triangle(group, onAxis(height), point(i, height), point(i + 1, height), onAxis(1) - onAxis(0));
-        }
-        return group;
-    }
-
-    // A sheet from corner along two edges, cut into n by m cells, facing up
-    // along edge u x edge v; not closed.
-    CGroup* Sheet(const std::string& name, const SPoint& corner, const SPoint& u, const SPoint& v, int n, int m) {
-        CGroup* group = NewGroup(name);
-        const SPoint up = u.Cross(v);
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < m; ++j) {
-                auto p = [&](int di, int dj) { return corner + u * (double(i + di) / n) + v * (double(j + dj) / m); };
-                Quad(group, p(0, 0), p(1, 0), p(1, 1), p(0, 1), up);
-            }
-        return group;
-    }
-
-private:
-    CZelkDoc& m_doc;
-    std::map<std::array<float, 3>, CVertex*> m_shared;
-};
-
-// One shape of a pair as the call that builds it, so that a pair drawn at
-// random can be printed and built again, or built a size larger.
-struct SShapeCall {
-    enum EKind { kBox, kCylinder, kSheet } kind = kBox;
-    SPoint corner{0, 0, 0};             // box: lo; cylinder: base; sheet: corner
-    SPoint hi{0, 0, 0};                 // box
-    SPoint edgeU{0, 0, 0}, edgeV{0, 0, 0};  // sheet
-    std::array<int, 3> cells{1, 1, 1};  // box: along each axis; sheet: n, m
-    int axis = 0, sides = 0, stacks = 0;
-    double radius = 0, height = 0;
-
-    static SShapeCall Box(const SPoint& lo, const SPoint& hi, const std::array<int, 3>& cells) {
-        SShapeCall c;
-        c.corner = lo, c.hi = hi, c.cells = cells;
-        return c;
-    }
-    static SShapeCall Cylinder(int axis, const SPoint& base, double radius, double height, int sides, int stacks) {
-        SShapeCall c;
-        c.kind = kCylinder, c.axis = axis, c.corner = base, c.radius = radius, c.height = height;
-        c.sides = sides, c.stacks = stacks;
-        return c;
-    }
-    static SShapeCall Sheet(const SPoint& corner, const SPoint& u, const SPoint& v, int n, int m) {
-        SShapeCall c;
-        c.kind = kSheet, c.corner = corner, c.edgeU = u, c.edgeV = v, c.cells = {n, m, 1};
-        return c;
-    }
-
-    CGroup* Build(CShapes& shapes, const std::string& name) const {
-        switch (kind) {
-            case kBox: return shapes.Box(name, corner, hi, cells);
-            case kCylinder: return shapes.Cylinder(name, axis, corner, radius, height, sides, stacks);
-            default: return shapes.Sheet(name, corner, edgeU, edgeV, cells[0], cells[1]);
-        }
-    }
-    int Triangles() const {
-        switch (kind) {
-            case kBox: return 4 * (cells[0] * cells[1] + cells[1] * cells[2] + cells[2] * cells[0]);
-            case kCylinder: return sides * (2 * stacks + 2);
-            default: return 2 * cells[0] * cells[1];
-        }
-    }
-    // Every place and size times factor; a factor below 1 as a division by its
-    // inverse (0.5 / 100 is the double nearest 0.005, 0.5 * 0.01 need not be).
-    SShapeCall Scaled(double factor) const {
-        const double inverse = std::round(1 / factor);
-        auto scale = [&](double x) { return factor < 1 ? x / inverse : x * factor; };
-        auto point = [&](const SPoint& p) { return SPoint{scale(p.x), scale(p.y), scale(p.z)}; };
-        SShapeCall c = *this;
-        c.corner = point(corner), c.hi = point(hi), c.edgeU = point(edgeU), c.edgeV = point(edgeV);
-        c.radius = scale(radius), c.height = scale(height);
-        return c;
-    }
-    // The shape with one fewer cell, stack or strip in some direction, each
-    // both over the same length and a cell shorter.
-    std::vector<SShapeCall> Simpler() const {
-        std::vector<SShapeCall> simpler;
-        switch (kind) {
-            case kBox:
-                for (int axis = 0; axis < 3; ++axis) {
-                    if (cells[static_cast<size_t>(axis)] == 1) continue;
-                    SShapeCall same = *this;
-                    --same.cells[static_cast<size_t>(axis)];
-                    simpler.push_back(same);
-                    double* far[3] = {&same.hi.x, &same.hi.y, &same.hi.z};
-                    *far[axis] = corner[axis] + (hi[axis] - corner[axis]) / cells[static_cast<size_t>(axis)] *
-                                                   same.cells[static_cast<size_t>(axis)];
-                    simpler.push_back(same);
-                }
-                break;
-            case kCylinder:
-                if (stacks > 1) {
-                    SShapeCall same = *this;
-                    --same.stacks;
-                    simpler.push_back(same);
-                    same.height = height / stacks * same.stacks;
-                    simpler.push_back(same);
-                }
-                break;
-            default:
-                for (int edge = 0; edge < 2; ++edge) {
-                    if (cells[static_cast<size_t>(edge)] == 1) continue;
-                    SShapeCall same = *this;
-                    --same.cells[static_cast<size_t>(edge)];
-                    simpler.push_back(same);
-                    SPoint& length = edge == 0 ? same.edgeU : same.edgeV;
-                    length = length * (double(same.cells[static_cast<size_t>(edge)]) / cells[static_cast<size_t>(edge)]);
-                    simpler.push_back(same);
-                }
-        }
-        return simpler;
-    }
-    std::string Describe() const {
-        auto number = [](double x) {
-            char text[32];
-            return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
-        };
-        auto point = [&](const SPoint& p) { return "(" + number(p.x) + "," + number(p.y) + "," + number(p.z) + ")"; };
-        switch (kind) {
-            case kBox:
-                return "Box(lo=" + point(corner) + ", hi=" + point(hi) + ", cells=(" + std::to_string(cells[0]) + "," +
-                       std::to_string(cells[1]) + "," + std::to_string(cells[2]) + "))";
-            case kCylinder:
-                return "Cylinder(axis=" + std::to_string(axis) + ", base=" + point(corner) + ", r=" + number(radius) +
-                       ", h=" + number(height) + ", sides=" + std::to_string(sides) +
-                       ", stacks=" + std::to_string(stacks) + ")";
-            default:
-                return "Sheet(corner=" + point(corner) + ", u=" + point(edgeU) + ", v=" + point(edgeV) +
-                       ", n=" + std::to_string(cells[0]) + ", m=" + std::to_string(cells[1]) + ")";
-        }
-    }
-};
-
-// The point with one coordinate set.
-SPoint AlongAxis(int axis, double value) {
-    double c[3] = {0, 0, 0};
-    c[axis] = value;
-    return {c[0], c[1], c[2]};
-}
-
-// Shapes snapped to the grid, drawn at random. Each number is drawn in its
-// own statement or braced list, so in the same order on every compiler (the
-// order function arguments are evaluated in is not fixed).
-class CShapeDraw {
-public:
-    explicit CShapeDraw(unsigned seed) : m_random(seed) {}
-
-    int Integer(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_random); }
-    double Half(int lo, int hi) { return Integer(2 * lo, 2 * hi) * 0.5; }
-    double Third(int lo, int hi) { return Integer(3 * lo, 3 * hi) / 3.0; }
-
-    // The random table's shapes by kind: 0 a box, 1 a cylinder, 2 a sheet
-    // on a grid plane, 3 a wall standing on a line of the x-z grid.
-    SShapeCall Table(int kind) {
-        switch (kind) {
-            case 0: {
-                // Cells of a half or a whole unit, 1 to 4 along each axis.
-                const double cell = Integer(1, 2) * 0.5;
-                const std::array<int, 3> cells = {Integer(1, 4), Integer(1, 4), Integer(1, 4)};
-                const SPoint lo{Half(-2, 0), Half(-2, 0), Half(-2, 0)};
-                return SShapeCall::Box(lo, lo + SPoint{cell * cells[0], cell * cells[1], cell * cells[2]}, cells);
-            }
-            case 1: {
-                const int axis = Integer(0, 2);
-                const SPoint base{Half(-1, 1), Half(-1, 1), Half(-1, 1)};
-                const int stacks = Integer(1, 4);
-                const int sides = 4 * Integer(1, 3);
-                const double height = Half(1, 3);
-                const double radius = Half(1, 2);
-                return SShapeCall::Cylinder(axis, base, radius, height, sides, stacks);
-            }
-            case 2: {
-                const int axis = Integer(0, 2);
-                const SPoint corner{Half(-2, 0), Half(-2, 0), Half(-2, 0)};
-                const double cell = Integer(1, 2) * 0.5;
-                const int n = Integer(1, 4), m = Integer(1, 4);
-                const double lengthU = cell * n * (n == 1 ? Integer(2, 4) : 1);
-                const double lengthV = cell * m * (m == 1 ? Integer(2, 4) : 1);
-                return SShapeCall::Sheet(corner, AlongAxis((axis + 1) % 3, lengthU), AlongAxis((axis + 2) % 3, lengthV),
-                                         n, m);
-            }
-            default: {
-                // Often on a diagonal.
-                const SPoint from{Half(-2, 1), Half(-2, 0), Half(-2, 1)};
-                SPoint along{0, 0, 0};
-                while (along.x == 0 && along.z == 0) along = {Half(-2, 3), 0, Half(-2, 3)};
-                const int up = Integer(1, 4);
-                const int cells = Integer(1, 4);
-                const double height = Half(2, 4);
-                return SShapeCall::Sheet(from, along, {0, height, 0}, cells, up);
-            }
-        }
-    }
-
-    // The same shapes, their numbers drawn in another order.
-    SShapeCall Reordered(int kind) {
-        switch (kind) {
-            case 0: {
-                const std::array<int, 3> cells = {Integer(1, 4), Integer(1, 4), Integer(1, 4)};
-                const double cell = Integer(1, 2) * 0.5;
-                const double z = Half(-2, 0), y = Half(-2, 0), x = Half(-2, 0);
-                const SPoint lo{x, y, z};
-                return SShapeCall::Box(lo, lo + SPoint{cell * cells[0], cell * cells[1], cell * cells[2]}, cells);
-            }
-            case 1: {
-                const double radius = Half(1, 2);
-                const double height = Half(1, 3);
-                const int sides = 4 * Integer(1, 3);
-                const int stacks = Integer(1, 4);
-                const SPoint base{Half(-1, 1), Half(-1, 1), Half(-1, 1)};
-                const int axis = Integer(0, 2);
-                return SShapeCall::Cylinder(axis, base, radius, height, sides, stacks);
-            }
-            case 2: {
-                const int n = Integer(1, 4), m = Integer(1, 4);
-                const double cell = Integer(1, 2) * 0.5;
-                const SPoint corner{Half(-2, 0), Half(-2, 0), Half(-2, 0)};
-                const int axis = Integer(0, 2);
-                const double lengthV = cell * m * (m == 1 ? Integer(2, 4) : 1);
-                const double lengthU = cell * n * (n == 1 ? Integer(2, 4) : 1);
-                return SShapeCall::Sheet(corner, AlongAxis((axis + 1) % 3, lengthU), AlongAxis((axis + 2) % 3, lengthV),
-                                         n, m);
-            }
-            default: {
-                const double height = Half(2, 4);
-                const int cells = Integer(1, 4);
-                const int up = Integer(1, 4);
-                SPoint along{0, 0, 0};
-                while (along.x == 0 && along.z == 0) along = {Half(-2, 3), 0, Half(-2, 3)};
-                const SPoint from{Half(-2, 1), Half(-2, 0), Half(-2, 1)};
-                return SShapeCall::Sheet(from, along, {0, height, 0}, cells, up);
-            }
-        }
-    }
-
-    // A cylinder of sidesLo to sidesHi sides, 1 to 4 stacks, of radius 0.5
-    // to 2 and height 1 to 3, round any axis from a base on the half grid.
-    SShapeCall AnyCylinder(int sidesLo, int sidesHi) {
-        const int axis = Integer(0, 2);
-        const SPoint base{Half(-1, 1), Half(-1, 1), Half(-1, 1)};
-        const int sides = Integer(sidesLo, sidesHi);
-        const int stacks = Integer(1, 4);
-        const double radius = Integer(1, 4) * 0.5;
-        const double height = Half(1, 3);
-        return SShapeCall::Cylinder(axis, base, radius, height, sides, stacks);
-    }
-
-    // A box at thirds of a unit: its corner and cells of a third or two.
-    SShapeCall ThirdsBox() {
-        const double cell = Integer(1, 2) / 3.0;
-        const std::array<int, 3> cells = {Integer(1, 4), Integer(1, 4), Integer(1, 4)};
-        const SPoint lo{Third(-2, 0), Third(-2, 0), Third(-2, 0)};
-        return SShapeCall::Box(lo, lo + SPoint{cell * cells[0], cell * cells[1], cell * cells[2]}, cells);
-    }
-
-    // A wall standing up any axis on a diagonal line of the grid across it.
-    SShapeCall DiagonalWall() {
-        const int up = Integer(0, 2);
-        const SPoint from{Half(-2, 1), Half(-2, 1), Half(-2, 1)};
-        double across[2] = {0, 0};
-        while (across[0] == 0 || across[1] == 0) across[0] = Half(-2, 3), across[1] = Half(-2, 3);
-        const double height = Half(2, 4);
-        const int n = Integer(1, 4), m = Integer(1, 4);
-        return SShapeCall::Sheet(from - AlongAxis(up, 1),
-                                 AlongAxis((up + 1) % 3, across[0]) + AlongAxis((up + 2) % 3, across[1]),
-                                 AlongAxis(up, height), n, m);
-    }
-
-private:
-    std::mt19937 m_random;
-};
-
-enum class EOutcome { Untouched, Refused, Cut };
-
-// What the command did with the document's selection of two groups A and B,
-// checked: left as it was (no message, no step, the file unchanged) only
-// where no part of either lies strictly inside the other's closed surface;
-// refused (one message, no step, the file unchanged) with one of allowed;
-// or cut: one step, no triangle with a vertex twice, every piece facing as
-// its input did, the pieces of each inside (selected) exactly where they lie
-// inside the other's closed surface, and both sets closed where both inputs
-// were closed. The distances below which a point counts as on a surface
-// grow with the size of the model (1 for shapes a few units across).
-class CIntersectCheck {
-public:
-    CIntersectCheck(CZelkDoc& doc, std::function<std::vector<std::string>()> messages, std::string folder,
-                    double size = 1)
-        : m_doc(doc), m_messages(std::move(messages)), m_folder(std::move(folder)), m_size(size) {}
-
-    EOutcome Run(CGroup* a, CGroup* b, const std::vector<std::string>& allowed = {}) {
-        const CSurface surfaceA(a), surfaceB(b);
-        const bool closedA = IsClosed(a), closedB = IsClosed(b);
-        const CMaterial* materialA = a->material;
-        const CSurface* other[2] = {&surfaceB, &surfaceA};
-        const bool otherClosed[2] = {closedB, closedA};
-        const std::string before = m_folder + "/before.zlm", after = m_folder + "/after.zlm";
-        EXPECT_TRUE(m_doc.OnSaveDocument(before));
-        const int history = m_doc.history.GetSize();
-        const int count = g_nIntersectCount;
-        const size_t messagesBefore = m_messages().size();
-        EXPECT_TRUE(m_doc.OnCommand(ID_EDIT_INTERSECT));
-        const std::vector<std::string> all = m_messages();
-        const std::vector<std::string> shown(all.begin() + static_cast<long>(messagesBefore), all.end());
-        for (const CGroup* g : m_doc.workingState->groups)
-            for (const CTriangle* t : g->triangles) EXPECT_FALSE(t->HasRepeatedVertex()) << "a triangle with a vertex twice";
-        if (m_doc.history.GetSize() == history) {
-            EXPECT_LE(shown.size(), 1u);
-            if (!shown.empty()) {
-                EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), shown[0]) != allowed.end())
-                    << "refused: " << shown[0];
-            }
-            EXPECT_EQ(g_nIntersectCount, count);
-            EXPECT_TRUE(m_doc.OnSaveDocument(after));
-            EXPECT_TRUE(doctest::ReadFileBytes(after) == doctest::ReadFileBytes(before)) << "the file changed";
-            if (shown.empty()) {
-                const std::vector<CFace>* own[2] = {&surfaceA.Faces(), &surfaceB.Faces()};
-                for (int g = 0; g < 2; ++g)
-                    if (otherClosed[g]) {
-                        // A shape wholly inside the other without meeting it is not
-                        // cut, also where a face of it lies a hair inside the
-                        // other's surface: only parts strictly on both sides of it
-                        // make a crossing.
-                        const SParts parts = PartsAgainst(*own[g], *other[g], 1e-3 * m_size, 1e-5 * m_size);
-                        EXPECT_FALSE(parts.inside && parts.outside)
-                            << (g == 0 ? "A" : "B") << " crosses the other but was left as it was";
-                    }
-            }
-            return shown.empty() ? EOutcome::Untouched : EOutcome::Refused;
-        }
-        EXPECT_TRUE(shown.empty()) << shown[0];
-        EXPECT_EQ(m_doc.history.GetSize(), history + 1);
-        std::vector<const CTriangle*> inside, outside;
-        int misplaced = 0, turned = 0;
-        for (const CGroup* g : m_doc.workingState->groups)
-            for (const CTriangle* t : g->triangles) {
-                (t->selected ? inside : outside).push_back(t);
-                const int from = g->material == materialA ? 0 : 1;
-                const CFace face = FaceOf(t);
-                const SPoint centre = CentroidOf(face);
-                const double area = NormalOf(face).Length() / 2;
-                // Facing as an input face it lies on, give or take 45 degrees (a
-                // sliver set on edge by rounding faces anywhere, also into the shape).
-                const CSurface& own = from == 0 ? surfaceA : surfaceB;
-                const SPoint normal = NormalOf(face);
-                if (area > 0) {
-                    bool facing = false;
-                    for (const CFace& f : own.Faces()) {
-                        const SPoint n = NormalOf(f);
-                        facing = facing || (normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
-                                            DistanceToFace(centre, f) < 1e-5 * m_size);
-                    }
-                    turned += !facing;
-                }
-                if (!otherClosed[from] || other[from]->Distance(centre) < 1e-4 * m_size) continue;
-                // A piece of a closed shape nested in another of its group facing the same
-                // way bounds no volume of its own (its own surface lies inside in front of it).
-                const SPoint front = centre + normal * (1e-3 * m_size / normal.Length());
-                const bool bounds = !(from == 0 ? closedA : closedB) || own.Distance(front) < 1e-4 * m_size || !own.Inside(front);
-                misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
-            }
-        EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
-        EXPECT_EQ(turned, 0) << "pieces facing away from their input";
-        if (closedA && closedB) {
-            // Closed shapes that are cut cross: something of one lies inside the other.
-            EXPECT_FALSE(inside.empty()) << "cut though nothing of either lies inside the other";
-            EXPECT_EQ(UnpairedEdges(inside), 0) << "inside set open";
-            EXPECT_EQ(UnpairedEdges(outside), 0) << "outside set open";
-        }
-        return EOutcome::Cut;
-    }
-
-    // Whether points of a fine lattice in the faces lie strictly inside the
-    // other surface (farther in than inward), and whether some lie strictly
-    // outside it (farther out than outward); points nearer the surface count
-    // as neither.
-    struct SParts {
-        bool inside = false, outside = false;
-    };
-    static SParts PartsAgainst(const std::vector<CFace>& faces, const CSurface& other, double inward, double outward) {
-        SParts parts;
-        SPoint lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
-        for (const CFace& f : other.Faces())
-            for (const SPoint& p : f)
-                lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)},
-                hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        constexpr int kSteps = 7;
-        for (const CFace& f : faces) {
-            bool apart = false;
-            for (int axis = 0; axis < 3; ++axis)
-                apart = apart || std::max({f[0][axis], f[1][axis], f[2][axis]}) < lo[axis] - outward ||
-                        std::min({f[0][axis], f[1][axis], f[2][axis]}) > hi[axis] + outward;
-            if (apart) {
-                parts.outside = true;
-                continue;
-            }
-            for (int i = 1; i < kSteps; ++i)
-                for (int j = 1; i + j < kSteps; ++j) {
-                    const SPoint q = f[0] * (double(kSteps - i - j) / kSteps) + f[1] * (double(i) / kSteps) +
-                                     f[2] * (double(j) / kSteps);
-                    const double distance = other.Distance(q);
-                    if (distance <= outward) continue;
-                    if (!other.Inside(q)) parts.outside = true;
-                    else if (distance > inward) parts.inside = true;
-                    if (parts.inside && parts.outside) return parts;
-                }
-        }
-        return parts;
-    }
-
-private:
-    CZelkDoc& m_doc;
-    std::function<std::vector<std::string>()> m_messages;
-    std::string m_folder;
-    double m_size;
-};
-
-void SelectBoth(CZelkDoc& doc, CGroup* a, CGroup* b) {
-    doc.SelectNone();
-    a->SelectAll(true);
-    b->SelectAll(true);
-    doc.RebuildSelection();
-    doc.CalculateNormals();
-    doc.SaveState("Model");
-}
-
-// CIntersectCheck::Run on a tool driver's document, its files in a folder of its own.
-EOutcome RunChecked(CToolDriver& d, CGroup* a, CGroup* b, const std::vector<std::string>& allowed = {}) {
-    char folder[] = "/tmp/zelk-intersect-grid-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return EOutcome::Refused;
-    CIntersectCheck check(d.doc, [&] { return d.host.MessageTexts(); }, folder);
-    const EOutcome outcome = check.Run(a, b, allowed);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return outcome;
-}
-
-// A pair of shapes built in a new document, by name.
-struct SPairCase {
-    const char* name;
-    std::function<std::pair<CGroup*, CGroup*>(CShapes&)> build;
-};
-
-class IntersectGridTest : public DocTest {
-protected:
-    // Each pair, built in a new document and both selected, is cut.
-    template <size_t N>
-    void ExpectEachCut(const SPairCase (&cases)[N], EOutcome expected = EOutcome::Cut) {
-        for (const SPairCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            ASSERT_TRUE(doc.OnNewDocument());
-            CShapes shapes(doc);
-            const auto [a, b] = c.build(shapes);
-            SelectBoth(doc, a, b);
-            EXPECT_EQ(Checker().Run(a, b), expected);
-        }
-    }
-    // The pair built in a new document, both selected, and checked.
-    EOutcome RunPair(const SShapeCall& callA, const SShapeCall& callB, double size = 1) {
-        EXPECT_TRUE(doc.OnNewDocument());
-        host->messages.clear();
-        CShapes shapes(doc);
-        CGroup* a = callA.Build(shapes, "A");
-        CGroup* b = callB.Build(shapes, "B");
-        SelectBoth(doc, a, b);
-        return Checker(size).Run(a, b);
-    }
-    CIntersectCheck Checker(double size = 1) {
-        return CIntersectCheck(doc, [this] {
-            std::vector<std::string> texts;
-            for (const auto& m : host->messages) texts.push_back(m.text);
-            return texts;
-        }, tempDir, size);
-    }
-};
+class IntersectGridTest : public CIntersectPairTest {};
 
 // The two models a modeller saved: boxes on a unit grid crossed like a plus
 // sign (every crossing runs along edges of both), and a Plane-tool wall on a
@@ -1079,52 +415,57 @@ TEST_F(IntersectGridTest, RandomTable) {
     EXPECT_GT(outcomes[static_cast<int>(EOutcome::Untouched)], 20);
 }
 
-// The pairs a sweep draws, by name.
-using CPairDraw = std::function<std::pair<SShapeCall, SShapeCall>(CShapeDraw&)>;
+// The pairs a sweep draws, by name: the snapped shapes' variants here, and
+// the families of the widened table (touching, tools, placed, recut, nested,
+// zero-extrude).
 const std::map<std::string, CPairDraw>& SweepVariants() {
-    static const std::map<std::string, CPairDraw> variants = {
+    static const std::map<std::string, CPairDraw> variants = [] {
+        std::map<std::string, CPairDraw> all = {
         // The random table's pairs: a box or cylinder, then any shape.
         {"table",
          [](CShapeDraw& d) {
              const int kindA = d.Integer(0, 1), kindB = d.Integer(0, 3);
              const SShapeCall a = d.Table(kindA);
-             return std::pair{a, d.Table(kindB)};
+             return SDrawnPair{a, d.Table(kindB)};
          }},
         // The same shapes, the second drawn first and each one's numbers in another order.
         {"reordered",
          [](CShapeDraw& d) {
              const int kindB = d.Integer(0, 3), kindA = d.Integer(0, 1);
              const SShapeCall b = d.Reordered(kindB);
-             return std::pair{d.Reordered(kindA), b};
+             return SDrawnPair{d.Reordered(kindA), b};
          }},
         // A cylinder of 3 to 16 sides and any shape (its cylinders also of 3 to 16 sides).
         {"sides",
          [](CShapeDraw& d) {
              const SShapeCall a = d.AnyCylinder(3, 16);
              const int kindB = d.Integer(0, 3);
-             return std::pair{a, kindB == 1 ? d.AnyCylinder(3, 16) : d.Table(kindB)};
+             return SDrawnPair{a, kindB == 1 ? d.AnyCylinder(3, 16) : d.Table(kindB)};
          }},
         // A box at thirds of a unit and any shape (its boxes also at thirds).
         {"thirds",
          [](CShapeDraw& d) {
              const SShapeCall a = d.ThirdsBox();
              const int kindB = d.Integer(0, 3);
-             return std::pair{a, kindB == 0 ? d.ThirdsBox() : d.Table(kindB)};
+             return SDrawnPair{a, kindB == 0 ? d.ThirdsBox() : d.Table(kindB)};
          }},
         // A box or cylinder and a wall on a diagonal, standing up any axis.
         {"diagonal",
          [](CShapeDraw& d) {
              const int kindA = d.Integer(0, 1);
              const SShapeCall a = d.Table(kindA);
-             return std::pair{a, d.DiagonalWall()};
+             return SDrawnPair{a, d.DiagonalWall()};
          }},
         // Two cylinders of 3 to 16 sides.
         {"cylinders",
          [](CShapeDraw& d) {
              const SShapeCall a = d.AnyCylinder(3, 16);
-             return std::pair{a, d.AnyCylinder(3, 16)};
+             return SDrawnPair{a, d.AnyCylinder(3, 16)};
          }},
     };
+        for (const auto& [name, draw] : FamilyDraws()) all[name] = draw;
+        return all;
+    }();
     return variants;
 }
 
@@ -1150,6 +491,9 @@ std::string FaultsOf(const testing::TestPartResultArray& results) {
         else if (message.find("on the wrong side") != std::string::npos) faults.push_back("misplaced " + count());
         else if (message.find("inside set open") != std::string::npos) faults.push_back("inside set open " + count());
         else if (message.find("outside set open") != std::string::npos) faults.push_back("outside set open " + count());
+        else if (message.find("only touch") != std::string::npos) faults.push_back("cut though only touching");
+        else if (message.find("the file changed") != std::string::npos) faults.push_back("file changed");
+        else if (message.find("first cut of a recut") != std::string::npos) faults.push_back("first cut not made");
         else if (message.find("was left as it was") != std::string::npos)
             faults.push_back("untouched but " + message.substr(message.rfind('\n') + 1));
         else faults.push_back("other: " + message.substr(0, message.find('\n')) + " / " + message.substr(message.rfind('\n') + 1));
@@ -1171,13 +515,26 @@ extern "C" void SweepDied(int signal) {
     std::raise(signal);
 }
 
+// The pair a sweep is on, printed if the program exits in it (as where the
+// model cannot be copied into an undo step).
+bool g_sweeping = false;
+extern "C" void SweepExited() {
+    if (!g_sweeping) return;
+    const char prefix[] = "SWEEP-EXIT ";
+    (void)!write(2, prefix, sizeof prefix - 1);
+    (void)!write(2, g_sweepPair, strnlen(g_sweepPair, sizeof g_sweepPair));
+    (void)!write(2, "\n", 1);
+}
+
 // A sweep over many random pairs, run by hand: each failing pair is printed
 // on one line (SWEEP-FAIL) with its seed, round, variant, the shapes' calls
 // and its faults, and the totals at the end (SWEEP-DONE). Set by
 //   ZELK_SWEEP_SEED_FIRST, ZELK_SWEEP_SEED_LAST  the seeds (default 1, 1)
 //   ZELK_SWEEP_ROUNDS  pairs per seed (default 100)
 //   ZELK_SWEEP_ORDER   the variant: table, reordered, sides, thirds, diagonal
-//                      or cylinders, optionally scaled: table-x10, sides-x0.01
+//                      or cylinders, or a family of the widened table:
+//                      touching, tools, placed, recut, nested, zero-extrude;
+//                      optionally scaled: table-x10, sides-x0.01
 //   ZELK_SWEEP_ROUND   only this round of each seed (to run one pair again)
 //   ZELK_SWEEP_SHRINK  1: also print each failing pair with fewer cells,
 //                      stacks and strips that fails the same way (SWEEP-SHRUNK)
@@ -1200,30 +557,32 @@ TEST_F(IntersectGridTest, DISABLED_Sweep) {
     ASSERT_NE(variant, SweepVariants().end()) << "no variant " << name;
     const bool shrink = setting("ZELK_SWEEP_SHRINK", "0") != "0";
     // What the check of a pair found, recorded rather than failing the test.
-    auto Faults = [&](const SShapeCall& callA, const SShapeCall& callB) {
+    auto Faults = [&](const SShapeCall& callA, const SShapeCall& callB, double size) {
         testing::TestPartResultArray results;
         EOutcome outcome = EOutcome::Refused;
         {
             testing::ScopedFakeTestPartResultReporter record(
                 testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-            outcome = RunPair(callA, callB, scale);
+            outcome = RunPair(callA, callB, size);
         }
         return std::pair{outcome, FaultsOf(results)};
     };
     for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) std::signal(signal, SweepDied);
+    g_sweeping = true;
+    std::atexit(SweepExited);
     int pairs = 0, failing = 0, outcomes[3] = {0, 0, 0};
     for (int seed = first; seed <= last; ++seed) {
         CShapeDraw draw(static_cast<unsigned>(seed));
         for (int round = 0; round < rounds; ++round) {
-            auto [callA, callB] = variant->second(draw);
+            auto [callA, callB, size] = variant->second(draw);
             if (only >= 0 && round != only) continue;
-            callA = callA.Scaled(scale), callB = callB.Scaled(scale);
+            callA = callA.Scaled(scale), callB = callB.Scaled(scale), size *= scale;
             const std::string pair = "seed=" + std::to_string(seed) + " round=" + std::to_string(round) +
-                                     " variant=" + order + " tris=" + std::to_string(callA.Triangles()) + "+" +
+                                     " variant=" + order + " size=" + std::to_string(size) + " tris=" + std::to_string(callA.Triangles()) + "+" +
                                      std::to_string(callB.Triangles()) + " A=" + callA.Describe() +
                                      " B=" + callB.Describe();
             snprintf(g_sweepPair, sizeof g_sweepPair, "%s", pair.c_str());
-            const auto [outcome, faults] = Faults(callA, callB);
+            const auto [outcome, faults] = Faults(callA, callB, size);
             ++pairs, ++outcomes[static_cast<int>(outcome)];
             if (faults.empty()) continue;
             ++failing;
@@ -1238,7 +597,7 @@ TEST_F(IntersectGridTest, DISABLED_Sweep) {
                         for (const SShapeCall& c : small[g].Simpler()) {
                             SShapeCall tried[2] = {small[0], small[1]};
                             tried[g] = c;
-                            const std::string found = Faults(tried[0], tried[1]).second;
+                            const std::string found = Faults(tried[0], tried[1], size).second;
                             if (found.substr(0, found.find(' ')) != kind) continue;
                             small[0] = tried[0], small[1] = tried[1], smaller = true;
                             break;
@@ -1246,12 +605,13 @@ TEST_F(IntersectGridTest, DISABLED_Sweep) {
                 }
                 printf("SWEEP-SHRUNK seed=%d round=%d variant=%s tris=%d+%d A=%s B=%s :: %s\n", seed, round,
                        order.c_str(), small[0].Triangles(), small[1].Triangles(), small[0].Describe().c_str(),
-                       small[1].Describe().c_str(), Faults(small[0], small[1]).second.c_str());
+                       small[1].Describe().c_str(), Faults(small[0], small[1], size).second.c_str());
             }
             fflush(stdout);
         }
     }
     for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS}) std::signal(signal, SIG_DFL);
+    g_sweeping = false;
     printf("SWEEP-DONE variant=%s seeds=%d..%d rounds=%d pairs=%d failing=%d cut=%d untouched=%d refused=%d\n",
            order.c_str(), first, last, rounds, pairs, failing, outcomes[static_cast<int>(EOutcome::Cut)],
            outcomes[static_cast<int>(EOutcome::Untouched)], outcomes[static_cast<int>(EOutcome::Refused)]);
@@ -1359,3 +719,4 @@ TEST(IntersectGridTools, ZeroWidthWallsLeaveNoTriangleWithAVertexTwice) {
 }
 
 }  // namespace
+}  // namespace intersect_grid
