@@ -292,4 +292,46 @@ TEST_F(IntersectRecutTest, ThinPartsAreRefusedAndSliversAreCut) {
     }
 }
 
+// One group of two to four nested box shells, each facing out or in, and a
+// bar through all of them or ending inside one: the group's inside is
+// where its winding number is above zero. Where the bar passes such a place,
+// the cut closes; where it passes none, nothing of either lies inside the
+// other and the model is left as it was. Never refused.
+TEST_F(IntersectRecutTest, NestedShellsFacingEitherWayAreCutClosed) {
+    for (int shells = 2; shells <= 4; ++shells)
+        for (int facing = 0; facing < (1 << shells); ++facing)
+            for (int reach = 1; reach <= shells; ++reach) {
+                std::string name = std::to_string(shells) + " shells facing";
+                for (int i = 0; i < shells; ++i) name += (facing >> i & 1) != 0 ? " in" : " out";
+                name += reach == shells ? ", bar through all" : ", bar ending inside shell " + std::to_string(reach - 1);
+                SCOPED_TRACE(name);
+                ASSERT_TRUE(doc.OnNewDocument());
+                host->messages.clear();
+                // The shells one group: each made as a group, then moved into the first.
+                std::vector<CGroup*> made;
+                for (int i = 0; i < shells; ++i)
+                    made.push_back(AddBox(doc, "shell " + std::to_string(i), {0.1 * i, 0.1 * i, 0.1 * i},
+                                          {1 - 0.1 * i, 1 - 0.1 * i, 1 - 0.1 * i}, (facing >> i & 1) != 0));
+                for (size_t i = 1; i < made.size(); ++i)
+                    while (made[i]->triangles.GetSize() > 0) {
+                        CTriangle* t = made[i]->triangles[0];
+                        made[i]->RemoveTriangle(t);
+                        made[0]->AddTriangle(t);
+                    }
+                for (size_t i = 1; i < made.size(); ++i) doc.RemoveGroup(made[i]);
+                const double end = reach == shells ? 1.2 : 0.1 * (reach - 1) + 0.05;
+                CGroup* bar = AddBox(doc, "bar", {0.45, -0.2, 0.43}, {0.56, end, 0.54});
+                Select({made[0], bar});
+                // The winding number of each place the bar passes, from outside in.
+                int winding = 0, most = 0;
+                for (int i = 0; i < reach; ++i) most = std::max(most, winding += (facing >> i & 1) != 0 ? -1 : 1);
+                const SResult r = Run();
+                if (most > 0) {
+                    ExpectCutClosed(r);
+                } else {
+                    EXPECT_EQ(r.outcome, EOutcome::Untouched) << r.message;
+                }
+            }
+}
+
 }  // namespace
