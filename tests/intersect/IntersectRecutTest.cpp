@@ -172,6 +172,20 @@ TEST_F(IntersectRecutTest, SharedModelsAreCutClosed) {
     }
 }
 
+// The shared result cut again, every corner scaled by 10, 100 and 10,000 (a
+// model 0.1, 1 and 100 units across, whose floats round the slivers anew).
+TEST_F(IntersectRecutTest, SharedResultCutAgainIsCutClosedAtOtherSizes) {
+    for (const float factor : {10.0f, 100.0f, 10000.0f}) {
+        SCOPED_TRACE("scaled by " + std::to_string(factor));
+        ASSERT_TRUE(doc.OnOpenDocument(std::string(ZELK_TEST_DATA) + "/intersect-outcomes-recut-small.zlm"));
+        host->messages.clear();
+        for (CVertex* v : doc.workingState->vertices) v->SetPosition(v->GetPosition() * factor);
+        doc.CalculateNormals();
+        doc.SaveState("Scaled");
+        ExpectCutClosed(Run());
+    }
+}
+
 // A box cut by a wedge whose slanted face runs through two of the box's
 // edges (in thirds, which floats do not hold: the cut runs a float step
 // beside them and leaves slivers that wide); the result (the part inside, or
