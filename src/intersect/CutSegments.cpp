@@ -1,9 +1,11 @@
 #include "intersect/CutSegments.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -193,6 +195,85 @@ double LeastHeight(const CTriangle* t) {
     return static_cast<double>((p[1] - p[0]).Cross(p[2] - p[0]).Length()) / longest;
 }
 
+// Whether a thin triangle belongs to a part of its group thinner than a cut
+// can hold: the thin triangles joined to it along edges (a thin face of
+// several, a strip of slivers) either are a shape on their own (no wider
+// triangle borders them: a shape smaller than the thin-part size) or join
+// two wider faces of the group that face against each other (turned more
+// than 120 degrees apart) and run side by side closer than that size: the
+// two sides of a thin slab or fin. A strip of slivers a float step wide in a
+// face, or along an edge between faces (as rounding a cut leaves them, also
+// along a sharp edge), holds no thin part: the faces beside it lie in one
+// plane, or part from each other as the model widens, and hold the cut
+// points apart.
+// Each strip is walked once; its triangles keep the answer.
+class CThinParts {
+public:
+    bool InThinPart(const CTriangle* t) {
+        if (const auto known = m_known.find(t); known != m_known.end()) return known->second;
+        std::vector<const CTriangle*> strip = {t};
+        std::vector<SBorder> border;
+        m_known[t] = false;
+        for (size_t at = 0; at < strip.size(); ++at) {
+            const CTriangle* x = strip[at];
+            for (int k = 0; k < 3; ++k)
+                for (const CTriangle* n : x->vertices[k]->triangles) {
+                    if (n == x || n->group != x->group || !n->HasVertex(x->vertices[(k + 1) % 3])) continue;
+                    if (LeastHeight(n) >= kThinnestCut) {
+                        border.push_back(BorderOf(n));
+                    } else if (m_known.emplace(n, false).second) {
+                        strip.push_back(n);
+                    }
+                }
+        }
+        bool thin = border.empty();
+        for (size_t i = 0; i < border.size() && !thin; ++i)
+            for (size_t j = i + 1; j < border.size() && !thin; ++j)
+                thin = Dot(border[i].normal, border[j].normal) < kFacingAgainst &&
+                       (WithinOfPlane(border[i], border[j]) || WithinOfPlane(border[j], border[i]));
+        for (const CTriangle* x : strip) m_known[x] = thin;
+        return thin;
+    }
+
+private:
+    // cos 120 degrees.
+    static constexpr double kFacingAgainst = -0.5;
+
+    using SVec = std::array<double, 3>;
+    // A wider triangle beside the strip: its facing and its corners.
+    struct SBorder {
+        SVec normal;
+        SVec corners[3];
+    };
+
+    static double Dot(const SVec& p, const SVec& q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; }
+    static SVec Minus(const SVec& p, const SVec& q) { return {p[0] - q[0], p[1] - q[1], p[2] - q[2]}; }
+
+    static SBorder BorderOf(const CTriangle* t) {
+        SBorder border;
+        for (int k = 0; k < 3; ++k) {
+            const CVector3 p = t->CornerPosition(k);
+            border.corners[k] = {p.x, p.y, p.z};
+        }
+        const SVec u = Minus(border.corners[1], border.corners[0]), w = Minus(border.corners[2], border.corners[0]);
+        const SVec n = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double length = std::sqrt(Dot(n, n));
+        border.normal = length > 0 ? SVec{n[0] / length, n[1] / length, n[2] / length} : SVec{0, 0, 0};
+        return border;
+    }
+
+    // Whether every corner of e lies within the thin-part size of f's plane:
+    // the two run side by side that close (two faces meeting at an edge,
+    // however sharp, part from each other away from it).
+    static bool WithinOfPlane(const SBorder& e, const SBorder& f) {
+        for (const SVec& corner : e.corners)
+            if (std::fabs(Dot(Minus(corner, f.corners[0]), f.normal)) >= kThinnestCut) return false;
+        return true;
+    }
+
+    std::unordered_map<const CTriangle*, bool> m_known;
+};
+
 }  // namespace
 
 void GiveTestMargins(CSelectedByGroup& selected) {
@@ -252,9 +333,10 @@ void ForEachCandidatePairAt(const CSelectedByGroup& selected,
 }
 
 bool HasTooThinCutTriangle(const SIntersectRun& run) {
-    auto tooThin = [](const CTriangle* t) {
+    CThinParts thinParts;
+    auto tooThin = [&thinParts](const CTriangle* t) {
         const double height = LeastHeight(t);
-        return height > 0 && height < kThinnestCut;
+        return height > 0 && height < kThinnestCut && thinParts.InThinPart(t);
     };
     // The cut triangles, their corners, the corners' lists and the triangles
     // in those lie spread over the model: each is asked for some triangles

@@ -62,6 +62,9 @@ void ForEachCandidatePairAt(const CSelectedByGroup& selected,
                             SCutSearchWork* work = nullptr);
 
 // Some cut triangle, or a triangle of its group joining it along an edge, is
-// thinner (its least height) than the cut can tell two points apart: cutting
-// would merge points across it. Triangles without area do not count.
+// thinner (its least height) than the cut can tell two points apart, and is
+// part of a thin part of the model (a shape smaller than that, or the side of
+// a slab or fin that thin): cutting would merge points across it. Triangles
+// without area do not count, nor slivers lying in a wider face or along an
+// edge between faces (as rounding a cut leaves them).
 bool HasTooThinCutTriangle(const SIntersectRun& run);

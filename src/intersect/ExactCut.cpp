@@ -85,6 +85,7 @@ struct CExactCut::SState {
         std::vector<int> constraintOthers;  // the other group's triangle of each constraint
         std::vector<std::array<int, 3>> cuts;  // each constraint's ends (points) and the other triangle
         std::vector<int> partners;  // coplanar triangles of the other group
+        int bounds = -1;  // whether it bounds its group's volume (1, 0), once asked
         bool noted = false;
         bool listed = false;
     };
@@ -106,6 +107,7 @@ struct CExactCut::SState {
         int points[3];   // its corners' points before rounding
         int side = -2;   // 1 inside the other group, 0 outside, -1 not known; -2 not asked yet
         int region = -1; // its part of the triangle between cuts (SPart)
+        int boundedSide = -2;  // as side, where the other triangles must bound their group's volume
     };
     // A part of a cut triangle that no cut divides: the exact triangles of
     // its re-triangulation joined by edges that are not cuts, also those
@@ -115,6 +117,7 @@ struct CExactCut::SState {
         int triangle;
         size_t first, count;  // its exact triangles in partTriangles
         int side = -2;        // as SPiece::side
+        int boundedSide = -2; // as SPiece::boundedSide
     };
 
     const CWorkingFrame* frame = nullptr;  // while Compute runs
@@ -267,8 +270,11 @@ struct CExactCut::SState {
     // or they disagree. An edge that follows the cuts of two triangles
     // meeting along it lies on the other surface's edge, where one can be
     // in front and the other behind: inside is behind both where that edge
-    // is convex, behind either where it is reflex.
-    int ExactSide(const STriangle& t, const int (&c)[3]) {
+    // is convex, behind either where it is reflex. Given bounds, only
+    // triangles that bound their group's volume tell: behind or in front of
+    // a shell nested in another of its group, a piece may lie inside either
+    // way (the winding number is above zero on both sides), so -1.
+    int ExactSide(const STriangle& t, const int (&c)[3], const CBoundsVolume* bounds) {
         int side = -1;
         for (int k = 0; k < 3; ++k) {
             const SExactPoint& pu = P(c[k]);
@@ -287,6 +293,7 @@ struct CExactCut::SState {
                 // other triangle, where its plane tells nothing of the side.
                 if (!WithinSegment(pa, pb, pu) || !WithinSegment(pa, pb, pv)) continue;
                 if (cut[2] == across[0] || cut[2] == across[1]) continue;
+                if (bounds != nullptr && !Bounds(cut[2], *bounds)) return -1;
                 const int sign = PlaneSide(triangles[static_cast<size_t>(cut[2])], off);
                 if (sign == 0) return -1;
                 const int here = sign < 0 ? 1 : 0;
@@ -310,27 +317,36 @@ struct CExactCut::SState {
     // A piece's side: from a cut its edge lies on, or else from another
     // exact triangle of its part that has one (a sliver between a cut and
     // the piece, which rounding took away, leaves the piece no edge on the
-    // cut). Triangles of one part that disagree tell nothing.
-    int PieceSide(SPiece& piece) {
-        if (piece.side != -2) return piece.side;
+    // cut). Triangles of one part that disagree tell nothing. bounds as
+    // ExactSide's.
+    int PieceSide(SPiece& piece, const CBoundsVolume* bounds = nullptr) {
+        int& pieceSide = bounds != nullptr ? piece.boundedSide : piece.side;
+        if (pieceSide != -2) return pieceSide;
         const STriangle& t = triangles[static_cast<size_t>(piece.triangle)];
-        piece.side = ExactSide(t, piece.points);
-        if (piece.side >= 0 || piece.region < 0) return piece.side;
+        pieceSide = ExactSide(t, piece.points, bounds);
+        if (pieceSide >= 0 || piece.region < 0) return pieceSide;
         SPart& part = parts[static_cast<size_t>(piece.region)];
-        if (part.side == -2) {
-            part.side = -1;
+        int& partSide = bounds != nullptr ? part.boundedSide : part.side;
+        if (partSide == -2) {
+            partSide = -1;
             for (size_t i = part.first; i < part.first + part.count; ++i) {
-                const int side = ExactSide(t, {partTriangles[i][0], partTriangles[i][1], partTriangles[i][2]});
+                const int side = ExactSide(t, {partTriangles[i][0], partTriangles[i][1], partTriangles[i][2]}, bounds);
                 if (side < 0) continue;
-                if (part.side >= 0 && part.side != side) {
-                    part.side = -1;
+                if (partSide >= 0 && partSide != side) {
+                    partSide = -1;
                     break;
                 }
-                part.side = side;
+                partSide = side;
             }
         }
-        piece.side = part.side;
-        return piece.side;
+        pieceSide = partSide;
+        return pieceSide;
+    }
+    // Whether triangle y of the other group bounds its group's volume, asked once.
+    bool Bounds(int yi, const CBoundsVolume& bounds) {
+        STriangle& y = triangles[static_cast<size_t>(yi)];
+        if (y.bounds < 0) y.bounds = bounds(y.triangle) ? 1 : 0;
+        return y.bounds == 1;
     }
     // Whether triangles y and z of one group, sharing an edge that each
     // uses the other way round, meet there convexly (z's third corner lies
@@ -1388,13 +1404,13 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
     return anyCut ? ECutOutcome::Cut : ECutOutcome::Untouched;
 }
 
-int CExactCut::SideOf(const CTriangle* made) {
+int CExactCut::SideOf(const CTriangle* made, const CBoundsVolume& bounds) {
     SState& s = *m;
     // Write numbered each triangle it made in the copies' scratch numbers.
     const size_t index = static_cast<size_t>(made->cornerIndices[1]);
     if (made->cornerIndices[1] < 0 || index >= s.made.size() || s.made[index] != made) return -1;
     SState::SPiece& piece = s.pieces[s.madeFrom[index]];
-    return s.PieceSide(piece);
+    return s.PieceSide(piece, &bounds);
 }
 
 std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,

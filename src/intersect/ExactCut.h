@@ -60,8 +60,9 @@ public:
     std::vector<CVertex*> Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
                                 CCutEdges& cutEdges);
     // The side of the other group's surface of a triangle Write made, as
-    // CSides tells it (decided when first asked).
-    int SideOf(const CTriangle* made);
+    // CSides tells it (decided when first asked), from the other group's
+    // triangles that bound its volume (bounds).
+    int SideOf(const CTriangle* made, const CBoundsVolume& bounds);
 
     // Whether two selected triangles of one group (taken into the frame,
     // with their boxes) cross each other: meet along a segment, not only

@@ -650,7 +650,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 [&](const CTriangle* t) { return onSurfaceInside(t, e, f); },
                 [&](const CTriangle* t) {
                     if (sides == nullptr || table.size() != 2) return -1;
-                    return (*sides)(t);
+                    return (*sides)(t, [&](const CTriangle* other) { return BoundsOwnVolume(other, tester(e)); });
                 },
                 [&](const CTriangle* t) { return BoundsOwnVolume(t, tester(f)); });
             for (size_t i = 0; i < regions.UncutCount(); ++i)

@@ -49,10 +49,16 @@ using COutputTable = std::vector<SOutputGroups>;
 // triangles (0), on one facing the same way (+1) or the other way (-1).
 using CFacings = std::unordered_map<const CTriangle*, int>;
 
+// Whether a triangle of a closed group bounds the group's volume (its winding
+// number is zero just in front of it): one of a shell nested in another of
+// its group does not.
+using CBoundsVolume = std::function<bool(const CTriangle*)>;
+
 // A piece's side of the other group's surface as the cut decides it exactly
 // along a cut edge: 1 inside (behind the other group's triangle), 0 outside,
-// -1 when it cannot tell.
-using CSides = std::function<int(const CTriangle*)>;
+// -1 when it cannot tell, as where that triangle does not bound the other
+// group's volume (bounds, asked of the other group's triangles).
+using CSides = std::function<int(const CTriangle* piece, const CBoundsVolume& bounds)>;
 
 // Edges along which the cut runs, each by its two vertices (either way
 // round), in one open-addressed table: the sorting asks about every edge of

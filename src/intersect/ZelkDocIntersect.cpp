@@ -159,7 +159,7 @@ void CZelkDoc::OnEditIntersect() {
     CFacings facings;
     CCutEdges cutEdges;
     const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
-    const CSides sides = [&exact](const CTriangle* t) { return exact.SideOf(t); };
+    const CSides sides = [&exact](const CTriangle* t, const CBoundsVolume& bounds) { return exact.SideOf(t, bounds); };
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
     CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides);
