@@ -1041,6 +1041,27 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
     std::vector<std::pair<int, int>> joins;
     // The points on each edge and inside, kept for the next triangle.
     std::vector<int> onEdge[3], inner;
+    // Where each corner of the model the cut can reach rounds to: a cut
+    // point that rounds there is that corner, in every triangle that uses it.
+    auto cornerKey = [&](int v) {
+        const CVertex* vertex = s.vertices[static_cast<size_t>(v)].vertex;
+        return SFloatKey{frame.ToModel(0, vertex->x), frame.ToModel(1, vertex->y), frame.ToModel(2, vertex->z)};
+    };
+    CPlacedPoints cornerPlaces(s.vertices.size());
+    if (s.Snapping())
+        for (size_t v = 0; v < s.vertices.size(); ++v)
+            cornerPlaces.Place(cornerKey(static_cast<int>(v)), static_cast<int>(v), true);
+    auto roundedKey = [&](int p) {
+        const SState::SPoint& point = s.points[static_cast<size_t>(p)];
+        if (point.vertex >= 0) return cornerKey(point.vertex);
+        return SFloatKey{frame.ToModel(0, point.p.x[0] / kGridScale), frame.ToModel(1, point.p.x[1] / kGridScale),
+                         frame.ToModel(2, point.p.x[2] / kGridScale)};
+    };
+    // Whether p rounds onto a corner of the model that q does not round onto.
+    auto roundsOntoOtherCorner = [&](int p, int q) {
+        const SFloatKey key = roundedKey(p);
+        return cornerPlaces.Find(key) != CPlacedPoints::kNone && !(roundedKey(q) == key);
+    };
     for (size_t n = 0; n < s.cut.size(); ++n) {
         const SState::STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
         SLocal& local = locals[n];
@@ -1111,8 +1132,12 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
                 }
                 // In a cut that takes crossings onto edges, a point taken
                 // there a float step from the point before it is that point,
-                // here and, once rounded, everywhere.
-                if (s.Snapping() && s.Near(s.P(p), s.P(local.global[static_cast<size_t>(previous)]))) {
+                // here and, once rounded, everywhere. But a point that rounds
+                // onto a corner of the model is that corner in every other
+                // triangle (a corner stays where it is): here too, unless the
+                // point before it rounds there as well.
+                if (s.Snapping() && s.Near(s.P(p), s.P(local.global[static_cast<size_t>(previous)])) &&
+                    !roundsOntoOtherCorner(p, local.global[static_cast<size_t>(previous)])) {
                     local.alias[static_cast<size_t>(at)] = previous;
                     joins.emplace_back(p, local.global[static_cast<size_t>(previous)]);
                     continue;
@@ -1165,10 +1190,6 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         for (int p : local.global) used.push_back(p);
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
-    auto cornerKey = [&](int v) {
-        const CVertex* vertex = s.vertices[static_cast<size_t>(v)].vertex;
-        return SFloatKey{frame.ToModel(0, vertex->x), frame.ToModel(1, vertex->y), frame.ToModel(2, vertex->z)};
-    };
     auto place = [&](int p) {
         SState::SPoint& point = s.points[static_cast<size_t>(p)];
         if (point.vertex >= 0) {

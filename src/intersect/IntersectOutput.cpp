@@ -390,15 +390,23 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 // closed shape nested in another that faces the same way does not (the
 // volume lies on both sides of it): inside the other group it is no part of
 // what lies inside, and it stays with the rest of its shape outside.
-bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own) {
-    // Far above the float steps of a model 2 to 4 units large, far below its thin parts.
-    constexpr float kFront = 1e-5f;
+// floatStep: the gap between the model's floats where it stands, in the
+// frame the pieces lie in. A piece's corners were rounded to those floats
+// (and some re-rounded a float or two further), so it lies up to a few such
+// steps off its triangle's plane: the point is taken farther in front.
+bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep) {
+    // Far above the float steps of a model 2 to 4 units large near the
+    // origin, far below its thin parts; farther where the model's floats lie
+    // farther apart.
+    constexpr float kNearFront = 1e-5f;
+    constexpr double kStepsInFront = 8;
+    const float front = std::max(kNearFront, static_cast<float>(kStepsInFront * floatStep));
     const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
     const float length = normal.Length();
     if (!(length > 0)) return true;
     for (const CVector3& direction : {kProbe, kProbeAside})
         for (int sample = 0; sample < 4; ++sample) {
-            const int inside = own.IsPointInside(SamplePoint(t, sample) + normal * (kFront / length), direction);
+            const int inside = own.IsPointInside(SamplePoint(t, sample) + normal * (front / length), direction);
             if (inside >= 0) return own.LastWinding() == 0 || !own.Closed();
         }
     return true;
@@ -598,7 +606,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            CSelectedByGroup* measured, const CSides* sides) {
+                            CSelectedByGroup* measured, const CSides* sides, double floatStep) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -652,7 +660,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                     if (sides == nullptr || table.size() != 2) return -1;
                     return (*sides)(t, [&](const CTriangle* other) { return BoundsOwnVolume(other, tester(e)); });
                 },
-                [&](const CTriangle* t) { return BoundsOwnVolume(t, tester(f)); });
+                [&](const CTriangle* t) { return BoundsOwnVolume(t, tester(f), floatStep); });
             for (size_t i = 0; i < regions.UncutCount(); ++i)
                 if (inside[i]) uncutInside[f].push_back(regions.At(i));
             // The new pieces in their order; those not in the regions lie on the other surface.

@@ -115,10 +115,13 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // measured, when given, is the pair search's selection (by model group index,
 // boxes in the frame the pieces are sorted in), done with: a group wholly
 // selected is probed through its boxes, grown in place to the probes' margin.
+// floatStep is the gap between the model's floats where it stands, in that
+// frame (CWorkingFrame::FloatStep): the pieces' corners were rounded to them.
 // The moves are returned, for TidyUpCut to make.
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            CSelectedByGroup* measured = nullptr, const CSides* sides = nullptr);
+                            CSelectedByGroup* measured = nullptr, const CSides* sides = nullptr,
+                            double floatStep = 0);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "document/ZelkDoc.h"
 #include "intersect/BoxGrid.h"
@@ -90,10 +91,14 @@ CWorkingFrame::CWorkingFrame(CZelkDoc& doc, const STakingPartCorners& corners) :
         size = std::max(size, hi[axis] - lo[axis]);
         reach = std::max({reach, std::fabs(lo[axis]), std::fabs(hi[axis])});
     }
-    if (!any || !(size > 0) || !std::isfinite(size)) return;
+    if (!any || !std::isfinite(size)) return;
+    const float farthest = static_cast<float>(reach);
+    m_floatStep = static_cast<double>(std::nextafter(farthest, std::numeric_limits<float>::infinity()) - farthest);
+    if (!(size > 0)) return;
     int exponent = 0;
     std::frexp(size / kLowSize, &exponent);  // size / kLowSize = m 2^exponent, m in [0.5, 1)
     m_scale = std::ldexp(1.0, 1 - exponent);
+    m_floatStep *= m_scale;
     if (reach > kFarAway * size)
         for (int axis = 0; axis < 3; ++axis) m_offset[axis] = static_cast<float>((lo[axis] + hi[axis]) * 0.5);
     m_moved = m_scale != 1.0 || m_offset[0] != 0 || m_offset[1] != 0 || m_offset[2] != 0;

@@ -48,6 +48,12 @@ public:
     void Restore();
 
     double GetScale() const { return m_scale; }
+    // The gap between neighbouring floats at the model's farthest corner
+    // from the origin (those of the groups that take part), taken into the
+    // frame: how far apart the model's floats lie there, wherever the model
+    // stands. A point rounded to the model's floats moves by at most half
+    // of it along each axis.
+    double FloatStep() const { return m_floatStep; }
     // A coordinate along the axis in the frame taken to the model's units
     // and rounded to a float once.
     float ToModel(int axis, double frameValue) const {
@@ -73,6 +79,7 @@ private:
     CZelkDoc& m_doc;
     std::vector<CVector3> m_saved;  // positions of the working state's vertices, in list order
     double m_scale = 1.0;
+    double m_floatStep = 0;
     double m_offset[3] = {0, 0, 0};
     bool m_moved = false;
 };
