@@ -658,7 +658,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 [&](const CTriangle* t) { return onSurfaceInside(t, e, f); },
                 [&](const CTriangle* t) {
                     if (sides == nullptr || table.size() != 2) return -1;
-                    return (*sides)(t, [&](const CTriangle* other) { return BoundsOwnVolume(other, tester(e)); });
+                    return (*sides)(t, [&](const CTriangle* other) { return BoundsOwnVolume(other, tester(e), floatStep); });
                 },
                 [&](const CTriangle* t) { return BoundsOwnVolume(t, tester(f), floatStep); });
             for (size_t i = 0; i < regions.UncutCount(); ++i)
