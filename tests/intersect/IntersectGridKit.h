@@ -18,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -265,9 +266,11 @@ public:
         for (const auto& [edge, count] : directed)
             if (directed.count({edge.second, edge.first}) == 0) outline.push_back(edge);
         for (const auto& [a, b] : outline) copyOf(a), copyOf(b);
+        // Each corner moved to its copy, and the vertices' lists of their
+        // triangles with it.
         for (CTriangle* t : patch)
-            for (CVertex*& v : t->vertices)
-                if (copies.count(v) != 0) v = copies[v];
+            for (int k = 0; k < 3; ++k)
+                if (copies.count(t->vertices[k]) != 0) t->ReplaceVertex(t->vertices[k], copies[t->vertices[k]]);
         // Each wall: the old edge a-b, which the neighbours use as b-a, and
         // the copy's edge b'-a', which the patch uses as a'-b'.
         for (const auto& [a, b] : outline) {
@@ -1078,6 +1081,11 @@ public:
         const CSurface* other[2] = {&surfaceB, &surfaceA};
         const bool otherClosed[2] = {closedB, closedA};
         m_step = FloatStepAt(std::max(Farthest(surfaceA), Farthest(surfaceB)));
+        // The triangles of groups that take no part (left from an earlier cut,
+        // say) stay as they are and belong to neither set.
+        std::set<const CTriangle*> apart;
+        for (const CGroup* g : m_doc.workingState->groups)
+            if (g != a && g != b) apart.insert(g->triangles.begin(), g->triangles.end());
         const std::string before = m_folder + "/before.zlm", after = m_folder + "/after.zlm";
         EXPECT_TRUE(m_doc.OnSaveDocument(before));
         const int history = m_doc.history.GetSize();
@@ -1119,6 +1127,7 @@ public:
         bool crossed = false;
         for (const CGroup* g : m_doc.workingState->groups)
             for (const CTriangle* t : g->triangles) {
+                if (apart.count(t) != 0) continue;
                 (t->selected ? inside : outside).push_back(t);
                 const int from = g->material == materialA ? 0 : 1;
                 const CFace face = FaceOf(t);

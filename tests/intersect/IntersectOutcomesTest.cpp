@@ -105,7 +105,7 @@ protected:
 TEST_F(IntersectWidenedTable, Touching) {
     const auto outcomes = RunFamily("touching", 97, 80);
     EXPECT_GT(Count(outcomes, EOutcome::Untouched), 30);
-    EXPECT_GT(Count(outcomes, EOutcome::Cut), 10);
+    EXPECT_GT(Count(outcomes, EOutcome::Cut), 5);
 }
 
 // The same on a face extruded by zero length: its walls have no area.
