@@ -329,6 +329,21 @@ wxSize MaximizedClientSize(const wxWindow& frame) {
     return display.GetClientArea().GetSize() - (frame.GetSize() - frame.GetClientSize());
 }
 
+// Where the client area's top left corner lies on the screen once the frame
+// is maximized on its display: the work area's corner, past the frame's left
+// border and, above the client area, its title bar and menu bar. Below the
+// client area the frame keeps the status bar and a border as deep as its
+// side borders.
+wxPoint MaximizedClientOrigin(const wxFrame& frame) {
+    const int index = wxDisplay::GetFromWindow(&frame);
+    const wxDisplay display(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index));
+    const wxSize around = frame.GetSize() - frame.GetClientSize();
+    const int side = around.x / 2;
+    const wxStatusBar* status = frame.GetStatusBar();
+    const int below = side + (status != nullptr && status->IsShown() ? status->GetSize().y : 0);
+    return display.GetClientArea().GetTopLeft() + wxPoint(side, std::max(around.y - below, 0));
+}
+
 // The work areas of every screen, where floating panels may be.
 std::vector<wxRect> WorkAreas() {
     std::vector<wxRect> areas;
@@ -355,7 +370,7 @@ void CMainFrame::LayOutBars(bool firstRun) {
         // empty one names no pane at all) would leave nothing to work with;
         // so would one whose docked panes crowd the viewports out of the
         // maximized window, or whose floating panels are out of reach or
-        // cover the screen.
+        // cover the viewports (measured once the layout stands, below).
         if (loaded && !(m_aui.GetPane("Viewports").IsShown() && m_aui.GetPane("Main").IsShown() &&
                         m_aui.GetPane("Tools").IsShown())) {
             loaded = false;
@@ -373,13 +388,21 @@ void CMainFrame::LayOutBars(bool firstRun) {
     }
     if (!loaded) ApplyDefaultLayout();
     HoldBackFloatingPanels();
+    m_savedFloatingPanels = FloatingPanels(m_aui, m_floatingToShow, WorkAreas());
     // Laid out in the client area the maximized frame will have, the
-    // viewports of a saved layout are measured; they are measured again once
-    // the frame is maximized on the screen (CheckSavedLayoutRoom).
+    // viewports of a saved layout are measured, with what the floating
+    // panels leave of them in sight; they are measured again once the frame
+    // is maximized on the screen (CheckSavedLayoutRoom). Before the window
+    // manager has decorated the frame, its title bar is not known: the
+    // viewports are taken to lie as high as the frame without it lets them.
     if (loaded) SetClientSize(MaximizedClientSize(*this));
     m_aui.Update();
     if (loaded) {
-        const std::string fault = FindViewportsRoomFault(m_splitter->GetSize());
+        std::string fault = FindViewportsRoomFault(m_splitter->GetSize());
+        if (fault.empty())
+            fault = FindCoveredViewportsFault(
+                wxRect(MaximizedClientOrigin(*this) + m_splitter->GetPosition(), m_splitter->GetSize()),
+                m_savedFloatingPanels);
         m_savedLayoutOnTrial = fault.empty();
         if (!fault.empty()) DropSavedLayout(fault);
     }
@@ -435,7 +458,10 @@ void CMainFrame::CheckSavedLayoutRoom() {
         return;
     }
     m_savedLayoutMaximized = true;
-    const std::string fault = FindViewportsRoomFault(m_splitter->GetSize());
+    std::string fault = FindViewportsRoomFault(m_splitter->GetSize());
+    if (fault.empty())
+        fault = FindCoveredViewportsFault(wxRect(ClientToScreen(m_splitter->GetPosition()), m_splitter->GetSize()),
+                                          m_savedFloatingPanels);
     if (fault.empty()) return;
     DropSavedLayout(fault);
     SaveLayout();

@@ -17,6 +17,7 @@
 #include <wx/frame.h>
 
 #include "app/PluginInfo.h"
+#include "app/SavedBarLayout.h"
 #include "app/ToolFactory.h"
 #include "tools/ToolSwitch.h"
 #include "tools/ToolTable.h"
@@ -242,6 +243,8 @@ private:
     // the frame has been measured maximized.
     bool m_savedLayoutOnTrial = false;
     bool m_savedLayoutMaximized = false;
+    // The floating panels of the saved layout, in front of the viewports.
+    SFloatingPanels m_savedFloatingPanels;
     std::vector<int> m_statusDesired, m_statusMinimum;
     CToolsPanel* m_toolsPanel = nullptr;
     CToolBarEx* m_toolBar = nullptr;

@@ -231,19 +231,60 @@ std::string FindCrowdedViewportsFault(wxAuiManager& manager, const std::string& 
 
 namespace {
 
-// Whether a floating panel of this size on a work area leaves a strip of it
-// beside the panel, across the whole area, where the viewports keep
-// kUsableViewportsWidth x kUsableViewportsHeight pixels: at its saved place,
-// or at the best place when the manager places it (a default place).
-bool LeavesViewportsRoom(const wxRect& area, const wxPoint& place, const wxSize& size) {
-    if (place == wxDefaultPosition)
-        return area.width - size.x >= kUsableViewportsWidth || area.height - size.y >= kUsableViewportsHeight;
-    const wxRect panel(place, size);
-    if (!panel.Intersects(area)) return true;
-    return panel.GetLeft() - area.GetLeft() >= kUsableViewportsWidth ||
-           area.GetRight() - panel.GetRight() >= kUsableViewportsWidth ||
-           panel.GetTop() - area.GetTop() >= kUsableViewportsHeight ||
-           area.GetBottom() - panel.GetBottom() >= kUsableViewportsHeight;
+// The size a floating pane's frame takes: the floating size, else the best
+// size, and never less than the minimum.
+wxSize FloatingSize(const wxAuiPaneInfo& pane) {
+    wxSize size = pane.floating_size.x > 0 && pane.floating_size.y > 0 ? pane.floating_size : pane.best_size;
+    size.IncTo(pane.min_size);
+    return size;
+}
+
+// Whether two rectangles share pixels (touching edges share none).
+bool Overlap(const wxRect& a, const wxRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Whether some rectangle of at least kUsableViewportsWidth x
+// kUsableViewportsHeight pixels of viewports lies clear of every cover. A
+// largest clear rectangle has each edge on an edge of the viewports or of a
+// cover, so those edges are all the candidates there are.
+bool KeepsUsableClearing(const wxRect& viewports, const std::vector<wxRect>& covers) {
+    std::vector<int> xs = {viewports.GetLeft(), viewports.GetLeft() + viewports.width};
+    std::vector<int> ys = {viewports.GetTop(), viewports.GetTop() + viewports.height};
+    std::vector<wxRect> over;
+    for (const wxRect& cover : covers) {
+        if (!Overlap(cover, viewports)) continue;
+        const wxRect common = cover.Intersect(viewports);
+        over.push_back(common);
+        xs.insert(xs.end(), {common.x, common.x + common.width});
+        ys.insert(ys.end(), {common.y, common.y + common.height});
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    for (size_t left = 0; left < xs.size(); ++left)
+        for (size_t right = left + 1; right < xs.size(); ++right) {
+            if (xs[right] - xs[left] < kUsableViewportsWidth) continue;
+            for (size_t top = 0; top < ys.size(); ++top)
+                for (size_t bottom = top + 1; bottom < ys.size(); ++bottom) {
+                    if (ys[bottom] - ys[top] < kUsableViewportsHeight) continue;
+                    const wxRect clearing(xs[left], ys[top], xs[right] - xs[left], ys[bottom] - ys[top]);
+                    if (std::none_of(over.begin(), over.end(),
+                                     [&clearing](const wxRect& cover) { return Overlap(cover, clearing); }))
+                        return true;
+                }
+        }
+    return false;
+}
+
+// "pane A floats", "panes A and B float", "panes A, B and C float".
+std::string PanesFloating(const std::vector<std::string>& names) {
+    if (names.size() == 1) return "pane " + names.front() + " floats";
+    std::string text = "panes ";
+    for (size_t i = 0; i < names.size(); ++i)
+        text += names[i] + (i + 2 < names.size() ? ", " : i + 2 == names.size() ? " and " : "");
+    return text + " float";
 }
 
 }  // namespace
@@ -255,19 +296,11 @@ std::string FindFloatingPaneFault(wxAuiManager& manager, const std::vector<wxRec
     for (size_t i = 0; i < panes.GetCount(); ++i) {
         const wxAuiPaneInfo& pane = panes.Item(i);
         if (!pane.IsFloating()) continue;
-        // The floating frame takes the floating size, else the best size, and never less than the minimum.
-        wxSize size = pane.floating_size.x > 0 && pane.floating_size.y > 0 ? pane.floating_size : pane.best_size;
-        size.IncTo(pane.min_size);
+        const wxSize size = FloatingSize(pane);
         const std::string name = pane.name.utf8_string();
-        bool fits = false, leavesRoom = false;
-        for (const wxRect& area : workAreas) {
-            const bool fitsArea = size.x <= area.width && size.y <= area.height;
-            fits = fits || fitsArea;
-            leavesRoom = leavesRoom || (fitsArea && LeavesViewportsRoom(area, pane.floating_pos, size));
-        }
+        bool fits = false;
+        for (const wxRect& area : workAreas) fits = fits || (size.x <= area.width && size.y <= area.height);
         if (!fits && !workAreas.empty()) return "pane " + name + " floats larger than the screen";
-        if (!leavesRoom && !workAreas.empty())
-            return "pane " + name + " floats over the viewports, leaving them less than " + kUsableText;
         // A floating position left at its default lets the manager place the panel.
         if (pane.floating_pos == wxDefaultPosition) continue;
         const wxRect panel(pane.floating_pos, wxSize(std::max(size.x, 1), std::max(size.y, 1)));
@@ -278,6 +311,80 @@ std::string FindFloatingPaneFault(wxAuiManager& manager, const std::vector<wxRec
                                       common.height >= std::min(reach.y, panel.height));
         }
         if (!reachable && !workAreas.empty()) return "pane " + name + " floats off the screen";
+    }
+    return "";
+}
+
+namespace {
+
+// Where a panel at place is shown: window managers keep a floating panel on
+// the screen, so one lying partly off the work area it lies on the most is
+// moved onto it.
+wxPoint PlaceOnScreen(const wxPoint& place, const wxSize& size, const std::vector<wxRect>& workAreas) {
+    const wxRect panel(place, size);
+    const wxRect* home = nullptr;
+    long long mostShared = 0;
+    for (const wxRect& area : workAreas) {
+        if (!Overlap(panel, area)) continue;
+        const wxRect common = panel.Intersect(area);
+        const long long shared = static_cast<long long>(common.width) * common.height;
+        if (shared > mostShared) {
+            mostShared = shared;
+            home = &area;
+        }
+    }
+    if (home == nullptr) return place;
+    auto onto = [](int at, int length, int areaAt, int areaLength) {
+        return std::max(areaAt, std::min(at, areaAt + areaLength - length));
+    };
+    return wxPoint(onto(place.x, size.x, home->x, home->width), onto(place.y, size.y, home->y, home->height));
+}
+
+}  // namespace
+
+SFloatingPanels FloatingPanels(wxAuiManager& manager, const std::vector<wxWindow*>& heldBack,
+                               const std::vector<wxRect>& workAreas) {
+    SFloatingPanels panels;
+    wxAuiPaneInfoArray& panes = manager.GetAllPanes();
+    for (size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& pane = panes.Item(i);
+        if (!pane.IsFloating()) continue;
+        const bool shown =
+            pane.IsShown() || std::find(heldBack.begin(), heldBack.end(), pane.window) != heldBack.end();
+        const wxSize size = FloatingSize(pane);
+        const wxPoint place =
+            pane.floating_pos == wxDefaultPosition ? wxDefaultPosition : PlaceOnScreen(pane.floating_pos, size, workAreas);
+        (shown ? panels.shown : panels.hidden).push_back({pane.name.utf8_string(), place, size});
+    }
+    return panels;
+}
+
+std::string FindCoveredViewportsFault(const wxRect& viewports, const SFloatingPanels& panels) {
+    const std::string leaving = " over the viewports, leaving them less than " + kUsableText;
+    // A panel the manager places goes wherever the window manager puts it:
+    // it counts as placed where it leaves the most room.
+    auto placedAtBest = [&viewports](const SFloatingPanel& panel) {
+        return viewports.width - panel.size.x >= kUsableViewportsWidth ||
+               viewports.height - panel.size.y >= kUsableViewportsHeight;
+    };
+    std::vector<wxRect> covers;
+    std::vector<std::string> covering;
+    for (const SFloatingPanel& panel : panels.shown) {
+        if (panel.place == wxDefaultPosition) {
+            if (!placedAtBest(panel)) return PanesFloating({panel.name}) + leaving;
+            continue;
+        }
+        covers.emplace_back(panel.place, panel.size);
+        if (Overlap(covers.back(), viewports)) covering.push_back(panel.name);
+    }
+    if (!covering.empty() && !KeepsUsableClearing(viewports, covers)) return PanesFloating(covering) + leaving;
+    // A hidden panel shown again comes back where it was: alone, it must
+    // leave the viewports their room.
+    for (const SFloatingPanel& panel : panels.hidden) {
+        const bool leavesRoom = panel.place == wxDefaultPosition
+                                    ? placedAtBest(panel)
+                                    : KeepsUsableClearing(viewports, {wxRect(panel.place, panel.size)});
+        if (!leavesRoom) return PanesFloating({panel.name}) + leaving;
     }
     return "";
 }

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
+
 class wxAuiManager;
-class wxRect;
-class wxSize;
+class wxWindow;
 
 // The least room the viewports must keep for a saved layout to be used, in pixels.
 constexpr int kUsableViewportsWidth = 200;
@@ -42,14 +43,42 @@ std::string FindCrowdedViewportsFault(wxAuiManager& manager, const std::string& 
                                       const wxSize& clientArea);
 
 // Why a floating pane of the manager, shown or hidden, would be out of the
-// user's reach or cover the viewports for good, or an empty text: a pane
-// whose saved place leaves less than a corner of it on any of the screens'
-// work areas (it could not be dragged back, and showing it again does not
-// move it), one larger than every work area, or one that leaves no strip of
-// the work area beside it where the viewports keep kUsableViewportsWidth x
-// kUsableViewportsHeight pixels (a floating panel stays in front of the
-// frame).
+// user's reach, or an empty text: a pane whose saved place leaves less than
+// a corner of it on any of the screens' work areas (it could not be dragged
+// back, and showing it again does not move it), or one larger than every
+// work area.
 std::string FindFloatingPaneFault(wxAuiManager& manager, const std::vector<wxRect>& workAreas);
+
+// A floating panel as it is shown on the screen: its pane's name, the place
+// of its frame's top left corner (wxDefaultPosition when the window manager
+// chooses it) and its frame's size.
+struct SFloatingPanel {
+    std::string name;
+    wxPoint place;
+    wxSize size;
+};
+
+struct SFloatingPanels {
+    std::vector<SFloatingPanel> shown;
+    std::vector<SFloatingPanel> hidden;
+};
+
+// The floating panes of manager as panels on the screens' work areas; a
+// hidden pane whose window is among heldBack counts as shown (it is shown
+// once the frame is). Window managers keep a floating panel on the screen: a
+// panel whose saved place lies partly off the work area it shares the most
+// with is shown moved onto that area.
+SFloatingPanels FloatingPanels(wxAuiManager& manager, const std::vector<wxWindow*>& heldBack,
+                               const std::vector<wxRect>& workAreas);
+
+// Why the floating panels would leave the viewports (their rectangle on the
+// screen, in the room the docked panels, the menu and the toolbars leave
+// them) no rectangle of kUsableViewportsWidth x kUsableViewportsHeight
+// pixels in sight, or an empty text. A floating panel stays in front of the
+// frame. The shown panels are measured together; each hidden one, which
+// comes back where it was when it is shown again, alone. A panel the window
+// manager places counts as placed where it leaves the most room, and alone.
+std::string FindCoveredViewportsFault(const wxRect& viewports, const SFloatingPanels& panels);
 
 // Why viewports of the given size, measured once the layout is laid out in
 // the window, are too small to work in, or an empty text.

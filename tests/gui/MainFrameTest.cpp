@@ -215,16 +215,17 @@ TEST_F(MainFrameFirstRun, ALayoutTheFrameWroteComesBackAsItWas) {
     EXPECT_TRUE(aui->GetPane("Tools").IsFloating());
 }
 
-// A floating tools panel that leaves the viewports a strip of their least
-// room beside it, at the edge of the screen or with the manager placing it,
-// is kept with nothing said.
+// A floating tools panel that leaves the viewports room beside it, to their
+// right or below the menu and the toolbar, or with the manager placing it,
+// is kept with nothing said. (The edges of that room are measured on the
+// maximized editor, FloatingPanelsCoverXTest.)
 TEST_F(MainFrameFirstRun, AFloatingPanelLeavingTheViewportsTheirRoomIsKept) {
     ASSERT_TRUE(CloseFrame());
     const std::string sound = Profile().GetString("BarState", "Perspective", "");
     const wxRect area = wxDisplay(0u).GetClientArea();
-    for (const std::string& layout : {ToolsFloating(sound, area.x, area.y, area.width - 200, area.height - 149),
-                                      ToolsFloating(sound, area.x, area.y + 150, area.width - 199, area.height - 150),
-                                      ToolsFloating(sound, -1, -1, area.width - 199, area.height - 150)}) {
+    for (const std::string& layout : {ToolsFloating(sound, area.x, area.y, area.width - 300, area.height - 149),
+                                      ToolsFloating(sound, area.x, area.y + 400, area.width - 199, area.height - 400),
+                                      ToolsFloating(sound, -1, -1, area.width - 300, area.height - 150)}) {
         SCOPED_TRACE(layout);
         Profile().WriteInt("Settings", "FirstRun", 2);
         Profile().WriteString("BarState", "Perspective", layout);
