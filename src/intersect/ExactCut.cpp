@@ -441,6 +441,21 @@ struct CExactCut::SState {
         return nearest;
     }
 
+    // The corner of t that p lies within the reach of rounding of, the
+    // nearest; -1 for none, or when no frame is known.
+    int NearCorner(const SExactPoint& p, const STriangle& t) const {
+        if (frame == nullptr) return -1;
+        int nearest = -1;
+        double best = SquaredReach(p);
+        for (int v : t.v) {
+            const double* g = G(v);
+            const double d[3] = {p.x[0] - g[0], p.x[1] - g[1], p.x[2] - g[2]};
+            const double squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (squared < best) best = squared, nearest = v;
+        }
+        return nearest;
+    }
+
     // Edge e as the model names it: its two vertices, the lower first (the
     // same in a second cut, where the edges are numbered anew).
     SEdgeName EdgeName(int e) const {
@@ -571,6 +586,14 @@ struct CExactCut::SState {
                 // crossing stays: the cut keeps its point in y.
                 if (IsSnapped(snappedToEnd, ex, yi)) {
                     const int end = NearEnd(crossing, ex);
+                    // Near a corner of y too: that corner and the end (of
+                    // the two groups, a float step apart) are one vertex,
+                    // and the crossing is it.
+                    const int yCorner = end >= 0 ? NearCorner(crossing, y) : -1;
+                    if (yCorner >= 0) {
+                        Union(end, yCorner);
+                        return VertexPoint(end);
+                    }
                     const int corner = end >= 0 ? RecordCorner(end, y, axis) : -1;
                     if (corner >= 0) return corner;
                 }
@@ -592,6 +615,10 @@ struct CExactCut::SState {
                 if (IsSnappedPair(ex, ey)) {
                     const int endX = NearEnd(crossing, ex), endY = NearEnd(crossing, ey);
                     if (endY >= 0) {
+                        // Near an end of each edge: those two corners (of
+                        // the two groups, a float step apart) are one
+                        // vertex, whichever way round the edges are met.
+                        if (endX >= 0) Union(endX, endY);
                         point = VertexPoint(endY);
                         break;
                     }
