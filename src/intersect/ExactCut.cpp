@@ -67,6 +67,23 @@ struct CExactCut::SState {
         double g[3];  // on the grid
         int parent;   // union of corners of the two groups that are one point
         int point = -1;
+        int place = -1;  // PlaceOf in placeGroup, once asked
+        const CGroup* placeGroup = nullptr;
+    };
+    // A place of the grid in one group.
+    struct SPlaceKey {
+        double g[3];
+        const CGroup* group;
+        bool operator==(const SPlaceKey& o) const {
+            return g[0] == o.g[0] && g[1] == o.g[1] && g[2] == o.g[2] && group == o.group;
+        }
+    };
+    struct SPlaceHash {
+        size_t operator()(const SPlaceKey& k) const {
+            size_t h = std::hash<const void*>()(k.group);
+            for (double c : k.g) h = h * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(c);
+            return h;
+        }
     };
     struct SEdge {
         int a, b;
@@ -131,8 +148,10 @@ struct CExactCut::SState {
     std::set<std::pair<const CVertex*, const CTriangle*>> snappedCorners, sliverCorners;
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
+    std::unordered_map<SPlaceKey, int, SPlaceHash> places;  // -> the first corner there
+    std::unordered_map<int, std::vector<int>> othersAtPlace;  // the first corner there -> the others met
     std::vector<SEdge> edges;
-    CEdgeTable edgeIds;  // (lower vertex, higher vertex) -> edge
+    CEdgeTable edgeIds;  // (lower place, higher place) -> edge
     std::vector<STriangle> triangles;
     CFlatPointerMap<int> triangleIds;
     std::vector<SPoint> points;
@@ -201,7 +220,25 @@ struct CExactCut::SState {
         return v < 0 ? p : VertexPoint(Find(v));
     }
 
+    // The first corner of the group met at v's place, which stands for the
+    // place in the group's edges.
+    int PlaceOf(int v, const CGroup* group) {
+        SVertex& s = vertices[static_cast<size_t>(v)];
+        if (s.placeGroup == group) return s.place;
+        const SPlaceKey key{s.g[0], s.g[1], s.g[2], group};
+        const int place = places.try_emplace(key, v).first->second;
+        if (place != v) othersAtPlace[place].push_back(v);
+        s.place = place, s.placeGroup = group;
+        return place;
+    }
+
+    // The group's edge between the places of corners a and b: edges of one
+    // group that lie on one place (the edge of a face extruded by zero length
+    // and that of its copy, the two sides of a seam left open) are one edge,
+    // so a point found on one is a point of every triangle along it, as the
+    // corners at one place become one vertex.
     int EdgeId(int a, int b, const CGroup* group) {
+        a = PlaceOf(a, group), b = PlaceOf(b, group);
         const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
         const int known = edgeIds.Find(key);
         if (known >= 0) return known;
@@ -706,7 +743,11 @@ struct CExactCut::SState {
                 const int a = VertexPoint(Find(e.a)), b = VertexPoint(Find(e.b));
                 for (int p : e.points) {
                     const int r = Resolve(p);
-                    if (r != a && r != b) return true;
+                    if (r == a || r == b) continue;
+                    // A corner at an end's place (another corner there) is that end.
+                    const int v = points[static_cast<size_t>(r)].vertex;
+                    if (v >= 0 && (SamePlace(v, e.a) || SamePlace(v, e.b))) continue;
+                    return true;
                 }
             }
             return false;
@@ -735,17 +776,40 @@ struct CExactCut::SState {
             if (at + kAroundLead < withPoints.size())
                 for (const CTriangle* n : firstEnd(at + kAroundLead)->triangles) __builtin_prefetch(n);
             const size_t e = withPoints[at];
-            CVertex* u = vertices[static_cast<size_t>(edges[e].a)].vertex;
-            CVertex* v = vertices[static_cast<size_t>(edges[e].b)].vertex;
+            const int u = edges[e].a, v = edges[e].b;
             const CGroup* group = edges[e].group;
             // TriangleId adds to the tables (edges among them), never to the
-            // model: u's list stays as it is.
-            for (CTriangle* n : u->triangles)
-                if (n->group == group && n->HasVertex(v)) {
+            // model: the vertices' lists stay as they are.
+            for (int w : CornersAtPlace(u, group))
+                for (CTriangle* n : vertices[static_cast<size_t>(w)].vertex->triangles) {
+                    if (n->group != group) continue;
+                    bool along = false;
+                    for (CVertex* corner : n->vertices) along = along || SamePlace(VertexId(corner), v);
+                    if (!along) continue;
                     const int t = TriangleId(n);
                     if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
                 }
         }
+    }
+
+    // The corners of the group at corner u's place: those a tested
+    // triangle uses, and those that reach them through triangles of the
+    // group holding two of them (walls of no area, as a face extruded by
+    // zero length leaves); u first.
+    std::vector<int> CornersAtPlace(int u, const CGroup* group) {
+        std::vector<int> found = {u};
+        if (const auto others = othersAtPlace.find(PlaceOf(u, group)); others != othersAtPlace.end())
+            for (int w : others->second)
+                if (w != u) found.push_back(w);
+        for (size_t i = 0; i < found.size(); ++i)
+            for (const CTriangle* n : vertices[static_cast<size_t>(found[i])].vertex->triangles) {
+                if (n->group != group) continue;
+                for (CVertex* corner : n->vertices) {
+                    const int w = VertexId(corner);
+                    if (SamePlace(w, u) && std::find(found.begin(), found.end(), w) == found.end()) found.push_back(w);
+                }
+            }
+        return found;
     }
 };
 

@@ -412,6 +412,24 @@ bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep) {
     return true;
 }
 
+// Whether a point just behind the triangle (where its own volume lies) lies
+// inside the other group (own: its tester); false where every probe grazes.
+// As far behind as BoundsOwnVolume looks in front.
+bool BehindIsInside(const CTriangle* t, CInsideTester& other, double floatStep) {
+    constexpr float kNearBehind = 1e-5f;
+    constexpr double kStepsBehind = 8;
+    const float behind = std::max(kNearBehind, static_cast<float>(kStepsBehind * floatStep));
+    const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
+    const float length = normal.Length();
+    if (!(length > 0)) return false;
+    for (const CVector3& direction : {kProbe, kProbeAside})
+        for (int sample = 0; sample < 4; ++sample) {
+            const int inside = other.IsPointInside(SamplePoint(t, sample) - normal * (behind / length), direction);
+            if (inside >= 0) return inside == 1;
+        }
+    return false;
+}
+
 // The triangles of one cut group to sort against the other group's surface,
 // in regions that lie wholly on one side of it: its triangles that were not
 // cut (tag 0; left out when withUncut is false), joined by any shared edge,
@@ -630,10 +648,14 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // the face and do not overlap there: outside (shapes resting on each
     // other). Facing the same way, both volumes lie behind it: one of the
     // two faces bounds what lies inside, the later group's.
+    // Facing against a face of a shell nested in another of e's that faces
+    // the same way, e's volume lies on both sides of it: behind the piece,
+    // where its own volume lies, they overlap, and it bounds what lies inside.
     auto onSurfaceInside = [&](const CTriangle* t, size_t e, size_t f) {
         const int facing = facings.find(t)->second;
         if (facing == 0) return MostProbesInside(t, t, t, tester(e));
-        return facing > 0 && table[f].modelIndex > table[e].modelIndex;
+        if (facing < 0) return BehindIsInside(t, tester(e), floatStep);
+        return table[f].modelIndex > table[e].modelIndex;
     };
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;
     for (const SOutputGroups& entry : table)

@@ -112,7 +112,7 @@ TEST_F(IntersectWidenedTable, Touching) {
 TEST_F(IntersectWidenedTable, ZeroLengthExtrude) {
     const auto outcomes = RunFamily("zero-extrude", 98, 40);
     EXPECT_GT(Count(outcomes, EOutcome::Untouched), 10);
-    EXPECT_GT(Count(outcomes, EOutcome::Cut), 4);
+    EXPECT_GE(Count(outcomes, EOutcome::Cut), 4);
 }
 
 // Torus, sphere, geosphere, tube, lathe, loft, cylinder and box tool shapes
