@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -167,6 +168,8 @@ struct CExactCut::SState {
     std::vector<const CTriangle*> made;  // the pieces written
     std::vector<size_t> madeFrom;        // the piece each was made from
     SJoinedCorners joined;
+    // The working state of one cut of ComputeOnce (defined below).
+    struct SCutWork;
 
     int VertexId(CVertex* v) {
         if (const int* known = vertexIds.Find(v)) return *known;
@@ -675,6 +678,27 @@ struct CExactCut::SState {
         return point;
     }
 
+    // Tests each pair of selected triangles of the two groups whose boxes
+    // meet, numbering the triangles as they come.
+    void TestCandidatePairs(const CSelectedByGroup& selected) {
+        // Each selected triangle's number by its place in the selection, once
+        // known: the pairs name their triangles by place, and most triangles
+        // come in many pairs.
+        std::vector<std::vector<int>> idAt(selected.size());
+        auto id = [&](size_t group, int i) {
+            std::vector<int>& ids = idAt[group];
+            if (ids.empty()) ids.assign(selected[group].triangles.size(), -1);
+            int& known = ids[static_cast<size_t>(i)];
+            if (known < 0) known = TriangleId(selected[group].triangles[static_cast<size_t>(i)]);
+            return known;
+        };
+        ForEachCandidatePairAt(selected, [&](size_t a, int i, size_t b, int j) {
+            const int i1 = id(a, i);
+            const int i2 = id(b, j);
+            TestPair(i1, i2);
+        });
+    }
+
     // t1 of the first group, t2 of the second.
     void TestPair(int i1, int i2) {
         const STriangle& t1 = triangles[static_cast<size_t>(i1)];
@@ -848,6 +872,7 @@ class CPlacedPoints {
 public:
     static constexpr int kNone = INT32_MIN;
 
+    CPlacedPoints() = default;  // holds no place: assign one sized before use
     explicit CPlacedPoints(size_t points) : m_slots(std::bit_ceil(2 * points + 2)) {}
 
     // Places the entry at the key unless one stands there; a corner
@@ -1091,107 +1116,138 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     return outcome;
 }
 
-ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
-    SState& s = *m;
-    s.frame = &frame;
-    // Each selected triangle's number by its place in the selection, once
-    // known: the pairs name their triangles by place, and most triangles
-    // come in many pairs.
-    std::vector<std::vector<int>> idAt(selected.size());
-    auto id = [&](size_t group, int i) {
-        std::vector<int>& ids = idAt[group];
-        if (ids.empty()) ids.assign(selected[group].triangles.size(), -1);
-        int& known = ids[static_cast<size_t>(i)];
-        if (known < 0) known = s.TriangleId(selected[group].triangles[static_cast<size_t>(i)]);
-        return known;
-    };
-    ForEachCandidatePairAt(selected, [&](size_t a, int i, size_t b, int j) {
-        const int i1 = id(a, i);
-        const int i2 = id(b, j);
-        s.TestPair(i1, i2);
-    });
-    s.ListCutTriangles();
-    if (s.cut.empty()) return ECutOutcome::Untouched;
-    for (int t : s.cut) run.cutTriangles.Add(s.triangles[static_cast<size_t>(t)].triangle);
-
-    // Each cut triangle triangulated exactly along its points and constraints.
+// One cut of ComputeOnce, from the triangles listed to rebuild: each one's
+// exact triangulation, its points rounded once, its pieces turned forward,
+// then the pieces and their parts found.
+struct CExactCut::SState::SCutWork {
+    // A cut triangle triangulated exactly along its points and constraints.
     struct SLocal {
         std::vector<int> global;  // local index -> point
         std::vector<int> alias;   // local index -> the local corner standing for it
         std::vector<uint8_t> edges;  // local index -> the triangle's edges it lies on, a bit each
         std::unique_ptr<CExactTriangulation> triangulation;
     };
-    std::vector<SLocal> locals(s.cut.size());
-    // The triangulations point into the list of points: room for every
-    // corner's point first, so that it never moves.
-    s.points.reserve(s.points.size() + s.vertices.size());
+
+    SState& s;
+    const CWorkingFrame& frame;
+    std::vector<SLocal> locals;  // of each cut triangle, in the order of s.cut
     // Each point's local index in the triangle being made, -1 elsewhere: one
     // table for all, cleared after each triangle.
-    std::vector<int> localOf(s.points.capacity(), -1);
-    // Points taken as the point before them on an edge: (point, that point).
-    std::vector<std::pair<int, int>> joins;
+    std::vector<int> localOf;
     // The points on each edge and inside, kept for the next triangle.
     std::vector<int> onEdge[3], inner;
-    // Where each corner of the model the cut can reach rounds to: a cut
-    // point that rounds there is that corner, in every triangle that uses it.
-    auto cornerKey = [&](int v) {
+    // Where each corner of the model the cut can reach rounds to (in a cut
+    // that takes crossings onto edges): a cut point that rounds there is
+    // that corner, in every triangle that uses it.
+    CPlacedPoints cornerPlaces;
+    // Points taken as the point before them on an edge: (point, that point).
+    std::vector<std::pair<int, int>> joins;
+    std::vector<int> used;        // the points of every triangulation, sorted, once each
+    std::vector<SFloatKey> keys;  // where each used point rounds to
+    CPlacedPoints placed;         // what stands at each rounded place (once the points are known)
+    std::vector<int> partOf;      // the part of each exact triangle of the triangle being sorted
+    bool cutsInside = false;      // whether a cut runs through a cut triangle's inside
+
+    SCutWork(SState& state, const CWorkingFrame& workingFrame)
+        : s(state), frame(workingFrame), locals(state.cut.size()), cornerPlaces(state.vertices.size()) {}
+
+    // Where the model's corner v rounds to: the floats it has.
+    SFloatKey CornerKey(int v) const {
         const CVertex* vertex = s.vertices[static_cast<size_t>(v)].vertex;
         return SFloatKey{frame.ToModel(0, vertex->x), frame.ToModel(1, vertex->y), frame.ToModel(2, vertex->z)};
-    };
-    CPlacedPoints cornerPlaces(s.vertices.size());
-    if (s.Snapping())
-        for (size_t v = 0; v < s.vertices.size(); ++v)
-            cornerPlaces.Place(cornerKey(static_cast<int>(v)), static_cast<int>(v), true);
-    auto roundedKey = [&](int p) {
-        const SState::SPoint& point = s.points[static_cast<size_t>(p)];
-        if (point.vertex >= 0) return cornerKey(point.vertex);
+    }
+    // Where point p rounds to, before it is placed.
+    SFloatKey RoundedKey(int p) const {
+        const SPoint& point = s.points[static_cast<size_t>(p)];
+        if (point.vertex >= 0) return CornerKey(point.vertex);
         return SFloatKey{frame.ToModel(0, point.p.x[0] / kGridScale), frame.ToModel(1, point.p.x[1] / kGridScale),
                          frame.ToModel(2, point.p.x[2] / kGridScale)};
-    };
+    }
     // Whether p rounds onto a corner of the model that q does not round onto.
-    auto roundsOntoOtherCorner = [&](int p, int q) {
-        const SFloatKey key = roundedKey(p);
-        return cornerPlaces.Find(key) != CPlacedPoints::kNone && !(roundedKey(q) == key);
-    };
-    for (size_t n = 0; n < s.cut.size(); ++n) {
-        const SState::STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
-        SLocal& local = locals[n];
-        auto add = [&](int p) {
-            int& at = localOf[static_cast<size_t>(p)];
-            if (at < 0) {
-                at = static_cast<int>(local.global.size());
-                local.global.push_back(p);
-            }
-            return at;
-        };
-        auto known = [&](int p) { return localOf[static_cast<size_t>(p)] >= 0; };
+    bool RoundsOntoOtherCorner(int p, int q) const {
+        const SFloatKey key = RoundedKey(p);
+        return cornerPlaces.Find(key) != CPlacedPoints::kNone && !(RoundedKey(q) == key);
+    }
+
+    // Triangulates each cut triangle exactly along its points and
+    // constraints; the outcome that refuses the cut, if one does.
+    std::optional<ECutOutcome> Triangulate() {
+        // The triangulations point into the list of points: room for every
+        // corner's point first, so that it never moves.
+        s.points.reserve(s.points.size() + s.vertices.size());
+        localOf.assign(s.points.capacity(), -1);
+        if (s.Snapping())
+            for (size_t v = 0; v < s.vertices.size(); ++v)
+                cornerPlaces.Place(CornerKey(static_cast<int>(v)), static_cast<int>(v), true);
+        for (size_t n = 0; n < s.cut.size(); ++n)
+            if (const std::optional<ECutOutcome> refused = TriangulateOne(n)) return refused;
+        return std::nullopt;
+    }
+    // Triangulates cut triangle n; the outcome that refuses the cut, if one does.
+    std::optional<ECutOutcome> TriangulateOne(size_t n) {
         int corner[3];
-        for (int k = 0; k < 3; ++k) corner[k] = add(s.Resolve(s.VertexPoint(t.v[k])));
-        if (local.global.size() < 3) return ECutOutcome::Unsound;
-        for (int k = 0; k < 3; ++k) {
-            onEdge[k].clear();
-            const SState::SEdge& e = s.edges[static_cast<size_t>(t.e[k])];
-            for (int p : e.points) {
-                p = s.Resolve(p);
-                if (!known(p)) {
-                    add(p);
-                    onEdge[k].push_back(p);
-                }
-            }
-            const double* a = s.G(t.v[k]);
-            const double* b = s.G(t.v[(k + 1) % 3]);
-            int along = 0;
-            for (int c = 1; c < 3; ++c)
-                if (std::fabs(b[c] - a[c]) > std::fabs(b[along] - a[along])) along = c;
-            const int direction = b[along] > a[along] ? 1 : -1;
-            std::sort(onEdge[k].begin(), onEdge[k].end(),
-                      [&](int p, int q) { return direction * CompareAlong(s.P(p), s.P(q), along) < 0; });
+        if (!GatherPoints(n, corner)) return ECutOutcome::Unsound;
+        StartTriangulation(n, corner);
+        SplitEdges(n, corner);
+        if (!InsertInner(n)) return ECutOutcome::Unsound;
+        if (const std::optional<ECutOutcome> refused = InsertCuts(n)) return refused;
+        locals[n].triangulation->MakeDelaunay();
+        for (int p : locals[n].global) localOf[static_cast<size_t>(p)] = -1;
+        return std::nullopt;
+    }
+    // The local index of point p in cut triangle n, added when new.
+    int AddLocal(size_t n, int p) {
+        int& at = localOf[static_cast<size_t>(p)];
+        if (at < 0) {
+            at = static_cast<int>(locals[n].global.size());
+            locals[n].global.push_back(p);
         }
+        return at;
+    }
+    // Whether point p is already a point of the triangle being made.
+    bool Known(int p) const { return localOf[static_cast<size_t>(p)] >= 0; }
+    // Gathers the points of cut triangle n: its corners (local indices), the
+    // points on its edges (onEdge) and inside it (inner, local indices);
+    // false where two of its corners are one point.
+    bool GatherPoints(size_t n, int (&corner)[3]) {
+        const STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
+        for (int k = 0; k < 3; ++k) corner[k] = AddLocal(n, s.Resolve(s.VertexPoint(t.v[k])));
+        if (locals[n].global.size() < 3) return false;
+        for (int k = 0; k < 3; ++k) GatherEdgePoints(n, k);
         inner.clear();
         for (int p : t.interior) {
             p = s.Resolve(p);
-            if (!known(p)) inner.push_back(add(p));
+            if (!Known(p)) inner.push_back(AddLocal(n, p));
         }
+        return true;
+    }
+    // The points on edge k of cut triangle n not met before (onEdge[k]), in
+    // order from its corner k.
+    void GatherEdgePoints(size_t n, int k) {
+        const STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
+        onEdge[k].clear();
+        const SEdge& e = s.edges[static_cast<size_t>(t.e[k])];
+        for (int p : e.points) {
+            p = s.Resolve(p);
+            if (!Known(p)) {
+                AddLocal(n, p);
+                onEdge[k].push_back(p);
+            }
+        }
+        const double* a = s.G(t.v[k]);
+        const double* b = s.G(t.v[(k + 1) % 3]);
+        int along = 0;
+        for (int c = 1; c < 3; ++c)
+            if (std::fabs(b[c] - a[c]) > std::fabs(b[along] - a[along])) along = c;
+        const int direction = b[along] > a[along] ? 1 : -1;
+        std::sort(onEdge[k].begin(), onEdge[k].end(),
+                  [&](int p, int q) { return direction * CompareAlong(s.P(p), s.P(q), along) < 0; });
+    }
+    // Starts the triangulation of cut triangle n from its corners, each
+    // point standing for itself and marked with the edges it lies on.
+    void StartTriangulation(size_t n, const int (&corner)[3]) {
+        const STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
+        SLocal& local = locals[n];
         std::vector<const SExactPoint*> exactPoints;
         for (int p : local.global) exactPoints.push_back(&s.P(p));
         local.alias.resize(local.global.size());
@@ -1202,8 +1258,13 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
         }
         for (size_t i = 0; i < local.alias.size(); ++i) local.alias[i] = static_cast<int>(i);
         local.triangulation = std::make_unique<CExactTriangulation>(std::move(exactPoints), t.axis, t.sign);
+        local.triangulation->Start(corner[0], corner[1], corner[2]);
+    }
+    // Splits each edge of cut triangle n at its points in order; a point
+    // one with the point before or after it on the edge stands as that one.
+    void SplitEdges(size_t n, const int (&corner)[3]) {
+        SLocal& local = locals[n];
         CExactTriangulation& tri = *local.triangulation;
-        tri.Start(corner[0], corner[1], corner[2]);
         for (int k = 0; k < 3; ++k) {
             int previous = corner[k];
             const int next = corner[(k + 1) % 3];
@@ -1228,7 +1289,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
                 // triangle (a corner stays where it is): here too, unless the
                 // point before it rounds there as well.
                 if (s.Snapping() && s.Near(s.P(p), s.P(local.global[static_cast<size_t>(previous)])) &&
-                    !roundsOntoOtherCorner(p, local.global[static_cast<size_t>(previous)])) {
+                    !RoundsOntoOtherCorner(p, local.global[static_cast<size_t>(previous)])) {
                     local.alias[static_cast<size_t>(at)] = previous;
                     joins.emplace_back(p, local.global[static_cast<size_t>(previous)]);
                     continue;
@@ -1237,16 +1298,29 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
                 previous = at;
             }
         }
+    }
+    // Inserts the points inside cut triangle n; false where one falls outside.
+    bool InsertInner(size_t n) {
+        SLocal& local = locals[n];
         for (int p : inner) {
-            const int standing = tri.InsertPoint(p);
+            const int standing = local.triangulation->InsertPoint(p);
             // A point that falls outside where points a hair from it were
             // taken onto an edge: the next cut takes it there too.
             if (standing < 0) {
                 s.NoteNearPoints(s.cut[n], local.global);
-                return ECutOutcome::Unsound;
+                return false;
             }
             local.alias[static_cast<size_t>(p)] = standing;
         }
+        return true;
+    }
+    // Inserts the cuts through cut triangle n (its constraints) and lists
+    // those that are more than a point with the triangle; the outcome that
+    // refuses the cut, if one does.
+    std::optional<ECutOutcome> InsertCuts(size_t n) {
+        STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
+        SLocal& local = locals[n];
+        CExactTriangulation& tri = *local.triangulation;
         for (size_t c = 0; c < t.constraints.size(); ++c) {
             const auto [a, b] = t.constraints[c];
             const int ia = localOf[static_cast<size_t>(s.Resolve(a))], ib = localOf[static_cast<size_t>(s.Resolve(b))];
@@ -1264,11 +1338,10 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
                 return ECutOutcome::Unsound;
             }
             if (la != lb)
-                s.triangles[static_cast<size_t>(s.cut[n])].cuts.push_back(
-                    {local.global[static_cast<size_t>(la)], local.global[static_cast<size_t>(lb)], t.constraintOthers[c]});
+                t.cuts.push_back({local.global[static_cast<size_t>(la)], local.global[static_cast<size_t>(lb)],
+                                  t.constraintOthers[c]});
         }
-        tri.MakeDelaunay();
-        for (int p : local.global) localOf[static_cast<size_t>(p)] = -1;
+        return std::nullopt;
     }
 
     // Every point rounded once: to the model's floats, and back into the
@@ -1276,17 +1349,36 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
     // vertex, for both groups alike: a corner of the model there (of either
     // group, also one that no cut triangle uses) stands for all the points
     // there, and corners at one place become one vertex.
-    std::vector<int> used;
-    for (const SLocal& local : locals)
-        for (int p : local.global) used.push_back(p);
-    std::sort(used.begin(), used.end());
-    used.erase(std::unique(used.begin(), used.end()), used.end());
-    auto place = [&](int p) {
-        SState::SPoint& point = s.points[static_cast<size_t>(p)];
+    void Place() {
+        ListUsedPoints();
+        keys.resize(used.size());
+        for (size_t i = 0; i < used.size(); ++i) keys[i] = Round(used[i]);
+        // Corners first (in the order of their vertices), so that a corner stands
+        // for the cut points at its place; then the cut points.
+        placed = CPlacedPoints(used.size() + s.vertices.size());
+        for (size_t i = 0; i < used.size(); ++i) {
+            const int vertex = s.points[static_cast<size_t>(used[i])].vertex;
+            placed.Place(keys[i], vertex >= 0 ? vertex : -1 - used[i], vertex >= 0);
+        }
+        JoinCornersAtOnePlace();
+        TakeFinalPoints();
+        JoinAlongEdges();
+    }
+    // The points of every triangulation, sorted, once each (used).
+    void ListUsedPoints() {
+        for (const SLocal& local : locals)
+            for (int p : local.global) used.push_back(p);
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+    }
+    // Rounds point p to the model's floats and back into the frame (a corner
+    // stays where it is); returns where it rounds to.
+    SFloatKey Round(int p) {
+        SPoint& point = s.points[static_cast<size_t>(p)];
         if (point.vertex >= 0) {
             const CVertex* v = s.vertices[static_cast<size_t>(point.vertex)].vertex;
             point.frame[0] = v->x, point.frame[1] = v->y, point.frame[2] = v->z;
-            const SFloatKey key = cornerKey(point.vertex);
+            const SFloatKey key = CornerKey(point.vertex);
             point.model[0] = key.x, point.model[1] = key.y, point.model[2] = key.z;
             return key;
         }
@@ -1295,225 +1387,283 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
             point.frame[k] = frame.FrameOf(k, point.model[k]);
         }
         return SFloatKey{point.model[0], point.model[1], point.model[2]};
-    };
-    std::vector<SFloatKey> keys(used.size());
-    for (size_t i = 0; i < used.size(); ++i) keys[i] = place(used[i]);
-    // Corners first (in the order of their vertices), so that a corner stands
-    // for the cut points at its place; then the cut points.
-    CPlacedPoints placed(used.size() + s.vertices.size());
-    for (size_t i = 0; i < used.size(); ++i) {
-        const int vertex = s.points[static_cast<size_t>(used[i])].vertex;
-        placed.Place(keys[i], vertex >= 0 ? vertex : -1 - used[i], vertex >= 0);
     }
-    // Corners at a place a cut point or another corner rounds to: the
-    // corners of the triangles tested, which hold every corner the cut can
-    // reach, listed with those of the cut triangles.
-    std::vector<std::pair<int, SFloatKey>> corners;
-    for (size_t i = 0; i < used.size(); ++i)
-        if (s.points[static_cast<size_t>(used[i])].vertex >= 0)
-            corners.emplace_back(s.points[static_cast<size_t>(used[i])].vertex, keys[i]);
-    for (size_t v = 0; v < s.vertices.size(); ++v) {
-        const int point = s.vertices[v].point;
-        if (point >= 0 && std::binary_search(used.begin(), used.end(), point)) continue;
-        const SFloatKey key = cornerKey(static_cast<int>(v));
-        if (placed.Find(key) != CPlacedPoints::kNone) corners.emplace_back(static_cast<int>(v), key);
-    }
-    std::sort(corners.begin(), corners.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [v, key] : corners) {
-        const int first = placed.Find(key);
-        if (first >= 0) s.Union(first, v);
-        placed.Place(key, v, true);
-    }
-    // A corner's point stands for its place; the cut points take it, or the
-    // first cut point there.
-    auto standing = [&](int v) {
-        const int p = s.VertexPoint(s.Find(v));
-        place(p);
-        return p;
-    };
-    for (size_t i = 0; i < used.size(); ++i) {
-        SState::SPoint& point = s.points[static_cast<size_t>(used[i])];
-        if (point.vertex >= 0) {
-            point.final = standing(point.vertex);
-            continue;
+    // Joins the corners at a place a cut point or another corner rounds to:
+    // the corners of the triangles tested, which hold every corner the cut
+    // can reach, listed with those of the cut triangles.
+    void JoinCornersAtOnePlace() {
+        std::vector<std::pair<int, SFloatKey>> corners;
+        for (size_t i = 0; i < used.size(); ++i)
+            if (s.points[static_cast<size_t>(used[i])].vertex >= 0)
+                corners.emplace_back(s.points[static_cast<size_t>(used[i])].vertex, keys[i]);
+        for (size_t v = 0; v < s.vertices.size(); ++v) {
+            const int point = s.vertices[v].point;
+            if (point >= 0 && std::binary_search(used.begin(), used.end(), point)) continue;
+            const SFloatKey key = CornerKey(static_cast<int>(v));
+            if (placed.Find(key) != CPlacedPoints::kNone) corners.emplace_back(static_cast<int>(v), key);
         }
-        const int first = placed.Find(keys[i]);
-        point.final = first >= 0 ? standing(first) : -1 - first;
+        std::sort(corners.begin(), corners.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [v, key] : corners) {
+            const int first = placed.Find(key);
+            if (first >= 0) s.Union(first, v);
+            placed.Place(key, v, true);
+        }
+    }
+    // The point of the corner standing for corner v's place, rounded.
+    int StandingPoint(int v) {
+        const int p = s.VertexPoint(s.Find(v));
+        Round(p);
+        return p;
+    }
+    // Each used point's final point: a corner's point stands for its place;
+    // the cut points take it, or the first cut point there.
+    void TakeFinalPoints() {
+        for (size_t i = 0; i < used.size(); ++i) {
+            SPoint& point = s.points[static_cast<size_t>(used[i])];
+            if (point.vertex >= 0) {
+                point.final = StandingPoint(point.vertex);
+                continue;
+            }
+            const int first = placed.Find(keys[i]);
+            point.final = first >= 0 ? StandingPoint(first) : -1 - first;
+        }
     }
     // The points a hair apart taken as one on an edge are one vertex.
-    for (const auto& [from, to] : joins) {
-        const int gone = s.points[static_cast<size_t>(from)].final, kept = s.points[static_cast<size_t>(to)].final;
-        if (gone == kept || s.points[static_cast<size_t>(gone)].vertex >= 0) continue;
+    void JoinAlongEdges() {
+        for (const auto& [from, to] : joins) {
+            const int gone = s.points[static_cast<size_t>(from)].final, kept = s.points[static_cast<size_t>(to)].final;
+            if (gone == kept || s.points[static_cast<size_t>(gone)].vertex >= 0) continue;
+            MoveFinal(gone, kept);
+        }
+    }
+    // Every used point whose final point is gone takes kept instead.
+    void MoveFinal(int gone, int kept) {
         for (int p : used)
             if (s.points[static_cast<size_t>(p)].final == gone) s.points[static_cast<size_t>(p)].final = kept;
+    }
+
+    // The final point of local point l of cut triangle n.
+    int FinalOf(size_t n, int l) const {
+        return s.points[static_cast<size_t>(locals[n].global[static_cast<size_t>(l)])].final;
+    }
+    // Whether the piece (a, b, c) of cut triangle n is left without area: two
+    // of its corners at one place.
+    bool CollapsedIn(size_t n, int a, int b, int c) const {
+        const int fa = FinalOf(n, a), fb = FinalOf(n, b), fc = FinalOf(n, c);
+        return fa == fb || fb == fc || fc == fa;
+    }
+    // Whether the piece (a, b, c) of cut triangle n, rounded, faces along its triangle.
+    bool ForwardIn(size_t n, int a, int b, int c) const {
+        const double* normal = s.triangles[static_cast<size_t>(s.cut[n])].normal;
+        return FacesAlong(s.points[static_cast<size_t>(FinalOf(n, a))].frame,
+                          s.points[static_cast<size_t>(FinalOf(n, b))].frame,
+                          s.points[static_cast<size_t>(FinalOf(n, c))].frame, normal);
     }
 
     // Pieces at the rounded places: where one would face against its
     // triangle, free edges are turned, then the cut points of such pieces
     // are rounded another way (a neighbouring float) where that keeps every
     // piece around them facing forward. Any piece still facing against its
-    // triangle refuses the cut.
-    auto finalOf = [&](size_t n, int l) {
-        return s.points[static_cast<size_t>(locals[n].global[static_cast<size_t>(l)])].final;
-    };
-    auto collapsedIn = [&](size_t n, int a, int b, int c) {
-        const int fa = finalOf(n, a), fb = finalOf(n, b), fc = finalOf(n, c);
-        return fa == fb || fb == fc || fc == fa;
-    };
-    auto forwardIn = [&](size_t n, int a, int b, int c) {
-        const double* normal = s.triangles[static_cast<size_t>(s.cut[n])].normal;
-        return FacesAlong(s.points[static_cast<size_t>(finalOf(n, a))].frame,
-                          s.points[static_cast<size_t>(finalOf(n, b))].frame,
-                          s.points[static_cast<size_t>(finalOf(n, c))].frame, normal);
-    };
-    auto unfoldAll = [&] {
-        bool anyBackwards = false;
-        for (size_t n = 0; n < s.cut.size(); ++n) {
-            CExactTriangulation& tri = *locals[n].triangulation;
-            auto good = [&](int a, int b, int c) { return collapsedIn(n, a, b, c) || forwardIn(n, a, b, c); };
-            tri.Unfold(good);
-            for (const auto& c : tri.Triangles()) anyBackwards = anyBackwards || !good(c[0], c[1], c[2]);
-        }
-        return anyBackwards;
-    };
-    if (unfoldAll()) {
-        std::vector<SRoundedPiece> rounded;
-        for (size_t n = 0; n < s.cut.size(); ++n)
-            for (const auto& c : locals[n].triangulation->Triangles())
-                if (!collapsedIn(n, c[0], c[1], c[2]))
-                    rounded.push_back({{finalOf(n, c[0]), finalOf(n, c[1]), finalOf(n, c[2])},
-                                       s.triangles[static_cast<size_t>(s.cut[n])].normal});
-        RoundAgainstBackwards(
-            rounded,
-            [&](int p) {
-                SState::SPoint& point = s.points[static_cast<size_t>(p)];
-                return SRoundedPlace{point.frame, point.model, point.vertex < 0,
-                                     {point.p.x[0] / kGridScale, point.p.x[1] / kGridScale, point.p.x[2] / kGridScale}};
-            },
-            frame, placed);
+    // triangle refuses the cut (FindPieces).
+    void TurnPiecesForward() {
+        if (!UnfoldAll()) return;
+        RoundAgainstBackwards(RoundedPieces(), [this](int p) { return RoundedPlace(p); }, frame, placed);
         // A piece still backwards has corners closer than a float step at
         // the model's size (a cut passing a hair from a corner, or from
         // another cut point, where the nearest floats there are finer than
         // that): such a cut point is one place with the corner it nearly
         // lies on, for every triangle that uses it; the pieces between them
         // are left without area and dropped.
-        auto joinNear = [&] {
-            bool joined = false;
-            for (size_t n = 0; n < s.cut.size(); ++n)
-                for (const auto& c : locals[n].triangulation->Triangles()) {
-                    if (collapsedIn(n, c[0], c[1], c[2]) || forwardIn(n, c[0], c[1], c[2])) continue;
-                    for (int k = 0; k < 3; ++k) {
-                        // A cut point joins the other corner of the edge (a corner of the model stays).
-                        int from = finalOf(n, c[static_cast<size_t>(k)]);
-                        int to = finalOf(n, c[static_cast<size_t>((k + 1) % 3)]);
-                        if (s.points[static_cast<size_t>(from)].vertex >= 0) std::swap(from, to);
-                        if (s.points[static_cast<size_t>(from)].vertex >= 0) continue;
-                        const double* a = s.points[static_cast<size_t>(from)].frame;
-                        const double* b = s.points[static_cast<size_t>(to)].frame;
-                        if (std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])}) >
-                            kJoinedApart)
-                            continue;
-                        for (int p : used)
-                            if (s.points[static_cast<size_t>(p)].final == from) s.points[static_cast<size_t>(p)].final = to;
-                        joined = true;
-                        break;
-                    }
-                }
-            return joined;
-        };
-        while (unfoldAll() && joinNear()) {
+        while (UnfoldAll() && JoinNear()) {
         }
     }
-    // The points of every triangle with a piece still turned over, for a
-    // second cut.
-    auto noteSlivers = [&] {
+    // Turns free edges of every triangulation where a piece faces against its
+    // triangle; whether any piece still does.
+    bool UnfoldAll() {
+        bool anyBackwards = false;
         for (size_t n = 0; n < s.cut.size(); ++n) {
-            const int ti = s.cut[n];
-            bool turned = false;
-            for (const auto& c : locals[n].triangulation->Triangles())
-                turned = turned || (!collapsedIn(n, c[0], c[1], c[2]) && !forwardIn(n, c[0], c[1], c[2]));
-            if (!turned) continue;
-            s.NoteNearPoints(ti, locals[n].global);
+            CExactTriangulation& tri = *locals[n].triangulation;
+            auto good = [&](int a, int b, int c) { return CollapsedIn(n, a, b, c) || ForwardIn(n, a, b, c); };
+            tri.Unfold(good);
+            for (const auto& c : tri.Triangles()) anyBackwards = anyBackwards || !good(c[0], c[1], c[2]);
         }
-    };
-    bool anyCut = false;
-    std::vector<int> partOf;
-    for (size_t n = 0; n < s.cut.size(); ++n) {
-        const int ti = s.cut[n];
-        const SState::STriangle& t = s.triangles[static_cast<size_t>(ti)];
-        SLocal& local = locals[n];
-        auto final = [&](int l) { return finalOf(n, l); };
-        const std::vector<std::array<int, 3>> exactTriangles = local.triangulation->Triangles();
-        const std::vector<std::array<int, 2>> constraintEdges = local.triangulation->ConstraintEdges();
-        // The parts between cuts, each with its exact triangles in a row.
+        return anyBackwards;
+    }
+    // The pieces with area once rounded, by their final points, each with its triangle's normal.
+    std::vector<SRoundedPiece> RoundedPieces() const {
+        std::vector<SRoundedPiece> rounded;
+        for (size_t n = 0; n < s.cut.size(); ++n)
+            for (const auto& c : locals[n].triangulation->Triangles())
+                if (!CollapsedIn(n, c[0], c[1], c[2]))
+                    rounded.push_back({{FinalOf(n, c[0]), FinalOf(n, c[1]), FinalOf(n, c[2])},
+                                       s.triangles[static_cast<size_t>(s.cut[n])].normal});
+        return rounded;
+    }
+    // Where point p was rounded to, and whether it may move (a corner may not).
+    SRoundedPlace RoundedPlace(int p) const {
+        SPoint& point = s.points[static_cast<size_t>(p)];
+        return SRoundedPlace{point.frame, point.model, point.vertex < 0,
+                             {point.p.x[0] / kGridScale, point.p.x[1] / kGridScale, point.p.x[2] / kGridScale}};
+    }
+    // Joins a cut point of each piece still backwards to a corner of it
+    // within kJoinedApart; whether any joined.
+    bool JoinNear() {
+        bool joined = false;
+        for (size_t n = 0; n < s.cut.size(); ++n)
+            for (const auto& c : locals[n].triangulation->Triangles()) {
+                if (CollapsedIn(n, c[0], c[1], c[2]) || ForwardIn(n, c[0], c[1], c[2])) continue;
+                for (int k = 0; k < 3; ++k) {
+                    // A cut point joins the other corner of the edge (a corner of the model stays).
+                    int from = FinalOf(n, c[static_cast<size_t>(k)]);
+                    int to = FinalOf(n, c[static_cast<size_t>((k + 1) % 3)]);
+                    if (s.points[static_cast<size_t>(from)].vertex >= 0) std::swap(from, to);
+                    if (s.points[static_cast<size_t>(from)].vertex >= 0) continue;
+                    const double* a = s.points[static_cast<size_t>(from)].frame;
+                    const double* b = s.points[static_cast<size_t>(to)].frame;
+                    if (std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])}) >
+                        kJoinedApart)
+                        continue;
+                    MoveFinal(from, to);
+                    joined = true;
+                    break;
+                }
+            }
+        return joined;
+    }
+
+    // Finds the pieces of every cut triangle, their parts and the cut's
+    // edges; false where a piece still faces against its triangle.
+    bool FindPieces() {
+        for (size_t n = 0; n < s.cut.size(); ++n) {
+            const std::vector<std::array<int, 3>> exactTriangles = locals[n].triangulation->Triangles();
+            const int firstPart = ListParts(n, exactTriangles);
+            if (!MakePieces(n, exactTriangles, firstPart)) {
+                NoteSlivers();
+                return false;
+            }
+            ListCutEdges(n);
+        }
+        return true;
+    }
+    // Lists the parts of cut triangle n between cuts, each with its exact
+    // triangles in a row (partOf: each one's part); returns the first part's number.
+    int ListParts(size_t n, const std::vector<std::array<int, 3>>& exactTriangles) {
+        const SLocal& local = locals[n];
         const int partCount = local.triangulation->Parts(partOf);
         const int firstPart = static_cast<int>(s.parts.size());
-        for (int p = 0; p < partCount; ++p) s.parts.push_back({ti, 0, 0});
+        for (int p = 0; p < partCount; ++p) s.parts.push_back({s.cut[n], 0, 0});
         for (int p : partOf) ++s.parts[static_cast<size_t>(firstPart + p)].count;
         for (int p = 0, at = 0; p < partCount; ++p) {
-            SState::SPart& part = s.parts[static_cast<size_t>(firstPart + p)];
+            SPart& part = s.parts[static_cast<size_t>(firstPart + p)];
             part.first = s.partTriangles.size() + static_cast<size_t>(at);
             at += static_cast<int>(part.count);
             part.count = 0;
         }
         s.partTriangles.resize(s.partTriangles.size() + exactTriangles.size());
         for (size_t i = 0; i < exactTriangles.size(); ++i) {
-            SState::SPart& part = s.parts[static_cast<size_t>(firstPart + partOf[i])];
+            SPart& part = s.parts[static_cast<size_t>(firstPart + partOf[i])];
             const auto& c = exactTriangles[i];
             s.partTriangles[part.first + part.count++] = {local.global[static_cast<size_t>(c[0])],
                                                           local.global[static_cast<size_t>(c[1])],
                                                           local.global[static_cast<size_t>(c[2])]};
         }
+        return firstPart;
+    }
+    // Makes the pieces of cut triangle n that keep area once rounded, each
+    // with its part and its facing; false where one faces against its triangle.
+    bool MakePieces(size_t n, const std::vector<std::array<int, 3>>& exactTriangles, int firstPart) {
+        const int ti = s.cut[n];
+        const STriangle& t = s.triangles[static_cast<size_t>(ti)];
+        const SLocal& local = locals[n];
         for (size_t i = 0; i < exactTriangles.size(); ++i) {
             const auto& c = exactTriangles[i];
-            if (collapsedIn(n, c[0], c[1], c[2])) continue;
-            if (!forwardIn(n, c[0], c[1], c[2])) {
-                noteSlivers();
-                return ECutOutcome::Unsound;
-            }
-            SState::SPiece piece{ti, {final(c[0]), final(c[1]), final(c[2])}, 0, {0, 0, 0}, -2, firstPart + partOf[i]};
+            if (CollapsedIn(n, c[0], c[1], c[2])) continue;
+            if (!ForwardIn(n, c[0], c[1], c[2])) return false;
+            SPiece piece{ti, {FinalOf(n, c[0]), FinalOf(n, c[1]), FinalOf(n, c[2])}, 0, {0, 0, 0}, -2, firstPart + partOf[i]};
             for (int k = 0; k < 3; ++k) piece.points[k] = local.global[static_cast<size_t>(c[static_cast<size_t>(k)])];
-            if (!t.partners.empty()) {
-                const SExactPoint centre = Centroid(s.P(local.global[static_cast<size_t>(c[0])]),
-                                                    s.P(local.global[static_cast<size_t>(c[1])]),
-                                                    s.P(local.global[static_cast<size_t>(c[2])]));
-                for (int other : t.partners) {
-                    const SState::STriangle& o = s.triangles[static_cast<size_t>(other)];
-                    if (s.Locate(centre, o, t.axis).where == ELocation::Outside) continue;
-                    const double dot =
-                        t.normal[0] * o.normal[0] + t.normal[1] * o.normal[1] + t.normal[2] * o.normal[2];
-                    piece.facing = dot > 0 ? 1 : -1;
-                    break;
-                }
-            }
+            if (!t.partners.empty()) piece.facing = PartnerFacing(t, piece.points);
             s.pieces.push_back(piece);
         }
+        return true;
+    }
+    // The facing of a piece of t (by its exact points) against the coplanar
+    // triangle of the other group its centre lies in: 1 along, -1 against,
+    // 0 where it lies in none.
+    int PartnerFacing(const STriangle& t, const int (&points)[3]) {
+        const SExactPoint centre = Centroid(s.P(points[0]), s.P(points[1]), s.P(points[2]));
+        for (int other : t.partners) {
+            const STriangle& o = s.triangles[static_cast<size_t>(other)];
+            if (s.Locate(centre, o, t.axis).where == ELocation::Outside) continue;
+            const double dot = t.normal[0] * o.normal[0] + t.normal[1] * o.normal[1] + t.normal[2] * o.normal[2];
+            return dot > 0 ? 1 : -1;
+        }
+        return 0;
+    }
+    // Lists the cuts through cut triangle n among the cut's edges (by final
+    // points), and notes whether one runs through its inside (cutsInside).
+    void ListCutEdges(size_t n) {
+        const SLocal& local = locals[n];
         // The surfaces cross where a cut runs through the triangle's inside,
         // not only along its edges (where the other surface only touches it).
-        const int own[3] = {final(0), final(1), final(2)};
+        const int own[3] = {FinalOf(n, 0), FinalOf(n, 1), FinalOf(n, 2)};
         auto isOwnCorner = [&](int f) { return f == own[0] || f == own[1] || f == own[2]; };
+        const std::vector<std::array<int, 2>> constraintEdges = local.triangulation->ConstraintEdges();
         for (const auto& e : constraintEdges) {
-            const int a = final(e[0]), b = final(e[1]);
+            const int a = FinalOf(n, e[0]), b = FinalOf(n, e[1]);
             if (a == b) continue;
             s.cutEdges.emplace_back(a, b);
             const bool alongAnEdge =
                 (local.edges[static_cast<size_t>(e[0])] & local.edges[static_cast<size_t>(e[1])]) != 0 ||
                 (isOwnCorner(a) && isOwnCorner(b));
-            anyCut = anyCut || !alongAnEdge;
+            cutsInside = cutsInside || !alongAnEdge;
         }
     }
-    // Where no cut runs through a triangle's inside, the surfaces may still
-    // cross along edges (around such an edge one surface has parts on both
-    // sides of the other): they cross when some piece off the other surface
-    // lies behind it, decided exactly along the cut. Groups that only touch
-    // (at a corner, along edges, or lying on each other) have none: nothing
-    // changes.
-    for (size_t i = 0; i < s.pieces.size() && !anyCut; ++i) {
-        SState::SPiece& piece = s.pieces[i];
-        if (piece.facing != 0) continue;
-        anyCut = s.PieceSide(piece) == 1;
+    // The points of every triangle with a piece still turned over, for a
+    // second cut.
+    void NoteSlivers() {
+        for (size_t n = 0; n < s.cut.size(); ++n) {
+            const int ti = s.cut[n];
+            bool turned = false;
+            for (const auto& c : locals[n].triangulation->Triangles())
+                turned = turned || (!CollapsedIn(n, c[0], c[1], c[2]) && !ForwardIn(n, c[0], c[1], c[2]));
+            if (!turned) continue;
+            s.NoteNearPoints(ti, locals[n].global);
+        }
     }
-    return anyCut ? ECutOutcome::Cut : ECutOutcome::Untouched;
+
+    // Whether the surfaces cross: where a cut runs through a triangle's
+    // inside; where none does, the surfaces may still cross along edges
+    // (around such an edge one surface has parts on both sides of the
+    // other): they cross when some piece off the other surface lies behind
+    // it, decided exactly along the cut. Groups that only touch (at a corner,
+    // along edges, or lying on each other) have none: nothing changes.
+    bool SurfacesCross() {
+        if (cutsInside) return true;
+        for (SPiece& piece : s.pieces) {
+            if (piece.facing != 0) continue;
+            if (s.PieceSide(piece) == 1) return true;
+        }
+        return false;
+    }
+};
+
+// One exact cut: the pairs of triangles that meet and the triangles to
+// rebuild; each rebuilt along its points and cuts; every point placed once
+// on the model's floats; the pieces turned forward; the pieces and their
+// parts found; whether the surfaces cross.
+ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
+    SState& s = *m;
+    s.frame = &frame;
+    s.TestCandidatePairs(selected);
+    s.ListCutTriangles();
+    if (s.cut.empty()) return ECutOutcome::Untouched;
+    for (int t : s.cut) run.cutTriangles.Add(s.triangles[static_cast<size_t>(t)].triangle);
+    SState::SCutWork work(s, frame);
+    if (const std::optional<ECutOutcome> refused = work.Triangulate()) return *refused;
+    work.Place();
+    work.TurnPiecesForward();
+    if (!work.FindPieces()) return ECutOutcome::Unsound;
+    return work.SurfacesCross() ? ECutOutcome::Cut : ECutOutcome::Untouched;
 }
 
 int CExactCut::SideOf(const CTriangle* made, const CBoundsVolume& bounds) {
