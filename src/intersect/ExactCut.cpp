@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -147,6 +148,15 @@ struct CExactCut::SState {
     std::set<SPairSnap> snappedPairs, sliverPairs;  // crossings of two edges, onto an end
     // Corners of one group in a triangle of the other, onto its edge.
     std::set<std::pair<const CVertex*, const CTriangle*>> snappedCorners, sliverCorners;
+    // Corners of the two groups a float step apart that a cut made one
+    // vertex (JoinNear), as (the corner joined, the corner standing for it).
+    // A cut made again puts each joined corner on its standing corner's
+    // place from the start (joinedNear), so that every test of the cut sees
+    // them as one place: a point on an edge through the standing corner is
+    // on that edge for both triangles along it.
+    std::map<const CVertex*, const CVertex*> joinedNear;
+    std::vector<std::pair<const CVertex*, const CVertex*>> nearJoins;
+    std::map<const CVertex*, int> joinedPlaces;  // a standing corner's place -> the first vertex there
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
     std::unordered_map<SPlaceKey, int, SPlaceHash> places;  // -> the first corner there
@@ -175,12 +185,40 @@ struct CExactCut::SState {
         if (const int* known = vertexIds.Find(v)) return *known;
         const int id = static_cast<int>(vertices.size());
         vertexIds.Insert(v, id);
+        const CVertex* place = JoinedPlace(v);
         vertices.push_back({v,
-                            {std::nearbyint(static_cast<double>(v->x) * kGridScale),
-                             std::nearbyint(static_cast<double>(v->y) * kGridScale),
-                             std::nearbyint(static_cast<double>(v->z) * kGridScale)},
+                            {std::nearbyint(static_cast<double>(place->x) * kGridScale),
+                             std::nearbyint(static_cast<double>(place->y) * kGridScale),
+                             std::nearbyint(static_cast<double>(place->z) * kGridScale)},
                             id});
+        // Corners on one joined place are one vertex, whichever is met first.
+        const bool joinedTo = place == v && std::any_of(joinedNear.begin(), joinedNear.end(),
+                                                         [this, v](const auto& join) { return JoinedPlace(join.second) == v; });
+        if (place != v || joinedTo) {
+            const auto [at, first] = joinedPlaces.emplace(place, id);
+            if (!first && at->second != id) Union(at->second, id);
+        }
         return id;
+    }
+    // The corner whose place v takes: the corner a cut before joined it to
+    // (followed while that was joined in turn), else v itself.
+    const CVertex* JoinedPlace(const CVertex* v) const {
+        for (size_t steps = 0; steps <= joinedNear.size(); ++steps) {
+            const auto it = joinedNear.find(v);
+            if (it == joinedNear.end()) break;
+            v = it->second;
+        }
+        return v;
+    }
+    // Joins corners a and b of the two groups, a float step apart, into one
+    // vertex, noting it for a cut made again.
+    void JoinNear(int a, int b) {
+        if (Find(a) == Find(b)) return;
+        Union(a, b);
+        const int kept = Find(a);
+        for (int v : {a, b})
+            if (v != kept && !SamePlace(v, kept))
+                nearJoins.emplace_back(vertices[static_cast<size_t>(v)].vertex, vertices[static_cast<size_t>(kept)].vertex);
     }
     const double* G(int v) const { return vertices[static_cast<size_t>(v)].g; }
     // Whether two corners lie on one place of the grid (also two vertices
@@ -631,7 +669,7 @@ struct CExactCut::SState {
                     // and the crossing is it.
                     const int yCorner = end >= 0 ? NearCorner(crossing, y) : -1;
                     if (yCorner >= 0) {
-                        Union(end, yCorner);
+                        JoinNear(end, yCorner);
                         return VertexPoint(end);
                     }
                     const int corner = end >= 0 ? RecordCorner(end, y, axis) : -1;
@@ -658,7 +696,7 @@ struct CExactCut::SState {
                         // Near an end of each edge: those two corners (of
                         // the two groups, a float step apart) are one
                         // vertex, whichever way round the edges are met.
-                        if (endX >= 0) Union(endX, endY);
+                        if (endX >= 0) JoinNear(endX, endY);
                         point = VertexPoint(endY);
                         break;
                     }
@@ -1094,22 +1132,33 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     // Pieces the rounding turned over lie along an edge or at a corner that
     // a crossing nearly lies on: cut again with those crossings taken onto
     // them, while that finds more.
+    // A cut that joined corners a float step apart while it recorded its
+    // points located some of them against the corners' places before the
+    // join: it is made again with those corners on one place from the start.
     constexpr int kCutsAgain = 3;
-    for (int again = 0; again < kCutsAgain && outcome == ECutOutcome::Unsound; ++again) {
+    for (int again = 0; again < kCutsAgain && (outcome == ECutOutcome::Unsound || !m->nearJoins.empty()); ++again) {
         std::set<SSnap> snapped = m->snapped, snappedToEnd = m->snappedToEnd;
         std::set<SPairSnap> snappedPairs = m->snappedPairs;
         auto snappedCorners = m->snappedCorners;
-        const size_t before = snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size();
-        snapped.insert(m->slivers.begin(), m->slivers.end());
-        snappedToEnd.insert(m->sliversAtEnds.begin(), m->sliversAtEnds.end());
-        snappedPairs.insert(m->sliverPairs.begin(), m->sliverPairs.end());
-        snappedCorners.insert(m->sliverCorners.begin(), m->sliverCorners.end());
-        if (snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() == before) break;
+        auto joinedNear = m->joinedNear;
+        const size_t before = snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() +
+                              joinedNear.size();
+        if (outcome == ECutOutcome::Unsound) {
+            snapped.insert(m->slivers.begin(), m->slivers.end());
+            snappedToEnd.insert(m->sliversAtEnds.begin(), m->sliversAtEnds.end());
+            snappedPairs.insert(m->sliverPairs.begin(), m->sliverPairs.end());
+            snappedCorners.insert(m->sliverCorners.begin(), m->sliverCorners.end());
+        }
+        joinedNear.insert(m->nearJoins.begin(), m->nearJoins.end());
+        if (snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() + joinedNear.size() ==
+            before)
+            break;
         m = std::make_unique<SState>();
         m->snapped = std::move(snapped);
         m->snappedToEnd = std::move(snappedToEnd);
         m->snappedPairs = std::move(snappedPairs);
         m->snappedCorners = std::move(snappedCorners);
+        m->joinedNear = std::move(joinedNear);
         run.cutTriangles.Clear();
         outcome = ComputeOnce(selected, frame, run);
     }
