@@ -1,0 +1,885 @@
+#pragma once
+// The private state of the exact cut (CExactCut::SState): the corners on the
+// grid, the edges, triangles and points of both groups, the pairs of
+// triangles tested, the crossings taken onto edges in a cut made again, the
+// pieces and parts found and the sides they lie on; and the small helpers the
+// cut's sources share. Included only by the exact cut's own sources.
+
+#include "intersect/ExactCut.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "intersect/CutTexCoords.h"
+#include "intersect/EdgeTable.h"
+#include "intersect/ExactPredicates.h"
+#include "intersect/WorkingFrame.h"
+#include "model/Group.h"
+#include "model/SmoothingGroup.h"
+#include "model/TexCoord.h"
+#include "model/Triangle.h"
+#include "model/Vertex.h"
+#include "platform/FlatPointerMap.h"
+
+// Names the cut's sources share and use unqualified.
+namespace exact_cut_detail {
+
+// The grid's step in the working frame: 2^-40, finer than a float holds
+// anywhere in the frame but within 2^-9 of the origin, where the snap moves a
+// corner by less than 2^-41 (the frame's model is 2 to 4 units large).
+inline constexpr double kGridScale = 1099511627776.0;  // 2^40
+
+// Where a point lies against a triangle in the triangle's plane.
+enum class ELocation { Outside, Inside, OnEdge, AtCorner };
+struct SLocation {
+    ELocation where = ELocation::Outside;
+    int index = 0;  // the edge (k: corner k to k + 1) or the corner
+};
+
+enum EKeyKind : uint64_t { kEdgeTriangle = 1, kEdgeEdge = 2 };
+inline uint64_t Key(uint64_t kind, int a, int b) {
+    return (kind << 62) | (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 31) | static_cast<uint32_t>(b);
+}
+
+// An edge by its two vertices, the lower first.
+using SEdgeName = std::pair<const CVertex*, const CVertex*>;
+// A crossing of an edge with a triangle.
+using SSnap = std::pair<SEdgeName, const CTriangle*>;
+// A crossing of two edges, the lower first.
+using SPairSnap = std::pair<SEdgeName, SEdgeName>;
+
+// The centroid of three points, exactly.
+inline SExactPoint Centroid(const SExactPoint& a, const SExactPoint& b, const SExactPoint& c) {
+    a.EnsureExact(), b.EnsureExact(), c.EnsureExact();
+    SExactPoint m;
+    const mpz_class bc = b.W * c.W, ac = a.W * c.W, ab = a.W * b.W;
+    for (int k = 0; k < 3; ++k) m.X[k] = a.X[k] * bc + b.X[k] * ac + c.X[k] * ab;
+    m.W = 3 * a.W * bc;
+    m.Approximate();
+    return m;
+}
+
+}  // namespace exact_cut_detail
+
+using namespace exact_cut_detail;
+
+struct CExactCut::SState {
+    struct SVertex {
+        CVertex* vertex;
+        double g[3];  // on the grid
+        int parent;   // union of corners of the two groups that are one point
+        int point = -1;
+        int place = -1;  // PlaceOf in placeGroup, once asked
+        const CGroup* placeGroup = nullptr;
+    };
+    // A place of the grid in one group.
+    struct SPlaceKey {
+        double g[3];
+        const CGroup* group;
+        bool operator==(const SPlaceKey& o) const {
+            return g[0] == o.g[0] && g[1] == o.g[1] && g[2] == o.g[2] && group == o.group;
+        }
+    };
+    struct SPlaceHash {
+        size_t operator()(const SPlaceKey& k) const {
+            size_t h = std::hash<const void*>()(k.group);
+            for (double c : k.g) h = h * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(c);
+            return h;
+        }
+    };
+    struct SEdge {
+        int a, b;
+        const CGroup* group;  // of the triangle that listed it first
+        std::vector<int> points;  // points on the edge, short of its ends
+    };
+    struct STriangle {
+        CTriangle* triangle;
+        int v[3];
+        int e[3] = {-1, -1, -1};
+        int axis = 2;   // projection plane: the normal's largest component
+        int sign = 0;   // of that component: 0 when the triangle has no area
+        double normal[3] = {0, 0, 0};
+        std::vector<int> interior;
+        std::vector<std::pair<int, int>> constraints;
+        std::vector<int> constraintOthers;  // the other group's triangle of each constraint
+        std::vector<std::array<int, 3>> cuts;  // each constraint's ends (points) and the other triangle
+        std::vector<int> partners;  // coplanar triangles of the other group
+        int bounds = -1;  // whether it bounds its group's volume (1, 0), once asked
+        bool noted = false;
+        bool listed = false;
+    };
+    struct SPoint {
+        SExactPoint p;
+        int vertex = -1;  // a corner's point
+        // Where written: frame position after rounding, and its model floats.
+        double frame[3] = {0, 0, 0};
+        float model[3] = {0, 0, 0};
+        int final = -1;   // the point that stands for it once rounded
+        CVertex* out = nullptr;
+        int edge = -1, within = -1;  // an edge's crossing with a triangle's inside
+        int otherEdge = -1;          // or with another edge
+    };
+    struct SPiece {
+        int triangle;
+        int corners[3];  // final points
+        int facing = 0;
+        int points[3];   // its corners' points before rounding
+        int side = -2;   // 1 inside the other group, 0 outside, -1 not known; -2 not asked yet
+        int region = -1; // its part of the triangle between cuts (SPart)
+        int boundedSide = -2;  // as side, where the other triangles must bound their group's volume
+    };
+    // A part of a cut triangle that no cut divides: the exact triangles of
+    // its re-triangulation joined by edges that are not cuts, also those
+    // that rounding left without area. The whole part lies on one side of
+    // the other surface, which crosses the triangle only along cuts.
+    struct SPart {
+        int triangle;
+        size_t first, count;  // its exact triangles in partTriangles
+        int side = -2;        // as SPiece::side
+        int boundedSide = -2; // as SPiece::boundedSide
+    };
+
+    const CWorkingFrame* frame = nullptr;  // while Compute runs
+    // Crossings of an edge with a triangle, lying in slivers a cut could not
+    // round: to take onto the triangle's edge they nearly lie on in the next
+    // cut (snapped), or onto the end of the edge they nearly lie at
+    // (snappedToEnd); those this cut found.
+    std::set<SSnap> snapped, snappedToEnd, slivers, sliversAtEnds;
+    std::set<SPairSnap> snappedPairs, sliverPairs;  // crossings of two edges, onto an end
+    // Corners of one group in a triangle of the other, onto its edge.
+    std::set<std::pair<const CVertex*, const CTriangle*>> snappedCorners, sliverCorners;
+    // Corners of the two groups a float step apart that a cut made one
+    // vertex (JoinNear), as (the corner joined, the corner standing for it).
+    // A cut made again puts each joined corner on its standing corner's
+    // place from the start (joinedNear), so that every test of the cut sees
+    // them as one place: a point on an edge through the standing corner is
+    // on that edge for both triangles along it.
+    std::map<const CVertex*, const CVertex*> joinedNear;
+    std::vector<std::pair<const CVertex*, const CVertex*>> nearJoins;
+    std::map<const CVertex*, int> joinedPlaces;  // a standing corner's place -> the first vertex there
+    std::vector<SVertex> vertices;
+    CFlatPointerMap<int> vertexIds;
+    std::unordered_map<SPlaceKey, int, SPlaceHash> places;  // -> the first corner there
+    std::unordered_map<int, std::vector<int>> othersAtPlace;  // the first corner there -> the others met
+    std::vector<SEdge> edges;
+    CEdgeTable edgeIds;  // (lower place, higher place) -> edge
+    std::vector<STriangle> triangles;
+    CFlatPointerMap<int> triangleIds;
+    std::vector<SPoint> points;
+    CEdgeTable keyed;  // Key(kind, a, b) -> point
+    std::vector<int> noted;  // triangles in the order first met
+    std::vector<int> cut;    // triangles to rebuild, in that order
+    std::vector<SPiece> pieces;
+    std::vector<SPart> parts;
+    std::vector<std::array<int, 3>> partTriangles;  // points before rounding
+    std::vector<std::pair<int, int>> cutEdges;  // final points
+    std::vector<std::pair<CVertex*, CVector3>> newPositions;
+    std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
+    std::vector<const CTriangle*> made;  // the pieces written
+    std::vector<size_t> madeFrom;        // the piece each was made from
+    SJoinedCorners joined;
+    // The working state of one cut of ComputeOnce (defined below).
+    struct SCutWork;
+
+    int VertexId(CVertex* v) {
+        if (const int* known = vertexIds.Find(v)) return *known;
+        const int id = static_cast<int>(vertices.size());
+        vertexIds.Insert(v, id);
+        const CVertex* place = JoinedPlace(v);
+        vertices.push_back({v,
+                            {std::nearbyint(static_cast<double>(place->x) * kGridScale),
+                             std::nearbyint(static_cast<double>(place->y) * kGridScale),
+                             std::nearbyint(static_cast<double>(place->z) * kGridScale)},
+                            id});
+        // Corners on one joined place are one vertex, whichever is met first.
+        const bool joinedTo = place == v && std::any_of(joinedNear.begin(), joinedNear.end(),
+                                                         [this, v](const auto& join) { return JoinedPlace(join.second) == v; });
+        if (place != v || joinedTo) {
+            const auto [at, first] = joinedPlaces.emplace(place, id);
+            if (!first && at->second != id) Union(at->second, id);
+        }
+        return id;
+    }
+    // The corner whose place v takes: the corner a cut before joined it to
+    // (followed while that was joined in turn), else v itself.
+    const CVertex* JoinedPlace(const CVertex* v) const {
+        for (size_t steps = 0; steps <= joinedNear.size(); ++steps) {
+            const auto it = joinedNear.find(v);
+            if (it == joinedNear.end()) break;
+            v = it->second;
+        }
+        return v;
+    }
+    // Joins corners a and b of the two groups, a float step apart, into one
+    // vertex, noting it for a cut made again.
+    void JoinNear(int a, int b) {
+        if (Find(a) == Find(b)) return;
+        Union(a, b);
+        const int kept = Find(a);
+        for (int v : {a, b})
+            if (v != kept && !SamePlace(v, kept))
+                nearJoins.emplace_back(vertices[static_cast<size_t>(v)].vertex, vertices[static_cast<size_t>(kept)].vertex);
+    }
+    const double* G(int v) const { return vertices[static_cast<size_t>(v)].g; }
+    // Whether two corners lie on one place of the grid (also two vertices
+    // of one group, as on a seam left open).
+    bool SamePlace(int u, int v) const {
+        const double* p = G(u);
+        const double* q = G(v);
+        return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+    }
+
+    int Find(int v) {
+        while (vertices[static_cast<size_t>(v)].parent != v) {
+            const int up = vertices[static_cast<size_t>(vertices[static_cast<size_t>(v)].parent)].parent;
+            vertices[static_cast<size_t>(v)].parent = up;
+            v = up;
+        }
+        return v;
+    }
+    void Union(int a, int b) {
+        a = Find(a), b = Find(b);
+        if (a == b) return;
+        // The earlier vertex stands for both.
+        if (b < a) std::swap(a, b);
+        vertices[static_cast<size_t>(b)].parent = a;
+    }
+    int VertexPoint(int v) {
+        SVertex& s = vertices[static_cast<size_t>(v)];
+        if (s.point < 0) {
+            s.point = static_cast<int>(points.size());
+            SPoint p;
+            p.p = SExactPoint::FromGrid(s.g);
+            p.vertex = v;
+            points.push_back(std::move(p));
+        }
+        return s.point;
+    }
+    // The point that stands for p: a corner's point is that of its union.
+    int Resolve(int p) {
+        const int v = points[static_cast<size_t>(p)].vertex;
+        return v < 0 ? p : VertexPoint(Find(v));
+    }
+
+    // The first corner of the group met at v's place, which stands for the
+    // place in the group's edges.
+    int PlaceOf(int v, const CGroup* group) {
+        SVertex& s = vertices[static_cast<size_t>(v)];
+        if (s.placeGroup == group) return s.place;
+        const SPlaceKey key{s.g[0], s.g[1], s.g[2], group};
+        const int place = places.try_emplace(key, v).first->second;
+        if (place != v) othersAtPlace[place].push_back(v);
+        s.place = place, s.placeGroup = group;
+        return place;
+    }
+
+    // The group's edge between the places of corners a and b: edges of one
+    // group that lie on one place (the edge of a face extruded by zero length
+    // and that of its copy, the two sides of a seam left open) are one edge,
+    // so a point found on one is a point of every triangle along it, as the
+    // corners at one place become one vertex.
+    int EdgeId(int a, int b, const CGroup* group) {
+        a = PlaceOf(a, group), b = PlaceOf(b, group);
+        const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
+        const int known = edgeIds.Find(key);
+        if (known >= 0) return known;
+        const int id = static_cast<int>(edges.size());
+        edgeIds.Set(key, id);
+        edges.push_back({std::min(a, b), std::max(a, b), group, {}});
+        return id;
+    }
+
+    int TriangleId(CTriangle* t) {
+        if (const int* known = triangleIds.Find(t)) return *known;
+        const int id = static_cast<int>(triangles.size());
+        triangleIds.Insert(t, id);
+        STriangle s;
+        s.triangle = t;
+        for (int k = 0; k < 3; ++k) s.v[k] = VertexId(t->vertices[k]);
+        for (int k = 0; k < 3; ++k) s.e[k] = EdgeId(s.v[k], s.v[(k + 1) % 3], t->group);
+        const double* a = G(s.v[0]);
+        const double* b = G(s.v[1]);
+        const double* c = G(s.v[2]);
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        s.normal[0] = u[1] * w[2] - u[2] * w[1];
+        s.normal[1] = u[2] * w[0] - u[0] * w[2];
+        s.normal[2] = u[0] * w[1] - u[1] * w[0];
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::fabs(s.normal[k]) > std::fabs(s.normal[axis])) axis = k;
+        s.axis = axis;
+        // The sign of that component exactly: the projected orientation.
+        s.sign = Orient2DGrid(a, b, c, axis);
+        if (s.sign == 0)
+            for (int k = 0; k < 3 && s.sign == 0; ++k) {
+                s.sign = Orient2DGrid(a, b, c, k);
+                if (s.sign != 0) s.axis = k;
+            }
+        triangles.push_back(std::move(s));
+        return id;
+    }
+
+    const SExactPoint& P(int p) const { return points[static_cast<size_t>(p)].p; }
+    SExactPoint Corner(const STriangle& t, int k) const { return SExactPoint::FromGrid(G(t.v[k])); }
+
+    // Where p, a point in t's plane, lies against t (seen along axis).
+    SLocation Locate(const SExactPoint& p, const STriangle& t, int axis) {
+        const double* c[3] = {G(t.v[0]), G(t.v[1]), G(t.v[2])};
+        const int sign = axis == t.axis ? t.sign : Orient2DGrid(c[0], c[1], c[2], axis);
+        int o[3];
+        int zeros = 0;
+        for (int k = 0; k < 3; ++k) {
+            o[k] = sign * Orient2DGrid(c[k], c[(k + 1) % 3], p, axis);
+            if (o[k] < 0) return {};
+            zeros += o[k] == 0;
+        }
+        if (zeros == 0) return {ELocation::Inside, 0};
+        if (zeros == 1) return {ELocation::OnEdge, o[0] == 0 ? 0 : o[1] == 0 ? 1 : 2};
+        // Two edges through p meet at their shared corner.
+        if (o[0] == 0 && o[1] == 0) return {ELocation::AtCorner, 1};
+        if (o[1] == 0 && o[2] == 0) return {ELocation::AtCorner, 2};
+        return {ELocation::AtCorner, 0};
+    }
+
+    // Whether the piece (local corners c) lies behind the other group's
+    // triangles along the cuts its edges follow (1), in front of them (0):
+    // decided exactly from its corner off the cut; -1 when it follows none
+    // or they disagree. An edge that follows the cuts of two triangles
+    // meeting along it lies on the other surface's edge, where one can be
+    // in front and the other behind: inside is behind both where that edge
+    // is convex, behind either where it is reflex. Given bounds, only
+    // triangles that bound their group's volume tell: behind or in front of
+    // a shell nested in another of its group, a piece may lie inside either
+    // way (the winding number is above zero on both sides), so -1.
+    int ExactSide(const STriangle& t, const int (&c)[3], const CBoundsVolume* bounds) {
+        int side = -1;
+        for (int k = 0; k < 3; ++k) {
+            const SExactPoint& pu = P(c[k]);
+            const SExactPoint& pv = P(c[(k + 1) % 3]);
+            const SExactPoint& off = P(c[(k + 2) % 3]);
+            // The other group's triangles whose cuts the edge follows (the
+            // first two) and the off corner's side of each.
+            int across[2] = {-1, -1}, sides[2] = {-1, -1};
+            int distinct = 0;
+            bool agree = true;
+            for (const auto& cut : t.cuts) {
+                const SExactPoint& pa = P(cut[0]);
+                const SExactPoint& pb = P(cut[1]);
+                if (Orient2D(pa, pb, pu, t.axis) != 0 || Orient2D(pa, pb, pv, t.axis) != 0) continue;
+                // An edge on the cut's line beyond its ends runs past the
+                // other triangle, where its plane tells nothing of the side.
+                if (!WithinSegment(pa, pb, pu) || !WithinSegment(pa, pb, pv)) continue;
+                if (cut[2] == across[0] || cut[2] == across[1]) continue;
+                if (bounds != nullptr && !Bounds(cut[2], *bounds)) return -1;
+                const int sign = PlaneSide(triangles[static_cast<size_t>(cut[2])], off);
+                if (sign == 0) return -1;
+                const int here = sign < 0 ? 1 : 0;
+                agree = agree && (distinct == 0 || here == sides[0]);
+                if (distinct < 2) across[distinct] = cut[2], sides[distinct] = here;
+                ++distinct;
+            }
+            if (distinct == 0) continue;
+            int here = sides[0];
+            if (!agree) {
+                if (distinct != 2) return -1;
+                const int convex = ConvexAlongSharedEdge(across[0], across[1]);
+                if (convex < 0) return -1;
+                here = convex == 1 ? 0 : 1;
+            }
+            if (side >= 0 && side != here) return -1;
+            side = here;
+        }
+        return side;
+    }
+    // A piece's side: from a cut its edge lies on, or else from another
+    // exact triangle of its part that has one (a sliver between a cut and
+    // the piece, which rounding took away, leaves the piece no edge on the
+    // cut). Triangles of one part that disagree tell nothing. bounds as
+    // ExactSide's.
+    int PieceSide(SPiece& piece, const CBoundsVolume* bounds = nullptr) {
+        int& pieceSide = bounds != nullptr ? piece.boundedSide : piece.side;
+        if (pieceSide != -2) return pieceSide;
+        const STriangle& t = triangles[static_cast<size_t>(piece.triangle)];
+        pieceSide = ExactSide(t, piece.points, bounds);
+        if (pieceSide >= 0 || piece.region < 0) return pieceSide;
+        SPart& part = parts[static_cast<size_t>(piece.region)];
+        int& partSide = bounds != nullptr ? part.boundedSide : part.side;
+        if (partSide == -2) {
+            partSide = -1;
+            for (size_t i = part.first; i < part.first + part.count; ++i) {
+                const int side = ExactSide(t, {partTriangles[i][0], partTriangles[i][1], partTriangles[i][2]}, bounds);
+                if (side < 0) continue;
+                if (partSide >= 0 && partSide != side) {
+                    partSide = -1;
+                    break;
+                }
+                partSide = side;
+            }
+        }
+        pieceSide = partSide;
+        return pieceSide;
+    }
+    // Whether triangle y of the other group bounds its group's volume, asked once.
+    bool Bounds(int yi, const CBoundsVolume& bounds) {
+        STriangle& y = triangles[static_cast<size_t>(yi)];
+        if (y.bounds < 0) y.bounds = bounds(y.triangle) ? 1 : 0;
+        return y.bounds == 1;
+    }
+    // Whether triangles y and z of one group, sharing an edge that each
+    // uses the other way round, meet there convexly (z's third corner lies
+    // behind y's plane: 1) or reflexly (in front: 0); -1 when they share no
+    // such edge or lie in one plane.
+    int ConvexAlongSharedEdge(int yi, int zi) {
+        const STriangle& y = triangles[static_cast<size_t>(yi)];
+        const STriangle& z = triangles[static_cast<size_t>(zi)];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                // y's edge i (corner i to i + 1) is z's edge j the other way round.
+                if (!SamePlace(y.v[i], z.v[(j + 1) % 3]) || !SamePlace(y.v[(i + 1) % 3], z.v[j])) continue;
+                const int sign = PlaneSide(y, Corner(z, (j + 2) % 3));
+                return sign == 0 ? -1 : sign < 0 ? 1 : 0;
+            }
+        return -1;
+    }
+    // Whether p, a point on the line through a and b, lies between them (or at one).
+    static bool WithinSegment(const SExactPoint& a, const SExactPoint& b, const SExactPoint& p) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const int direction = CompareAlong(b, a, axis);
+            if (direction != 0)
+                return CompareAlong(p, a, axis) != -direction && CompareAlong(b, p, axis) != -direction;
+        }
+        return SamePoint(a, p);
+    }
+    // The sign of the point against the plane of y (positive on its normal's side).
+    int PlaneSide(const STriangle& y, const SExactPoint& p) {
+        mpz_class n[3];
+        ExactNormal(G(y.v[0]), G(y.v[1]), G(y.v[2]), n);
+        p.EnsureExact();
+        const double* a = G(y.v[0]);
+        mpz_class sum = 0;
+        for (int k = 0; k < 3; ++k) sum += n[k] * (p.X[k] - p.W * mpz_class(a[k]));
+        return sgn(sum);
+    }
+
+    // The edge of t (k: corner k to k + 1) whose line p lies within the
+    // reach of rounding (SquaredReach), the nearest such; -1 for none, or
+    // when no frame is known.
+    int NearEdge(const SExactPoint& p, const STriangle& t) const {
+        if (frame == nullptr) return -1;
+        int nearest = -1;
+        double best = SquaredReach(p);
+        for (int k = 0; k < 3; ++k) {
+            const double* a = G(t.v[k]);
+            const double* b = G(t.v[(k + 1) % 3]);
+            const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double q[3] = {p.x[0] - a[0], p.x[1] - a[1], p.x[2] - a[2]};
+            const double c[3] = {q[1] * d[2] - q[2] * d[1], q[2] * d[0] - q[0] * d[2], q[0] * d[1] - q[1] * d[0]};
+            const double squared = (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (squared < best) best = squared, nearest = k;
+        }
+        return nearest;
+    }
+
+    // The square of the reach of rounding round p, on the grid: two
+    // diagonals of the float cell round it (a point is rounded within one,
+    // and re-rounded to a neighbouring float where a piece turns over).
+    double SquaredReach(const SExactPoint& p) const {
+        double reach = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float model = frame->ToModel(k, p.x[k] / kGridScale);
+            const double step = std::fabs(frame->FrameOf(k, std::nextafter(model, std::numeric_limits<float>::infinity())) -
+                                          frame->FrameOf(k, model)) * kGridScale;
+            reach += step * step;
+        }
+        return 4 * reach;
+    }
+    // Whether this cut takes crossings onto edges or ends.
+    bool Snapping() const {
+        return !snapped.empty() || !snappedToEnd.empty() || !snappedPairs.empty() || !snappedCorners.empty();
+    }
+    // Whether q lies within the reach of rounding round p.
+    bool Near(const SExactPoint& p, const SExactPoint& q) const {
+        if (frame == nullptr) return false;
+        const double d[3] = {p.x[0] - q.x[0], p.x[1] - q.x[1], p.x[2] - q.x[2]};
+        return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < SquaredReach(p);
+    }
+    // The end of edge e that p lies within the reach of rounding of, the
+    // nearer; -1 for none, or when no frame is known.
+    int NearEnd(const SExactPoint& p, int e) const {
+        if (frame == nullptr) return -1;
+        int nearest = -1;
+        double best = SquaredReach(p);
+        for (int v : {edges[static_cast<size_t>(e)].a, edges[static_cast<size_t>(e)].b}) {
+            const double* g = G(v);
+            const double d[3] = {p.x[0] - g[0], p.x[1] - g[1], p.x[2] - g[2]};
+            const double squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (squared < best) best = squared, nearest = v;
+        }
+        return nearest;
+    }
+
+    // The corner of t that p lies within the reach of rounding of, the
+    // nearest; -1 for none, or when no frame is known.
+    int NearCorner(const SExactPoint& p, const STriangle& t) const {
+        if (frame == nullptr) return -1;
+        int nearest = -1;
+        double best = SquaredReach(p);
+        for (int v : t.v) {
+            const double* g = G(v);
+            const double d[3] = {p.x[0] - g[0], p.x[1] - g[1], p.x[2] - g[2]};
+            const double squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            if (squared < best) best = squared, nearest = v;
+        }
+        return nearest;
+    }
+
+    // Edge e as the model names it: its two vertices, the lower first (the
+    // same in a second cut, where the edges are numbered anew).
+    SEdgeName EdgeName(int e) const {
+        const CVertex* a = vertices[static_cast<size_t>(edges[static_cast<size_t>(e)].a)].vertex;
+        const CVertex* b = vertices[static_cast<size_t>(edges[static_cast<size_t>(e)].b)].vertex;
+        return {std::min(a, b, std::less<>()), std::max(a, b, std::less<>())};
+    }
+    // The crossing of edge e with triangle t as the model names it.
+    SSnap SnapOf(int e, int t) const { return {EdgeName(e), triangles[static_cast<size_t>(t)].triangle}; }
+    bool IsSnapped(const std::set<SSnap>& set, int e, int t) const { return !set.empty() && set.count(SnapOf(e, t)) > 0; }
+    // The crossing of edges e and f as the model names it (either way round).
+    SPairSnap PairSnapOf(int e, int f) const { return std::minmax(EdgeName(e), EdgeName(f)); }
+    bool IsSnappedPair(int e, int f) const { return !snappedPairs.empty() && snappedPairs.count(PairSnapOf(e, f)) > 0; }
+
+    // Of the points of triangle ti (those of its pieces): the corners of the
+    // other group in it and its crossings that lie within the reach of
+    // rounding of one of its edges, and the
+    // crossings of its edges, or of the other group's edges with it, or of
+    // two edges, that lie that near an end of an edge (a corner a hair off
+    // the other's plane, whose faces cross it a hair from their common
+    // edge). A second cut takes them onto that edge or that end, all of them
+    // at once (the cut between them runs along the edge, or only at an end).
+    void NoteNearPoints(int ti, const std::vector<int>& of) {
+        const STriangle& t = triangles[static_cast<size_t>(ti)];
+        for (int p : of) {
+            const SPoint& point = points[static_cast<size_t>(p)];
+            if (point.vertex >= 0) {
+                const int v = point.vertex;
+                if (v != Find(t.v[0]) && v != Find(t.v[1]) && v != Find(t.v[2]) && NearEdge(point.p, t) >= 0)
+                    sliverCorners.insert({vertices[static_cast<size_t>(v)].vertex, t.triangle});
+                continue;
+            }
+            if (point.otherEdge >= 0) {
+                if (NearEnd(point.p, point.edge) >= 0 || NearEnd(point.p, point.otherEdge) >= 0)
+                    sliverPairs.insert(PairSnapOf(point.edge, point.otherEdge));
+                continue;
+            }
+            if (point.within < 0) continue;
+            const bool ownEdge = point.edge == t.e[0] || point.edge == t.e[1] || point.edge == t.e[2];
+            // At an end first: that end may lie on the edge.
+            if ((ownEdge || point.within == ti) && NearEnd(point.p, point.edge) >= 0)
+                sliversAtEnds.insert(SnapOf(point.edge, point.within));
+            // Onto the edge too: where the end lies a hair outside t, the
+            // crossing stays, and then goes onto t's edge.
+            if (point.within == ti && NearEdge(point.p, t) >= 0) slivers.insert(SnapOf(point.edge, ti));
+        }
+    }
+
+    void Note(int t) {
+        STriangle& s = triangles[static_cast<size_t>(t)];
+        if (!s.noted) {
+            s.noted = true;
+            noted.push_back(t);
+        }
+    }
+
+    // The point of the key, made from the crossing when it is new.
+    int KeyedPoint(uint64_t key, SExactPoint& crossing) {
+        const int known = keyed.Find(key);
+        if (known >= 0) return known;
+        const int id = static_cast<int>(points.size());
+        keyed.Set(key, id);
+        SPoint p;
+        p.p = std::move(crossing);
+        points.push_back(std::move(p));
+        return id;
+    }
+
+    // The crossing of edge (a, b) with the plane of t.
+    SExactPoint EdgeTrianglePoint(int a, int b, const STriangle& t) {
+        return LineTrianglePoint(G(a), G(b), G(t.v[0]), G(t.v[1]), G(t.v[2]));
+    }
+
+    // Corner u of a triangle, in y's plane, recorded against y where it
+    // lies in y; -1 when it lies outside y.
+    int RecordCorner(int u, STriangle& y, int axis) {
+        const int point = VertexPoint(u);
+        const SLocation at = Locate(P(point), y, axis);
+        switch (at.where) {
+            case ELocation::Outside: return -1;
+            case ELocation::Inside: {
+                // A corner that a cut before left a float step from one of
+                // y's edges is taken onto that edge.
+                const int near = snappedCorners.empty() || snappedCorners.count({vertices[static_cast<size_t>(u)].vertex,
+                                                                                 y.triangle}) == 0
+                                     ? -1
+                                     : NearEdge(P(point), y);
+                if (near >= 0) edges[static_cast<size_t>(y.e[near])].points.push_back(point);
+                else y.interior.push_back(point);
+                break;
+            }
+            case ELocation::OnEdge: edges[static_cast<size_t>(y.e[at.index])].points.push_back(point); break;
+            case ELocation::AtCorner: Union(u, y.v[at.index]); break;
+        }
+        return point;
+    }
+
+    // A point of x's boundary in y's plane, found at x's corner k (edge < 0)
+    // or on x's edge k, recorded against y where it lies in y; -1 when it
+    // lies outside y. xFirst: x belongs to the first group.
+    int RecordBoundaryPoint(int xi, int yi, int k, bool onEdge, bool xFirst, int axis) {
+        STriangle& x = triangles[static_cast<size_t>(xi)];
+        STriangle& y = triangles[static_cast<size_t>(yi)];
+        if (!onEdge) return RecordCorner(x.v[k], y, axis);
+        const int ex = x.e[k];
+        const int a = x.v[k], b = x.v[(k + 1) % 3];
+        // The edge's ends lie either side of y's plane. Seen along the edge,
+        // each of y's edges turns one way or the other (or meets it, 0); the
+        // orientation's sign is that of where the edge meets the plane against
+        // that edge of y, all taken the same way round. So turns both ways
+        // put the meeting point outside y: known without making it.
+        bool turnsLeft = false, turnsRight = false;
+        for (int j = 0; j < 3; ++j) {
+            const int turn = Orient3D(G(a), G(b), G(y.v[j]), G(y.v[(j + 1) % 3]));
+            turnsLeft = turnsLeft || turn > 0;
+            turnsRight = turnsRight || turn < 0;
+        }
+        if (turnsLeft && turnsRight) return -1;
+        SExactPoint crossing = EdgeTrianglePoint(a, b, y);
+        const SLocation at = Locate(crossing, y, axis);
+        int point = -1;
+        switch (at.where) {
+            case ELocation::Outside: return -1;
+            case ELocation::Inside: {
+                // A crossing that a cut before left a float step from an end
+                // of the edge is taken as that end (on y's plane by as much).
+                // Where that end lies outside y (a hair past its edge), the
+                // crossing stays: the cut keeps its point in y.
+                if (IsSnapped(snappedToEnd, ex, yi)) {
+                    const int end = NearEnd(crossing, ex);
+                    // Near a corner of y too: that corner and the end (of
+                    // the two groups, a float step apart) are one vertex,
+                    // and the crossing is it.
+                    const int yCorner = end >= 0 ? NearCorner(crossing, y) : -1;
+                    if (yCorner >= 0) {
+                        JoinNear(end, yCorner);
+                        return VertexPoint(end);
+                    }
+                    const int corner = end >= 0 ? RecordCorner(end, y, axis) : -1;
+                    if (corner >= 0) return corner;
+                }
+                point = KeyedPoint(Key(kEdgeTriangle, ex, yi), crossing);
+                points[static_cast<size_t>(point)].edge = ex;
+                points[static_cast<size_t>(point)].within = yi;
+                // A crossing that a first cut left in a sliver too narrow to
+                // round is taken onto the edge of y it nearly lies on (and so
+                // into the triangle beyond it).
+                const int near = IsSnapped(snapped, ex, yi) ? NearEdge(P(point), y) : -1;
+                if (near >= 0) edges[static_cast<size_t>(y.e[near])].points.push_back(point);
+                else y.interior.push_back(point);
+                break;
+            }
+            case ELocation::OnEdge: {
+                const int ey = y.e[at.index];
+                // A crossing of two edges that a cut before left a float step
+                // from an end of one of them is taken as that end.
+                if (IsSnappedPair(ex, ey)) {
+                    const int endX = NearEnd(crossing, ex), endY = NearEnd(crossing, ey);
+                    if (endY >= 0) {
+                        // Near an end of each edge: those two corners (of
+                        // the two groups, a float step apart) are one
+                        // vertex, whichever way round the edges are met.
+                        if (endX >= 0) JoinNear(endX, endY);
+                        point = VertexPoint(endY);
+                        break;
+                    }
+                    const int corner = endX >= 0 ? RecordCorner(endX, y, axis) : -1;
+                    if (corner >= 0) return corner;
+                }
+                // The edge-edge point of the first group's edge and the second's.
+                point = KeyedPoint(Key(kEdgeEdge, xFirst ? ex : ey, xFirst ? ey : ex), crossing);
+                points[static_cast<size_t>(point)].edge = ex;
+                points[static_cast<size_t>(point)].otherEdge = ey;
+                edges[static_cast<size_t>(ey)].points.push_back(point);
+                break;
+            }
+            case ELocation::AtCorner: point = VertexPoint(y.v[at.index]); break;
+        }
+        edges[static_cast<size_t>(ex)].points.push_back(point);
+        return point;
+    }
+
+    // Tests each pair of selected triangles of the two groups whose boxes
+    // meet, numbering the triangles as they come.
+    void TestCandidatePairs(const CSelectedByGroup& selected) {
+        // Each selected triangle's number by its place in the selection, once
+        // known: the pairs name their triangles by place, and most triangles
+        // come in many pairs.
+        std::vector<std::vector<int>> idAt(selected.size());
+        auto id = [&](size_t group, int i) {
+            std::vector<int>& ids = idAt[group];
+            if (ids.empty()) ids.assign(selected[group].triangles.size(), -1);
+            int& known = ids[static_cast<size_t>(i)];
+            if (known < 0) known = TriangleId(selected[group].triangles[static_cast<size_t>(i)]);
+            return known;
+        };
+        ForEachCandidatePairAt(selected, [&](size_t a, int i, size_t b, int j) {
+            const int i1 = id(a, i);
+            const int i2 = id(b, j);
+            TestPair(i1, i2);
+        });
+    }
+
+    // t1 of the first group, t2 of the second.
+    void TestPair(int i1, int i2) {
+        const STriangle& t1 = triangles[static_cast<size_t>(i1)];
+        const STriangle& t2 = triangles[static_cast<size_t>(i2)];
+        if (t1.sign == 0 || t2.sign == 0) return;
+        int s1[3], s2[3];
+        for (int k = 0; k < 3; ++k) s1[k] = Orient3D(G(t2.v[0]), G(t2.v[1]), G(t2.v[2]), G(t1.v[k]));
+        if (s1[0] == s1[1] && s1[1] == s1[2] && s1[0] != 0) return;
+        for (int k = 0; k < 3; ++k) s2[k] = Orient3D(G(t1.v[0]), G(t1.v[1]), G(t1.v[2]), G(t2.v[k]));
+        if (s2[0] == s2[1] && s2[1] == s2[2] && s2[0] != 0) return;
+        if (s1[0] == 0 && s1[1] == 0 && s1[2] == 0) {
+            TestCoplanarPair(i1, i2);
+            return;
+        }
+        // Each triangle's stretch of the common line ends at its corners on
+        // the other's plane and its edges through it; the stretches' overlap
+        // ends at those of their ends that lie in the other triangle.
+        // At most one point per corner or edge of either triangle.
+        int found[6];
+        int foundCount = 0;
+        auto addDistinct = [&](int point) {
+            point = Resolve(point);
+            for (int f = 0; f < foundCount; ++f)
+                if (Resolve(found[f]) == point) return;
+            found[foundCount++] = point;
+        };
+        auto boundary = [&](int xi, int yi, const int* s, bool xFirst) {
+            const int axis = triangles[static_cast<size_t>(yi)].axis;
+            for (int k = 0; k < 3; ++k) {
+                if (s[k] == 0) {
+                    const int p = RecordBoundaryPoint(xi, yi, k, false, xFirst, axis);
+                    if (p >= 0) addDistinct(p);
+                }
+                if (s[k] * s[(k + 1) % 3] < 0) {
+                    const int p = RecordBoundaryPoint(xi, yi, k, true, xFirst, axis);
+                    if (p >= 0) addDistinct(p);
+                }
+            }
+        };
+        boundary(i1, i2, s1, true);
+        boundary(i2, i1, s2, false);
+        if (foundCount == 0) return;
+        Note(i2);
+        Note(i1);
+        if (foundCount >= 2) {
+            triangles[static_cast<size_t>(i1)].constraints.emplace_back(found[0], found[1]);
+            triangles[static_cast<size_t>(i1)].constraintOthers.push_back(i2);
+            triangles[static_cast<size_t>(i2)].constraints.emplace_back(found[0], found[1]);
+            triangles[static_cast<size_t>(i2)].constraintOthers.push_back(i1);
+        }
+    }
+
+    // Two triangles of one plane give no cut; each is the other's partner,
+    // against which its pieces are sorted by their facing.
+    void TestCoplanarPair(int i1, int i2) {
+        triangles[static_cast<size_t>(i1)].partners.push_back(i2);
+        triangles[static_cast<size_t>(i2)].partners.push_back(i1);
+    }
+
+    // Lists the triangles to rebuild: those the other group meets, and every
+    // triangle of a group along an edge that holds points.
+    void ListCutTriangles() {
+        auto hasEdgePoint = [&](const STriangle& t) {
+            for (int k = 0; k < 3; ++k) {
+                const SEdge& e = edges[static_cast<size_t>(t.e[k])];
+                const int a = VertexPoint(Find(e.a)), b = VertexPoint(Find(e.b));
+                for (int p : e.points) {
+                    const int r = Resolve(p);
+                    if (r == a || r == b) continue;
+                    // A corner at an end's place (another corner there) is that end.
+                    const int v = points[static_cast<size_t>(r)].vertex;
+                    if (v >= 0 && (SamePlace(v, e.a) || SamePlace(v, e.b))) continue;
+                    return true;
+                }
+            }
+            return false;
+        };
+        auto list = [&](int t) {
+            STriangle& s = triangles[static_cast<size_t>(t)];
+            if (s.listed || s.sign == 0) return;
+            s.listed = true;
+            cut.push_back(t);
+        };
+        // A triangle met only at a corner of its own is rebuilt as itself.
+        for (int t : noted) list(t);
+        // The edges holding points (those TriangleId adds below hold none).
+        // Each one's first end, its list and the triangles in that lie spread
+        // over the model: asked for some edges ahead, a step nearer than what
+        // each is reached through.
+        std::vector<size_t> withPoints;
+        for (size_t e = 0; e < edges.size(); ++e)
+            if (!edges[e].points.empty()) withPoints.push_back(e);
+        auto firstEnd = [&](size_t at) { return vertices[static_cast<size_t>(edges[withPoints[at]].a)].vertex; };
+        constexpr size_t kVertexLead = 8, kListLead = 4, kAroundLead = 2;
+        for (size_t at = 0; at < withPoints.size(); ++at) {
+            if (at + kVertexLead < withPoints.size()) __builtin_prefetch(firstEnd(at + kVertexLead));
+            if (at + kListLead < withPoints.size() && !firstEnd(at + kListLead)->triangles.IsEmpty())
+                __builtin_prefetch(&*firstEnd(at + kListLead)->triangles.begin());
+            if (at + kAroundLead < withPoints.size())
+                for (const CTriangle* n : firstEnd(at + kAroundLead)->triangles) __builtin_prefetch(n);
+            const size_t e = withPoints[at];
+            const int u = edges[e].a, v = edges[e].b;
+            const CGroup* group = edges[e].group;
+            // TriangleId adds to the tables (edges among them), never to the
+            // model: the vertices' lists stay as they are.
+            for (int w : CornersAtPlace(u, group))
+                for (CTriangle* n : vertices[static_cast<size_t>(w)].vertex->triangles) {
+                    if (n->group != group) continue;
+                    bool along = false;
+                    for (CVertex* corner : n->vertices) along = along || SamePlace(VertexId(corner), v);
+                    if (!along) continue;
+                    const int t = TriangleId(n);
+                    if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
+                }
+        }
+    }
+
+    // The corners of the group at corner u's place: those a tested
+    // triangle uses, and those that reach them through triangles of the
+    // group holding two of them (walls of no area, as a face extruded by
+    // zero length leaves); u first.
+    std::vector<int> CornersAtPlace(int u, const CGroup* group) {
+        std::vector<int> found = {u};
+        if (const auto others = othersAtPlace.find(PlaceOf(u, group)); others != othersAtPlace.end())
+            for (int w : others->second)
+                if (w != u) found.push_back(w);
+        for (size_t i = 0; i < found.size(); ++i)
+            for (const CTriangle* n : vertices[static_cast<size_t>(found[i])].vertex->triangles) {
+                if (n->group != group) continue;
+                for (CVertex* corner : n->vertices) {
+                    const int w = VertexId(corner);
+                    if (SamePlace(w, u) && std::find(found.begin(), found.end(), w) == found.end()) found.push_back(w);
+                }
+            }
+        return found;
+    }
+};
