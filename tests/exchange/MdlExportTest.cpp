@@ -302,8 +302,9 @@ TEST_F(MdlExportTest, CompilerIsStartedWithItsArgumentsInTheChosenFolder) {
     fs::create_directories(folder);
     ASSERT_TRUE(ExportStudioModel(doc, folder + "/monster.mdl"));
     EXPECT_TRUE(host.host.messages.empty());
-    // The compiler runs on its own; its record appears when it is done.
-    for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // The compiler runs on its own; its record appears when it is done (a
+    // minute at the most, for a machine whose cores are shared).
+    for (int i = 0; i < 2400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(fs::exists(record));
     EXPECT_EQ(Text(record), fs::canonical(folder).string() + "\n" + compiler + "\nmonster.mdl.qc\n");
     EXPECT_FALSE(fs::exists(folder + "/pwned"));
