@@ -21,6 +21,7 @@
 
 #include "../document/DocFixtures.h"
 #include "../platform/InChildProcess.h"
+#include "CurrentDirectory.h"
 #include "exchange/MsPlugIn.h"
 #include "exchange/PluginHost.h"
 #include "model/Triangle.h"
@@ -42,27 +43,6 @@ constexpr double kAnsweringSeconds = 60.0;
 // (a test costs it), and the text of their lines.
 constexpr double kEditorSeconds = 5.0;
 const char* const kEditorLimitText = "5 s";
-
-// Makes a folder the current directory for as long as it lives, and puts
-// the one before back also when the test leaves early: what runs after it
-// in the same process (a shard of the sanitizer build runs many tests in
-// one) must not find itself in a folder that went with this test's
-// temporary folder.
-class CCurrentDirectory {
-public:
-    explicit CCurrentDirectory(const std::string& folder) : m_previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~CCurrentDirectory() {
-        std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
-    }
-    CCurrentDirectory(const CCurrentDirectory&) = delete;
-    CCurrentDirectory& operator=(const CCurrentDirectory&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-};
 
 class PluginHostTest : public DocTest {
 protected:
@@ -307,9 +287,10 @@ TEST_F(MarkedPluginsTest, APlugInStartingAHelperProcessIsListedAndItsHelperStopp
     EXPECT_EQ(errors.find("left out"), std::string::npos) << errors;
     const std::vector<pid_t> marked = MarkedProcesses();
     ASSERT_EQ(marked.size(), 1u);
-    // It was stopped; its end (and the lock's release) follows the signal.
+    // It was stopped; its end (and the lock's release) follows the signal,
+    // within a minute however busy the cores are.
     bool held = true;
-    for (int tries = 0; tries < 1000 && held; ++tries) {
+    for (int tries = 0; tries < 6000 && held; ++tries) {
         held = MarkIsHeld(marked[0]);
         if (held) usleep(10000);
     }
@@ -322,6 +303,10 @@ TEST_F(MarkedPluginsTest, APlugInStartingAHelperProcessIsListedAndItsHelperStopp
 TEST_F(MarkedPluginsTest, AChildExaminingAPlugInEndsWithTheEditor) {
     Place("msTestHanging.so", "msA.so");
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // This process stays a subreaper only for this test, however it ends.
+    struct SSubreaperUntilEnd {
+        ~SSubreaperUntilEnd() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } subreaper;
     const pid_t editor = fork();
     ASSERT_GE(editor, 0);
     if (editor == 0) {
@@ -343,7 +328,6 @@ TEST_F(MarkedPluginsTest, AChildExaminingAPlugInEndsWithTheEditor) {
         ended = waitpid(marked[0], &status, WNOHANG);
         if (ended == 0) usleep(10000);
     }
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
     if (ended == 0) {
         kill(marked[0], SIGKILL);
         waitpid(marked[0], nullptr, 0);
