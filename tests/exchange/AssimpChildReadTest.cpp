@@ -132,7 +132,10 @@ TEST_F(AssimpChildReadTest, ARunawayReadEndsAtTheMemoryLimitWithAMessage) {
     doctest::AddCube(doc, "cube");
     doc.SaveState("cube");
     const int steps = doc.history.GetSize();
-    SetAssimpReadLimits({60.0, 64ull << 20});
+    // The memory limit ends it in about a second and a half of its own
+    // work; the time limit is far beyond that, as on cores shared with the
+    // rest of the suite that second can take a minute of the clock.
+    SetAssimpReadLimits({240.0, 64ull << 20});
     ImportCollada(Write("chain.dae", colladatest::InstanceNodeChain(18)));
     ASSERT_EQ(host->messages.size(), 1u);
     EXPECT_EQ(host->messages[0].text, "The file could not be read: the library needed more than 64 MB of memory.");

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../document/DocFixtures.h"
+#include "CurrentDirectory.h"
 #include "MiniStudioModel.h"
 #include "exchange/ExchangeFrame.h"
 #include "exchange/HalfLifeBindData.h"
@@ -300,14 +301,21 @@ TEST_F(MdlExportTest, CompilerIsStartedWithItsArgumentsInTheChosenFolder) {
     ASSERT_EQ(chmod(compiler.c_str(), 0755), 0);
     const std::string folder = TempPath("out it's \"q\"; $(touch pwned)");
     fs::create_directories(folder);
+    // The editor's current directory, where a shell would run the command
+    // in the folder's name: this test's own, not the build folder that
+    // every test process shares.
+    const std::string current = TempPath("current");
+    fs::create_directories(current);
+    const CCurrentDirectory inside(current);
     ASSERT_TRUE(ExportStudioModel(doc, folder + "/monster.mdl"));
     EXPECT_TRUE(host.host.messages.empty());
-    // The compiler runs on its own; its record appears when it is done.
-    for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // The compiler runs on its own; its record appears when it is done (a
+    // minute at the most, for a machine whose cores are shared).
+    for (int i = 0; i < 2400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(fs::exists(record));
     EXPECT_EQ(Text(record), fs::canonical(folder).string() + "\n" + compiler + "\nmonster.mdl.qc\n");
     EXPECT_FALSE(fs::exists(folder + "/pwned"));
-    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(current + "/pwned"));
     EXPECT_TRUE(fs::exists(folder + "/monster.mdl.qc"));
 }
 

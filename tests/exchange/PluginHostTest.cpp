@@ -21,6 +21,7 @@
 
 #include "../document/DocFixtures.h"
 #include "../platform/InChildProcess.h"
+#include "CurrentDirectory.h"
 #include "exchange/MsPlugIn.h"
 #include "exchange/PluginHost.h"
 #include "model/Triangle.h"
@@ -32,15 +33,37 @@ const std::string kBuilt = ZELK_PLUGIN_DIR;
 // A shared object of the system that has nothing of the model library.
 const std::string kOtherLibrary = "/usr/lib/x86_64-linux-gnu/libz.so.1";
 
+// The time each plug-in gets to answer where every plug-in of the test
+// answers. One takes milliseconds, but on a machine whose cores are shared
+// (the suite's other tests and the plug-ins they start) its child may wait
+// seconds for them: whether it is listed must not depend on that. A plug-in
+// that answers ends its examination at once, whatever the limit.
+constexpr double kAnsweringSeconds = 60.0;
+// The editor's own limit, which the tests of plug-ins that never answer use
+// (a test costs it), and the text of their lines.
+constexpr double kEditorSeconds = 5.0;
+const char* const kEditorLimitText = "5 s";
+
 class PluginHostTest : public DocTest {
 protected:
     void SetUp() override {
         DocTest::SetUp();
-        // The editor's own limit, whatever an earlier test in this process
-        // (the fuzz seed replay, say) set it to.
-        SetPluginDiscoverySeconds(5.0);
+        // Whatever an earlier test in this process (the fuzz seed replay,
+        // say) set it to.
+        SetPluginDiscoverySeconds(kAnsweringSeconds);
         folder = TempPath("program");
         std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        // Whatever runs next in this process starts from the editor's limit.
+        SetPluginDiscoverySeconds(kEditorSeconds);
+        DocTest::TearDown();
+    }
+
+    // The line of a plug-in of the folder left out for want of an answer
+    // within the editor's limit.
+    std::string SilentLine(const std::string& name) const {
+        return "plug-in " + folder + "/" + name + " left out: it did not answer within " + kEditorLimitText + "\n";
     }
 
     // Places a built library in the scratch program folder under a name.
@@ -126,9 +149,11 @@ TEST_F(PluginHostTest, Discovery) {
         std::filesystem::create_directories(folder);
         if (c.library) PlaceLibrary();
         for (const auto& [built, name] : c.files) Place(built, name);
+        testing::internal::CaptureStderr();
         const SPluginDiscovery found = DiscoverPlugins(folder);
+        const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(found.libraryFound, c.library);
-        ASSERT_EQ(found.plugins.size(), c.expected.size());
+        ASSERT_EQ(found.plugins.size(), c.expected.size()) << errors;
         for (size_t i = 0; i < c.expected.size(); ++i) {
             EXPECT_EQ(found.plugins[i].dllName, c.expected[i].name);
             EXPECT_EQ(found.plugins[i].title, c.expected[i].title);
@@ -139,7 +164,7 @@ TEST_F(PluginHostTest, Discovery) {
 }
 
 TEST_F(PluginHostTest, PlugInsThatCrashOrHangWhenExaminedAreLeftOutAndTheRestFound) {
-    SetPluginDiscoverySeconds(1.0);
+    SetPluginDiscoverySeconds(kEditorSeconds);
     PlaceLibrary();
     Place("msTestCrashing.so", "msA.so");
     Place("msTestImport.so", "msB.so");
@@ -148,8 +173,7 @@ TEST_F(PluginHostTest, PlugInsThatCrashOrHangWhenExaminedAreLeftOutAndTheRestFou
     testing::internal::CaptureStderr();
     const SPluginDiscovery found = DiscoverPlugins(folder);
     const std::string errors = testing::internal::GetCapturedStderr();
-    SetPluginDiscoverySeconds(5.0);
-    ASSERT_EQ(found.plugins.size(), 2u);
+    ASSERT_EQ(found.plugins.size(), 2u) << errors;
     EXPECT_EQ(found.plugins[0].dllName, "msB.so");
     EXPECT_EQ(found.plugins[0].title, "Test Import...");
     EXPECT_EQ(found.plugins[0].command, ID_PLUGIN_FIRST);
@@ -157,8 +181,7 @@ TEST_F(PluginHostTest, PlugInsThatCrashOrHangWhenExaminedAreLeftOutAndTheRestFou
     EXPECT_EQ(found.plugins[1].command, ID_PLUGIN_FIRST + 1);
     EXPECT_NE(errors.find("plug-in " + folder + "/msA.so left out: it crashed when examined\n"), std::string::npos)
         << errors;
-    EXPECT_NE(errors.find("plug-in " + folder + "/msC.so left out: it did not answer within 1 s\n"), std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find(SilentLine("msC.so")), std::string::npos) << errors;
     // The usable ones stay silent, and the plug-in found still runs in this process.
     EXPECT_EQ(errors.find("msB.so"), std::string::npos);
     RunPluginCommand(folder, found.plugins[0], doc);
@@ -179,7 +202,6 @@ protected:
     void TearDown() override {
         unsetenv("ZELK_PLUGIN_MARKS");
         unsetenv("ZELK_PLUGIN_MARKED");
-        SetPluginDiscoverySeconds(5.0);
         PluginHostTest::TearDown();
     }
 
@@ -207,6 +229,7 @@ protected:
 // are alive beside it: found only when they are all examined at once, within
 // one deadline instead of one after another.
 TEST_F(MarkedPluginsTest, SilentPlugInsAreExaminedSideBySide) {
+    SetPluginDiscoverySeconds(kEditorSeconds);
     setenv("ZELK_PLUGIN_MARKED", "3", 1);
     for (const char* name : {"msA.so", "msB.so", "msC.so"}) Place("msTestHanging.so", name);
     Place("msTestSideBySide.so", "msD.so");
@@ -217,9 +240,7 @@ TEST_F(MarkedPluginsTest, SilentPlugInsAreExaminedSideBySide) {
     EXPECT_EQ(found.plugins[0].dllName, "msD.so");
     EXPECT_EQ(found.plugins[0].title, "Side By Side Import...");
     for (const char* name : {"msA.so", "msB.so", "msC.so"})
-        EXPECT_NE(errors.find("plug-in " + folder + "/" + name + " left out: it did not answer within 5 s\n"),
-                  std::string::npos)
-            << errors;
+        EXPECT_NE(errors.find(SilentLine(name)), std::string::npos) << errors;
     // Every child has ended by the time discovery returns.
     const std::vector<pid_t> marked = MarkedProcesses();
     EXPECT_EQ(marked.size(), 3u);
@@ -230,7 +251,7 @@ TEST_F(MarkedPluginsTest, SilentPlugInsAreExaminedSideBySide) {
 // examined, however they sort: all of them together cost the one deadline,
 // and the real one sorting last is found.
 TEST_F(MarkedPluginsTest, EveryPlugInIsExaminedBesideManyThatNeverAnswer) {
-    SetPluginDiscoverySeconds(2.0);
+    SetPluginDiscoverySeconds(kEditorSeconds);
     std::vector<std::string> silent;
     for (char name = 'A'; name <= 'T'; ++name) silent.push_back(std::string("ms") + name + ".so");
     for (const std::string& name : silent) Place("msTestHanging.so", name);
@@ -241,10 +262,7 @@ TEST_F(MarkedPluginsTest, EveryPlugInIsExaminedBesideManyThatNeverAnswer) {
     ASSERT_EQ(found.plugins.size(), 1u) << errors;
     EXPECT_EQ(found.plugins[0].dllName, "msZ.so");
     EXPECT_EQ(found.plugins[0].title, "Test Import...");
-    for (const std::string& name : silent)
-        EXPECT_NE(errors.find("plug-in " + folder + "/" + name + " left out: it did not answer within 2 s\n"),
-                  std::string::npos)
-            << errors;
+    for (const std::string& name : silent) EXPECT_NE(errors.find(SilentLine(name)), std::string::npos) << errors;
     // Every child that got as far as its mark has ended (on a slow machine
     // a child may be stopped at the deadline before it leaves one).
     const std::vector<pid_t> marked = MarkedProcesses();
@@ -269,9 +287,10 @@ TEST_F(MarkedPluginsTest, APlugInStartingAHelperProcessIsListedAndItsHelperStopp
     EXPECT_EQ(errors.find("left out"), std::string::npos) << errors;
     const std::vector<pid_t> marked = MarkedProcesses();
     ASSERT_EQ(marked.size(), 1u);
-    // It was stopped; its end (and the lock's release) follows the signal.
+    // It was stopped; its end (and the lock's release) follows the signal,
+    // within a minute however busy the cores are.
     bool held = true;
-    for (int tries = 0; tries < 1000 && held; ++tries) {
+    for (int tries = 0; tries < 6000 && held; ++tries) {
         held = MarkIsHeld(marked[0]);
         if (held) usleep(10000);
     }
@@ -284,6 +303,10 @@ TEST_F(MarkedPluginsTest, APlugInStartingAHelperProcessIsListedAndItsHelperStopp
 TEST_F(MarkedPluginsTest, AChildExaminingAPlugInEndsWithTheEditor) {
     Place("msTestHanging.so", "msA.so");
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // This process stays a subreaper only for this test, however it ends.
+    struct SSubreaperUntilEnd {
+        ~SSubreaperUntilEnd() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } subreaper;
     const pid_t editor = fork();
     ASSERT_GE(editor, 0);
     if (editor == 0) {
@@ -305,7 +328,6 @@ TEST_F(MarkedPluginsTest, AChildExaminingAPlugInEndsWithTheEditor) {
         ended = waitpid(marked[0], &status, WNOHANG);
         if (ended == 0) usleep(10000);
     }
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
     if (ended == 0) {
         kill(marked[0], SIGKILL);
         waitpid(marked[0], nullptr, 0);
@@ -414,9 +436,7 @@ protected:
                       std::string::npos)
                 << name;
         for (const std::string& name : placed.silent)
-            EXPECT_NE(errors.find("plug-in " + folder + "/" + name + " left out: it did not answer within 5 s\n"),
-                      std::string::npos)
-                << name;
+            EXPECT_NE(errors.find(SilentLine(name)), std::string::npos) << name;
         size_t lines = 0;
         for (size_t at = errors.find("left out"); at != std::string::npos; at = errors.find("left out", at + 1))
             ++lines;
@@ -429,6 +449,8 @@ protected:
     // more descriptors (as a windowed editor holds for its display
     // connection, graphics driver and fonts).
     void DiscoverMany(size_t count, size_t crashEvery, size_t silentEvery, rlim_t files = 0, int held = 0) {
+        // Silent ones are left out at the editor's own limit.
+        if (silentEvery > 0) SetPluginDiscoverySeconds(kEditorSeconds);
         const SManyPlugins placed = PlaceMany(count, crashEvery, silentEvery);
         SPluginDiscovery found;
         std::string errors;
@@ -498,12 +520,17 @@ TEST_F(PluginHostTest, FilesThatAreNoLibrariesAndTheCurrentFolderAreIgnored) {
     const std::string elsewhere = TempPath("cwd");
     std::filesystem::create_directories(elsewhere);
     std::filesystem::create_symlink(kBuilt + "/msTestExport.so", elsewhere + "/msHere.so");
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(elsewhere);
-    const SPluginDiscovery found = DiscoverPlugins(folder);
-    std::filesystem::current_path(previous);
-    ASSERT_EQ(found.plugins.size(), 1u);
+    testing::internal::CaptureStderr();
+    SPluginDiscovery found;
+    {
+        const CCurrentDirectory inside(elsewhere);
+        found = DiscoverPlugins(folder);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(found.plugins.size(), 1u) << errors;
     EXPECT_EQ(found.plugins[0].dllName, "msReal.so");
+    // Left out quietly: a file that does not load is no plug-in.
+    EXPECT_EQ(errors.find("left out"), std::string::npos) << errors;
 }
 
 // --- export --------------------------------------------------------------------------
