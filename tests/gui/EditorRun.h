@@ -153,6 +153,8 @@ protected:
     }
 
     void Kill() {
+        // Not started, or already ended: kill(-1) would signal every process.
+        if (pid <= 0) return;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         pid = -1;

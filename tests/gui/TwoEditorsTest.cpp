@@ -64,6 +64,8 @@ protected:
     }
 
     void KillEditor(pid_t& editor) {
+        // Not started, or already ended: kill(-1) would signal every process.
+        if (editor <= 0) return;
         kill(editor, SIGKILL);
         waitpid(editor, nullptr, 0);
         editor = -1;

@@ -26,7 +26,9 @@ protected:
     }
     void TearDown() override {
         ReleaseEditorSlot();
+        // Only children that were started: kill(-1) would signal every process.
         for (pid_t child : children) {
+            if (child <= 0) continue;
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
@@ -39,6 +41,7 @@ protected:
         int channel[2];
         EXPECT_EQ(pipe(channel), 0);
         const pid_t child = fork();
+        EXPECT_GE(child, 0) << "fork failed";
         if (child == 0) {
             close(channel[0]);
             const char report[2] = {static_cast<char>(ClaimEditorSlot(folder) ? 1 : 0),
@@ -59,7 +62,9 @@ protected:
     }
 
     void KillOtherEditors() {
+        // Only children that were started: kill(-1) would signal every process.
         for (pid_t child : children) {
+            if (child <= 0) continue;
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
