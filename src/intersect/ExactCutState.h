@@ -158,7 +158,8 @@ struct CExactCut::SState {
     // Corners of one group in a triangle of the other, onto its edge.
     std::set<std::pair<const CVertex*, const CTriangle*>> snappedCorners, sliverCorners;
     // Corners of the two groups a float step apart that a cut made one
-    // vertex (JoinNear), as (the corner joined, the corner standing for it).
+    // vertex (JoinNear) or found on places of their own in one triangle's
+    // pieces (NoteNearCorners), as (the corner joined, the corner standing for it).
     // A cut made again puts each joined corner on its standing corner's
     // place from the start (joinedNear), so that every test of the cut sees
     // them as one place: a point on an edge through the standing corner is
@@ -557,6 +558,28 @@ struct CExactCut::SState {
     SPairSnap PairSnapOf(int e, int f) const { return std::minmax(EdgeName(e), EdgeName(f)); }
     bool IsSnappedPair(int e, int f) const { return !snappedPairs.empty() && snappedPairs.count(PairSnapOf(e, f)) > 0; }
 
+    // Of the points of triangle ti, once placed: a corner of the other group
+    // (or a cut point placed on such a corner) that lies within the reach of
+    // rounding of one of ti's corners, yet on a place of its own. The two
+    // would be written as two vertices a float step apart, the one in some
+    // triangles, the other in the rest, and the inside and outside would not
+    // close around them: a cut made again joins them into one vertex from
+    // the start (nearJoins), the earlier standing for both, as in Union.
+    void NoteNearCorners(int ti, const std::vector<int>& of) {
+        const STriangle& t = triangles[static_cast<size_t>(ti)];
+        for (int p : of) {
+            const int f = points[static_cast<size_t>(p)].final;
+            const SPoint& point = points[static_cast<size_t>(f >= 0 ? f : p)];
+            const int v = point.vertex;
+            if (v < 0 || v == Find(t.v[0]) || v == Find(t.v[1]) || v == Find(t.v[2])) continue;
+            const int corner = NearCorner(point.p, t);
+            if (corner < 0 || Find(corner) == Find(v) || SamePlace(corner, v)) continue;
+            const int kept = std::min(Find(v), Find(corner)), gone = std::max(Find(v), Find(corner));
+            const std::pair<const CVertex*, const CVertex*> join(vertices[static_cast<size_t>(gone)].vertex,
+                                                                 vertices[static_cast<size_t>(kept)].vertex);
+            if (std::find(nearJoins.begin(), nearJoins.end(), join) == nearJoins.end()) nearJoins.push_back(join);
+        }
+    }
     // Of the points of triangle ti (those of its pieces): the corners of the
     // other group in it and its crossings that lie within the reach of
     // rounding of one of its edges, and the

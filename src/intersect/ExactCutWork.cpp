@@ -679,6 +679,10 @@ struct CExactCut::SState::SCutWork {
                 return false;
             }
             ListCutEdges(n);
+            // Only in a cut made again (crossings taken onto edges): a sound
+            // first cut keeps corners a float step apart where they are (a box
+            // leaning a float step on another is cut, not set onto it).
+            if (s.Snapping()) s.NoteNearCorners(s.cut[n], locals[n].global);
         }
         return true;
     }
