@@ -385,49 +385,46 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
     return (a == 1) + (b == 1) + (c == 1) > (a == 0) + (b == 0) + (c == 0);
 }
 
+// The answer of tester for a point just off the triangle, in front of it
+// (side 1) or behind it (side -1), taken from its sample points in turn
+// until a probe does not graze; -1 when every one grazes or the triangle has
+// no area. floatStep: the gap between the model's floats where it stands,
+// in the frame the pieces lie in. A piece's corners were rounded to those
+// floats (and some re-rounded a float or two further), so it lies up to a
+// few such steps off its triangle's plane: the point is taken farther off.
+int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double floatStep) {
+    // Far above the float steps of a model 2 to 4 units large near the
+    // origin, far below its thin parts; farther where the model's floats lie
+    // farther apart.
+    constexpr float kNearOff = 1e-5f;
+    constexpr double kStepsOff = 8;
+    const float off = std::max(kNearOff, static_cast<float>(kStepsOff * floatStep));
+    const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
+    const float length = normal.Length();
+    if (!(length > 0)) return -1;
+    for (const CVector3& direction : {kProbe, kProbeAside})
+        for (int sample = 0; sample < 4; ++sample) {
+            const int inside =
+                tester.IsPointInside(SamplePoint(t, sample) + normal * (static_cast<float>(side) * off / length), direction);
+            if (inside >= 0) return inside;
+        }
+    return -1;
+}
+
 // Whether a piece of a closed group bounds the group's volume: a point just
 // in front of it lies where the group's winding number is zero. One of a
 // closed shape nested in another that faces the same way does not (the
 // volume lies on both sides of it): inside the other group it is no part of
 // what lies inside, and it stays with the rest of its shape outside.
-// floatStep: the gap between the model's floats where it stands, in the
-// frame the pieces lie in. A piece's corners were rounded to those floats
-// (and some re-rounded a float or two further), so it lies up to a few such
-// steps off its triangle's plane: the point is taken farther in front.
 bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep) {
-    // Far above the float steps of a model 2 to 4 units large near the
-    // origin, far below its thin parts; farther where the model's floats lie
-    // farther apart.
-    constexpr float kNearFront = 1e-5f;
-    constexpr double kStepsInFront = 8;
-    const float front = std::max(kNearFront, static_cast<float>(kStepsInFront * floatStep));
-    const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
-    const float length = normal.Length();
-    if (!(length > 0)) return true;
-    for (const CVector3& direction : {kProbe, kProbeAside})
-        for (int sample = 0; sample < 4; ++sample) {
-            const int inside = own.IsPointInside(SamplePoint(t, sample) + normal * (front / length), direction);
-            if (inside >= 0) return own.LastWinding() == 0 || !own.Closed();
-        }
-    return true;
+    if (ProbeOffTriangle(t, 1, own, floatStep) < 0) return true;
+    return own.LastWinding() == 0 || !own.Closed();
 }
 
 // Whether a point just behind the triangle (where its own volume lies) lies
-// inside the other group (own: its tester); false where every probe grazes.
-// As far behind as BoundsOwnVolume looks in front.
+// inside the other group; false where every probe grazes.
 bool BehindIsInside(const CTriangle* t, CInsideTester& other, double floatStep) {
-    constexpr float kNearBehind = 1e-5f;
-    constexpr double kStepsBehind = 8;
-    const float behind = std::max(kNearBehind, static_cast<float>(kStepsBehind * floatStep));
-    const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
-    const float length = normal.Length();
-    if (!(length > 0)) return false;
-    for (const CVector3& direction : {kProbe, kProbeAside})
-        for (int sample = 0; sample < 4; ++sample) {
-            const int inside = other.IsPointInside(SamplePoint(t, sample) - normal * (behind / length), direction);
-            if (inside >= 0) return inside == 1;
-        }
-    return false;
+    return ProbeOffTriangle(t, -1, other, floatStep) == 1;
 }
 
 // The triangles of one cut group to sort against the other group's surface,
