@@ -388,8 +388,9 @@ TEST_F(ConvexHullOfShapes, EveryToolShapeAtAnySizeAndPlaceInAnyOrderGetsItsWhole
         shape.view = pick(0, 2);
         SCOPED_TRACE(shape.Name());
         ASSERT_NE(Make(shape), "");
+        const int steps = driver.UndoSteps();
         EXPECT_EQ(Wrap(), "") << "in the tool's order";
-        driver.Undo();
+        while (driver.UndoSteps() > steps) driver.Undo();
         EXPECT_EQ(Wrap(&random), "") << "shuffled";
     }
 }
@@ -435,6 +436,47 @@ TEST_F(ConvexHullTest, AHundredThousandVerticesOnASphereAreWrappedWhole) {
     EXPECT_EQ(concave, 0);
 }
 
+// Points snapped to a coarse grid lie in many rows and planes and on one
+// another; their hull is whole at every size and far out, in any order.
+TEST_F(ConvexHullTest, GridSnappedPointsGetTheirWholeHull) {
+    std::mt19937 random(41);
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const float steps[] = {0.01f, 0.25f, 1.0f, 100.0f};
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        const float step = steps[pick(0, 3)];
+        const CVector3 at(pick(0, 1) * 3000.0f, pick(-1, 1) * 3000.0f, 0.5f);
+        const int cells = pick(1, 4);
+        std::vector<CVector3> points;
+        while (points.size() < 4 || (points.size() < 40 && pick(0, 9) > 0)) {
+            const CVector3 p = at + CVector3(pick(0, cells), pick(0, cells), pick(0, cells)) * step;
+            AddVertexAt(doc, p.x, p.y, p.z);
+            points.push_back(p);
+        }
+        doc.SelectAll();
+        host->messages.clear();
+
+        doc.OnEditConvexHull();
+
+        SCOPED_TRACE(std::to_string(points.size()) + " points, step " + std::to_string(step) + ", case " +
+                     std::to_string(i));
+        if (!host->messages.empty()) {
+            // Refused only when they lie on one plane, within the rounding
+            // of float coordinates some 3000 units out.
+            EXPECT_EQ(host->messages[0].text, "All vertices are on same plane");
+            const CVector3 a = points[0];
+            CVector3 normal;
+            for (const CVector3& b : points)
+                for (const CVector3& c : points)
+                    if (normal.IsZero()) normal = (b - a).Cross(c - a);
+            normal.Normalize();
+            for (const CVector3& p : points) EXPECT_LE(std::fabs(normal.Dot(p - a)), 2e-3f);
+            continue;
+        }
+        EXPECT_EQ(HullFaults(*LastGroup(doc), points), "");
+    }
+}
+
 // Selections lying on one plane, a line or a point, as laid out in floats,
 // are refused with the message and leave the saved file as it was.
 TEST_F(ConvexHullTest, FlatSelectionsAreRefusedAndLeaveTheFileByteForByte) {
@@ -448,11 +490,14 @@ TEST_F(ConvexHullTest, FlatSelectionsAreRefusedAndLeaveTheFileByteForByte) {
         {"one point four times", {CVector3(1, 2, 3), CVector3(1, 2, 3), CVector3(1, 2, 3), CVector3(1, 2, 3)}},
         {"a tilted grid far out", {}},
     };
-    // A 6 x 6 grid on a slanted plane 3000 units out, each point rounded to floats.
+    // A 6 x 6 grid on a slanted plane 3000 units out, each point rounded to
+    // floats, listed in a shuffled order.
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
             cases.back().points.push_back(CVector3(3000.3f + 0.6f * 1.7f * i, -2000.1f + 0.8f * 1.7f * i + 0.6f * 1.7f * j,
                                                    1500.7f + 0.8f * 1.7f * j));
+    std::mt19937 random(5);
+    std::shuffle(cases.back().points.begin(), cases.back().points.end(), random);
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(doc.OnNewDocument());
