@@ -410,7 +410,7 @@ SConvexHull BuildConvexHull(const std::vector<CVector3>& points) {
         candidates.clear();
         for (size_t i = 0; i < points.size(); ++i)
             if (corner[i] && !redundant[i]) candidates.push_back(static_cast<int>(i));
-        if (std::count(corner.begin(), corner.end(), true) == static_cast<long>(candidates.size())) break;
+        if (std::count(corner.begin(), corner.end(), true) == static_cast<std::ptrdiff_t>(candidates.size())) break;
         SConvexHull again = builder.Run(candidates);
         if (again.status != SConvexHull::EStatus::Complete) break;
         hull = std::move(again);

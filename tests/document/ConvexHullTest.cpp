@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <unordered_map>
 
 #include "../tools/ToolDriver.h"
 #include "MeshEditFixtures.h"
@@ -133,6 +134,13 @@ TEST_F(ConvexHullTest, RefusedHullsShowTheirMessageAndLeaveTheModelAlone) {
 
 // --- The hulls of what the shape tools make ----------------------------------------------------
 
+// Directed edges as keys of hash maps.
+struct SHullEdgeHash {
+    size_t operator()(const std::pair<const CVertex*, const CVertex*>& e) const {
+        return std::hash<const void*>()(e.first) * 31u + std::hash<const void*>()(e.second);
+    }
+};
+
 // What keeps hull from being the convex hull of points, as text ("" when
 // nothing does): every edge used once each way, no face of (nearly) no area
 // for the points' extent, every point behind or on every face's plane within
@@ -161,7 +169,7 @@ std::string HullFaults(const CGroup& hull, const std::vector<CVector3>& points) 
     const double count = static_cast<double>(points.size());
     const SD middle{sum.x / count, sum.y / count, sum.z / count};
 
-    std::map<std::pair<const CVertex*, const CVertex*>, int> uses;
+    std::unordered_map<std::pair<const CVertex*, const CVertex*>, int, SHullEdgeHash> uses;
     int flat = 0;
     int outside = 0;
     double worst = 0.0;
@@ -416,7 +424,7 @@ TEST_F(ConvexHullTest, AHundredThousandVerticesOnASphereAreWrappedWhole) {
     // Closed, no flat face, facing outward, holding the sample; a sphere's
     // count (V - E + F = 2); convex at every edge; nearly every vertex a corner.
     EXPECT_EQ(HullFaults(*hull, sample), "");
-    std::map<std::pair<const CVertex*, const CVertex*>, const CTriangle*> edges;
+    std::unordered_map<std::pair<const CVertex*, const CVertex*>, const CTriangle*, SHullEdgeHash> edges;
     for (const CTriangle* t : hull->triangles)
         for (int k = 0; k < 3; ++k) edges.insert({{t->vertices[k], t->vertices[(k + 1) % 3]}, t});
     const int corners = doc.selectedVertices.GetSize();
