@@ -115,10 +115,11 @@ public:
 
     // The corners of hull that lie within the tolerance of the hull of the
     // others: every face around the corner lies on one plane, or the corner
-    // lies on the segment between two of its neighbours. A point taken in
-    // early can end so: in the middle of a row or a grid whose outer points
-    // came later.
-    std::vector<bool> RedundantCorners(const SConvexHull& hull) const {
+    // lies on the segment between two of its neighbours (asked of corners
+    // with up to 64 neighbours, so a fan's middle costs no more than its
+    // size). A point taken in early can end so: in the middle of a row or a
+    // grid whose outer points came later.
+    std::vector<bool> RedundantCorners(const SConvexHull& hull) {
         std::vector<std::vector<int>> star(m_points.size());
         for (size_t f = 0; f < hull.faces.size(); ++f)
             for (int corner : hull.faces[f]) star[static_cast<size_t>(corner)].push_back(static_cast<int>(f));
@@ -126,14 +127,18 @@ public:
         std::vector<int> ring;
         for (size_t v = 0; v < m_points.size(); ++v) {
             if (star[v].empty()) continue;
+            ++m_stamp;
             ring.clear();
             SPoint normal;
             double largest = -1.0;
             for (int f : star[v]) {
                 const std::array<int, 3>& face = hull.faces[static_cast<size_t>(f)];
-                for (int corner : face)
-                    if (corner != static_cast<int>(v) && std::find(ring.begin(), ring.end(), corner) == ring.end())
-                        ring.push_back(corner);
+                for (int corner : face) {
+                    const size_t c = static_cast<size_t>(corner);
+                    if (c == v || m_vertexStamp[c] == m_stamp) continue;
+                    m_vertexStamp[c] = m_stamp;
+                    ring.push_back(corner);
+                }
                 const SPoint n = Cross(P(face[1]) - P(face[0]), P(face[2]) - P(face[0]));
                 const double area = Length(n);
                 if (area > largest) largest = area, normal = n * (1.0 / area);
@@ -142,7 +147,7 @@ public:
             bool flat = true;
             for (int u : ring) flat = flat && std::fabs(Dot(normal, P(u) - at)) <= m_tolerance;
             bool between = false;
-            for (size_t i = 0; i < ring.size() && !flat && !between; ++i)
+            for (size_t i = 0; i < ring.size() && ring.size() <= 64 && !flat && !between; ++i)
                 for (size_t j = i + 1; j < ring.size() && !between; ++j) {
                     const SPoint a = P(ring[i]);
                     const SPoint d = P(ring[j]) - a;
