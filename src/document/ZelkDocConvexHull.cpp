@@ -228,19 +228,26 @@ private:
         const SPoint direction = along * (1.0 / length);
         const SPoint middle = (P(corner[0]) + P(corner[1])) * 0.5;
 
-        corner[2] = Outermost(
-            nullptr, [&](int i) { return Length(Cross(direction, P(i) - P(corner[0]))); }, middle, m_tolerance,
-            farthest);
+        // The window leaves out points nearer than the tolerance, so the
+        // corner found is farther than that.
+        auto fromLine = [&](int i) { return Length(Cross(direction, P(i) - P(corner[0]))); };
+        Outermost(nullptr, fromLine, middle, 0.0, farthest);
         if (!(farthest > m_tolerance)) return false;  // one line
+        corner[2] = Outermost(nullptr, fromLine, middle, Window(farthest), farthest);
 
         const SPoint n = Cross(P(corner[1]) - P(corner[0]), P(corner[2]) - P(corner[0]));
         const SPoint normal = n * (1.0 / Length(n));
         const SPoint centre = (P(corner[0]) + P(corner[1]) + P(corner[2])) * (1.0 / 3.0);
-        corner[3] = Outermost(
-            nullptr, [&](int i) { return std::fabs(Dot(normal, P(i) - P(corner[0]))); }, centre, m_tolerance,
-            farthest);
-        return farthest > m_tolerance;  // else one plane
+        auto fromPlane = [&](int i) { return std::fabs(Dot(normal, P(i) - P(corner[0]))); };
+        Outermost(nullptr, fromPlane, centre, 0.0, farthest);
+        if (!(farthest > m_tolerance)) return false;  // one plane
+        corner[3] = Outermost(nullptr, fromPlane, centre, Window(farthest), farthest);
+        return true;
     }
+
+    // The window of Outermost for a distance whose largest value is
+    // farthest (above the tolerance): the tolerance, but keeping clear of it.
+    double Window(double farthest) const { return std::min(m_tolerance, 0.5 * (farthest - m_tolerance)); }
 
     int AddFace(int a, int b, int c) {
         SFace face;
