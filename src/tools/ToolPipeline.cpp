@@ -309,10 +309,6 @@ void CToolPipeline::RebuildGrid() {
     std::vector<CVector3> sec;
     sec.reserve(static_cast<size_t>(sCount));
     for (const CVertex* point : m_section) sec.push_back(point->GetPosition());
-    auto turnAll = [&](const CVector3& n, float radians) {
-        if (radians == 0.0f) return;
-        for (CVector3& p : sec) p = RotateAbout(p, n, radians);
-    };
     // The corner of the clicked path: its angle and turn axis.
     auto pathCorner = [&](int i, float& theta, CVector3& n) {
         const CVector3 in = Unit(P(i + 1) - P(i)), out = Unit(P(i + 2) - P(i + 1));
@@ -320,12 +316,19 @@ void CToolPipeline::RebuildGrid() {
         n = TurnAxis(in, out);
     };
 
-    m_grid.assign(static_cast<size_t>(f), {});
+    // The rows are worked out first (each ring's offsets from its path point
+    // and the normal of its plane), then kept apart at the bends, then built.
+    std::vector<std::vector<CVector3>> rings(static_cast<size_t>(f));
+    std::vector<CVector3> planes(static_cast<size_t>(f));
+    CVector3 plane;
     auto place = [&](int g) {
-        std::vector<CVertex*>& row = m_grid[static_cast<size_t>(g)];
-        row.reserve(static_cast<size_t>(sCount));
-        const CVector3 at = F(g);
-        for (const CVector3& p : sec) row.push_back(new CVertex(at.x + p.x, at.y + p.y, at.z + p.z, false));
+        rings[static_cast<size_t>(g)] = sec;
+        planes[static_cast<size_t>(g)] = plane;
+    };
+    auto turnAll = [&](const CVector3& n, float radians) {
+        if (radians == 0.0f) return;
+        for (CVector3& p : sec) p = RotateAbout(p, n, radians);
+        plane = RotateAbout(plane, n, radians);
     };
 
     // Row 0: the section turned to face along the first segment.
@@ -334,11 +337,13 @@ void CToolPipeline::RebuildGrid() {
     DirectionToAngles(d.x, d.y, d.z, angles);
     CMatrix4 m;
     MakeRotationFromEuler(m, 0.0f, angles.y, angles.z);
-    for (CVector3& p : sec) {
+    auto orient = [&](const CVector3& p) {
         const CVector3 q(m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z, m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z,
                          m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z);
-        p = CVector3(q.x, q.z, q.y);
-    }
+        return CVector3(q.x, q.z, q.y);
+    };
+    for (CVector3& p : sec) p = orient(p);
+    plane = Unit(orient(CVector3(1, 0, 0)));
     place(0);
 
     for (int g = 1; g < f; ++g) {
@@ -370,8 +375,76 @@ void CToolPipeline::RebuildGrid() {
             turnAll(n, theta / 2.0f);
         }
     }
+    KeepRingsApart(rings, planes);
+
+    m_grid.assign(static_cast<size_t>(f), {});
+    for (int g = 0; g < f; ++g) {
+        std::vector<CVertex*>& row = m_grid[static_cast<size_t>(g)];
+        row.reserve(static_cast<size_t>(sCount));
+        const CVector3 at = F(g);
+        for (const CVector3& p : rings[static_cast<size_t>(g)])
+            row.push_back(new CVertex(at.x + p.x, at.y + p.y, at.z + p.z, false));
+    }
     if (m_closed && f >= 3)
         for (int i = 0; i < sCount; ++i) m_grid[0][i]->SetPosition(m_grid[f - 2][i]->GetPosition());
+}
+
+// Two neighbouring rings whose planes are not parallel meet in a line: the
+// bend's pivot. A ring reaching past that line on its inner side crosses its
+// neighbour, and the surface between them folds over (with a sharp bend or a
+// fillet arc tighter than the section, the rings even meet in one point).
+// Each ring of such a pair keeps its section short of the pivot: the part
+// beyond half the pivot's distance is pressed, in order, into the next
+// quarter of it. Rings that clear their pivots are left as they are.
+void CToolPipeline::KeepRingsApart(std::vector<std::vector<CVector3>>& rings,
+                                   const std::vector<CVector3>& planes) const {
+    const int f = static_cast<int>(rings.size());
+    auto F = [&](int g) { return m_filleted[static_cast<size_t>(g)]->GetPosition(); };
+    // The pairs in the order of the sweep; a closed path's row 0 is its
+    // row F - 2 again, and its last row is not kept.
+    std::vector<std::pair<int, int>> pairs;
+    if (m_closed && f >= 4) {
+        pairs.emplace_back(f - 2, 1);
+        for (int g = 2; g <= f - 2; ++g) pairs.emplace_back(g - 1, g);
+    } else {
+        for (int g = 1; g < f; ++g) pairs.emplace_back(g - 1, g);
+    }
+    constexpr float kPressFrom = 0.5f, kPressTo = 0.75f;
+    auto press = [&](std::vector<CVector3>& ring, const CVector3& towards, float distance) {
+        float reach = -1e30f;
+        for (const CVector3& p : ring) reach = std::max(reach, p.Dot(towards));
+        const float from = kPressFrom * distance, to = kPressTo * distance;
+        if (reach <= to) return;
+        const float factor = (to - from) / (reach - from);
+        for (CVector3& p : ring) {
+            const float q = p.Dot(towards);
+            if (q > from) p += towards * ((from + (q - from) * factor) - q);
+        }
+    };
+    // The line where the planes of rows a and b meet; each ring is kept on
+    // its own path point's side of it.
+    auto keepPair = [&](int a, int b) {
+        const CVector3 line = planes[static_cast<size_t>(a)].Cross(planes[static_cast<size_t>(b)]);
+        if (line.Length() < 1e-6f) return;
+        const int ends[2][2] = {{a, b}, {b, a}};
+        for (const auto& end : ends) {
+            const CVector3 own = planes[static_cast<size_t>(end[0])], other = planes[static_cast<size_t>(end[1])];
+            CVector3 towards = Unit(line.Cross(own));
+            const float slope = towards.Dot(other);
+            if (std::fabs(slope) < 1e-6f) continue;
+            float distance = (F(end[1]) - F(end[0])).Dot(other) / slope;
+            if (distance < 0.0f) {
+                towards = towards * -1.0f;
+                distance = -distance;
+            }
+            press(rings[static_cast<size_t>(end[0])], towards, distance);
+        }
+    };
+    for (const auto& [a, b] : pairs) keepPair(a, b);
+    // A ring pressed for its second pair may reach further towards its
+    // first one when the two pivots lie on different sides: once more.
+    for (const auto& [a, b] : pairs) keepPair(a, b);
+    if (m_closed && f >= 4) rings[0] = rings[static_cast<size_t>(f - 2)];
 }
 
 // --- mouse --------------------------------------------------------------------------------

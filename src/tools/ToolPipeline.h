@@ -81,6 +81,7 @@ private:
     void LimitRadius();
     void RebuildFilletedPath();
     void RebuildGrid();
+    void KeepRingsApart(std::vector<std::vector<CVector3>>& rings, const std::vector<CVector3>& planes) const;
     void FreeGrid();
     void ClearPath();
 
