@@ -393,4 +393,45 @@ TEST(LoftToolBends, GridPathsAtEverySizeMakeSoundLofts) {
             }
 }
 
+// A fillet dragged to its limit (the arcs of an inner segment meet: no
+// straight run is left between them) and a point dragged onto the one before
+// it (a segment of length 0), at size 1 and 1,000: no rows on one place.
+TEST(LoftToolBends, AFilletAtItsLimitAndAPointOnItsNeighbourLeaveNoFlatRows) {
+    for (const float size : {1.0f, 1000.0f})
+        for (const bool dragPoint : {false, true}) {
+            SCOPED_TRACE(std::string(dragPoint ? "point on its neighbour" : "fillet at its limit") + " size " +
+                         std::to_string(size));
+            CToolDriver driver;
+            for (FakeView& view : driver.views) {
+                view.canWarp = false;
+                view.camera.zoom = 10.0f / size;
+            }
+            CToolPipeline tool;
+            driver.Use(tool, TOOL_LOFT);
+            CToolPipeline::SetSectionEditor([size](CVertexArray& section) {
+                for (CVertex* v : section) v->SetPosition(v->GetPosition() * size);
+            });
+            tool.Dialog().Notify(CToolPipeline::ID_PREVIEW, CONTROL_CLICKED);
+            CToolPipeline::SetSectionEditor(nullptr);
+            tool.Dialog().Click(CToolPipeline::ID_CLOSE_CAPS);
+            const CVector3 path[] = {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}, {0, 5, 0}};
+            for (const CVector3& p : path) driver.Click(p * size);
+            if (dragPoint) {
+                driver.Drag(path[2] * size, path[1] * size);
+                ASSERT_EQ(tool.PathSize(), 4);
+            } else {
+                tool.Dialog().Click(CToolPipeline::ID_FILLET);
+                driver.DragAt({100, 100}, {399, 100}, 3);
+                ASSERT_GT(tool.GetRadius(), tool.GetRadiusLimit() * 0.999f);
+            }
+            EXPECT_EQ(CrossingRings(tool.Grid(), false), "");
+            const int triangles = tool.GetPreviewTriangleCount();
+            tool.Dialog().Click(CToolPipeline::ID_CREATE);
+            ASSERT_EQ(driver.doc.workingState->groups.GetSize(), 1);
+            const CGroup& loft = *driver.doc.workingState->groups[0];
+            EXPECT_EQ(loft.triangles.GetSize(), triangles);
+            EXPECT_EQ(SurfaceFaults(loft, true), "");
+        }
+}
+
 }  // namespace
