@@ -698,7 +698,8 @@ void CToolPipeline::Create() {
     const int64_t f = static_cast<int64_t>(m_filleted.size()), sCount = m_section.GetSize();
     if (!CheckShapeSize(f * sCount, 2 * f * sCount)) return;
     RebuildGrid();
-    if (m_grid.size() < 2) return;
+    // (A closed path whose points were dragged together leaves no loop to sweep.)
+    if (m_grid.size() < (m_closed ? 5u : 2u)) return;
     CZelkDoc& doc = *g_pDoc;
     CreateShapeGroup();
     CGroup* group = CurrentGroup;
