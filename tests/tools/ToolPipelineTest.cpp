@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -432,6 +433,24 @@ TEST(LoftToolBends, AFilletAtItsLimitAndAPointOnItsNeighbourLeaveNoFlatRows) {
             EXPECT_EQ(loft.triangles.GetSize(), triangles);
             EXPECT_EQ(SurfaceFaults(loft, true), "");
         }
+}
+
+// A closed triangle whose third point is dragged onto its second leaves two
+// places, no loop: Create makes nothing and records nothing (it used to leave
+// an empty group).
+TEST_F(LoftToolTest, AClosedPathDraggedIntoTwoPlacesMakesNothing) {
+    ClickPath({{0, 0, 0}, {5, 0, 0}, {5, 5, 0}});
+    tool.Dialog().Click(CToolPipeline::ID_CLOSE_OUTLINE);
+    driver.Drag({5, 5, 0}, {5, 0, 0});
+    ASSERT_EQ(tool.PathSize(), 5);
+    std::vector<uint8_t> before, after;
+    ASSERT_TRUE(driver.doc.SerializeToBytes(before));
+    const int steps = driver.doc.history.GetSize();
+    tool.Dialog().Click(CToolPipeline::ID_CREATE);
+    ASSERT_TRUE(driver.doc.SerializeToBytes(after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(driver.doc.history.GetSize(), steps);
+    EXPECT_EQ(driver.doc.workingState->groups.GetSize(), 0);
 }
 
 }  // namespace
