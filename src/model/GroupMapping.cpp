@@ -362,10 +362,47 @@ private:
         const size_t vertexCount = m_vertexOf.size();
         m_positions.resize(vertexCount);
         for (size_t v = 0; v < vertexCount; ++v) m_positions[v] = m_vertexOf[v]->GetPosition();
+        MarkSoundHinges();
         if (!ListCornersInGroupOrder()) ListCornersByLookup();
         m_firstVisitAt.assign(vertexCount, -1);
         ListEdgeNeighbours();
     }
+
+    // A triangle whose height is a sliver of its longest side (its corners
+    // all but in a row, or two on one place) has a face normal that is
+    // rounding noise: turned to face +x by it, its edges do not lie in the
+    // plane of the map, and a neighbour turned about one of them comes out
+    // tilted or mirrored. Such a triangle is laid out on its own; nothing is
+    // unfolded across it.
+    void MarkSoundHinges() {
+        constexpr double kSliver = 1e-4;  // twice the area over the longest side squared
+        m_soundHinge.assign(m_triangles.size(), 0);
+        for (size_t i = 0; i < m_triangles.size(); ++i) {
+            const int32_t* corners = m_triangles[i].corners;
+            if (corners[0] < 0 || corners[1] < 0 || corners[2] < 0) continue;
+            double p[3][3];
+            for (int k = 0; k < 3; ++k) {
+                const CVector3& q = m_positions[static_cast<size_t>(corners[k])];
+                p[k][0] = q.x;
+                p[k][1] = q.y;
+                p[k][2] = q.z;
+            }
+            double e[3][3], longest = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                double length = 0.0;
+                for (int c = 0; c < 3; ++c) {
+                    e[k][c] = p[(k + 1) % 3][c] - p[k][c];
+                    length += e[k][c] * e[k][c];
+                }
+                longest = std::max(longest, length);
+            }
+            const double cross[3] = {e[0][1] * e[2][2] - e[0][2] * e[2][1], e[0][2] * e[2][0] - e[0][0] * e[2][2],
+                                     e[0][0] * e[2][1] - e[0][1] * e[2][0]};
+            const double twiceArea = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+            m_soundHinge[i] = longest > 0.0 && twiceArea > kSliver * longest ? 1 : 0;
+        }
+    }
+    bool SoundHinge(int triangle) const { return m_soundHinge[static_cast<size_t>(triangle)] != 0; }
 
     // Calls place(vertex, order) for each corner list the triangle stands
     // in, with the order of its first place there: lists in the group's
@@ -923,15 +960,17 @@ private:
         // (The key depends on the normal's x alone, and is not a number
         // just when x is not: it is worked out only when there are two to
         // order.)
-        for (const int own : PatchOf(frame))
+        for (const int own : PatchOf(frame)) {
+            if (!SoundHinge(own)) continue;
             for (const int32_t candidate : EdgeNeighbours(own)) {
                 STriangle& entry = m_triangles[static_cast<size_t>(candidate)];
-                if (entry.tag != 0 || entry.selected) continue;
+                if (entry.tag != 0 || entry.selected || !SoundHinge(candidate)) continue;
                 const float x = Normal(candidate, frame.motion).x;
                 if (std::isnan(x)) continue;  // no direction: never unfolded onto
                 entry.tag = 1;
                 found.push_back({x, candidate});
             }
+        }
         for (const SNeighbour& neighbour : found) m_triangles[static_cast<size_t>(neighbour.triangle)].tag = 0;
         if (found.size() > 1) {
             for (SNeighbour& neighbour : found) neighbour.key = FlatnessKey(neighbour.key);
@@ -953,12 +992,12 @@ private:
     }
 
     // The corners of next, 0-1, else 1-2, else 0-2, that the first patch
-    // triangle sharing an edge with it also has.
+    // triangle sharing an edge with it also has (of those that are sound hinges).
     bool FindSharedEdge(std::span<const int> patch, int next, int32_t& a, int32_t& b) const {
         static const int kPairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
         const int32_t* corners = m_triangles[static_cast<size_t>(next)].corners;
         for (const int own : patch) {
-            if (!SharesEdge(own, next)) continue;
+            if (!SoundHinge(own) || !SharesEdge(own, next)) continue;
             for (const auto& pair : kPairs)
                 if (HasVertices(own, corners[pair[0]], corners[pair[1]])) {
                     a = corners[pair[0]];
@@ -1039,6 +1078,7 @@ private:
     CScratchVector<int32_t> m_cornerTriangles;
     CScratchVector<int32_t> m_placeStart;  // per triangle, into m_places (lists looked up only)
     CScratchVector<SPlace> m_places;
+    CScratchVector<uint8_t> m_soundHinge;  // per triangle: its edges may be unfolded across
     CScratchVector<int32_t> m_edgeStart;  // per triangle, into m_edges
     CScratchVector<int32_t> m_edges;
     CScratchVector<int32_t> m_savedTriangleScratch;  // smoothingGroupIndex, when numbered

@@ -195,6 +195,7 @@ void CToolPipeline::EditSection() {
 void CToolPipeline::ClearPath() {
     for (CVertex* point : m_filleted) delete point;
     m_filleted.clear();
+    m_swept.clear();
     for (CVertex* point : m_path) delete point;
     m_path.clear();
 }
@@ -219,13 +220,13 @@ void CToolPipeline::OnOK() {
 
 int CToolPipeline::GetPreviewVertexCount() const {
     if (m_path.size() < 2) return 0;
-    const int64_t f = static_cast<int64_t>(m_filleted.size()), s = m_section.GetSize();
+    const int64_t f = SweptRows(), s = m_section.GetSize();
     return ClampCount(m_closed ? (f - 2) * s : f * s);
 }
 
 int CToolPipeline::GetPreviewTriangleCount() const {
     if (m_path.size() < 2) return 0;
-    const int64_t f = static_cast<int64_t>(m_filleted.size()), s = m_section.GetSize();
+    const int64_t f = SweptRows(), s = m_section.GetSize();
     if (m_closed) return ClampCount((f - 2) * s * 2);
     if (CloseCaps) return ClampCount(f * s * 2 - 4);
     return ClampCount((2 * f - 2) * s);
@@ -233,14 +234,46 @@ int CToolPipeline::GetPreviewTriangleCount() const {
 
 // --- the path and its fillets ---------------------------------------------------------------
 
-void CToolPipeline::LimitRadius() {
+// The rows of the sweep: those of the grid when it is built (rows on one
+// place are one row), else one per point of the filleted path.
+int64_t CToolPipeline::SweptRows() const {
+    return static_cast<int64_t>(m_grid.empty() ? m_filleted.size() : m_grid.size());
+}
+
+// The points the sweep follows: the path without a point on the place of the
+// one before it (a segment of length 0 has no direction to turn the section
+// by), and on a closed path without a last point on the place of the first,
+// followed by the copies of points 0 and 1.
+std::vector<CVector3> CToolPipeline::SweptPath() const {
     const size_t n = m_path.size();
+    const bool closed = m_closed && n >= 5;
+    std::vector<CVector3> points;
+    for (size_t i = 0; i < (closed ? n - 2 : n); ++i) {
+        const CVector3 p = m_path[i]->GetPosition();
+        if (points.empty() || p != points.back()) points.push_back(p);
+    }
+    if (closed) {
+        while (points.size() > 1 && points.back() == points.front()) points.pop_back();
+        if (points.size() >= 3) {
+            points.push_back(points[0]);
+            points.push_back(points[1]);
+        }
+    }
+    return points;
+}
+
+void CToolPipeline::LimitRadius() {
+    const std::vector<CVector3> path = SweptPath();
+    const size_t n = path.size();
     if (n < 2) return;
-    auto length = [&](size_t i) { return (m_path[i]->GetPosition() - m_path[i - 1]->GetPosition()).Length(); };
-    float limit = length(1);
+    auto length = [&](size_t i) { return (path[i] - path[i - 1]).Length(); };
+    // A closed path's first segment (and its copy, the last) has a corner at
+    // both ends: two arcs share it, as an inner segment.
+    const float ends = m_closed && n >= 5 ? 2.0f : 1.0f;
+    float limit = length(1) / ends;
     if (n > 2) {
         for (size_t i = 2; i + 1 < n; ++i) limit = std::min(limit, length(i) / 2.0f);
-        limit = std::min(limit, length(n - 1));
+        limit = std::min(limit, length(n - 1) / ends);
     }
     m_radiusLimit = limit;
     m_radius = limit > m_radiusAtPress ? m_radiusAtPress : std::max(limit - 0.0001f, 0.0f);
@@ -254,14 +287,14 @@ void CToolPipeline::RebuildFilletedPath() {
         m_path[n - 1]->SetPosition(m_path[1]->GetPosition());
         m_path[n - 2]->SetPosition(m_path[0]->GetPosition());
     }
-    for (const CVertex* point : m_path) m_filleted.push_back(new CVertex(point->x, point->y, point->z, false));
+    m_swept = SweptPath();
+    for (const CVector3& point : m_swept) m_filleted.push_back(new CVertex(point.x, point.y, point.z, false));
     const int s = std::max(FilletSegments, 0);
-    if (s == 0 || n < 3) return;
+    if (s == 0 || m_swept.size() < 3) return;
     const float r = m_radius;
     size_t inserted = 0;
-    for (size_t c = 1; c + 1 < n; ++c) {
-        const CVector3 prev = m_path[c - 1]->GetPosition(), corner = m_path[c]->GetPosition(),
-                       next = m_path[c + 1]->GetPosition();
+    for (size_t c = 1; c + 1 < m_swept.size(); ++c) {
+        const CVector3 prev = m_swept[c - 1], corner = m_swept[c], next = m_swept[c + 1];
         const CVector3 in = Unit(corner - prev), out = Unit(next - corner);
         const CVector3 start = prev + in * ((corner - prev).Length() - r);
         m_filleted[c + inserted]->SetPosition(start);
@@ -305,14 +338,10 @@ void CToolPipeline::RebuildGrid() {
     if (static_cast<int64_t>(f) * sCount > MAX_SHAPE_ELEMENTS) return;
     const int s = std::max(FilletSegments, 0);
     auto F = [&](int g) { return m_filleted[static_cast<size_t>(g)]->GetPosition(); };
-    auto P = [&](int i) { return m_path[static_cast<size_t>(i)]->GetPosition(); };
+    auto P = [&](int i) { return m_swept[static_cast<size_t>(i)]; };
     std::vector<CVector3> sec;
     sec.reserve(static_cast<size_t>(sCount));
     for (const CVertex* point : m_section) sec.push_back(point->GetPosition());
-    auto turnAll = [&](const CVector3& n, float radians) {
-        if (radians == 0.0f) return;
-        for (CVector3& p : sec) p = RotateAbout(p, n, radians);
-    };
     // The corner of the clicked path: its angle and turn axis.
     auto pathCorner = [&](int i, float& theta, CVector3& n) {
         const CVector3 in = Unit(P(i + 1) - P(i)), out = Unit(P(i + 2) - P(i + 1));
@@ -320,12 +349,19 @@ void CToolPipeline::RebuildGrid() {
         n = TurnAxis(in, out);
     };
 
-    m_grid.assign(static_cast<size_t>(f), {});
+    // The rows are worked out first (each ring's offsets from its path point
+    // and the normal of its plane), then kept apart at the bends, then built.
+    std::vector<std::vector<CVector3>> rings(static_cast<size_t>(f));
+    std::vector<CVector3> planes(static_cast<size_t>(f));
+    CVector3 plane;
     auto place = [&](int g) {
-        std::vector<CVertex*>& row = m_grid[static_cast<size_t>(g)];
-        row.reserve(static_cast<size_t>(sCount));
-        const CVector3 at = F(g);
-        for (const CVector3& p : sec) row.push_back(new CVertex(at.x + p.x, at.y + p.y, at.z + p.z, false));
+        rings[static_cast<size_t>(g)] = sec;
+        planes[static_cast<size_t>(g)] = plane;
+    };
+    auto turnAll = [&](const CVector3& n, float radians) {
+        if (radians == 0.0f) return;
+        for (CVector3& p : sec) p = RotateAbout(p, n, radians);
+        plane = RotateAbout(plane, n, radians);
     };
 
     // Row 0: the section turned to face along the first segment.
@@ -334,11 +370,13 @@ void CToolPipeline::RebuildGrid() {
     DirectionToAngles(d.x, d.y, d.z, angles);
     CMatrix4 m;
     MakeRotationFromEuler(m, 0.0f, angles.y, angles.z);
-    for (CVector3& p : sec) {
+    auto orient = [&](const CVector3& p) {
         const CVector3 q(m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z, m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z,
                          m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z);
-        p = CVector3(q.x, q.z, q.y);
-    }
+        return CVector3(q.x, q.z, q.y);
+    };
+    for (CVector3& p : sec) p = orient(p);
+    plane = Unit(orient(CVector3(1, 0, 0)));
     place(0);
 
     for (int g = 1; g < f; ++g) {
@@ -370,8 +408,104 @@ void CToolPipeline::RebuildGrid() {
             turnAll(n, theta / 2.0f);
         }
     }
-    if (m_closed && f >= 3)
-        for (int i = 0; i < sCount; ++i) m_grid[0][i]->SetPosition(m_grid[f - 2][i]->GetPosition());
+
+    // Rows on (all but) one place, within a thousandth of the path's size (a
+    // fillet dragged to its limit leaves no straight run between two arcs,
+    // one drawn tiny on a large path has all its rows together), are one row:
+    // the first of the path, its last, else the middle one of the run.
+    float extent = 0.0f;
+    for (int g = 1; g < f; ++g) extent = std::max(extent, (F(g) - F(0)).Length());
+    const float together = 1e-3f * extent;
+    const bool closed = m_closed && f >= 4;
+    const int last = closed ? f - 2 : f - 1;
+    std::vector<int> kept;
+    if (closed) kept.push_back(0);
+    for (int g = closed ? 1 : 0; g <= last;) {
+        int end = g;
+        while (end < last && (F(end + 1) - F(g)).Length() <= together) ++end;
+        kept.push_back(g == 0 ? 0 : end == last ? last : (g + end) / 2);
+        g = end + 1;
+    }
+    if (closed) kept.push_back(f - 1);
+    std::vector<std::vector<CVector3>> keptRings;
+    std::vector<CVector3> keptPlanes, at;
+    for (const int g : kept) {
+        keptRings.push_back(std::move(rings[static_cast<size_t>(g)]));
+        keptPlanes.push_back(planes[static_cast<size_t>(g)]);
+        at.push_back(F(g));
+    }
+    const int rowCount = static_cast<int>(kept.size());
+    if (rowCount < 2) return;
+    KeepRingsApart(keptRings, keptPlanes, at);
+
+    m_grid.assign(static_cast<size_t>(rowCount), {});
+    for (int g = 0; g < rowCount; ++g) {
+        std::vector<CVertex*>& row = m_grid[static_cast<size_t>(g)];
+        row.reserve(static_cast<size_t>(sCount));
+        const CVector3 point = at[static_cast<size_t>(g)];
+        for (const CVector3& p : keptRings[static_cast<size_t>(g)])
+            row.push_back(new CVertex(point.x + p.x, point.y + p.y, point.z + p.z, false));
+    }
+    if (closed && rowCount >= 3)
+        for (int i = 0; i < sCount; ++i) m_grid[0][i]->SetPosition(m_grid[rowCount - 2][i]->GetPosition());
+}
+
+// Two neighbouring rings whose planes are not parallel meet in a line: the
+// bend's pivot. A ring reaching past that line on its inner side crosses its
+// neighbour, and the surface between them folds over (with a sharp bend or a
+// fillet arc tighter than the section, the rings even meet in one point).
+// Each ring of such a pair keeps its section short of the pivot: the part
+// beyond half the pivot's distance is pressed, in order, into the next
+// quarter of it. Rings that clear their pivots are left as they are.
+void CToolPipeline::KeepRingsApart(std::vector<std::vector<CVector3>>& rings, const std::vector<CVector3>& planes,
+                                   const std::vector<CVector3>& at) const {
+    const int f = static_cast<int>(rings.size());
+    auto F = [&](int g) { return at[static_cast<size_t>(g)]; };
+    // The pairs in the order of the sweep; a closed path's row 0 is its
+    // row F - 2 again, and its last row is not kept.
+    std::vector<std::pair<int, int>> pairs;
+    if (m_closed && f >= 4) {
+        pairs.emplace_back(f - 2, 1);
+        for (int g = 2; g <= f - 2; ++g) pairs.emplace_back(g - 1, g);
+    } else {
+        for (int g = 1; g < f; ++g) pairs.emplace_back(g - 1, g);
+    }
+    constexpr float kPressFrom = 0.5f, kPressTo = 0.75f;
+    auto press = [&](std::vector<CVector3>& ring, const CVector3& towards, float distance) {
+        float reach = -1e30f;
+        for (const CVector3& p : ring) reach = std::max(reach, p.Dot(towards));
+        const float from = kPressFrom * distance, to = kPressTo * distance;
+        if (reach <= to) return;
+        const float factor = (to - from) / (reach - from);
+        for (CVector3& p : ring) {
+            const float q = p.Dot(towards);
+            if (q > from) p += towards * ((from + (q - from) * factor) - q);
+        }
+    };
+    // The line where the planes of rows a and b meet; each ring is kept on
+    // its own path point's side of it.
+    auto keepPair = [&](int a, int b) {
+        const CVector3 line = planes[static_cast<size_t>(a)].Cross(planes[static_cast<size_t>(b)]);
+        if (line.Length() < 1e-6f) return;
+        const int ends[2][2] = {{a, b}, {b, a}};
+        for (const auto& end : ends) {
+            const CVector3 own = planes[static_cast<size_t>(end[0])], other = planes[static_cast<size_t>(end[1])];
+            CVector3 towards = Unit(line.Cross(own));
+            const float slope = towards.Dot(other);
+            if (std::fabs(slope) < 1e-6f) continue;
+            float distance = (F(end[1]) - F(end[0])).Dot(other) / slope;
+            if (distance < 0.0f) {
+                towards = towards * -1.0f;
+                distance = -distance;
+            }
+            press(rings[static_cast<size_t>(end[0])], towards, distance);
+        }
+    };
+    for (const auto& [a, b] : pairs) keepPair(a, b);
+    // A ring pressed for its second pair may reach further towards its
+    // first one when the two pivots lie on different sides: once more.
+    for (const auto& [a, b] : pairs) keepPair(a, b);
+    if (m_closed && f >= 4) rings[0] = rings[static_cast<size_t>(f - 2)];
 }
 
 // --- mouse --------------------------------------------------------------------------------
@@ -564,7 +698,8 @@ void CToolPipeline::Create() {
     const int64_t f = static_cast<int64_t>(m_filleted.size()), sCount = m_section.GetSize();
     if (!CheckShapeSize(f * sCount, 2 * f * sCount)) return;
     RebuildGrid();
-    if (m_grid.size() < 2) return;
+    // (A closed path whose points were dragged together leaves no loop to sweep.)
+    if (m_grid.size() < (m_closed ? 5u : 2u)) return;
     CZelkDoc& doc = *g_pDoc;
     CreateShapeGroup();
     CGroup* group = CurrentGroup;
@@ -584,14 +719,13 @@ void CToolPipeline::Create() {
 
     if (CloseCaps && !m_closed) {
         CSmoothingGroup* caps = doc.CreateSmoothingGroupEx(group->name + " - Caps", false);
-        const size_t n = m_path.size();
+        const size_t n = m_swept.size();
         for (int cap = 0; cap < 2; ++cap) {
             const std::vector<CVertex*>& row = cap == 0 ? m_grid.front() : m_grid.back();
             CVertexArray polygon;
             for (CVertex* vertex : row) polygon.Add(vertex);
             polygon.Add(row.front());
-            const int axis = cap == 0 ? SegmentAxis(m_path[0]->GetPosition(), m_path[1]->GetPosition())
-                                      : SegmentAxis(m_path[n - 2]->GetPosition(), m_path[n - 1]->GetPosition());
+            const int axis = cap == 0 ? SegmentAxis(m_swept[0], m_swept[1]) : SegmentAxis(m_swept[n - 2], m_swept[n - 1]);
             const int before = group->triangles.GetSize();
             doc.TriangulatePolygon(polygon, axis, group, cap == 1, 0);
             for (int t = before; t < group->triangles.GetSize(); ++t) caps->AddTriangle(group->triangles.GetAt(t));

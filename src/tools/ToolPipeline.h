@@ -81,11 +81,16 @@ private:
     void LimitRadius();
     void RebuildFilletedPath();
     void RebuildGrid();
+    void KeepRingsApart(std::vector<std::vector<CVector3>>& rings, const std::vector<CVector3>& planes,
+                        const std::vector<CVector3>& at) const;
+    std::vector<CVector3> SweptPath() const;
+    int64_t SweptRows() const;
     void FreeGrid();
     void ClearPath();
 
     std::vector<CVertex*> m_path;      // owned; a closed path ends with copies of points 0 and 1
     std::vector<CVertex*> m_filleted;  // owned
+    std::vector<CVector3> m_swept;     // the points the filleted path was made from (SweptPath)
     CVertexArray m_section;            // owned; points in the plane x = 0
     std::vector<CVector3> m_sectionBackup;  // the section when a Section Scale drag began
     float m_radius = 0.01f;

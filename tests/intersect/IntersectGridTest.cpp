@@ -618,11 +618,11 @@ TEST_F(IntersectGridTest, DISABLED_Sweep) {
     EXPECT_EQ(failing, 0);
 }
 
-// A loft whose right-angle corner makes it cross itself (its section wider
-// than its fillet), cut by a box: refused with the message that says so, also
-// where the box meets it round the corner in a way the cut cannot be made at
-// all (with 8 sides, not 12). A group holding one closed box nested in another
-// (which does not cross itself), cut by a box through both: cut.
+// A loft whose path crosses its own first segment (it turns round two right
+// angles and comes back down through it), cut by a box round the crossing,
+// with 12, 8 and 4 sides: refused with the message that says so. A group
+// holding one closed box nested in another (which does not cross itself), cut
+// by a box through both: cut.
 TEST(IntersectGridTools, ASelfCrossingLoftIsNamedSoANestedGroupIsCut) {
     const struct {
         int sides;
@@ -643,12 +643,14 @@ TEST(IntersectGridTools, ASelfCrossingLoftIsNamedSoANestedGroupIsCut) {
         d.Use(loft, TOOL_LOFT);
         loft.Dialog().WriteControls();
         loft.Dialog().Click(CToolPipeline::ID_CLOSE_CAPS);
-        for (const CVector3& p : {CVector3(0, 0, 0), CVector3(4, 0, 0), CVector3(4, 4, 0)}) d.Click(p);
+        for (const CVector3& p :
+             {CVector3(0, 0, 0), CVector3(6, 0, 0), CVector3(6, 4, 0), CVector3(4, 4, 0), CVector3(4, -3, 0)})
+            d.Click(p);
         loft.Dialog().Click(CToolPipeline::ID_CREATE);
         d.toolSwitch.ClearCurrentTool();
         ASSERT_EQ(d.doc.workingState->groups.GetSize(), 1);
         CGroup* tube = d.doc.workingState->groups[0];
-        ASSERT_EQ(tube->triangles.GetSize(), 12 * c.sides - 4);
+        ASSERT_EQ(tube->triangles.GetSize(), 28 * c.sides - 4);
         CShapes shapes(d.doc);
         CGroup* box = shapes.Box("Box", c.lo, c.hi, {2, 1, 2});
         SelectBoth(d.doc, tube, box);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ModelFixtures.h"
@@ -263,6 +266,87 @@ INSTANTIATE_TEST_SUITE_P(Cube, CubeUnwrapTest,
                                            UnwrapCase{"flatten 0", false, 0.0f, 0},
                                            UnwrapCase{"unfold from 0", true, 0, 0},
                                            UnwrapCase{"unfold from 7", true, 0, 7}));
+
+// A tube of 12 sides bent round a quarter circle of radius 0.5 with rings of
+// radius 1, as a loft sweeps it: at the inner side every ring passes through
+// the bend's axis, so the triangles there are slivers with two corners a
+// rounding step apart (or on one place), their face normals noise. The
+// corners are jittered by a hair (jitter, relative to the size).
+CGroup* BentTubeWithSlivers(CModelFixture& model, float size, float jitter) {
+    std::vector<std::pair<CVector3, float>> frames = {{{0, 0, 0}, 0.0f}, {{4.5f, 0, 0}, 0.0f}};
+    const float bend = 0.5f;
+    for (int k = 1; k <= 3; ++k) {
+        const float a = kPi / 2 * static_cast<float>(k) / 3;
+        frames.push_back({{4.5f + bend * std::sin(a), bend - bend * std::cos(a), 0}, a});
+    }
+    frames.push_back({{4.5f + bend, 5, 0}, kPi / 2});
+    std::vector<std::vector<int>> rows;
+    for (const auto& [p, a] : frames) {
+        std::vector<int> row;
+        const CVector3 inward(-std::sin(a), std::cos(a), 0);
+        for (int i = 0; i < 12; ++i) {
+            const float b = 2 * kPi * static_cast<float>(i) / 12;
+            CVector3 q = (p + inward * std::cos(b) + CVector3(0, 0, std::sin(b))) * size;
+            const unsigned h = static_cast<unsigned>(rows.size() * 7919 + static_cast<size_t>(i) * 104729) * 2654435761u;
+            q += CVector3(((h >> 8) & 255) / 255.0f - 0.5f, ((h >> 16) & 255) / 255.0f - 0.5f,
+                          ((h >> 24) & 255) / 255.0f - 0.5f) *
+                 (jitter * size);
+            int found = -1;  // corners on one place are one vertex, as welded
+            for (int v = 0; v < model.vertices.GetSize() && found < 0; ++v)
+                if (model.vertices[v]->GetPosition() == q) found = v;
+            if (found < 0) {
+                model.AddVertex(q.x, q.y, q.z);
+                found = model.vertices.GetSize() - 1;
+            }
+            row.push_back(found);
+        }
+        rows.push_back(row);
+    }
+    CGroup* g = model.AddGroup("Tube");
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+        for (int i = 0; i < 12; ++i) {
+            const int j = (i + 1) % 12;
+            model.AddTriangle(g, rows[r][i], rows[r + 1][i], rows[r + 1][j]);
+            model.AddTriangle(g, rows[r][i], rows[r + 1][j], rows[r][j]);
+        }
+    return g;
+}
+
+// Unfold lays each triangle out with its own shape and facing: no neighbour
+// of a sliver is turned over (mirrored) or tilted out of shape by the
+// sliver's noisy normal. (The slivers themselves have no facing to keep.)
+TEST(GroupMappingTest, UnfoldTurnsNoTriangleOverBesideASliver) {
+    for (const float size : {0.01f, 1.0f, 100.0f})
+        for (const float jitter : {0.0f, 1e-7f}) {
+            SCOPED_TRACE("size " + std::to_string(size) + " jitter " + std::to_string(jitter));
+            CModelFixture model;
+            CGroup* tube = BentTubeWithSlivers(model, size, jitter);
+            std::vector<float> areas;
+            float largest = 0.0f;
+            for (const CTriangle* t : tube->triangles) {
+                const CVector3 a = t->vertices[0]->GetPosition();
+                areas.push_back((t->vertices[1]->GetPosition() - a).Cross(t->vertices[2]->GetPosition() - a).Length() / 2);
+                largest = std::max(largest, areas.back());
+            }
+            tube->Unfold(model.vertices, 0);
+            int slivers = 0;
+            std::string wrong;
+            for (int i = 0; i < tube->triangles.GetSize(); ++i) {
+                if (areas[i] < 1e-4f * largest) {
+                    ++slivers;
+                    continue;
+                }
+                const CTexCoord* uv = tube->triangles[i]->texCoords;
+                // Laid out facing +x and seen from the front (u = z, v = y): clockwise.
+                const float mapped =
+                    -((uv[1].u - uv[0].u) * (uv[2].v - uv[0].v) - (uv[1].v - uv[0].v) * (uv[2].u - uv[0].u)) / 2;
+                if (mapped <= 0.0f) wrong += " mirrored " + std::to_string(i);
+                else if (std::fabs(mapped - areas[i]) > 0.02f * areas[i]) wrong += " misshapen " + std::to_string(i);
+            }
+            EXPECT_GT(slivers, 0);
+            EXPECT_EQ(wrong, "");
+        }
+}
 
 }  // namespace
 

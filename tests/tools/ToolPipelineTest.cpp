@@ -4,7 +4,12 @@
 // collinear points, repeated releases, the Section Editor seam, Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "model/Group.h"
@@ -13,6 +18,7 @@
 #include "model/Vertex.h"
 #include "tools/SectionEditModel.h"
 #include "tools/ToolPipeline.h"
+#include "uv/Unwrap.h"
 #include "ToolDriver.h"
 
 namespace {
@@ -200,6 +206,251 @@ TEST_F(LoftToolTest, CancelDropsThePathAndTheOverlay) {
     EXPECT_TRUE(tool.Grid().empty());
     EXPECT_EQ(driver.Paint(0).Count("Batch"), 0);
     EXPECT_EQ(driver.doc.workingState->vertices.GetSize(), 0);
+}
+
+// --- bends: no flat, folded or turned-over triangles ----------------------------------------
+
+CVector3 Corner(const CTriangle& t, int k) { return t.vertices[k]->GetPosition(); }
+float Area(const CTriangle& t) { return (Corner(t, 1) - Corner(t, 0)).Cross(Corner(t, 2) - Corner(t, 0)).Length() / 2; }
+
+// What is unsound in a surface ("" when nothing): triangles of (near) zero
+// area for the group's size, two corners on one place, a directed edge used
+// twice, and, when it is meant to be closed, an edge without its reverse.
+std::string SurfaceFaults(const CGroup& group, bool closed) {
+    CVector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    for (const CTriangle* t : group.triangles)
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], Corner(*t, k)[c]);
+                hi[c] = std::max(hi[c], Corner(*t, k)[c]);
+            }
+    const float size = (hi - lo).Length();
+    std::string faults;
+    std::map<std::pair<const CVertex*, const CVertex*>, int> used;
+    for (int i = 0; i < group.triangles.GetSize(); ++i) {
+        const CTriangle& t = *group.triangles[i];
+        if (Area(t) <= 1e-5f * size * size) faults += " flat " + std::to_string(i);
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* a = t.vertices[k];
+            const CVertex* b = t.vertices[(k + 1) % 3];
+            if (a == b || a->GetPosition() == b->GetPosition()) faults += " corners-on-one-place " + std::to_string(i);
+            if (++used[{a, b}] == 2) faults += " edge-twice " + std::to_string(i);
+        }
+    }
+    if (closed)
+        for (const auto& [edge, count] : used)
+            if (used.count({edge.second, edge.first}) == 0) {
+                faults += " open";
+                break;
+            }
+    return faults;
+}
+
+// Rings of neighbouring grid rows that cross ("" when none): each ring must
+// lie ahead of the plane of the ring before it and behind the plane of the
+// one after it, along the way the sweep goes.
+std::string CrossingRings(const std::vector<std::vector<CVertex*>>& grid, bool closed) {
+    auto centre = [](const std::vector<CVertex*>& ring) {
+        CVector3 sum;
+        for (const CVertex* v : ring) sum += v->GetPosition();
+        return sum / static_cast<float>(ring.size());
+    };
+    auto normal = [](const std::vector<CVertex*>& ring) {  // Newell's normal of the ring
+        CVector3 n;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const CVector3 a = ring[i]->GetPosition(), b = ring[(i + 1) % ring.size()]->GetPosition();
+            n += CVector3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+        }
+        return n.Normalized();
+    };
+    std::string crossing;
+    const size_t rows = closed ? grid.size() - 1 : grid.size();
+    for (size_t g = 1; g < rows; ++g) {
+        const auto& a = grid[g - 1];
+        const auto& b = grid[g];
+        const CVector3 ca = centre(a), cb = centre(b);
+        CVector3 na = normal(a), nb = normal(b);
+        if (na.Dot(cb - ca) < 0) na = na * -1.0f;
+        if (nb.Dot(cb - ca) < 0) nb = nb * -1.0f;
+        bool crosses = false;
+        for (const CVertex* v : b) crosses |= (v->GetPosition() - ca).Dot(na) <= 0.0f;
+        for (const CVertex* v : a) crosses |= (v->GetPosition() - cb).Dot(nb) >= 0.0f;
+        if (crosses) crossing += " " + std::to_string(g);
+    }
+    return crossing;
+}
+
+// Unfold of the selection as the dialog makes it: the triangles laid out
+// with the wrong facing (mirrored) or out of shape (the map keeps each
+// triangle's area, up to the one scale of the normalisation, and up to the
+// float step of the corners where the model lies far out) ("" when none).
+std::string TurnedOverInUnfold(CZelkDoc& doc) {
+    float far = 0.0f;
+    for (const CVertex* v : doc.workingState->vertices)
+        far = std::max({far, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+    CUnwrapSession session(true);
+    session.Begin(doc);
+    std::vector<float> scale, slack, mapped;
+    for (const CTriangle* t : session.group->triangles) {
+        float longest = 0.0f;
+        for (int k = 0; k < 3; ++k) longest = std::max(longest, (Corner(*t, (k + 1) % 3) - Corner(*t, k)).Length());
+        slack.push_back(0.02f + 16.0f * 1.2e-7f * far * longest / Area(*t));
+        const CTexCoord* uv = t->texCoords;
+        // The map shows a patch turned to face +x from the front (u = z, v = y): clockwise there.
+        mapped.push_back(-((uv[1].u - uv[0].u) * (uv[2].v - uv[0].v) - (uv[1].v - uv[0].v) * (uv[2].u - uv[0].u)) / 2);
+        scale.push_back(std::fabs(mapped.back()) / Area(*t));
+    }
+    std::vector<float> sorted = scale;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const float k = sorted[sorted.size() / 2];
+    std::string wrong;
+    for (size_t i = 0; i < mapped.size(); ++i) {
+        if (mapped[i] <= 0.0f) wrong += " mirrored " + std::to_string(i);
+        else if (std::fabs(scale[i] / k - 1.0f) > slack[i]) wrong += " misshapen " + std::to_string(i);
+    }
+    return wrong;
+}
+
+TEST_F(LoftToolTest, GridBendsOfTheLAndTheUAreNeitherFlatNorFoldedAndUnfoldFlat) {
+    driver.host.snapToGrid = true;
+    const std::vector<std::vector<CVector3>> paths = {
+        {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}},
+        {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}, {0, 5, 0}},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.size() == 3 ? "L" : "U");
+        ClickPath({});
+        for (const CVector3& p : path) driver.Click(p);
+        EXPECT_EQ(CrossingRings(tool.Grid(), false), "");
+        tool.Dialog().Click(CToolPipeline::ID_CREATE);
+        CGroup* loft = driver.doc.workingState->groups[driver.doc.workingState->groups.GetSize() - 1];
+        EXPECT_EQ(loft->triangles.GetSize(), path.size() == 3 ? 120 : 216);
+        EXPECT_EQ(SurfaceFaults(*loft, false), "");
+        EXPECT_EQ(TurnedOverInUnfold(driver.doc), "");
+    }
+}
+
+// Grid-snapped paths (right angles, zigzags, a turn of 135 degrees and a
+// sharper one, straight runs through several points, a plus-shaped loop, a
+// closed square), with sharp, one-step and three-step corners, at sizes 0.01
+// to 1,000 and far from the origin (the section scaled with the path): every
+// loft closed by its caps or its loop, without flat triangles, crossing
+// rings or triangles turned over by Unfold.
+TEST(LoftToolBends, GridPathsAtEverySizeMakeSoundLofts) {
+    struct SPath {
+        const char* name;
+        std::vector<CVector3> points;  // in grid steps
+        bool closeOutline;
+    };
+    const SPath paths[] = {
+        {"L", {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}}, false},
+        {"U", {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}, {0, 5, 0}}, false},
+        {"zigzag", {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {6, 3, 0}, {6, 6, 0}, {9, 6, 0}}, false},
+        {"turn of 135", {{0, 0, 0}, {5, 0, 0}, {0, 5, 0}}, false},
+        {"turn of 169", {{0, 0, 0}, {6, 0, 0}, {1, 1, 0}}, false},
+        {"straight run", {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {7, 0, 0}}, false},
+        {"plus", {{4, 0, 0}, {8, 0, 0}, {8, 4, 0}, {12, 4, 0}, {12, 8, 0}, {8, 8, 0}, {8, 12, 0}, {4, 12, 0},
+                  {4, 8, 0}, {0, 8, 0}, {0, 4, 0}, {4, 4, 0}}, true},
+        {"square", {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}, {0, 5, 0}}, true},
+    };
+    const struct {
+        float size;
+        CVector3 offset;
+    } placements[] = {{0.01f, {}}, {1.0f, {}}, {1000.0f, {}}, {1.0f, {10000, -10000, 0}}, {0.1f, {-100, 100, 0}}};
+    for (const SPath& path : paths)
+        for (const auto& placement : placements)
+            for (int segments : {3, 0, 1}) {
+                SCOPED_TRACE(std::string(path.name) + " size " + std::to_string(placement.size) + " at " +
+                             std::to_string(placement.offset.x) + " segments " + std::to_string(segments));
+                const float step = placement.size;
+                CToolDriver driver;
+                driver.host.snapToGrid = true;
+                driver.host.snapStep = step;
+                for (FakeView& view : driver.views) {
+                    view.canWarp = false;
+                    view.camera.zoom = 10.0f / step;
+                    view.camera.panX = -placement.offset.x;
+                    view.camera.panY = -placement.offset.y;
+                }
+                CToolPipeline tool;
+                driver.Use(tool, TOOL_LOFT);
+                CToolPipeline::SetSectionEditor([step](CVertexArray& section) {
+                    for (CVertex* v : section) v->SetPosition(v->GetPosition() * step);
+                });
+                tool.Dialog().Notify(CToolPipeline::ID_PREVIEW, CONTROL_CLICKED);
+                CToolPipeline::SetSectionEditor(nullptr);
+                tool.Dialog().SetEditText(CToolPipeline::ID_FILLET_SEGMENTS, std::to_string(segments));
+                tool.Dialog().Notify(CToolPipeline::ID_FILLET_SEGMENTS, CONTROL_CHANGED);
+                if (!path.closeOutline) tool.Dialog().Click(CToolPipeline::ID_CLOSE_CAPS);
+                for (const CVector3& p : path.points) driver.Click(placement.offset + p * step);
+                ASSERT_EQ(tool.PathSize(), static_cast<int>(path.points.size()));
+                if (path.closeOutline) tool.Dialog().Click(CToolPipeline::ID_CLOSE_OUTLINE);
+                EXPECT_EQ(CrossingRings(tool.Grid(), path.closeOutline), "");
+                tool.Dialog().Click(CToolPipeline::ID_CREATE);
+                ASSERT_EQ(driver.doc.workingState->groups.GetSize(), 1);
+                const CGroup& loft = *driver.doc.workingState->groups[0];
+                EXPECT_EQ(SurfaceFaults(loft, true), "");
+                EXPECT_EQ(TurnedOverInUnfold(driver.doc), "");
+            }
+}
+
+// A fillet dragged to its limit (the arcs of an inner segment meet: no
+// straight run is left between them) and a point dragged onto the one before
+// it (a segment of length 0), at size 1 and 1,000: no rows on one place.
+TEST(LoftToolBends, AFilletAtItsLimitAndAPointOnItsNeighbourLeaveNoFlatRows) {
+    for (const float size : {1.0f, 1000.0f})
+        for (const bool dragPoint : {false, true}) {
+            SCOPED_TRACE(std::string(dragPoint ? "point on its neighbour" : "fillet at its limit") + " size " +
+                         std::to_string(size));
+            CToolDriver driver;
+            for (FakeView& view : driver.views) {
+                view.canWarp = false;
+                view.camera.zoom = 10.0f / size;
+            }
+            CToolPipeline tool;
+            driver.Use(tool, TOOL_LOFT);
+            CToolPipeline::SetSectionEditor([size](CVertexArray& section) {
+                for (CVertex* v : section) v->SetPosition(v->GetPosition() * size);
+            });
+            tool.Dialog().Notify(CToolPipeline::ID_PREVIEW, CONTROL_CLICKED);
+            CToolPipeline::SetSectionEditor(nullptr);
+            tool.Dialog().Click(CToolPipeline::ID_CLOSE_CAPS);
+            const CVector3 path[] = {{0, 0, 0}, {5, 0, 0}, {5, 5, 0}, {0, 5, 0}};
+            for (const CVector3& p : path) driver.Click(p * size);
+            if (dragPoint) {
+                driver.Drag(path[2] * size, path[1] * size);
+                ASSERT_EQ(tool.PathSize(), 4);
+            } else {
+                tool.Dialog().Click(CToolPipeline::ID_FILLET);
+                driver.DragAt({100, 100}, {399, 100}, 3);
+                ASSERT_GT(tool.GetRadius(), tool.GetRadiusLimit() * 0.999f);
+            }
+            EXPECT_EQ(CrossingRings(tool.Grid(), false), "");
+            const int triangles = tool.GetPreviewTriangleCount();
+            tool.Dialog().Click(CToolPipeline::ID_CREATE);
+            ASSERT_EQ(driver.doc.workingState->groups.GetSize(), 1);
+            const CGroup& loft = *driver.doc.workingState->groups[0];
+            EXPECT_EQ(loft.triangles.GetSize(), triangles);
+            EXPECT_EQ(SurfaceFaults(loft, true), "");
+        }
+}
+
+// A closed triangle whose third point is dragged onto its second leaves two
+// places, no loop: Create makes nothing and records nothing (it used to leave
+// an empty group).
+TEST_F(LoftToolTest, AClosedPathDraggedIntoTwoPlacesMakesNothing) {
+    ClickPath({{0, 0, 0}, {5, 0, 0}, {5, 5, 0}});
+    tool.Dialog().Click(CToolPipeline::ID_CLOSE_OUTLINE);
+    driver.Drag({5, 5, 0}, {5, 0, 0});
+    ASSERT_EQ(tool.PathSize(), 5);
+    std::vector<uint8_t> before, after;
+    ASSERT_TRUE(driver.doc.SerializeToBytes(before));
+    const int steps = driver.doc.history.GetSize();
+    tool.Dialog().Click(CToolPipeline::ID_CREATE);
+    ASSERT_TRUE(driver.doc.SerializeToBytes(after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(driver.doc.history.GetSize(), steps);
+    EXPECT_EQ(driver.doc.workingState->groups.GetSize(), 0);
 }
 
 }  // namespace
