@@ -25,6 +25,20 @@ float FitToBounds(float value, float minimum, float extent) {
     return extent != 0.0f ? (value - minimum) / extent : 0.0f;
 }
 
+// p lies on the segment a-c, strictly between its ends, to within the step
+// of float coordinates of their size.
+bool IsOnSide2D(const CVector2& p, const CVector2& a, const CVector2& c) {
+    const double dx = static_cast<double>(c.x) - a.x, dy = static_cast<double>(c.y) - a.y;
+    const double px = static_cast<double>(p.x) - a.x, py = static_cast<double>(p.y) - a.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0.0) return false;
+    const double largest = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(c.x), std::fabs(c.y), std::fabs(p.x),
+                                     std::fabs(p.y)});
+    const double along = px * dx + py * dy;
+    return std::fabs(dx * py - dy * px) <= 4.0 * FLT_EPSILON * largest * length && along > 0.0 &&
+           along < length * length;
+}
+
 struct SOutlineBounds {
     CVector2 min;
     CVector2 max;
@@ -361,6 +375,10 @@ bool CZelkDoc::IsPolygonVertexInTriangle(const CVertexArray& polygon, int axis, 
         const CVector2 p = Projected(polygon, i, axis);
         if (p == a || p == b || p == c) continue;
         if (PointInTriangle2D(a.x, a.y, b.x, b.y, c.x, c.y, p.x, p.y)) return true;
+        // An entry on the side a-c that the cut adds: the rest of the
+        // outline would run along that side, and a later cut there would
+        // give a triangle without area.
+        if (IsOnSide2D(p, a, c)) return true;
     }
     return false;
 }

@@ -315,6 +315,56 @@ TEST_F(CapHolesTest, SelfCrossingOutlineReportsAndKeepsWhatWasCut) {
 }
 
 
+// A reflex corner of the outline lies on the new side of the sharpest
+// corner's cut (a notch drawn on the grid): that corner is not cut across
+// it, whatever the size, the place or the axis plane, and the outline gets
+// n - 2 triangles that have area, turn with it and cover it.
+TEST_F(CapHolesTest, ReflexCornerOnTheNewSideOfACutIsNotCutAcross) {
+    const std::vector<std::pair<float, float>> notch = {{0, 0}, {20, 0}, {4, 2}, {2, 1}, {2, 6}, {0, 6}};
+    for (const float size : {0.01f, 1.0f, 1000.0f})
+        for (const float offset : {0.0f, 10000.37f})
+            for (int axis = 0; axis < 3; ++axis) {
+                SCOPED_TRACE(::testing::Message() << "size " << size << " offset " << offset << " axis " << axis);
+                ASSERT_TRUE(doc.OnNewDocument());
+                host->messages.clear();
+                CGroup* group = doc.GetGroup(doc.CreateGroup("G"));
+                CVertexArray outline;
+                for (const auto& [x, y] : notch) {
+                    const float u = x * size + offset, v = y * size + offset * 0.7f;
+                    const CVector3 p = axis == 0 ? CVector3(5, v, u) : axis == 1 ? CVector3(u, 5, v) : CVector3(u, v, 5);
+                    outline.Add(AddVertexAt(doc, p.x, p.y, p.z));
+                }
+                outline.Add(outline.GetAt(0));
+                double outlineArea = 0.0;
+                for (int i = 0; i + 1 < outline.GetSize(); ++i) {
+                    const CVector2 a = outline.GetAt(i)->GetPosition().ProjectToAxisPlane(axis);
+                    const CVector2 b = outline.GetAt(i + 1)->GetPosition().ProjectToAxisPlane(axis);
+                    outlineArea += 0.5 * ((static_cast<double>(a.x) - offset) * (static_cast<double>(b.y) - offset * 0.7) -
+                                          (static_cast<double>(b.x) - offset) * (static_cast<double>(a.y) - offset * 0.7));
+                }
+
+                doc.TriangulatePolygon(outline, axis, group, false, 0);
+
+                EXPECT_TRUE(host->messages.empty());
+                ASSERT_EQ(group->triangles.GetSize(), 4);
+                double area = 0.0;
+                for (int i = 0; i < 4; ++i) {
+                    const CTriangle* t = group->triangles.GetAt(i);
+                    CVector2 q[3];
+                    for (int c = 0; c < 3; ++c) q[c] = t->CornerPosition(c).ProjectToAxisPlane(axis);
+                    const double signedArea =
+                        0.5 * ((static_cast<double>(q[1].x) - q[0].x) * (static_cast<double>(q[2].y) - q[0].y) -
+                               (static_cast<double>(q[1].y) - q[0].y) * (static_cast<double>(q[2].x) - q[0].x));
+                    double longest = 0.0;
+                    for (int c = 0; c < 3; ++c)
+                        longest = std::max(longest, static_cast<double>((q[(c + 1) % 3] - q[c]).Length()));
+                    EXPECT_GT(signedArea, 1e-3 * longest * longest) << "triangle " << i << " flat or turned over";
+                    area += signedArea;
+                }
+                EXPECT_NEAR(area, outlineArea, 1e-4 * outlineArea);
+            }
+}
+
 }  // namespace
 
 // --- shapes as users make them ---------------------------------------------------------------
