@@ -480,7 +480,7 @@ struct BoxHoleTest : testing::Test {
     CToolBox box;
 
     // Draws a box of w x 1 x l stacks of one unit each in the Front view.
-    void DrawBox(int w, int l, int sx = 1, int sy = 1, int sz = 1) {
+    void DrawBox(int w, int l) {
         for (FakeView& view : driver.views) view.canWarp = false;
         driver.Use(box, TOOL_BOX);
         box.WidthStacks = w;
@@ -489,9 +489,9 @@ struct BoxHoleTest : testing::Test {
         box.FilletSegments = 0;
         box.Cube = false;
         const SViewPoint start{200, 150};
-        const SViewPoint corner{200 + 10 * w * sx, 150 - 10 * sy};
+        const SViewPoint corner{200 + 10 * w, 150 - 10};
         driver.DragAt(start, corner, 4);
-        const SViewPoint length{corner.x + 10 * l * sz, corner.y};
+        const SViewPoint length{corner.x + 10 * l, corner.y};
         driver.MoveAt(length);
         driver.ClickAt(length);
         ASSERT_EQ(driver.UndoLabel(), "Create Box");
