@@ -303,7 +303,7 @@ public:
     // No edge between consecutive polygon entries crosses the segment a-b.
     bool IsDiagonalClear(const CVector2& a, const CVector2& b, const CVertexArray& polygon, int axis) const;
     // Some polygon entry lies inside the triangle a, b, c without being one
-    // of its corners.
+    // of its corners, or on its side a-c (the side a cut adds).
     bool IsPolygonVertexInTriangle(const CVertexArray& polygon, int axis, const CVector2& a,
                                    const CVector2& b, const CVector2& c) const;
 

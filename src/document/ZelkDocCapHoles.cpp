@@ -1,6 +1,10 @@
 // Closing openings: Cap Holes fills the holes whose border vertices are all
 // selected; TriangulatePolygon cuts a planar outline of existing vertices
 // into triangles by ear cutting (the shape tools cap their shapes with it).
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "document/ZelkDoc.h"
@@ -21,26 +25,312 @@ float FitToBounds(float value, float minimum, float extent) {
     return extent != 0.0f ? (value - minimum) / extent : 0.0f;
 }
 
+// p lies on the segment a-c, strictly between its ends, to within the step
+// of float coordinates of their size.
+bool IsOnSide2D(const CVector2& p, const CVector2& a, const CVector2& c) {
+    const double dx = static_cast<double>(c.x) - a.x, dy = static_cast<double>(c.y) - a.y;
+    const double px = static_cast<double>(p.x) - a.x, py = static_cast<double>(p.y) - a.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0.0) return false;
+    const double largest = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(c.x), std::fabs(c.y), std::fabs(p.x),
+                                     std::fabs(p.y)});
+    const double along = px * dx + py * dy;
+    return std::fabs(dx * py - dy * px) <= 4.0 * FLT_EPSILON * largest * length && along > 0.0 &&
+           along < length * length;
+}
+
 struct SOutlineBounds {
     CVector2 min;
     CVector2 max;
 };
 
-// The corner of the hole's outline to cut off next: the sharpest one.
-// Cutting a corner joins its two neighbours along the outline; where the
-// mesh already joins them (a hole that is the outline of an open patch, with
-// the patch's own diagonal), that edge would be used by four triangles, so
-// the sharpest corner whose neighbours are not yet joined goes first.
-int CornerToCut(const CVertexArray& loop) {
+// A hole's outline seen face on: each entry projected, in doubles about the
+// outline's centre, onto the plane across the outline's own (Newell) normal.
+// Holes need not be planar (a hole in a sphere); seen along that normal the
+// outline runs counter-clockwise, so a corner turning left is convex.
+struct SHoleView {
+    std::vector<double> u, v;
+    // Float positions hold about 2^-23 of their largest coordinate: a corner
+    // rising less than this above the line through its neighbours is straight.
+    double straight = 0.0;
+    bool hasArea = false;
+};
+
+SHoleView ViewAlongNormal(const CVertexArray& loop) {
+    SHoleView view;
     const int n = loop.GetSize();
-    if (n > 3) {
-        const int fresh = loop.SharpestVertex([&loop, n](int m) {
-            return !loop.GetAt((m + n - 1) % n)->SharesTriangleWith(loop.GetAt((m + 1) % n));
-        });
-        if (fresh >= 0) return fresh;
+    double centre[3] = {0.0, 0.0, 0.0};
+    double largest = 0.0;
+    for (const CVertex* vertex : loop) {
+        const CVector3 p = vertex->GetPosition();
+        for (int a = 0; a < 3; ++a) {
+            centre[a] += p[a];
+            largest = std::max(largest, std::fabs(static_cast<double>(p[a])));
+        }
     }
-    return loop.SharpestVertex();
+    for (double& c : centre) c /= n;
+    auto at = [&](int i) {
+        const CVector3 p = loop.GetAt(i)->GetPosition();
+        return std::array<double, 3>{p.x - centre[0], p.y - centre[1], p.z - centre[2]};
+    };
+    double normal[3] = {0.0, 0.0, 0.0};
+    double perimeter = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto p = at(i), q = at((i + 1) % n);
+        normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
+        normal[1] += (p[2] - q[2]) * (p[0] + q[0]);
+        normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
+        perimeter += std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
+                               (q[2] - p[2]) * (q[2] - p[2]));
+    }
+    view.straight = 4.0 * FLT_EPSILON * largest;
+    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    // Half the Newell normal's length is the area the outline encloses seen
+    // face on; a slit (an outline running out and back) encloses none.
+    view.hasArea = length > 0.0 && 0.5 * length > view.straight * perimeter;
+    if (!view.hasArea) return view;
+    const double w[3] = {normal[0] / length, normal[1] / length, normal[2] / length};
+    // Two unit axes across w, with (e1, e2, w) right-handed.
+    const int least = std::fabs(w[0]) <= std::fabs(w[1]) && std::fabs(w[0]) <= std::fabs(w[2]) ? 0
+                      : std::fabs(w[1]) <= std::fabs(w[2])                                     ? 1
+                                                                                               : 2;
+    double helper[3] = {0.0, 0.0, 0.0};
+    helper[least] = 1.0;
+    double e1[3] = {helper[1] * w[2] - helper[2] * w[1], helper[2] * w[0] - helper[0] * w[2],
+                    helper[0] * w[1] - helper[1] * w[0]};
+    const double e1Length = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+    for (double& c : e1) c /= e1Length;
+    const double e2[3] = {w[1] * e1[2] - w[2] * e1[1], w[2] * e1[0] - w[0] * e1[2], w[0] * e1[1] - w[1] * e1[0]};
+    view.u.resize(static_cast<size_t>(n));
+    view.v.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto p = at(i);
+        view.u[i] = p[0] * e1[0] + p[1] * e1[1] + p[2] * e1[2];
+        view.v[i] = p[0] * e2[0] + p[1] * e2[1] + p[2] * e2[2];
+    }
+    return view;
 }
+
+// Fills a closed hole outline (a plain ring of at least three vertices) with
+// triangles, cutting off one corner at a time, the sharpest first. A corner
+// is cut only where its triangle lies inside the hole: it turns with the
+// outline (seen along the hole's own normal), is not straight (its triangle
+// would have no area) and no other entry of the outline lies in the triangle
+// or on its new side, nor does the new side cross the outline. Cutting such
+// corners covers a hole of any shape exactly, concave corners and straight
+// runs of border vertices included.
+//
+// Cutting a corner joins its two neighbours; where the mesh already joins
+// them (a hole that is the outline of an open patch, with the patch's own
+// diagonal), that edge would be used by too many triangles. Such a corner
+// is not cut but joined to another entry of the outline across the hole,
+// and each side of that new side is filled on its own; corners whose
+// neighbours are not yet joined are cut first.
+//
+// An outline that folds over itself seen face on may have no corner to
+// cut: then the sharpest corner that turns the right way is cut, or failing
+// that the sharpest with any area, so the hole still closes; what is left
+// when every corner is straight has no area and stays open.
+class CHoleFiller {
+public:
+    CHoleFiller(const CVertexArray& hole, CGroup* cap) : m_hole(hole), m_cap(cap), m_view(ViewAlongNormal(hole)) {}
+
+    void Fill() {
+        std::vector<int> ring(static_cast<size_t>(m_hole.GetSize()));
+        for (int i = 0; i < m_hole.GetSize(); ++i) ring[i] = i;
+        Cut(std::move(ring));
+        Make();
+    }
+
+private:
+    struct STriple {
+        int before, corner, after;
+    };
+
+    const CVertexArray& m_hole;
+    CGroup* m_cap;
+    SHoleView m_view;
+    std::vector<STriple> m_cut;
+
+    // Twice the signed area of (p, q, r) seen face on.
+    double Turn(int p, int q, int r) const {
+        const std::vector<double>& u = m_view.u;
+        const std::vector<double>& v = m_view.v;
+        return (u[q] - u[p]) * (v[r] - v[p]) - (v[q] - v[p]) * (u[r] - u[p]);
+    }
+    double Span(int p, int q) const { return std::hypot(m_view.u[q] - m_view.u[p], m_view.v[q] - m_view.v[p]); }
+    // r lies left of p-q by more than the noise of the positions.
+    bool IsLeft(int p, int q, int r) const { return Turn(p, q, r) > m_view.straight * Span(p, q); }
+    // The outline turns left at b, and b is not on the line a-c.
+    bool IsCorner(int a, int b, int c) const { return Turn(a, b, c) > m_view.straight * Span(a, c); }
+    bool IsAt(int p, int q) const { return Span(p, q) <= m_view.straight; }
+    bool IsJoined(int p, int q) const { return m_hole.GetAt(p)->SharesTriangleWith(m_hole.GetAt(q)); }
+
+    // Whether entry p lies in the triangle (a, b, c), on its sides included.
+    bool IsInside(int p, int a, int b, int c) const {
+        const double s = m_view.straight;
+        return Turn(a, b, p) >= -s * Span(a, b) && Turn(b, c, p) >= -s * Span(b, c) && Turn(c, a, p) >= -s * Span(c, a);
+    }
+
+    // The segment a-b crosses a side of the ring, or passes through an entry.
+    bool IsBlocked(const std::vector<int>& ring, int a, int b) const {
+        const int n = static_cast<int>(ring.size());
+        const double s = m_view.straight;
+        const double length = Span(a, b);
+        for (int k = 0; k < n; ++k) {
+            const int p = ring[k], q = ring[(k + 1) % n];
+            if (p != a && p != b && !IsAt(p, a) && !IsAt(p, b)) {
+                const double along = (m_view.u[p] - m_view.u[a]) * (m_view.u[b] - m_view.u[a]) +
+                                     (m_view.v[p] - m_view.v[a]) * (m_view.v[b] - m_view.v[a]);
+                if (std::fabs(Turn(a, b, p)) <= s * length && along > 0.0 && along < length * length) return true;
+            }
+            if (p == a || p == b || q == a || q == b) continue;
+            const double s1 = Turn(a, b, p), s2 = Turn(a, b, q), s3 = Turn(p, q, a), s4 = Turn(p, q, b);
+            if (((s1 > 0.0 && s2 < 0.0) || (s1 < 0.0 && s2 > 0.0)) && ((s3 > 0.0 && s4 < 0.0) || (s3 < 0.0 && s4 > 0.0)))
+                return true;
+        }
+        return false;
+    }
+
+    bool IsEar(const std::vector<int>& ring, int m) const {
+        const int n = static_cast<int>(ring.size());
+        const int a = ring[(m + n - 1) % n], b = ring[m], c = ring[(m + 1) % n];
+        if (!IsCorner(a, b, c)) return false;
+        for (const int p : ring) {
+            if (p == a || p == b || p == c || IsAt(p, a) || IsAt(p, b) || IsAt(p, c)) continue;
+            if (IsInside(p, a, b, c)) return false;
+        }
+        return true;
+    }
+
+    // Cuts the ring (indices into the hole, in its order) into triangles.
+    void Cut(std::vector<int> ring) {
+        CVertexArray loop;
+        for (const int i : ring) loop.Add(m_hole.GetAt(i));
+        auto at = [&ring](int m, int step) {
+            const int n = static_cast<int>(ring.size());
+            return ring[(m + n + step) % n];
+        };
+        auto isConvex = [&](int m) { return IsCorner(at(m, -1), at(m, 0), at(m, 1)); };
+        auto isFresh = [&](int m) { return !IsJoined(at(m, -1), at(m, 1)); };
+        // The corner's triangle has area in space, whatever the view.
+        auto hasSpace = [&](int m) {
+            const CVector3 pa = m_hole.GetAt(at(m, -1))->GetPosition(), pm = m_hole.GetAt(at(m, 0))->GetPosition(),
+                           pc = m_hole.GetAt(at(m, 1))->GetPosition();
+            const CVector3 in = pm - pa, out = pc - pm;
+            const double x = static_cast<double>(in.y) * out.z - static_cast<double>(in.z) * out.y;
+            const double y = static_cast<double>(in.z) * out.x - static_cast<double>(in.x) * out.z;
+            const double z = static_cast<double>(in.x) * out.y - static_cast<double>(in.y) * out.x;
+            return std::sqrt(x * x + y * y + z * z) > m_view.straight * (pc - pa).Length();
+        };
+
+        // A corner whose neighbours the mesh joins, with straight runs on
+        // either side, may never get other neighbours: it is split off at
+        // once, before the corners round it are cut.
+        if (m_view.hasArea && loop.GetSize() > 3) {
+            const int joined = loop.SharpestVertex([&](int m) { return !isFresh(m) && isConvex(m); });
+            if (joined >= 0 && Split(ring, joined)) return;
+        }
+
+        std::vector<char> ear(ring.size(), 0);
+        auto findEars = [&] {
+            for (int m = 0; m < loop.GetSize(); ++m) ear[m] = m_view.hasArea && IsEar(ring, m);
+        };
+        findEars();
+        while (loop.GetSize() > 2) {
+            const int n = loop.GetSize();
+            int corner = -1;
+            bool fresh = true;
+            // Cutting a corner only takes a vertex away, which can open other
+            // corners: before giving up on ears, look at every corner again.
+            for (int look = 0; look < 2 && corner < 0 && m_view.hasArea; ++look) {
+                if (look == 1) findEars();
+                std::vector<char> crossing(static_cast<size_t>(n), 0);
+                for (const bool freshOnly : {true, false}) {
+                    while (corner < 0) {
+                        const int candidate = loop.SharpestVertex(
+                            [&](int m) { return ear[m] && !crossing[m] && (!freshOnly || isFresh(m)); });
+                        if (candidate < 0) break;
+                        if (!IsBlocked(ring, at(candidate, -1), at(candidate, 1))) corner = candidate;
+                        else crossing[candidate] = 1;
+                    }
+                    if (corner >= 0) {
+                        fresh = freshOnly;
+                        break;
+                    }
+                }
+            }
+            if (corner >= 0 && !fresh && n > 3 && Split(ring, corner)) return;
+            if (corner < 0 && m_view.hasArea) corner = loop.SharpestVertex(isConvex);
+            if (corner < 0) corner = loop.SharpestVertex(hasSpace);
+            if (corner < 0) return;  // every corner left is straight: no area to cover
+
+            m_cut.push_back({at(corner, -1), at(corner, 0), at(corner, 1)});
+            loop.RemoveAt(corner);
+            ring.erase(ring.begin() + corner);
+            ear.erase(ear.begin() + corner);
+            if (loop.GetSize() < 3) break;
+            // Only the two corners beside the cut have new neighbours.
+            const int size = loop.GetSize();
+            const int left = (corner + size - 1) % size, right = corner % size;
+            ear[left] = m_view.hasArea && IsEar(ring, left);
+            ear[right] = m_view.hasArea && IsEar(ring, right);
+        }
+    }
+
+    // Joins the ring's entry m to the nearest entry that a new side can
+    // reach across the hole, one the mesh does not join to it yet, and cuts
+    // the two rings on either side of it; false when there is none.
+    bool Split(const std::vector<int>& ring, int m) {
+        const int n = static_cast<int>(ring.size());
+        auto at = [&](int k) { return ring[((k % n) + n) % n]; };
+        const int a = at(m - 1), b = at(m), c = at(m + 1);
+        int best = -1;
+        double nearest = 0.0;
+        for (int k = m + 2; k <= m + n - 2; ++k) {
+            const int x = at(k), xa = at(k - 1), xc = at(k + 1);
+            if (IsAt(x, b) || IsJoined(b, x)) continue;
+            // Within the hole's angle at b (a convex corner) and at x.
+            if (!IsLeft(a, b, x) || !IsLeft(b, c, x)) continue;
+            const bool inside = IsCorner(xa, x, xc) ? IsLeft(xa, x, b) && IsLeft(x, xc, b)
+                                                    : IsLeft(xa, x, b) || IsLeft(x, xc, b);
+            if (!inside || IsBlocked(ring, b, x)) continue;
+            const double distance = Span(b, x);
+            if (best < 0 || distance < nearest) {
+                best = k;
+                nearest = distance;
+            }
+        }
+        if (best < 0) return false;
+        std::vector<int> one, other;
+        for (int k = m; k <= best; ++k) one.push_back(at(k));
+        for (int k = best; k <= m + n; ++k) other.push_back(at(k));
+        Cut(std::move(one));
+        Cut(std::move(other));
+        return true;
+    }
+
+    // Makes the triangles cut. A fill triangle takes its facing from a side
+    // that has one triangle so far: made in the order cut, each has one,
+    // but a ring split off may have to wait for a triangle of the other.
+    void Make() {
+        std::vector<STriple> waiting = m_cut;
+        while (!waiting.empty()) {
+            std::vector<STriple> later;
+            for (const STriple& t : waiting) {
+                const int corners[3] = {t.before, t.corner, t.after};
+                bool made = false;
+                for (int r = 0; r < 3 && !made; ++r)
+                    made = m_hole.GetAt(corners[(r + 1) % 3])
+                               ->MakeFillTriangle(m_cap, m_hole.GetAt(corners[r]), m_hole.GetAt(corners[(r + 2) % 3])) !=
+                           nullptr;
+                if (!made) later.push_back(t);
+            }
+            if (later.size() == waiting.size()) break;
+            waiting = std::move(later);
+        }
+    }
+};
 
 // Walks the selected border starting at start and fills the hole it closes.
 // Only selected vertices may be on the way; every vertex taken in gets its
@@ -53,16 +343,8 @@ void FillHoleFrom(CVertex* start, CGroup* cap, std::vector<CVertex*>& visited) {
         CVertex* next = current->FindBorderNeighbour(previous);
         if (next == nullptr) return;
         if (loop.Contains(next) != nullptr) {
-            // The walk came round: cut the sharpest corner off until two are left.
-            if (loop.GetSize() >= 3) {
-                while (loop.GetSize() > 2) {
-                    const int n = loop.GetSize();
-                    const int corner = CornerToCut(loop);
-                    loop.GetAt(corner)->MakeFillTriangle(cap, loop.GetAt((corner + n - 1) % n),
-                                                         loop.GetAt((corner + 1) % n));
-                    loop.RemoveAt(corner);
-                }
-            }
+            // The walk came round: fill the hole it closed.
+            if (loop.GetSize() >= 3) CHoleFiller(loop, cap).Fill();
             return;
         }
         // The hole is not wholly selected, or runs through hidden geometry
@@ -93,6 +375,10 @@ bool CZelkDoc::IsPolygonVertexInTriangle(const CVertexArray& polygon, int axis, 
         const CVector2 p = Projected(polygon, i, axis);
         if (p == a || p == b || p == c) continue;
         if (PointInTriangle2D(a.x, a.y, b.x, b.y, c.x, c.y, p.x, p.y)) return true;
+        // An entry on the side a-c that the cut adds: the rest of the
+        // outline would run along that side, and a later cut there would
+        // give a triangle without area.
+        if (IsOnSide2D(p, a, c)) return true;
     }
     return false;
 }
