@@ -490,7 +490,7 @@ struct SBuildMarks {
 };
 
 // Builds the group, noting its triangles in marks.
-CGroup* BuildUserGroup(CShapes& shapes, const SUserGroup& spec, const std::string& name, SBuildMarks& marks) {
+CGroup* BuildUserGroup(CShapes& shapes, const SUserGroup& recipe, const std::string& name, SBuildMarks& marks) {
     std::set<const CTriangle*>& reversed = marks.reversed;
     CZelkDoc& doc = shapes.Doc();
     auto toggle = [&](const std::vector<CTriangle*>& triangles) {
@@ -498,8 +498,8 @@ CGroup* BuildUserGroup(CShapes& shapes, const SUserGroup& spec, const std::strin
             if (!reversed.erase(t)) reversed.insert(t);
     };
     std::vector<CGroup*> parts;
-    for (size_t s = 0; s < spec.shells.size(); ++s) {
-        const SShell& shell = spec.shells[s];
+    for (size_t s = 0; s < recipe.shells.size(); ++s) {
+        const SShell& shell = recipe.shells[s];
         const std::string shellName = name + " shell " + std::to_string(s);
         CGroup* group = nullptr;
         if (!shell.mirrored) {
@@ -569,25 +569,25 @@ CGroup* BuildUserGroup(CShapes& shapes, const SUserGroup& spec, const std::strin
         doc.OnCommand(ID_EDIT_REGROUP);
         const auto& groups = doc.workingState->groups;
         group = groups[groups.GetSize() - 1];
-        if (spec.weld) {
+        if (recipe.weld) {
             SelectOnly(doc, TrianglesOf(group));
             doc.OnCommand(ID_EDIT_WELD);
         }
     }
-    if (spec.unweld != 0) {
+    if (recipe.unweld != 0) {
         doc.SelectNone();
-        std::mt19937 random(spec.unweldSeed);
+        std::mt19937 random(recipe.unweldSeed);
         std::set<CVertex*> corners;
         for (CTriangle* t : group->triangles)
             for (CVertex* v : t->vertices) corners.insert(v);
         // In the model's order, so that the draw does not hang on addresses.
         for (CVertex* v : doc.workingState->vertices)
-            if (corners.count(v) != 0 && (spec.unweld == 1 || std::uniform_int_distribution<int>(0, 1)(random) == 1))
+            if (corners.count(v) != 0 && (recipe.unweld == 1 || std::uniform_int_distribution<int>(0, 1)(random) == 1))
                 v->selected = true;
         doc.RebuildSelection();
         doc.OnCommand(ID_EDIT_UNWELD);
     }
-    if (spec.insideOut) {
+    if (recipe.insideOut) {
         SelectOnly(doc, TrianglesOf(group));
         doc.OnCommand(ID_EDIT_REVERSE_VERTEX_ORDER);
         toggle(TrianglesOf(group));
