@@ -719,21 +719,28 @@ public:
                 const SPoint centre = CentroidOf(face);
                 const SPoint normal = NormalOf(face);
                 const double area = normal.Length() / 2;
-                // Which input face it lies on, facing the same way: whether that
-                // face was turned inside out tells how the piece is meant to face.
-                bool facing = false, insideOut = false;
-                for (size_t i = 0; i < faces[from].actual.size(); ++i) {
-                    const CFace& f = faces[from].actual[i];
+                // Facing as an input face it lies on, give or take 45 degrees.
+                bool facing = false;
+                for (const CFace& f : faces[from].actual) {
                     const SPoint n = NormalOf(f);
-                    if (area > 0 && normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
-                        DistanceToFace(centre, f) < Near(1e-5, 2)) {
-                        facing = true;
-                        insideOut = faces[from].insideOut[i];
-                        break;
-                    }
+                    facing = facing || (area > 0 && normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
+                                        DistanceToFace(centre, f) < Near(1e-5, 2));
                 }
                 if (area > 0) turned += !facing;
+                // Whether the triangle it is (uncut) or it was cut from was turned
+                // inside out tells how the piece is meant to face.
                 const bool uncut = placeBefore.count(t) != 0 && present.count(t) != 0 && SameFace(FaceOf(t), placeBefore[t]);
+                bool insideOut = uncut && marks.reversed.count(t) != 0;
+                if (!uncut)
+                    for (const CTriangle* source : cutBefore[from]) {
+                        const CFace& sf = placeBefore[source];
+                        const SPoint n = NormalOf(sf);
+                        if (area > 0 && normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
+                            DistanceToFace(centre, sf) < Near(1e-5, 2)) {
+                            insideOut = marks.reversed.count(source) != 0;
+                            break;
+                        }
+                    }
                 if (uncut) {
                     const auto& was = cornersBefore[t];
                     for (int k = 0; k < 3; ++k)
