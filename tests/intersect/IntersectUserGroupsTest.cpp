@@ -1024,7 +1024,11 @@ public:
                 const SPoint extent{Half(1, 2), Half(1, 2), Half(1, 2)};
                 const int cells = Integer(1, 2);
                 g.shells = {ShellOf(first), ShellOf(SShapeCall::Box(lo, lo + extent, {1, cells, 1}))};
-                const int which = Integer(0, 2);
+                // One box inside the other with only one turned would leave it
+                // open to reading (a hollow, or a slip): both are turned then.
+                const SShapeCall& inner = g.shells[1].call;
+                const bool within = inner.hi.x <= first.hi.x && inner.hi.y <= first.hi.y && inner.hi.z <= first.hi.z;
+                const int which = within ? 2 : Integer(0, 2);
                 if (which != 1) g.shells[0].facing = SShell::kInsideOut;
                 if (which != 0) g.shells[1].facing = SShell::kInsideOut;
                 return g;
