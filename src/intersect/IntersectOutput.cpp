@@ -12,6 +12,7 @@
 #include "intersect/CutSegments.h"
 #include "intersect/EdgeRegions.h"
 #include "intersect/ExactPredicates.h"
+#include "intersect/PlaceSeams.h"
 #include "model/Group.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
@@ -22,6 +23,12 @@
 int g_nIntersectCount = 0;
 
 namespace {
+
+struct SVertexPairHash {
+    size_t operator()(const std::pair<const CVertex*, const CVertex*>& p) const {
+        return std::hash<const void*>()(p.first) * 0x9E3779B97F4A7C15ull ^ std::hash<const void*>()(p.second);
+    }
+};
 
 // How often the edge u-v is used from u to v less how often from v to u, by
 // the triangles around u that setOf puts in set 0 or 1.
@@ -39,16 +46,34 @@ void EdgeBalance(const CVertex* u, const CVertex* v, const SetOf& setOf, int bal
     }
 }
 
-// Whether the group is a closed surface: every edge used as often one way as the other by its own triangles.
-bool GroupIsClosed(const CGroup* group) {
+// The edges of the group that its triangles do not use as often one way as
+// the other by the same two vertices, each once with its balance.
+std::vector<SPlaceEdge> UnpairedByVertex(const CGroup* group) {
     int balance[2];
     auto setOf = [&](const CGroup* g) { return g == group ? 0 : -1; };
+    std::vector<SPlaceEdge> loose;
+    std::unordered_set<std::pair<const CVertex*, const CVertex*>, SVertexPairHash> seen;
     for (const CTriangle* t : group->triangles)
         for (int k = 0; k < 3; ++k) {
-            EdgeBalance(t->vertices[k], t->vertices[(k + 1) % 3], setOf, balance);
-            if (balance[0] != 0) return false;
+            const CVertex* u = t->vertices[k];
+            const CVertex* v = t->vertices[(k + 1) % 3];
+            EdgeBalance(u, v, setOf, balance);
+            if (balance[0] != 0 && seen.insert({std::min(u, v), std::max(u, v)}).second)
+                loose.push_back({u, v, 0, 0, balance[0]});
         }
-    return true;
+    return loose;
+}
+
+// Whether the group is a closed surface: its own triangles cover every
+// stretch of every edge as often one way as the other, by place
+// (CPlaceSeams), whether or not they share vertices there and also where a
+// vertex lies on a neighbour's edge. Edges used as often one way as the
+// other by the same two vertices cancel at once; only the rest (all of them
+// in a group without shared vertices, none in a welded closed one) are
+// paired by place.
+bool GroupIsClosed(const CGroup* group) {
+    const std::vector<SPlaceEdge> loose = UnpairedByVertex(group);
+    return loose.empty() || CPlaceSeams(loose).Cancel();
 }
 
 // The inside probe of CGroup::IsPointInside along x.
@@ -429,7 +454,8 @@ bool BehindIsInside(const CTriangle* t, CInsideTester& other, double floatStep) 
 
 // The triangles of one cut group to sort against the other group's surface,
 // in regions that lie wholly on one side of it: its triangles that were not
-// cut (tag 0; left out when withUncut is false), joined by any shared edge,
+// cut (tag 0; left out when withUncut is false), joined by any shared edge
+// (by place, also where their vertices are split or one lies on the other's edge),
 // and its new pieces (in its outside group) that are not moved yet and do not
 // lie on the other surface, joined to each other and to the uncut triangles
 // by edges that are not part of the cut. An uncut triangle lying on the other
@@ -468,7 +494,7 @@ public:
                 // neighbour across an edge that is not part of the cut.
                 return !cutEdges.Contains(u, v);
             },
-            m_uncutCount);
+            m_uncutCount, true);
     }
 
     size_t Count() const { return m_regions.size(); }
@@ -752,6 +778,20 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
             if (t->group == entry.cutGroup || t->group == entry.outside) return 0;
         return -1;
     };
+    // Where the pieces' edges do not pair by vertex objects (the inputs'
+    // vertices are split where faces meet, or lie on a neighbour's edge),
+    // both sets whole are paired by place.
+    auto ClosedByPlace = [&] {
+        std::vector<SPlaceEdge> edges;
+        for (const SOutputGroups& entry : table)
+            for (const CGroup* group : {entry.cutGroup, entry.outside})
+                for (const CTriangle* t : group->triangles) {
+                    const int set = setOf(t);
+                    if (set < 0) continue;
+                    for (int k = 0; k < 3; ++k) edges.push_back({t->vertices[k], t->vertices[(k + 1) % 3], 0, set, 1});
+                }
+        return CPlaceSeams(edges).Cancel();
+    };
     for (const CTriangle* t : pieces) {
         if (!counts(t)) continue;
         for (int k = 0; k < 3; ++k) {
@@ -767,7 +807,13 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
                     if (w->vertices[(j + 2) % 3] == v) --balance[set];
                 }
             }
-            if (balance[0] != 0 || balance[1] != 0) return false;
+            if (balance[0] != 0 || balance[1] != 0) {
+                // Inputs whose own vertices pair are held to the cut's
+                // vertices: it shares them along the cut.
+                for (const SOutputGroups& entry : table)
+                    if (!UnpairedByVertex(entry.cutGroup).empty()) return ClosedByPlace();
+                return false;
+            }
         }
     }
     return true;

@@ -137,7 +137,9 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
 // inside (the triangles to move) and what will lie outside (the cut groups'
 // and outside groups' others) each use every edge of the pieces as often one
 // way as the other, by shared vertex objects: the sets close there wherever
-// the inputs were closed. The cut triangles and the pieces with a corner
+// the inputs were closed. Where they do not and an input's own vertices do
+// not pair (split where faces meet, or lying on a neighbour's edge), both
+// sets whole are paired by place instead (CPlaceSeams). The cut triangles and the pieces with a corner
 // twice, which the tidy-up deletes, do not count. The pieces are the new
 // triangles and those sorted on their own (lying on the other surface); the
 // others move whole regions at a time, joined by every edge but the cut's.
@@ -151,8 +153,9 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
 void TakeBackCut(CZelkDoc& doc, const COutputTable& table, CPendingMoves& moves,
                  const std::vector<const CTriangle*>& made, const SJoinedCorners& joined, CSmoothingGroup* fallback);
 
-// Whether each cut group of the table is a closed surface: every edge used
-// as often one way as the other by its own triangles.
+// Whether each cut group of the table is a closed surface: every stretch of
+// every edge covered as often one way as the other by its own triangles, by
+// place (CPlaceSeams), whether or not they share their vertices there.
 bool InputsWereClosed(const COutputTable& table);
 
 // Lists the triangles of each vertex of the output groups' triangles, and of
