@@ -182,7 +182,7 @@ struct CExactCut::SState {
     std::vector<SPiece> pieces;
     std::vector<SPart> parts;
     std::vector<std::array<int, 3>> partTriangles;  // points before rounding
-    std::vector<std::pair<int, int>> cutEdges;  // final points
+    std::vector<std::array<int, 3>> cutEdges;  // final points, and the cut triangle the edge runs in
     std::vector<std::pair<CVertex*, CVector3>> newPositions;
     std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
     std::vector<const CTriangle*> made;  // the pieces written
@@ -190,6 +190,9 @@ struct CExactCut::SState {
     SJoinedCorners joined;
     // The working state of one cut of ComputeOnce (defined below).
     struct SCutWork;
+    // The corner each corner of the cut is written as in the model (defined
+    // with Write).
+    std::vector<int> WrittenCorners();
 
     int VertexId(CVertex* v) {
         if (const int* known = vertexIds.Find(v)) return *known;

@@ -752,7 +752,7 @@ struct CExactCut::SState::SCutWork {
         for (const auto& e : constraintEdges) {
             const int a = FinalOf(n, e[0]), b = FinalOf(n, e[1]);
             if (a == b) continue;
-            s.cutEdges.emplace_back(a, b);
+            s.cutEdges.push_back({a, b, s.cut[n]});
             const bool alongAnEdge =
                 (local.edges[static_cast<size_t>(e[0])] & local.edges[static_cast<size_t>(e[1])]) != 0 ||
                 (isOwnCorner(a) && isOwnCorner(b));
