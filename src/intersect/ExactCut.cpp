@@ -13,6 +13,7 @@ const std::vector<CVertex*>& CExactCut::StandingCorners() const { return m->stan
 bool CExactCut::CutAgain() const { return m->Snapping(); }
 const std::vector<const CTriangle*>& CExactCut::MadeTriangles() const { return m->made; }
 const SJoinedCorners& CExactCut::Joined() const { return m->joined; }
+void CExactCut::SetTurnedShells(CTurnedShells* turned) { m->turned = turned; }
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
     ECutOutcome outcome = ComputeOnce(selected, frame, run);
@@ -28,6 +29,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         std::set<SPairSnap> snappedPairs = m->snappedPairs;
         auto snappedCorners = m->snappedCorners;
         auto joinedNear = m->joinedNear;
+        CTurnedShells* turned = m->turned;
         const size_t before = snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() +
                               joinedNear.size();
         if (outcome == ECutOutcome::Unsound) {
@@ -46,6 +48,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         m->snappedPairs = std::move(snappedPairs);
         m->snappedCorners = std::move(snappedCorners);
         m->joinedNear = std::move(joinedNear);
+        m->turned = turned;
         run.cutTriangles.Clear();
         outcome = ComputeOnce(selected, frame, run);
     }
@@ -240,6 +243,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         }
         made->ComputeFaceNormal();
         if (piece.facing != 0) facings[made] = piece.facing;
+        if (s.TurnSign(piece.triangle) < 0) s.turned->AddPiece(made);
     }
     for (const auto& [a, b, t] : s.cutEdges) {
         const CVertex* u = vertexOf(a, t);
@@ -254,7 +258,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
             const SState::STriangle& o = s.triangles[static_cast<size_t>(other)];
             if (s.Locate(centre, o, t.axis).where == ELocation::Outside) continue;
             const double dot = t.normal[0] * o.normal[0] + t.normal[1] * o.normal[1] + t.normal[2] * o.normal[2];
-            facings[t.triangle] = dot > 0 ? 1 : -1;
+            facings[t.triangle] = (dot > 0 ? 1 : -1) * s.TurnSign(static_cast<int>(&t - s.triangles.data())) * s.TurnSign(other);
             break;
         }
     }

@@ -40,6 +40,11 @@ public:
     CExactCut(const CExactCut&) = delete;
     CExactCut& operator=(const CExactCut&) = delete;
 
+    // The turned shells of the groups (found in the frame before Compute):
+    // the facings and sides the cut decides take a turned triangle's back
+    // for its front, and Write adds the pieces it cuts from them. Null: none.
+    void SetTurnedShells(CTurnedShells* turned);
+
     // Cuts the selected triangles (taken into the frame, with their boxes)
     // exactly and rounds the result; changes nothing in the model. The
     // triangles to replace are listed in run.cutTriangles (a cut triangle of
@@ -55,7 +60,7 @@ public:
     // making the new vertices (listed in run.newVertices, positioned in the
     // frame) and joining corners of the two groups that are one point.
     // Fills the facings of the pieces and uncut triangles lying on the other
-    // group's surface and the cut's own edges. Returns the vertices of the
+    // group's surface (as the volumes the two bound face) and the cut's own edges. Returns the vertices of the
     // model no triangle uses any more, for the caller to remove.
     std::vector<CVertex*> Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
                                 CCutEdges& cutEdges);

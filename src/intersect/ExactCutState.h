@@ -188,6 +188,7 @@ struct CExactCut::SState {
     std::vector<const CTriangle*> made;  // the pieces written
     std::vector<size_t> madeFrom;        // the piece each was made from
     SJoinedCorners joined;
+    CTurnedShells* turned = nullptr;  // the groups' turned shells, null for none
     // The working state of one cut of ComputeOnce (defined below).
     struct SCutWork;
     // The corner each corner of the cut is written as in the model (defined
@@ -364,7 +365,8 @@ struct CExactCut::SState {
     // is convex, behind either where it is reflex. Given bounds, only
     // triangles that bound their group's volume tell: behind or in front of
     // a shell nested in another of its group, a piece may lie inside either
-    // way (the winding number is above zero on both sides), so -1.
+    // way (the winding number is above zero on both sides), so -1. Behind a
+    // triangle of a turned shell is in front of it.
     int ExactSide(const STriangle& t, const int (&c)[3], const CBoundsVolume* bounds) {
         int side = -1;
         for (int k = 0; k < 3; ++k) {
@@ -385,7 +387,7 @@ struct CExactCut::SState {
                 if (!WithinSegment(pa, pb, pu) || !WithinSegment(pa, pb, pv)) continue;
                 if (cut[2] == across[0] || cut[2] == across[1]) continue;
                 if (bounds != nullptr && !Bounds(cut[2], *bounds)) return -1;
-                const int sign = PlaneSide(triangles[static_cast<size_t>(cut[2])], off);
+                const int sign = PlaneSide(triangles[static_cast<size_t>(cut[2])], off) * TurnSign(cut[2]);
                 if (sign == 0) return -1;
                 const int here = sign < 0 ? 1 : 0;
                 agree = agree && (distinct == 0 || here == sides[0]);
@@ -450,7 +452,7 @@ struct CExactCut::SState {
             for (int j = 0; j < 3; ++j) {
                 // y's edge i (corner i to i + 1) is z's edge j the other way round.
                 if (!SamePlace(y.v[i], z.v[(j + 1) % 3]) || !SamePlace(y.v[(i + 1) % 3], z.v[j])) continue;
-                const int sign = PlaneSide(y, Corner(z, (j + 2) % 3));
+                const int sign = PlaneSide(y, Corner(z, (j + 2) % 3)) * TurnSign(yi);
                 return sign == 0 ? -1 : sign < 0 ? 1 : 0;
             }
         return -1;
@@ -463,6 +465,10 @@ struct CExactCut::SState {
                 return CompareAlong(p, a, axis) != -direction && CompareAlong(b, p, axis) != -direction;
         }
         return SamePoint(a, p);
+    }
+    // -1 where triangle ti lies in a turned shell (its volume lies in front of it), else 1.
+    int TurnSign(int ti) const {
+        return turned != nullptr ? turned->Sign(triangles[static_cast<size_t>(ti)].triangle) : 1;
     }
     // The sign of the point against the plane of y (positive on its normal's side).
     int PlaneSide(const STriangle& y, const SExactPoint& p) {

@@ -728,15 +728,16 @@ struct CExactCut::SState::SCutWork {
         return true;
     }
     // The facing of a piece of t (by its exact points) against the coplanar
-    // triangle of the other group its centre lies in: 1 along, -1 against,
-    // 0 where it lies in none.
+    // triangle of the other group its centre lies in: 1 along, -1 against
+    // (a turned triangle's facing taken the other way round), 0 where it
+    // lies in none.
     int PartnerFacing(const STriangle& t, const int (&points)[3]) {
         const SExactPoint centre = Centroid(s.P(points[0]), s.P(points[1]), s.P(points[2]));
         for (int other : t.partners) {
             const STriangle& o = s.triangles[static_cast<size_t>(other)];
             if (s.Locate(centre, o, t.axis).where == ELocation::Outside) continue;
             const double dot = t.normal[0] * o.normal[0] + t.normal[1] * o.normal[1] + t.normal[2] * o.normal[2];
-            return dot > 0 ? 1 : -1;
+            return (dot > 0 ? 1 : -1) * s.TurnSign(static_cast<int>(&t - s.triangles.data())) * s.TurnSign(other);
         }
         return 0;
     }

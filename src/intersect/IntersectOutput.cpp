@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 
@@ -11,6 +12,7 @@
 #include "intersect/BoxGrid.h"
 #include "intersect/CutSegments.h"
 #include "intersect/EdgeRegions.h"
+#include "intersect/EdgeTable.h"
 #include "intersect/ExactPredicates.h"
 #include "intersect/PlaceSeams.h"
 #include "model/Group.h"
@@ -19,6 +21,7 @@
 #include "model/TriangleWalk.h"
 #include "model/Vertex.h"
 #include "model/VertexArray.h"
+#include "platform/FlatPointerMap.h"
 
 int g_nIntersectCount = 0;
 
@@ -111,9 +114,12 @@ public:
     // not outside as the parity would say); inside an open one, where the
     // parity of crossings is odd. closed tells which, asked only where the
     // two disagree.
+    // The winding number counts a crossing of a triangle of a turned shell
+    // (turned, when given) the other way round: it is that of the volume the
+    // shells enclose.
     CInsideTester(const CGroup* group, size_t expectedProbes, SSelectedTriangles* measured,
-                  std::function<bool()> closed)
-        : m_gridWanted(expectedProbes > kScannedProbes), m_closed(std::move(closed)) {
+                  std::function<bool()> closed, const CTurnedShells* turned = nullptr)
+        : m_gridWanted(expectedProbes > kScannedProbes), m_closed(std::move(closed)), m_turned(turned) {
         if (measured != nullptr && measured->triangles == group->triangles.Items()) {
             for (SBox& box : measured->boxes) box = WithTestMargin(box);
             m_triangles = measured->triangles.data();
@@ -131,6 +137,10 @@ public:
             m_count = m_ownTriangles.size();
         }
         m_stamp.assign(m_count, 0);
+        if (m_turned != nullptr && !m_turned->Empty()) {
+            m_signs.resize(m_count);
+            for (size_t i = 0; i < m_count; ++i) m_signs[i] = static_cast<signed char>(m_turned->Sign(m_triangles[i]));
+        }
         if (m_count == 0) return;
         m_bounds = m_boxes[0];
         for (size_t i = 0; i < m_count; ++i)
@@ -144,6 +154,12 @@ public:
     int LastWinding() const { return m_lastWinding; }
     // Whether the group is a closed surface.
     bool Closed() const { return m_closed(); }
+    // -1 where the triangle (of either group, or a piece) lies in a turned
+    // shell: its volume lies in front of it.
+    int SignOf(const CTriangle* t) const { return m_turned != nullptr ? m_turned->Sign(t) : 1; }
+    // Calls crossed(triangle index, SegmentCrossesTriangle's answer) for every
+    // triangle a probe tests (null: none).
+    void OnEachTest(std::function<void(int, int)> crossed) { m_crossed = std::move(crossed); }
 
     // 1 inside, 0 outside, -1 when the probe grazes an edge or corner of the
     // group (or runs in a face's plane) and its count of crossings says nothing.
@@ -170,7 +186,9 @@ public:
             for (int k = 0; k < 3; ++k) c[k][0] = t->vertices[k]->x, c[k][1] = t->vertices[k]->y, c[k][2] = t->vertices[k]->z;
             int side = 0;
             const int crossing = SegmentCrossesTriangle(q, e, c[0], c[1], c[2], &side);
-            if (crossing > 0) ++crossings, winding += side < 0 ? 1 : -1;
+            if (m_crossed) m_crossed(i, crossing);
+            const int sign = m_signs.empty() ? 1 : m_signs[static_cast<size_t>(i)];
+            if (crossing > 0) ++crossings, winding += side < 0 ? sign : -sign;
             grazed = grazed || crossing < 0;
         };
         auto answer = [&] {
@@ -253,6 +271,9 @@ private:
     unsigned m_query = 0;
     bool m_gridWanted = false;
     std::function<bool()> m_closed;
+    const CTurnedShells* m_turned = nullptr;
+    std::vector<signed char> m_signs;  // by triangle index; empty where no shell is turned
+    std::function<void(int, int)> m_crossed;
     int m_lastWinding = 0;
 };
 
@@ -427,6 +448,8 @@ int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double
     const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
     const float length = normal.Length();
     if (!(length > 0)) return -1;
+    // A turned triangle's volume lies in front of it.
+    side *= tester.SignOf(t);
     for (const CVector3& direction : {kProbe, kProbeAside})
         for (int sample = 0; sample < 4; ++sample) {
             const int inside =
@@ -568,6 +591,212 @@ private:
 
 }  // namespace
 
+void CTurnedShells::AddGroup(const CGroup* group) {
+    const std::vector<CTriangle*>& triangles = group->triangles.Items();
+    const size_t count = triangles.size();
+    if (count == 0) return;
+    // Each corner's place: one number per position (-0 is 0), asked once per vertex.
+    struct SPlaceHash {
+        size_t operator()(const std::array<float, 3>& p) const {
+            uint64_t h = 0;
+            for (float c : p) {
+                uint32_t bits;
+                std::memcpy(&bits, &c, sizeof bits);
+                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+            }
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<std::array<float, 3>, int, SPlaceHash> placeIds;
+    CFlatPointerMap<int> vertexPlaces;
+    vertexPlaces.Reserve(count);
+    placeIds.reserve(count);
+    std::vector<const CVertex*> placeVertex;
+    std::vector<int> corners(3 * count);
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* v = triangles[i]->vertices[k];
+            const int* known = vertexPlaces.Find(v);
+            int place;
+            if (known != nullptr) {
+                place = *known;
+            } else {
+                const std::array<float, 3> key = {v->x + 0.0f, v->y + 0.0f, v->z + 0.0f};
+                place = placeIds.try_emplace(key, static_cast<int>(placeVertex.size())).first->second;
+                if (place == static_cast<int>(placeVertex.size())) placeVertex.push_back(v);
+                vertexPlaces.Insert(v, place);
+            }
+            corners[3 * i + static_cast<size_t>(k)] = place;
+        }
+    // Each edge by its two places: how often used, the balance of its uses
+    // (low place to high counts 1, back -1), and its first two users. A
+    // triangle with a place twice (a wall of no area) takes no part.
+    struct SEdgeUse {
+        int first = -1, second = -1;
+        int uses = 0, balance = 0, firstWay = 0;
+    };
+    std::vector<SEdgeUse> edges;
+    edges.reserve(3 * count / 2 + 1);
+    CEdgeTable edgeIds;
+    edgeIds.Reserve(3 * count / 2 + 1);
+    std::vector<int> edgeOf(3 * count, -1);
+    auto flat = [&](size_t i) {
+        const int* c = &corners[3 * i];
+        return c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (flat(i)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const int a = corners[3 * i + static_cast<size_t>(k)], b = corners[3 * i + static_cast<size_t>((k + 1) % 3)];
+            const int way = a < b ? 1 : -1;
+            const CEdgeTable::Key key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
+            int id = edgeIds.Find(key);
+            if (id < 0) {
+                id = static_cast<int>(edges.size());
+                edgeIds.Set(key, id);
+                edges.push_back({static_cast<int>(i), -1, 0, 0, way});
+            } else if (edges[static_cast<size_t>(id)].uses == 1) {
+                edges[static_cast<size_t>(id)].second = static_cast<int>(i);
+            }
+            ++edges[static_cast<size_t>(id)].uses;
+            edges[static_cast<size_t>(id)].balance += way;
+            edgeOf[3 * i + static_cast<size_t>(k)] = id;
+        }
+    }
+    // The shells: triangles joined by edges that two of them use, one each way.
+    std::vector<int> parent(count);
+    for (size_t i = 0; i < count; ++i) parent[i] = static_cast<int>(i);
+    auto root = [&](int i) {
+        while (parent[static_cast<size_t>(i)] != i) {
+            parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+            i = parent[static_cast<size_t>(i)];
+        }
+        return i;
+    };
+    auto inner = [](const SEdgeUse& e) { return e.uses == 2 && e.balance == 0; };
+    for (const SEdgeUse& e : edges)
+        if (inner(e)) {
+            const int a = root(e.first), b = root(e.second);
+            if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        }
+    // Each shell's signed volume (six times it, from a corner of the group)
+    // and its bounds; a shell is closed where each other edge it uses is used
+    // by its own triangles as often one way as the other.
+    struct SShell {
+        double volume = 0, magnitude = 0;
+        double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        bool closed = true, any = false;
+        int first = -1;  // its first triangle
+    };
+    std::vector<int> shellOf(count, -1);
+    std::vector<SShell> shells;
+    const CVertex* origin = triangles[0]->vertices[0];
+    const double o[3] = {origin->x, origin->y, origin->z};
+    std::vector<std::tuple<int, int, int>> loose;  // (edge, shell, way) of the uses of edges not inner
+    bool negative = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (flat(i)) continue;
+        int& shell = shellOf[static_cast<size_t>(root(static_cast<int>(i)))];
+        if (shell < 0) {
+            shell = static_cast<int>(shells.size());
+            shells.emplace_back();
+        }
+        shellOf[i] = shell;
+        SShell& s = shells[static_cast<size_t>(shell)];
+        double c[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* v = triangles[i]->vertices[k];
+            c[k][0] = v->x - o[0], c[k][1] = v->y - o[1], c[k][2] = v->z - o[2];
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!s.any || c[k][axis] < s.lo[axis]) s.lo[axis] = c[k][axis];
+                if (!s.any || c[k][axis] > s.hi[axis]) s.hi[axis] = c[k][axis];
+                s.any = true;
+            }
+        }
+        if (s.first < 0) s.first = static_cast<int>(i);
+        const double det = c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) -
+                           c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
+                           c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]);
+        s.volume += det;
+        s.magnitude += std::fabs(det);
+        for (int k = 0; k < 3; ++k) {
+            const int id = edgeOf[3 * i + static_cast<size_t>(k)];
+            if (inner(edges[static_cast<size_t>(id)])) continue;
+            const int a = corners[3 * i + static_cast<size_t>(k)], b = corners[3 * i + static_cast<size_t>((k + 1) % 3)];
+            loose.emplace_back(id, shell, a < b ? 1 : -1);
+        }
+    }
+    std::sort(loose.begin(), loose.end());
+    for (size_t at = 0; at < loose.size();) {
+        size_t end = at;
+        int balance = 0;
+        while (end < loose.size() && std::get<0>(loose[end]) == std::get<0>(loose[at]) &&
+               std::get<1>(loose[end]) == std::get<1>(loose[at]))
+            balance += std::get<2>(loose[end++]);
+        if (balance != 0) shells[static_cast<size_t>(std::get<1>(loose[at]))].closed = false;
+        at = end;
+    }
+    // A volume within the rounding of its sum is none.
+    constexpr double kNoVolume = 1e-9;
+    auto sign = [&](const SShell& s) {
+        if (!s.closed || !(std::fabs(s.volume) > kNoVolume * s.magnitude)) return 0;
+        return s.volume < 0 ? -1 : 1;
+    };
+    for (const SShell& s : shells) negative = negative || sign(s) < 0;
+    if (!negative) return;
+    // The outermost closed shell round each closed shell: of those a probe
+    // from it crosses an odd number of times, whose bounds hold its bounds,
+    // the one of most volume (each shell round it encloses the next).
+    CInsideTester tester(group, shells.size(), nullptr, [] { return true; });
+    std::vector<int> crossings(shells.size(), 0);
+    std::vector<int> crossed;  // the shells crossed by the probe
+    int probed = -1;
+    bool grazed = false;
+    tester.OnEachTest([&](int i, int crossing) {
+        const int shell = shellOf[static_cast<size_t>(i)];
+        if (shell < 0 || shell == probed || crossing == 0) return;
+        if (crossing < 0) {
+            grazed = true;
+            return;
+        }
+        if (crossings[static_cast<size_t>(shell)]++ == 0) crossed.push_back(shell);
+    });
+    std::vector<int> outermost(shells.size());
+    for (size_t s = 0; s < shells.size(); ++s) {
+        outermost[s] = static_cast<int>(s);
+        if (sign(shells[s]) == 0) continue;
+        // A probe from a point of each of a few of its triangles, until one grazes no other shell.
+        int tries = 0;
+        for (size_t i = static_cast<size_t>(shells[s].first); i < count && tries < 8; ++i) {
+            if (shellOf[i] != static_cast<int>(s)) continue;
+            ++tries;
+            for (int c : crossed) crossings[static_cast<size_t>(c)] = 0;
+            crossed.clear();
+            probed = static_cast<int>(s);
+            grazed = false;
+            tester.IsPointInside(SamplePoint(triangles[i], 0));
+            if (grazed) continue;
+            for (int c : crossed) {
+                const SShell& around = shells[static_cast<size_t>(c)];
+                if (crossings[static_cast<size_t>(c)] % 2 == 0 || sign(around) == 0) continue;
+                bool holds = true;
+                for (int axis = 0; axis < 3; ++axis)
+                    holds = holds && around.lo[axis] <= shells[s].lo[axis] && around.hi[axis] >= shells[s].hi[axis];
+                const SShell& best = shells[static_cast<size_t>(outermost[s])];
+                if (holds && std::fabs(around.volume) > std::fabs(best.volume)) outermost[s] = c;
+            }
+            break;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const int shell = shellOf[i];
+        if (shell < 0) continue;
+        const int s = outermost[static_cast<size_t>(shell)];
+        if (sign(shells[static_cast<size_t>(shell)]) != 0 && sign(shells[static_cast<size_t>(s)]) < 0)
+            m_turned.insert(triangles[i]);
+    }
+}
+
 size_t CCutEdges::SlotOf(const CVertex* low, const CVertex* high) const {
     const size_t mask = m_slots.size() - 1;
     const uint64_t bits = (reinterpret_cast<uintptr_t>(low) * 0x9E3779B97F4A7C15ull) ^
@@ -647,7 +876,8 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            CSelectedByGroup* measured, const CSides* sides, double floatStep) {
+                            CSelectedByGroup* measured, const CSides* sides, double floatStep,
+                            const CTurnedShells* turned) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -662,7 +892,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 if (*known < 0) *known = GroupIsClosed(group) ? 1 : 0;
                 return *known == 1;
             };
-            testers[e] = std::make_unique<CInsideTester>(group, expectedProbes, groupMeasured, closed);
+            testers[e] = std::make_unique<CInsideTester>(group, expectedProbes, groupMeasured, closed, turned);
         }
         return *testers[e];
     };
@@ -769,7 +999,8 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
 
 
 bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTriangle*>& cut,
-                   const std::vector<const CTriangle*>& pieces) {
+                   const std::vector<const CTriangle*>& pieces, const CTurnedShells* turned) {
+    const bool anyTurned = turned != nullptr && !turned->Empty();
     auto counts = [&](const CTriangle* t) { return cut.count(t) == 0 && !t->HasRepeatedVertex(); };
     auto setOf = [&](const CTriangle* t) {
         if (!counts(t)) return -1;
@@ -801,10 +1032,11 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
             for (const CTriangle* w : u->triangles) {
                 const int set = setOf(w);
                 if (set < 0) continue;
+                const int way = anyTurned ? turned->Sign(w) : 1;
                 for (int j = 0; j < 3; ++j) {
                     if (w->vertices[j] != u) continue;
-                    if (w->vertices[(j + 1) % 3] == v) ++balance[set];
-                    if (w->vertices[(j + 2) % 3] == v) --balance[set];
+                    if (w->vertices[(j + 1) % 3] == v) balance[set] += way;
+                    if (w->vertices[(j + 2) % 3] == v) balance[set] -= way;
                 }
             }
             if (balance[0] != 0 || balance[1] != 0) {

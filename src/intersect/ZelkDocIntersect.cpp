@@ -132,7 +132,12 @@ void CZelkDoc::OnEditIntersect() {
     CWorkingFrame frame(*this, corners);
     SIntersectRun run;
     frame.TakeIntoFrame(corners.selected);
+    // Shells turned inside out enclose what they would facing outward.
+    CTurnedShells turned;
+    for (size_t g = 0; g < corners.selected.size(); ++g)
+        if (!corners.selected[g].triangles.empty()) turned.AddGroup(corners.selected[g].triangles.front()->group);
     CExactCut exact;
+    exact.SetTurnedShells(&turned);
     const ECutOutcome outcome = exact.Compute(corners.selected, frame, run);
     // Surfaces that do not meet, or only touch, are left as they are.
     if (outcome == ECutOutcome::Untouched) return;
@@ -162,7 +167,7 @@ void CZelkDoc::OnEditIntersect() {
     const CSides sides = [&exact](const CTriangle* t, const CBoundsVolume& bounds) { return exact.SideOf(t, bounds); };
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep());
+    CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep(), &turned);
     // The model as it was, the counter too.
     auto takeBack = [&] {
         TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Joined(), fallback);
@@ -177,7 +182,7 @@ void CZelkDoc::OnEditIntersect() {
     std::vector<const CTriangle*> pieces = exact.MadeTriangles();
     for (const auto& [t, facing] : facings)
         if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
-    const bool willClose = SetsWillClose(outputs, cut, pieces);
+    const bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
     const bool closedInputs = (!willClose || moves.empty()) && InputsWereClosed(outputs);
     // Closed groups that only touch (one resting on the other, on a face or
     // an edge) are cut along the touch, yet nothing of either lies inside
