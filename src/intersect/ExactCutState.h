@@ -828,6 +828,83 @@ struct CExactCut::SState {
         triangles[static_cast<size_t>(i2)].partners.push_back(i1);
     }
 
+    // Triangles of one group that lie on each other (shells of the group
+    // touching face to face) are cut by the other group along one line; the
+    // points each found on it (and on its edges) lie in the other too, which
+    // takes them as points of its own: the pieces of both then meet at the
+    // same vertices along the cut, and the inside and outside close there.
+    // Only the triangles met are asked, grouped by their exact plane.
+    void SharePointsOfTouchingFaces() {
+        std::map<std::pair<const CGroup*, std::string>, std::vector<int>> byPlane;
+        const size_t met = noted.size();
+        for (size_t at = 0; at < met; ++at) {
+            const int ti = noted[at];
+            const STriangle& t = triangles[static_cast<size_t>(ti)];
+            if (t.sign == 0) continue;
+            mpz_class n[4];
+            ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
+            const double* a = G(t.v[0]);
+            n[3] = n[0] * mpz_class(a[0]) + n[1] * mpz_class(a[1]) + n[2] * mpz_class(a[2]);
+            mpz_class divisor = 0;
+            for (const mpz_class& c : n) divisor = gcd(divisor, c);
+            // One key for either facing: the first component that is not zero positive.
+            int first = 0;
+            while (first < 3 && n[first] == 0) ++first;
+            if (sgn(n[first]) < 0) divisor = -divisor;
+            std::string key;
+            for (mpz_class& c : n) {
+                c /= divisor;
+                key += c.get_str(16) + ",";
+            }
+            byPlane[{t.triangle->group, key}].push_back(ti);
+        }
+        for (auto& [plane, list] : byPlane) {
+            if (list.size() < 2) continue;
+            for (size_t i = 0; i < list.size(); ++i)
+                for (size_t j = 0; j < list.size(); ++j) {
+                    if (i == j) continue;
+                    SharePoints(list[i], list[j]);
+                }
+        }
+    }
+    // The points of x (inside it, on its edges, the ends of its cuts) that
+    // lie in y, taken as y's.
+    void SharePoints(int xi, int yi) {
+        STriangle& x = triangles[static_cast<size_t>(xi)];
+        STriangle& y = triangles[static_cast<size_t>(yi)];
+        // Boxes apart: nothing to share.
+        for (int axis = 0; axis < 3; ++axis) {
+            double xlo = G(x.v[0])[axis], xhi = xlo, ylo = G(y.v[0])[axis], yhi = ylo;
+            for (int k = 1; k < 3; ++k) {
+                xlo = std::min(xlo, G(x.v[k])[axis]), xhi = std::max(xhi, G(x.v[k])[axis]);
+                ylo = std::min(ylo, G(y.v[k])[axis]), yhi = std::max(yhi, G(y.v[k])[axis]);
+            }
+            if (xhi < ylo || yhi < xlo) return;
+        }
+        std::vector<int> of(x.interior.begin(), x.interior.end());
+        for (const auto& [a, b] : x.constraints) of.push_back(a), of.push_back(b);
+        for (int k = 0; k < 3; ++k) {
+            const SEdge& e = edges[static_cast<size_t>(x.e[k])];
+            of.insert(of.end(), e.points.begin(), e.points.end());
+        }
+        bool added = false;
+        for (int p : of) {
+            p = Resolve(p);
+            const SLocation at = Locate(P(p), y, y.axis);
+            if (at.where == ELocation::Inside) {
+                bool known = false;
+                for (int q : y.interior) known = known || Resolve(q) == p;
+                if (!known) y.interior.push_back(p), added = true;
+            } else if (at.where == ELocation::OnEdge) {
+                std::vector<int>& on = edges[static_cast<size_t>(y.e[at.index])].points;
+                bool known = false;
+                for (int q : on) known = known || Resolve(q) == p;
+                if (!known) on.push_back(p), added = true;
+            }
+        }
+        if (added) Note(yi);
+    }
+
     // Lists the triangles to rebuild: those the other group meets, and every
     // triangle of a group along an edge that holds points.
     void ListCutTriangles() {
