@@ -527,7 +527,7 @@ public:
                     continue;
                 }
                 bool bounds = regionBounds;
-                if (regionIn && regionBounds && t != widest && Area(t) > kSliverArea * widestArea) bounds = boundsOwn(t);
+                if (regionIn && t != widest && Area(t) > kSliverArea * widestArea) bounds = boundsOwn(t);
                 inside[static_cast<size_t>(i)] = regionIn && bounds;
             }
         }
