@@ -861,13 +861,23 @@ struct CExactCut::SState {
             }
             byPlane[{t.triangle->group, key}].push_back(ti);
         }
+        // In each plane, the triangles in the order of their boxes' lowest x:
+        // each meets only those that start before its box ends.
+        auto lowest = [&](int t, bool high) {
+            const STriangle& s = triangles[static_cast<size_t>(t)];
+            const double a = G(s.v[0])[0], b = G(s.v[1])[0], c = G(s.v[2])[0];
+            return high ? std::max({a, b, c}) : std::min({a, b, c});
+        };
         for (auto& [plane, list] : byPlane) {
             if (list.size() < 2) continue;
-            for (size_t i = 0; i < list.size(); ++i)
-                for (size_t j = 0; j < list.size(); ++j) {
-                    if (i == j) continue;
+            std::sort(list.begin(), list.end(), [&](int a, int b) { return lowest(a, false) < lowest(b, false); });
+            for (size_t i = 0; i < list.size(); ++i) {
+                const double end = lowest(list[i], true);
+                for (size_t j = i + 1; j < list.size() && lowest(list[j], false) <= end; ++j) {
                     SharePoints(list[i], list[j]);
+                    SharePoints(list[j], list[i]);
                 }
+            }
         }
     }
     // The points of x (inside it, on its edges, the ends of its cuts) that
