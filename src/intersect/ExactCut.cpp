@@ -265,8 +265,66 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
     return unused;
 }
 
-bool CExactCut::CrossesItself(const CSelectedByGroup& selected) {
+bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep) {
     SState& s = *m;
+    // How far off a plane a corner may lie and still be on it: a few of the
+    // model's float steps (on the grid). Faces that lie on each other, turned
+    // by an odd angle, are rounded apart by about that much.
+    constexpr double kStepsOnPlane = 8;
+    const double onPlane = kStepsOnPlane * floatStep * kGridScale;
+    // The corners of x as far off y's plane as onPlane at most (never where
+    // the step is not known).
+    auto liesOn = [&](const SState::STriangle& x, const SState::STriangle& y) {
+        if (!(onPlane > 0)) return false;
+        const double length = std::sqrt(y.normal[0] * y.normal[0] + y.normal[1] * y.normal[1] + y.normal[2] * y.normal[2]);
+        if (!(length > 0)) return false;
+        const double* o = s.G(y.v[0]);
+        for (int k = 0; k < 3; ++k) {
+            const double* p = s.G(x.v[k]);
+            const double off = (y.normal[0] * (p[0] - o[0]) + y.normal[1] * (p[1] - o[1]) + y.normal[2] * (p[2] - o[2])) / length;
+            if (std::fabs(off) > onPlane) return false;
+        }
+        return true;
+    };
+    // Where x meets y's plane, through x's inside: its two ends (corners on
+    // the plane, or crossings of x's edges with it); false where x does not
+    // lie on both sides of the plane (it only touches it, along an edge or
+    // at a corner, or lies in it).
+    auto chord = [&](const SState::STriangle& x, const SState::STriangle& y, const int (&side)[3], SExactPoint (&ends)[2]) {
+        bool above = false, below = false;
+        for (int k = 0; k < 3; ++k) above = above || side[k] > 0, below = below || side[k] < 0;
+        if (!above || !below) return false;
+        int found = 0;
+        for (int k = 0; k < 3 && found < 2; ++k) {
+            if (side[k] == 0) ends[found++] = SExactPoint::FromGrid(s.G(x.v[k]));
+            else if (side[k] * side[(k + 1) % 3] < 0)
+                ends[found++] = s.EdgeTrianglePoint(x.v[k], x.v[(k + 1) % 3], y);
+        }
+        return found == 2;
+    };
+    // Whether the insides of x and y pass through each other: each lies on
+    // both sides of the other's plane, and the two stretches of the line
+    // where the planes meet overlap by more than a point.
+    auto cross = [&](const SState::STriangle& x, const SState::STriangle& y) {
+        if (x.sign == 0 || y.sign == 0) return false;
+        int sx[3], sy[3];
+        for (int k = 0; k < 3; ++k) sx[k] = Orient3D(s.G(y.v[0]), s.G(y.v[1]), s.G(y.v[2]), s.G(x.v[k]));
+        for (int k = 0; k < 3; ++k) sy[k] = Orient3D(s.G(x.v[0]), s.G(x.v[1]), s.G(x.v[2]), s.G(y.v[k]));
+        SExactPoint a[2], b[2];
+        if (!chord(x, y, sx, a) || !chord(y, x, sy, b)) return false;
+        // Two faces that lie on each other, a float step apart where their
+        // corners were rounded, only touch.
+        if (liesOn(x, y) && liesOn(y, x)) return false;
+        for (int axis = 0; axis < 3; ++axis) {
+            int along = CompareAlong(a[1], a[0], axis);
+            if (along == 0) continue;
+            if (along < 0) std::swap(a[0], a[1]);
+            if (CompareAlong(b[1], b[0], axis) < 0) std::swap(b[0], b[1]);
+            // Open stretches overlap: each starts before the other ends.
+            return CompareAlong(a[0], b[1], axis) < 0 && CompareAlong(b[0], a[1], axis) < 0;
+        }
+        return false;
+    };
     for (const SSelectedTriangles& group : selected) {
         if (group.triangles.size() < 2) continue;
         // The group against itself: each pair of its triangles whose boxes meet.
@@ -274,22 +332,9 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected) {
         bool crosses = false;
         ForEachCandidatePairAt(twice, [&](size_t, int i, size_t, int j) {
             if (crosses || i >= j) return;
-            CTriangle* a = group.triangles[static_cast<size_t>(i)];
-            CTriangle* b = group.triangles[static_cast<size_t>(j)];
-            const int i1 = s.TriangleId(a), i2 = s.TriangleId(b);
-            // Neighbours along an edge meet along it, also where the edge's
-            // corners are two vertices each on one place (a seam left open).
-            int shared = 0;
-            for (int u : s.triangles[static_cast<size_t>(i1)].v)
-                for (int v : s.triangles[static_cast<size_t>(i2)].v)
-                    if (s.SamePlace(u, v)) {
-                        ++shared;
-                        break;
-                    }
-            if (shared >= 2) return;
-            const size_t before = s.triangles[static_cast<size_t>(i1)].constraints.size();
-            s.TestPair(i1, i2);
-            crosses = s.triangles[static_cast<size_t>(i1)].constraints.size() > before;
+            const int i1 = s.TriangleId(group.triangles[static_cast<size_t>(i)]);
+            const int i2 = s.TriangleId(group.triangles[static_cast<size_t>(j)]);
+            crosses = cross(s.triangles[static_cast<size_t>(i1)], s.triangles[static_cast<size_t>(i2)]);
         });
         if (crosses) return true;
     }

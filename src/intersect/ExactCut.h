@@ -70,9 +70,12 @@ public:
     int SideOf(const CTriangle* made, const CBoundsVolume& bounds);
 
     // Whether two selected triangles of one group (taken into the frame,
-    // with their boxes) cross each other: meet along a segment, not only
-    // where they share corners. Use a cut of its own for this.
-    bool CrossesItself(const CSelectedByGroup& selected);
+    // with their boxes) pass through each other: their insides cross along a
+    // segment. Triangles that only touch (an edge or a corner on the other,
+    // or sharing corners) or lie on each other do not, also where rounding
+    // left their corners a few float steps (floatStep, in the frame) off
+    // each other's planes. Use a cut of its own for this.
+    bool CrossesItself(const CSelectedByGroup& selected, double floatStep);
 
     // The triangles Write made (some may since be deleted: compare only).
     const std::vector<const CTriangle*>& MadeTriangles() const;

@@ -557,17 +557,39 @@ public:
                     known = side;
                 }
             const size_t count = uncut > 0 ? uncut : probed.size();
-            const bool regionInside =
-                (known >= 0 ? known == 1 : count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1])) &&
-                (probed.empty() || boundsOwn(Widest(probed)));
-            for (const int i : region)
-                inside[static_cast<size_t>(i)] =
-                    OnSurface(i) ? onSurfaceInside(m_triangles[static_cast<size_t>(i)]) : regionInside;
+            const bool regionIn =
+                known >= 0 ? known == 1 : count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1]);
+            // Inside the other group, a triangle bounds what lies inside only
+            // where it bounds its own group's volume. A whole region does not
+            // where it is a shell nested in another of its group; only some of
+            // it where shells of the group touch face to face (the faces lying
+            // on each other bound no volume of the group): those triangles are
+            // asked one by one, a sliver (whose float corners face anywhere)
+            // going by the region's widest triangle.
+            const CTriangle* widest = probed.empty() ? nullptr : Widest(probed);
+            const bool regionBounds = widest == nullptr || !regionIn || boundsOwn(widest);
+            const float widestArea = widest == nullptr ? 0 : Area(widest);
+            for (const int i : region) {
+                CTriangle* t = m_triangles[static_cast<size_t>(i)];
+                if (OnSurface(i)) {
+                    inside[static_cast<size_t>(i)] = onSurfaceInside(t);
+                    continue;
+                }
+                bool bounds = regionBounds;
+                if (regionIn && t != widest && Area(t) > kSliverArea * widestArea) bounds = boundsOwn(t);
+                inside[static_cast<size_t>(i)] = regionIn && bounds;
+            }
         }
         return inside;
     }
 
 private:
+    // A triangle of less area than this part of its region's widest is a
+    // sliver: its float corners may face anywhere.
+    static constexpr float kSliverArea = 1e-6f;
+    static float Area(const CTriangle* t) {
+        return (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0)).Length();
+    }
     // The triangle of the most area: the side its float corners face is
     // that of its region (a sliver's cross product can point anywhere).
     static const CTriangle* Widest(const std::vector<CTriangle*>& triangles) {

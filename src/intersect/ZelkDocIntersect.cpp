@@ -106,7 +106,7 @@ bool SelectedGroupCrossesItself(CZelkDoc& doc) {
     if (corners.nonFinite) return false;
     CWorkingFrame frame(doc, corners);
     frame.TakeIntoFrame(corners.selected);
-    return CExactCut().CrossesItself(corners.selected);
+    return CExactCut().CrossesItself(corners.selected, frame.FloatStep());
 }
 
 }  // namespace
@@ -142,7 +142,13 @@ void CZelkDoc::OnEditIntersect() {
     // Surfaces that do not meet, or only touch, are left as they are.
     if (outcome == ECutOutcome::Untouched) return;
     if (outcome == ECutOutcome::CrossesItself) {
-        Host().MessageBox(kCrossesItselfMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
+        // Two cuts crossing inside a triangle of one group come from two
+        // triangles of the other that meet there. Where those do not pass
+        // through each other (faces lying on each other, rounded a float
+        // step apart), the cuts cross closer than the floats keep apart.
+        const bool crossesItself = CExactCut().CrossesItself(corners.selected, frame.FloatStep());
+        Host().MessageBox(crossesItself ? kCrossesItselfMessage : kTooCloseMessage, kCaption, EMsgIcon::Warning,
+                          EMsgButtons::Ok);
         return;
     }
     if (HasTooThinCutTriangle(run)) {
@@ -153,7 +159,7 @@ void CZelkDoc::OnEditIntersect() {
         // Where a group crosses itself, the cuts of its crossing triangles
         // through the other group meet at points the rounding cannot keep in
         // order: that is the cause, not a thin part.
-        const bool crossesItself = CExactCut().CrossesItself(corners.selected);
+        const bool crossesItself = CExactCut().CrossesItself(corners.selected, frame.FloatStep());
         Host().MessageBox(crossesItself ? kCrossesItselfMessage : kTooCloseMessage, kCaption, EMsgIcon::Warning,
                           EMsgButtons::Ok);
         return;
