@@ -1025,10 +1025,20 @@ public:
                 const int cells = Integer(1, 2);
                 g.shells = {ShellOf(first), ShellOf(SShapeCall::Box(lo, lo + extent, {1, cells, 1}))};
                 // One box inside the other with only one turned would leave it
-                // open to reading (a hollow, or a slip): both are turned then.
+                // open to reading (a hollow, or a slip), and so would boxes
+                // touching face to face (two faces on one place facing one
+                // way): both are turned then.
                 const SShapeCall& inner = g.shells[1].call;
                 const bool within = inner.hi.x <= first.hi.x && inner.hi.y <= first.hi.y && inner.hi.z <= first.hi.z;
-                const int which = within ? 2 : Integer(0, 2);
+                bool apart = false, overlap = true;
+                for (int axis = 0; axis < 3; ++axis) {
+                    const double from = std::max(first.corner[axis], inner.corner[axis]);
+                    const double to = std::min(first.hi[axis], inner.hi[axis]);
+                    apart = apart || to < from;
+                    overlap = overlap && to > from;
+                }
+                const int drawn = within ? 2 : Integer(0, 2);
+                const int which = !apart && !overlap ? 2 : drawn;
                 if (which != 1) g.shells[0].facing = SShell::kInsideOut;
                 if (which != 0) g.shells[1].facing = SShell::kInsideOut;
                 return g;
