@@ -217,6 +217,51 @@ public:
         return answer();
     }
 
+    // How far along the segment from from to to, as a fraction of its
+    // length, it first meets a triangle of the group (crosses or grazes it)
+    // farther than skip from its start; 1 where it meets none.
+    double FirstMeeting(const CVector3& from, const CVector3& to, double skip) {
+        if (m_count == 0) return 1;
+        const double q[3] = {from.x, from.y, from.z}, e[3] = {to.x, to.y, to.z};
+        double lo[3], hi[3];
+        for (int axis = 0; axis < 3; ++axis) lo[axis] = std::min(q[axis], e[axis]), hi[axis] = std::max(q[axis], e[axis]);
+        ++m_query;
+        double first = 1;
+        auto test = [&](int i) {
+            const SBox& b = m_boxes[static_cast<size_t>(i)];
+            for (int axis = 0; axis < 3; ++axis)
+                if (b.max[axis] < lo[axis] || b.min[axis] > hi[axis]) return;
+            const CTriangle* t = m_triangles[static_cast<size_t>(i)];
+            double c[3][3];
+            for (int k = 0; k < 3; ++k) c[k][0] = t->vertices[k]->x, c[k][1] = t->vertices[k]->y, c[k][2] = t->vertices[k]->z;
+            if (SegmentCrossesTriangle(q, e, c[0], c[1], c[2]) == 0) return;
+            // Where the segment meets the triangle's plane; none where it runs in it.
+            double u[3], w[3], n[3];
+            for (int axis = 0; axis < 3; ++axis) u[axis] = c[1][axis] - c[0][axis], w[axis] = c[2][axis] - c[0][axis];
+            n[0] = u[1] * w[2] - u[2] * w[1], n[1] = u[2] * w[0] - u[0] * w[2], n[2] = u[0] * w[1] - u[1] * w[0];
+            double along = 0, to = 0;
+            for (int axis = 0; axis < 3; ++axis) along += n[axis] * (e[axis] - q[axis]), to += n[axis] * (c[0][axis] - q[axis]);
+            if (along == 0) return;
+            const double at = to / along;
+            if (at > skip && at < first) first = at;
+        };
+        if (m_cellStart.empty() && !m_gridWanted && m_query <= kScannedProbes) {
+            for (size_t i = 0; i < m_count; ++i) test(static_cast<int>(i));
+            return first;
+        }
+        if (m_cellStart.empty()) BuildGrid();
+        for (int z = Cell(1, lo[2]); z <= Cell(1, hi[2]); ++z)
+            for (int y = Cell(0, lo[1]); y <= Cell(0, hi[1]); ++y)
+                for (int at = m_cellStart[static_cast<size_t>(z) * m_cells + y];
+                     at < m_cellStart[static_cast<size_t>(z) * m_cells + y + 1]; ++at) {
+                    const int i = m_cellItems[static_cast<size_t>(at)];
+                    if (m_stamp[static_cast<size_t>(i)] == m_query) continue;
+                    m_stamp[static_cast<size_t>(i)] = m_query;
+                    test(i);
+                }
+        return first;
+    }
+
 private:
     static constexpr int kMaxCells = 1024;
     // Probes that scan every box before the grid pays for itself (building
@@ -450,10 +495,19 @@ int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double
     if (!(length > 0)) return -1;
     // A turned triangle's volume lies in front of it.
     side *= tester.SignOf(t);
+    // Nearer than a quarter of the offset lies the surface the piece lies on
+    // (its corners rounded off it); a part of the group met farther but
+    // within the offset (a face a few float steps away, far from the origin)
+    // would take the point into its volume: the point is taken halfway
+    // between the two.
+    constexpr double kSurfaceBand = 0.25;
     for (const CVector3& direction : {kProbe, kProbeAside})
         for (int sample = 0; sample < 4; ++sample) {
-            const int inside =
-                tester.IsPointInside(SamplePoint(t, sample) + normal * (static_cast<float>(side) * off / length), direction);
+            const CVector3 from = SamplePoint(t, sample);
+            CVector3 to = from + normal * (static_cast<float>(side) * off / length);
+            const double meets = tester.FirstMeeting(from, to, kSurfaceBand);
+            if (meets < 1) to = from + (to - from) * static_cast<float>((kSurfaceBand + meets) / 2);
+            const int inside = tester.IsPointInside(to, direction);
             if (inside >= 0) return inside;
         }
     return -1;

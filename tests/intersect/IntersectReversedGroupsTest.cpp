@@ -57,8 +57,12 @@ class IntersectReversedGroupsTest : public CIntersectPairTest {
 protected:
     // The command on the document's selection of a and b (a's pieces told
     // apart by its material), checked as CIntersectCheck checks it but
-    // against the volumes the groups enclose (intendedA, intendedB).
-    EOutcome RunAgainst(CGroup* a, CGroup* b, const CSurface& intendedA, const CSurface& intendedB, double size) {
+    // against the volumes the groups enclose (intendedA, intendedB). nested:
+    // whether a shell of a group may lie inside another of it (found by a
+    // point well in front of each piece); where none does, every piece
+    // bounds its group's volume.
+    EOutcome RunAgainst(CGroup* a, CGroup* b, const CSurface& intendedA, const CSurface& intendedB, double size,
+                        bool nested = true) {
         const CSurface actualA(a), actualB(b);
         const CMaterial* materialA = a->material;
         const CSurface* other[2] = {&intendedB, &intendedA};
@@ -128,7 +132,7 @@ protected:
                 // (a shell nested in another of its group facing the same
                 // way), the piece bounds no volume of its own.
                 const SPoint front = centre + outward * (near(1e-3, 16) / outward.Length());
-                const bool bounds = own[from]->Distance(front) < near(1e-4, 4) || !own[from]->Inside(front);
+                const bool bounds = !nested || own[from]->Distance(front) < near(1e-4, 4) || !own[from]->Inside(front);
                 misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other volume";
@@ -280,6 +284,39 @@ TEST_F(IntersectReversedGroupsTest, TurnedShellsAreCutAsTheyEnclose) {
             SelectBoth(doc, built.a, built.b);
             EXPECT_EQ(RunAgainst(built.a, built.b, intendedA, intendedB, p.size), EOutcome::Cut);
         }
+}
+
+// A box resting on a floor, and a pillar of the floor's group hanging
+// through the box's top to end a little above its bottom: a few float steps
+// 3,000 and 10,000 units out, less than the distance at which the cut probes
+// beside a face. The box's bottom, lying on the floor, is no part of the
+// pillar's volume: the pillar's end inside the box goes inside, and the
+// bottom stays outside.
+TEST_F(IntersectReversedGroupsTest, PartOfTheOtherGroupJustBehindAFaceIsNotItsVolume) {
+    const struct {
+        double origin, gap;
+        SPoint lo, hi;  // the pillar's section
+    } cases[] = {
+        {0, 1e-3, {0.7, 0.7, 0}, {1.3, 1.3, 0}},
+        {3000, 1e-3, {0.7, 0.7, 0}, {1.3, 1.3, 0}},
+        {3000, 1e-3, {0.9, 0.8, 0}, {1.1, 1.2, 0}},
+        {3000, 2e-3, {0.7, 0.7, 0}, {1.3, 1.3, 0}},
+        {10000, 4e-3, {0.7, 0.7, 0}, {1.3, 1.3, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("pillar " + std::to_string(c.gap) + " above the bottom at " + std::to_string(c.origin));
+        ASSERT_TRUE(doc.OnNewDocument());
+        host->messages.clear();
+        CShapes shapes(doc);
+        const SPoint o{c.origin, c.origin, c.origin};
+        CGroup* floor = shapes.Box("B", o + SPoint{0, 0, -0.5}, o + SPoint{2, 2, 0}, {2, 2, 1});
+        CGroup* pillar = shapes.Box("P", o + SPoint{c.lo.x, c.lo.y, c.gap}, o + SPoint{c.hi.x, c.hi.y, 1.5}, {1, 1, 1});
+        Regroup(pillar, floor);
+        CGroup* box = shapes.Box("A", o + SPoint{0.5, 0.5, 0}, o + SPoint{1.5, 1.5, 1}, {1, 1, 1});
+        SelectBoth(doc, box, floor);
+        const CSurface surfaceA(box), surfaceB(floor);
+        EXPECT_EQ(RunAgainst(box, floor, surfaceA, surfaceB, 1, false), EOutcome::Cut);
+    }
 }
 
 }  // namespace
