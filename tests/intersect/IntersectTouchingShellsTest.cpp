@@ -110,16 +110,25 @@ TEST_F(IntersectTouchingShellsTest, SharedModels) {
 // Shells of one group touching in each way a modeller stacks boxes, and a
 // box through or across where they touch, at sizes 0.01 to 100 and far from
 // the origin: cut with closed inside and outside sets, the touching faces
-// bounding no volume of the group.
+// bounding no volume of the group; a bar only resting on them is left as it
+// was, byte for byte.
 TEST_F(IntersectTouchingShellsTest, TouchingShellLayouts) {
     const struct {
         const char* name;
         std::vector<SBoxAt> group;
         SBoxAt other;
+        EOutcome outcome = EOutcome::Cut;
     } layouts[] = {
         {"whole face shared, a bar lying across it",
          {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}, {1, 1, 1}}},
          {{-0.5, 0.25, 0.25}, {2.5, 0.75, 0.75}, {2, 1, 1}}},
+        {"whole face shared, a bar lying sunk across its top edge",
+         {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}, {1, 1, 1}}},
+         {{0.5, 0.75, 0.25}, {1.5, 1.25, 0.75}, {2, 1, 1}}},
+        {"whole face shared, a bar lying on it",
+         {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}, {1, 1, 1}}},
+         {{0.5, 1, 0.25}, {1.5, 1.5, 0.75}, {2, 1, 1}},
+         EOutcome::Untouched},
         {"whole face shared, a bar through it",
          {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}, {1, 1, 1}}},
          {{0.5, 0.25, -0.5}, {1.5, 0.75, 1.5}, {1, 1, 2}}},
@@ -150,7 +159,7 @@ TEST_F(IntersectTouchingShellsTest, TouchingShellLayouts) {
         for (const auto& place : places) {
             SCOPED_TRACE(std::string(layout.name) + ", size " + std::to_string(place.size) + " at " +
                          std::to_string(place.offset.x));
-            EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset), EOutcome::Cut);
+            EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset), layout.outcome);
         }
 }
 
