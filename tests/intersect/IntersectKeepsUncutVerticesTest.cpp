@@ -289,8 +289,9 @@ TEST_F(IntersectKeepsUncutVerticesTest, SizesPlacesAndUnweldedCornersStayAsTheyW
         SelectBoth(boxes, bar);
         const double farthest = std::max({std::fabs(c.offset.x), std::fabs(c.offset.y), std::fabs(c.offset.z)}) + c.size;
         const double step = std::nextafter(static_cast<float>(farthest), 1e30f) - static_cast<float>(farthest);
-        // Whether the sets close where a group's corners are split is asked elsewhere.
-        EXPECT_GT(ExpectCutKeepingUncut(std::max(1e-5 * c.size, 4 * step), c.unweld == 0), 0u);
+        // Whether the sets close where the boxes' corners are split (sorted
+        // triangle by triangle) is asked elsewhere.
+        EXPECT_GT(ExpectCutKeepingUncut(std::max(1e-5 * c.size, 4 * step), c.unweld == 0 || c.unweld == 3), 0u);
     }
 }
 
