@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <utility>
+
+#include "intersect/PlaceSeams.h"
 
 #include "model/Triangle.h"
 #include "model/TriangleWalk.h"
@@ -78,7 +81,7 @@ void CEdgeRegionsBuilder::GiveBackNumbers() {
     m_saved.clear();
 }
 
-std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join, size_t joinedBelow) {
+std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join, size_t joinedBelow, bool byPlace) {
     GiveBackNumbers();
     const std::vector<int>& corners = m_corners;
     const std::vector<CVertex*>& vertices = m_vertices;
@@ -98,6 +101,9 @@ std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join
     }
 
     CUnion regions(count);
+    // Per triangle, a bit for each edge another triangle shares by vertex
+    // objects (kept only when pairing by place).
+    std::vector<uint8_t> shared(byPlace ? count : 0, 0);
     // The triangles having an edge are those of one end's list that have the
     // other end as a corner. The shorter list is read, from its top down to
     // just above the triangle asking (each pair sharing the edge once: from
@@ -126,12 +132,40 @@ std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join
                 const int j = *--p;
                 const int* c = corners.data() + static_cast<size_t>(j) * 3;
                 if ((c[0] != other) & (c[1] != other) & (c[2] != other)) continue;
+                if (byPlace) {
+                    shared[i] |= static_cast<uint8_t>(1 << k);
+                    for (int n = 0; n < 3; ++n)
+                        if ((c[n] == a && c[(n + 1) % 3] == b) || (c[n] == b && c[(n + 1) % 3] == a))
+                            shared[static_cast<size_t>(j)] |= static_cast<uint8_t>(1 << n);
+                }
                 if (static_cast<size_t>(j) >= joinedBelow &&
                     !join(self, j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
                     continue;
                 if (selfRoot < 0) selfRoot = regions.Root(self);
                 selfRoot = regions.JoinRoot(selfRoot, j);
             }
+        }
+    }
+
+    if (byPlace) {
+        std::vector<SPlaceEdge> loose;
+        for (size_t i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
+                if (a == b || (shared[i] & (1 << k)) != 0) continue;
+                loose.push_back({vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)], static_cast<int>(i), 0, 1});
+            }
+        if (!loose.empty()) {
+            // Each pair of triangles once, however many of their edges lie on each other.
+            std::set<std::pair<int, int>> asked;
+            CPlaceSeams(loose).ForEachOverlap([&](size_t x, size_t y) {
+                int low = loose[x].owner, high = loose[y].owner;
+                const SPlaceEdge& later = low > high ? loose[x] : loose[y];
+                if (low > high) std::swap(low, high);
+                if (low == high || !asked.insert({low, high}).second) return;
+                if (static_cast<size_t>(high) >= joinedBelow && !join(low, high, later.from, later.to)) return;
+                regions.JoinRoot(regions.Root(low), high);
+            });
         }
     }
 

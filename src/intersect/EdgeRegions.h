@@ -38,7 +38,12 @@ public:
     CEdgeRegionsBuilder& operator=(const CEdgeRegionsBuilder&) = delete;
 
     void Add(const CTriangle* triangle);
-    std::vector<std::vector<int>> Regions(const CEdgeJoin& join, size_t joinedBelow = 0);
+    // byPlace: an edge that no other triangle added shares by its two
+    // vertex objects is also paired by place (CPlaceSeams): with the edges
+    // of others on the same two places or, where a vertex lies on a
+    // neighbour's edge, on one line and lying on it along a length. join is
+    // asked of such a pair with the edge's ends as the later triangle holds them.
+    std::vector<std::vector<int>> Regions(const CEdgeJoin& join, size_t joinedBelow = 0, bool byPlace = false);
 
 private:
     void GiveBackNumbers();

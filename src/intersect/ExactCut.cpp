@@ -13,6 +13,7 @@ const std::vector<CVertex*>& CExactCut::StandingCorners() const { return m->stan
 bool CExactCut::CutAgain() const { return m->Snapping(); }
 const std::vector<const CTriangle*>& CExactCut::MadeTriangles() const { return m->made; }
 const SJoinedCorners& CExactCut::Joined() const { return m->joined; }
+void CExactCut::SetTurnedShells(CTurnedShells* turned) { m->turned = turned; }
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
     ECutOutcome outcome = ComputeOnce(selected, frame, run);
@@ -28,6 +29,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         std::set<SPairSnap> snappedPairs = m->snappedPairs;
         auto snappedCorners = m->snappedCorners;
         auto joinedNear = m->joinedNear;
+        CTurnedShells* turned = m->turned;
         const size_t before = snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() +
                               joinedNear.size();
         if (outcome == ECutOutcome::Unsound) {
@@ -46,6 +48,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         m->snappedPairs = std::move(snappedPairs);
         m->snappedCorners = std::move(snappedCorners);
         m->joinedNear = std::move(joinedNear);
+        m->turned = turned;
         run.cutTriangles.Clear();
         outcome = ComputeOnce(selected, frame, run);
     }
@@ -61,15 +64,123 @@ int CExactCut::SideOf(const CTriangle* made, const CBoundsVolume& bounds) {
     return s.PieceSide(piece, &bounds);
 }
 
+std::vector<int> CExactCut::SState::WrittenCorners() {
+    std::vector<int> written(vertices.size());
+    for (size_t v = 0; v < written.size(); ++v) written[v] = static_cast<int>(v);
+    // The corners the cut took as one, each class with the corner standing
+    // for it (the earliest) first.
+    std::unordered_map<int, std::vector<int>> classes;
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        const int root = Find(static_cast<int>(v));
+        if (root == static_cast<int>(v)) continue;
+        std::vector<int>& members = classes[root];
+        if (members.empty()) members.push_back(root);
+        members.push_back(static_cast<int>(v));
+    }
+    if (classes.empty()) return written;
+    // The places of a group where an edge holds a point of the cut short of
+    // its ends, and the points a cut edge ends at.
+    std::unordered_set<int> placesOnCut, cutEnds;
+    for (const SEdge& e : edges) {
+        const int a = VertexPoint(Find(e.a)), b = VertexPoint(Find(e.b));
+        for (int p : e.points) {
+            const int r = Resolve(p);
+            const int v = points[static_cast<size_t>(r)].vertex;
+            if (r == a || r == b || (v >= 0 && (SamePlace(v, e.a) || SamePlace(v, e.b)))) continue;
+            placesOnCut.insert(e.a);
+            placesOnCut.insert(e.b);
+            break;
+        }
+    }
+    for (const auto& edge : cutEdges) cutEnds.insert(edge[0]), cutEnds.insert(edge[1]);
+    auto groupOf = [this](int v) -> const CGroup* {
+        const CVertex* vertex = vertices[static_cast<size_t>(v)].vertex;
+        return vertex->triangles.IsEmpty() ? nullptr : (*vertex->triangles.begin())->group;
+    };
+    auto movedBy = [this](int v, int to) {
+        const CVertex* a = vertices[static_cast<size_t>(v)].vertex;
+        const CVertex* b = vertices[static_cast<size_t>(to)].vertex;
+        return a->x != b->x || a->y != b->y || a->z != b->z;
+    };
+    auto allCut = [this](int v) {
+        for (CTriangle* t : vertices[static_cast<size_t>(v)].vertex->triangles) {
+            const int* id = triangleIds.Find(t);
+            if (id == nullptr || !triangles[static_cast<size_t>(*id)].listed) return false;
+        }
+        return true;
+    };
+    for (const auto& [root, members] : classes) {
+        // Corners of one group on one place joined by its triangles of no
+        // area (the walls a face extruded by zero length leaves), where an
+        // edge there holds a cut point: those walls would keep the edge
+        // whole beside its cut pieces, so the corners become one vertex and
+        // the walls, left with a corner twice, are swept (as Weld does).
+        std::vector<int> wall(members.size());
+        for (size_t i = 0; i < members.size(); ++i) wall[i] = static_cast<int>(i);
+        std::function<int(int)> top = [&](int i) { return wall[static_cast<size_t>(i)] == i ? i : top(wall[static_cast<size_t>(i)]); };
+        for (size_t i = 0; i < members.size(); ++i)
+            for (CTriangle* n : vertices[static_cast<size_t>(members[i])].vertex->triangles) {
+                if (placesOnCut.count(PlaceOf(members[i], n->group)) == 0) continue;
+                for (CVertex* corner : n->vertices) {
+                    const int* w = vertexIds.Find(corner);
+                    if (w == nullptr || *w == members[i] || !SamePlace(*w, members[i]) || movedBy(*w, members[i])) continue;
+                    const auto at = std::find(members.begin(), members.end(), *w);
+                    if (at == members.end()) continue;
+                    const int a = top(static_cast<int>(i)), b = top(static_cast<int>(at - members.begin()));
+                    if (a != b) wall[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+                }
+            }
+        // The sets of corners the walls join, the standing corner's first,
+        // each led by its earliest corner.
+        std::vector<std::vector<int>> sets;
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (top(static_cast<int>(i)) != static_cast<int>(i)) continue;
+            sets.emplace_back();
+            for (size_t j = 0; j < members.size(); ++j)
+                if (top(static_cast<int>(j)) == static_cast<int>(i)) sets.back().push_back(members[j]);
+        }
+        // Each other set joins the standing one only where the cut needs it:
+        // a corner a float step away that the cut takes onto it (its triangles
+        // follow it, or its surface would open by that step); or, at a place
+        // the cut runs through, the corners of the other group, one set of
+        // it, where every triangle of one of the two is cut (that one takes
+        // the other's vertex). Others stay as they were.
+        std::vector<int> to(sets.size());
+        for (size_t i = 0; i < sets.size(); ++i) to[i] = sets[i][0];
+        const bool onCut = cutEnds.count(vertices[static_cast<size_t>(root)].point) != 0;
+        std::vector<const CGroup*> joinedGroups = {groupOf(root)};
+        for (size_t i = 1; i < sets.size(); ++i) {
+            if (std::any_of(sets[i].begin(), sets[i].end(), [&](int v) { return movedBy(v, root); })) {
+                to[i] = root;
+                continue;
+            }
+            const CGroup* group = groupOf(sets[i][0]);
+            if (!onCut || std::find(joinedGroups.begin(), joinedGroups.end(), group) != joinedGroups.end()) continue;
+            if (std::all_of(sets[i].begin(), sets[i].end(), allCut)) {
+                to[i] = root;
+                joinedGroups.push_back(group);
+            } else if (to[0] == root && std::all_of(sets[0].begin(), sets[0].end(), allCut)) {
+                to[0] = sets[i][0];
+                joinedGroups.push_back(group);
+            }
+        }
+        for (size_t i = 0; i < sets.size(); ++i)
+            for (int v : sets[i]) written[static_cast<size_t>(v)] = to[i] == root ? to[0] : to[i];
+    }
+    return written;
+}
+
 std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
                                        CCutEdges& cutEdges) {
     SState& s = *m;
-    // Corners of the two groups that are one point: the earlier stands for both.
-    // What each joined triangle and vertex was is noted once, before it changes.
+    // Corners the cut joins (WrittenCorners): the one standing for the
+    // others takes their place in every triangle. What each joined triangle
+    // and vertex was is noted once, before it changes.
+    const std::vector<int> written = s.WrittenCorners();
     std::vector<CVertex*> unused;
     std::unordered_set<const void*> noted;
     for (size_t v = 0; v < s.vertices.size(); ++v) {
-        CVertex* kept = s.vertices[static_cast<size_t>(s.Find(static_cast<int>(v)))].vertex;
+        CVertex* kept = s.vertices[static_cast<size_t>(written[v])].vertex;
         CVertex* gone = s.vertices[v].vertex;
         if (kept == gone) continue;
         const std::vector<CTriangle*> users(gone->triangles.begin(), gone->triangles.end());
@@ -83,17 +194,22 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         unused.push_back(gone);
         s.standing.push_back(kept);
     }
-    auto vertexOf = [&](int p) -> CVertex* {
+    // The vertex of point p in the pieces of cut triangle t: a corner of the
+    // cut is the triangle's own corner there as written, so that the cut
+    // leaves apart what was apart; else the corner standing for the place.
+    auto vertexOf = [&](int p, int t) -> CVertex* {
         SState::SPoint& point = s.points[static_cast<size_t>(p)];
-        if (point.out != nullptr) return point.out;
         if (point.vertex >= 0) {
-            point.out = s.vertices[static_cast<size_t>(s.Find(point.vertex))].vertex;
-        } else {
-            point.out = new CVertex(static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
-                                    static_cast<float>(point.frame[2]), false);
-            run.newVertices.Add(point.out);
-            s.newPositions.emplace_back(point.out, CVector3(point.model[0], point.model[1], point.model[2]));
+            const int root = s.Find(point.vertex);
+            for (int corner : s.triangles[static_cast<size_t>(t)].v)
+                if (s.Find(corner) == root) return s.vertices[static_cast<size_t>(written[static_cast<size_t>(corner)])].vertex;
+            return s.vertices[static_cast<size_t>(written[static_cast<size_t>(root)])].vertex;
         }
+        if (point.out != nullptr) return point.out;
+        point.out = new CVertex(static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
+                                static_cast<float>(point.frame[2]), false);
+        run.newVertices.Add(point.out);
+        s.newPositions.emplace_back(point.out, CVector3(point.model[0], point.model[1], point.model[2]));
         return point.out;
     };
     // Room in each outside group for its pieces at once.
@@ -112,7 +228,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         const SOutputGroups* output = FindOutputGroups(outputs, input->group);
         if (output == nullptr) continue;
         CVertex* corner[3];
-        for (int k = 0; k < 3; ++k) corner[k] = vertexOf(piece.corners[k]);
+        for (int k = 0; k < 3; ++k) corner[k] = vertexOf(piece.corners[k], piece.triangle);
         auto* made = new CTriangle(corner[0], corner[1], corner[2]);
         made->cornerIndices[1] = static_cast<int32_t>(s.made.size());
         s.made.push_back(made);
@@ -127,10 +243,11 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         }
         made->ComputeFaceNormal();
         if (piece.facing != 0) facings[made] = piece.facing;
+        if (s.TurnSign(piece.triangle) < 0) s.turned->AddPiece(made);
     }
-    for (const auto& [a, b] : s.cutEdges) {
-        const CVertex* u = vertexOf(a);
-        const CVertex* v = vertexOf(b);
+    for (const auto& [a, b, t] : s.cutEdges) {
+        const CVertex* u = vertexOf(a, t);
+        const CVertex* v = vertexOf(b, t);
         cutEdges.Insert(u, v);
     }
     // Triangles not cut that lie on a triangle of the other group.
@@ -141,15 +258,73 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
             const SState::STriangle& o = s.triangles[static_cast<size_t>(other)];
             if (s.Locate(centre, o, t.axis).where == ELocation::Outside) continue;
             const double dot = t.normal[0] * o.normal[0] + t.normal[1] * o.normal[1] + t.normal[2] * o.normal[2];
-            facings[t.triangle] = dot > 0 ? 1 : -1;
+            facings[t.triangle] = (dot > 0 ? 1 : -1) * s.TurnSign(static_cast<int>(&t - s.triangles.data())) * s.TurnSign(other);
             break;
         }
     }
     return unused;
 }
 
-bool CExactCut::CrossesItself(const CSelectedByGroup& selected) {
+bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep) {
     SState& s = *m;
+    // How far off a plane a corner may lie and still be on it: a few of the
+    // model's float steps (on the grid). Faces that lie on each other, turned
+    // by an odd angle, are rounded apart by about that much.
+    constexpr double kStepsOnPlane = 8;
+    const double onPlane = kStepsOnPlane * floatStep * kGridScale;
+    // The corners of x as far off y's plane as onPlane at most (never where
+    // the step is not known).
+    auto liesOn = [&](const SState::STriangle& x, const SState::STriangle& y) {
+        if (!(onPlane > 0)) return false;
+        const double length = std::sqrt(y.normal[0] * y.normal[0] + y.normal[1] * y.normal[1] + y.normal[2] * y.normal[2]);
+        if (!(length > 0)) return false;
+        const double* o = s.G(y.v[0]);
+        for (int k = 0; k < 3; ++k) {
+            const double* p = s.G(x.v[k]);
+            const double off = (y.normal[0] * (p[0] - o[0]) + y.normal[1] * (p[1] - o[1]) + y.normal[2] * (p[2] - o[2])) / length;
+            if (std::fabs(off) > onPlane) return false;
+        }
+        return true;
+    };
+    // Where x meets y's plane, through x's inside: its two ends (corners on
+    // the plane, or crossings of x's edges with it); false where x does not
+    // lie on both sides of the plane (it only touches it, along an edge or
+    // at a corner, or lies in it).
+    auto chord = [&](const SState::STriangle& x, const SState::STriangle& y, const int (&side)[3], SExactPoint (&ends)[2]) {
+        bool above = false, below = false;
+        for (int k = 0; k < 3; ++k) above = above || side[k] > 0, below = below || side[k] < 0;
+        if (!above || !below) return false;
+        int found = 0;
+        for (int k = 0; k < 3 && found < 2; ++k) {
+            if (side[k] == 0) ends[found++] = SExactPoint::FromGrid(s.G(x.v[k]));
+            else if (side[k] * side[(k + 1) % 3] < 0)
+                ends[found++] = s.EdgeTrianglePoint(x.v[k], x.v[(k + 1) % 3], y);
+        }
+        return found == 2;
+    };
+    // Whether the insides of x and y pass through each other: each lies on
+    // both sides of the other's plane, and the two stretches of the line
+    // where the planes meet overlap by more than a point.
+    auto cross = [&](const SState::STriangle& x, const SState::STriangle& y) {
+        if (x.sign == 0 || y.sign == 0) return false;
+        int sx[3], sy[3];
+        for (int k = 0; k < 3; ++k) sx[k] = Orient3D(s.G(y.v[0]), s.G(y.v[1]), s.G(y.v[2]), s.G(x.v[k]));
+        for (int k = 0; k < 3; ++k) sy[k] = Orient3D(s.G(x.v[0]), s.G(x.v[1]), s.G(x.v[2]), s.G(y.v[k]));
+        SExactPoint a[2], b[2];
+        if (!chord(x, y, sx, a) || !chord(y, x, sy, b)) return false;
+        // Two faces that lie on each other, a float step apart where their
+        // corners were rounded, only touch.
+        if (liesOn(x, y) && liesOn(y, x)) return false;
+        for (int axis = 0; axis < 3; ++axis) {
+            int along = CompareAlong(a[1], a[0], axis);
+            if (along == 0) continue;
+            if (along < 0) std::swap(a[0], a[1]);
+            if (CompareAlong(b[1], b[0], axis) < 0) std::swap(b[0], b[1]);
+            // Open stretches overlap: each starts before the other ends.
+            return CompareAlong(a[0], b[1], axis) < 0 && CompareAlong(b[0], a[1], axis) < 0;
+        }
+        return false;
+    };
     for (const SSelectedTriangles& group : selected) {
         if (group.triangles.size() < 2) continue;
         // The group against itself: each pair of its triangles whose boxes meet.
@@ -157,22 +332,9 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected) {
         bool crosses = false;
         ForEachCandidatePairAt(twice, [&](size_t, int i, size_t, int j) {
             if (crosses || i >= j) return;
-            CTriangle* a = group.triangles[static_cast<size_t>(i)];
-            CTriangle* b = group.triangles[static_cast<size_t>(j)];
-            const int i1 = s.TriangleId(a), i2 = s.TriangleId(b);
-            // Neighbours along an edge meet along it, also where the edge's
-            // corners are two vertices each on one place (a seam left open).
-            int shared = 0;
-            for (int u : s.triangles[static_cast<size_t>(i1)].v)
-                for (int v : s.triangles[static_cast<size_t>(i2)].v)
-                    if (s.SamePlace(u, v)) {
-                        ++shared;
-                        break;
-                    }
-            if (shared >= 2) return;
-            const size_t before = s.triangles[static_cast<size_t>(i1)].constraints.size();
-            s.TestPair(i1, i2);
-            crosses = s.triangles[static_cast<size_t>(i1)].constraints.size() > before;
+            const int i1 = s.TriangleId(group.triangles[static_cast<size_t>(i)]);
+            const int i2 = s.TriangleId(group.triangles[static_cast<size_t>(j)]);
+            crosses = cross(s.triangles[static_cast<size_t>(i1)], s.triangles[static_cast<size_t>(i2)]);
         });
         if (crosses) return true;
     }

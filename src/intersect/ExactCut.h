@@ -40,6 +40,11 @@ public:
     CExactCut(const CExactCut&) = delete;
     CExactCut& operator=(const CExactCut&) = delete;
 
+    // The turned shells of the groups (found in the frame before Compute):
+    // the facings and sides the cut decides take a turned triangle's back
+    // for its front, and Write adds the pieces it cuts from them. Null: none.
+    void SetTurnedShells(CTurnedShells* turned);
+
     // Cuts the selected triangles (taken into the frame, with their boxes)
     // exactly and rounds the result; changes nothing in the model. The
     // triangles to replace are listed in run.cutTriangles (a cut triangle of
@@ -55,7 +60,7 @@ public:
     // making the new vertices (listed in run.newVertices, positioned in the
     // frame) and joining corners of the two groups that are one point.
     // Fills the facings of the pieces and uncut triangles lying on the other
-    // group's surface and the cut's own edges. Returns the vertices of the
+    // group's surface (as the volumes the two bound face) and the cut's own edges. Returns the vertices of the
     // model no triangle uses any more, for the caller to remove.
     std::vector<CVertex*> Write(const COutputTable& outputs, SIntersectRun& run, CFacings& facings,
                                 CCutEdges& cutEdges);
@@ -65,9 +70,12 @@ public:
     int SideOf(const CTriangle* made, const CBoundsVolume& bounds);
 
     // Whether two selected triangles of one group (taken into the frame,
-    // with their boxes) cross each other: meet along a segment, not only
-    // where they share corners. Use a cut of its own for this.
-    bool CrossesItself(const CSelectedByGroup& selected);
+    // with their boxes) pass through each other: their insides cross along a
+    // segment. Triangles that only touch (an edge or a corner on the other,
+    // or sharing corners) or lie on each other do not, also where rounding
+    // left their corners a few float steps (floatStep, in the frame) off
+    // each other's planes. Use a cut of its own for this.
+    bool CrossesItself(const CSelectedByGroup& selected, double floatStep);
 
     // The triangles Write made (some may since be deleted: compare only).
     const std::vector<const CTriangle*>& MadeTriangles() const;

@@ -113,6 +113,9 @@ struct CExactCut::SState {
         std::vector<int> constraintOthers;  // the other group's triangle of each constraint
         std::vector<std::array<int, 3>> cuts;  // each constraint's ends (points) and the other triangle
         std::vector<int> partners;  // coplanar triangles of the other group
+        // Edges of triangles of its own group lying on it (shells touching
+        // face to face), where they pass through its inside: by their ends.
+        std::vector<std::pair<int, int>> imprints;
         int bounds = -1;  // whether it bounds its group's volume (1, 0), once asked
         bool noted = false;
         bool listed = false;
@@ -182,14 +185,18 @@ struct CExactCut::SState {
     std::vector<SPiece> pieces;
     std::vector<SPart> parts;
     std::vector<std::array<int, 3>> partTriangles;  // points before rounding
-    std::vector<std::pair<int, int>> cutEdges;  // final points
+    std::vector<std::array<int, 3>> cutEdges;  // final points, and the cut triangle the edge runs in
     std::vector<std::pair<CVertex*, CVector3>> newPositions;
     std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
     std::vector<const CTriangle*> made;  // the pieces written
     std::vector<size_t> madeFrom;        // the piece each was made from
     SJoinedCorners joined;
+    CTurnedShells* turned = nullptr;  // the groups' turned shells, null for none
     // The working state of one cut of ComputeOnce (defined below).
     struct SCutWork;
+    // The corner each corner of the cut is written as in the model (defined
+    // with Write).
+    std::vector<int> WrittenCorners();
 
     int VertexId(CVertex* v) {
         if (const int* known = vertexIds.Find(v)) return *known;
@@ -361,7 +368,8 @@ struct CExactCut::SState {
     // is convex, behind either where it is reflex. Given bounds, only
     // triangles that bound their group's volume tell: behind or in front of
     // a shell nested in another of its group, a piece may lie inside either
-    // way (the winding number is above zero on both sides), so -1.
+    // way (the winding number is above zero on both sides), so -1. Behind a
+    // triangle of a turned shell is in front of it.
     int ExactSide(const STriangle& t, const int (&c)[3], const CBoundsVolume* bounds) {
         int side = -1;
         for (int k = 0; k < 3; ++k) {
@@ -382,7 +390,7 @@ struct CExactCut::SState {
                 if (!WithinSegment(pa, pb, pu) || !WithinSegment(pa, pb, pv)) continue;
                 if (cut[2] == across[0] || cut[2] == across[1]) continue;
                 if (bounds != nullptr && !Bounds(cut[2], *bounds)) return -1;
-                const int sign = PlaneSide(triangles[static_cast<size_t>(cut[2])], off);
+                const int sign = PlaneSide(triangles[static_cast<size_t>(cut[2])], off) * TurnSign(cut[2]);
                 if (sign == 0) return -1;
                 const int here = sign < 0 ? 1 : 0;
                 agree = agree && (distinct == 0 || here == sides[0]);
@@ -447,7 +455,7 @@ struct CExactCut::SState {
             for (int j = 0; j < 3; ++j) {
                 // y's edge i (corner i to i + 1) is z's edge j the other way round.
                 if (!SamePlace(y.v[i], z.v[(j + 1) % 3]) || !SamePlace(y.v[(i + 1) % 3], z.v[j])) continue;
-                const int sign = PlaneSide(y, Corner(z, (j + 2) % 3));
+                const int sign = PlaneSide(y, Corner(z, (j + 2) % 3)) * TurnSign(yi);
                 return sign == 0 ? -1 : sign < 0 ? 1 : 0;
             }
         return -1;
@@ -460,6 +468,10 @@ struct CExactCut::SState {
                 return CompareAlong(p, a, axis) != -direction && CompareAlong(b, p, axis) != -direction;
         }
         return SamePoint(a, p);
+    }
+    // -1 where triangle ti lies in a turned shell (its volume lies in front of it), else 1.
+    int TurnSign(int ti) const {
+        return turned != nullptr ? turned->Sign(triangles[static_cast<size_t>(ti)].triangle) : 1;
     }
     // The sign of the point against the plane of y (positive on its normal's side).
     int PlaneSide(const STriangle& y, const SExactPoint& p) {
@@ -826,6 +838,167 @@ struct CExactCut::SState {
     void TestCoplanarPair(int i1, int i2) {
         triangles[static_cast<size_t>(i1)].partners.push_back(i2);
         triangles[static_cast<size_t>(i2)].partners.push_back(i1);
+    }
+
+    // Triangles of one group that lie on each other (shells of the group
+    // touching face to face) are cut by the other group along one line; the
+    // points each found on it (and on its edges) lie in the other too, which
+    // takes them as points of its own: the pieces of both then meet at the
+    // same vertices along the cut, and the inside and outside close there.
+    // Only the triangles met are asked, grouped by their exact plane.
+    void SharePointsOfTouchingFaces() {
+        std::map<std::pair<const CGroup*, std::string>, std::vector<int>> byPlane;
+        const size_t met = noted.size();
+        for (size_t at = 0; at < met; ++at) {
+            const int ti = noted[at];
+            const STriangle& t = triangles[static_cast<size_t>(ti)];
+            if (t.sign == 0) continue;
+            mpz_class n[4];
+            ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
+            const double* a = G(t.v[0]);
+            n[3] = n[0] * mpz_class(a[0]) + n[1] * mpz_class(a[1]) + n[2] * mpz_class(a[2]);
+            mpz_class divisor = 0;
+            for (const mpz_class& c : n) divisor = gcd(divisor, c);
+            // One key for either facing: the first component that is not zero positive.
+            int first = 0;
+            while (first < 3 && n[first] == 0) ++first;
+            if (sgn(n[first]) < 0) divisor = -divisor;
+            std::string key;
+            for (mpz_class& c : n) {
+                c /= divisor;
+                key += c.get_str(16) + ",";
+            }
+            byPlane[{t.triangle->group, key}].push_back(ti);
+        }
+        // In each plane, the triangles in the order of their boxes' lowest x:
+        // each meets only those that start before its box ends.
+        auto lowest = [&](int t, bool high) {
+            const STriangle& s = triangles[static_cast<size_t>(t)];
+            const double a = G(s.v[0])[0], b = G(s.v[1])[0], c = G(s.v[2])[0];
+            return high ? std::max({a, b, c}) : std::min({a, b, c});
+        };
+        for (auto& [plane, list] : byPlane) {
+            if (list.size() < 2) continue;
+            std::sort(list.begin(), list.end(), [&](int a, int b) { return lowest(a, false) < lowest(b, false); });
+            for (size_t i = 0; i < list.size(); ++i) {
+                const double end = lowest(list[i], true);
+                for (size_t j = i + 1; j < list.size() && lowest(list[j], false) <= end; ++j) {
+                    SharePoints(list[i], list[j]);
+                    SharePoints(list[j], list[i]);
+                }
+            }
+        }
+    }
+    // The points of x (inside it, on its edges, the ends of its cuts) that
+    // lie in y, taken as y's.
+    void SharePoints(int xi, int yi) {
+        STriangle& x = triangles[static_cast<size_t>(xi)];
+        STriangle& y = triangles[static_cast<size_t>(yi)];
+        // Boxes apart: nothing to share.
+        for (int axis = 0; axis < 3; ++axis) {
+            double xlo = G(x.v[0])[axis], xhi = xlo, ylo = G(y.v[0])[axis], yhi = ylo;
+            for (int k = 1; k < 3; ++k) {
+                xlo = std::min(xlo, G(x.v[k])[axis]), xhi = std::max(xhi, G(x.v[k])[axis]);
+                ylo = std::min(ylo, G(y.v[k])[axis]), yhi = std::max(yhi, G(y.v[k])[axis]);
+            }
+            if (xhi < ylo || yhi < xlo) return;
+        }
+        std::vector<int> of(x.interior.begin(), x.interior.end());
+        for (const auto& [a, b] : x.constraints) of.push_back(a), of.push_back(b);
+        for (int k = 0; k < 3; ++k) {
+            const SEdge& e = edges[static_cast<size_t>(x.e[k])];
+            of.insert(of.end(), e.points.begin(), e.points.end());
+        }
+        bool added = false;
+        for (int p : of) {
+            p = Resolve(p);
+            const SLocation at = Locate(P(p), y, y.axis);
+            if (at.where == ELocation::Inside) {
+                bool known = false;
+                for (int q : y.interior) known = known || Resolve(q) == p;
+                if (!known) y.interior.push_back(p), added = true;
+            } else if (at.where == ELocation::OnEdge) {
+                std::vector<int>& on = edges[static_cast<size_t>(y.e[at.index])].points;
+                bool known = false;
+                for (int q : on) known = known || Resolve(q) == p;
+                if (!known) on.push_back(p), added = true;
+            }
+        }
+        // Where an edge of x passes through y's inside, the shell of x ends
+        // there: y bounds its group's volume on one side of it and not on
+        // the other, so its pieces are cut along it.
+        for (int k = 0; k < 3; ++k) added = Imprint(xi, k, yi) || added;
+        if (added) Note(yi);
+    }
+    // The stretch of edge k of x that lies in y, as an imprint of y, where
+    // it passes through y's inside; its ends on y's edges are points of
+    // those edges (and of x's). Whether one was made.
+    bool Imprint(int xi, int k, int yi) {
+        STriangle& x = triangles[static_cast<size_t>(xi)];
+        STriangle& y = triangles[static_cast<size_t>(yi)];
+        const int a = x.v[k], b = x.v[(k + 1) % 3];
+        const int axis = y.axis;
+        const SExactPoint pa = SExactPoint::FromGrid(G(a)), pb = SExactPoint::FromGrid(G(b));
+        std::vector<int> ends;
+        // x's corners in y: points of y too (a corner of y where one lies at its place).
+        for (int v : {a, b}) {
+            const SLocation at = Locate(SExactPoint::FromGrid(G(v)), y, axis);
+            if (at.where == ELocation::Outside) continue;
+            if (at.where == ELocation::AtCorner) {
+                ends.push_back(VertexPoint(y.v[at.index]));
+                continue;
+            }
+            const int point = VertexPoint(v);
+            std::vector<int>& to = at.where == ELocation::Inside ? y.interior : edges[static_cast<size_t>(y.e[at.index])].points;
+            if (std::find(to.begin(), to.end(), point) == to.end()) to.push_back(point);
+            ends.push_back(point);
+        }
+        mpz_class n[3];
+        ExactNormal(G(y.v[0]), G(y.v[1]), G(y.v[2]), n);
+        for (int j = 0; j < 3; ++j) {
+            const int c = y.v[j], d = y.v[(j + 1) % 3];
+            const SExactPoint pc = SExactPoint::FromGrid(G(c)), pd = SExactPoint::FromGrid(G(d));
+            const int oc = Orient2D(pa, pb, pc, axis), od = Orient2D(pa, pb, pd, axis);
+            const int oa = Orient2D(pc, pd, pa, axis), ob = Orient2D(pc, pd, pb, axis);
+            // y's corner on the edge, strictly between its ends.
+            if (oc == 0 && oa * ob != 0 && WithinSegment(pa, pb, pc) && !SamePoint(pa, pc) && !SamePoint(pb, pc))
+                ends.push_back(VertexPoint(c));
+            if (oc * od >= 0 || oa * ob >= 0) continue;
+            // The edges cross inside both: the crossing, a point of both edges.
+            const double* gc = G(c);
+            const double* gd = G(d);
+            mpz_class along[3], across[3];
+            for (int i = 0; i < 3; ++i) along[i] = mpz_class(gd[i]) - mpz_class(gc[i]);
+            across[0] = along[1] * n[2] - along[2] * n[1];
+            across[1] = along[2] * n[0] - along[0] * n[2];
+            across[2] = along[0] * n[1] - along[1] * n[0];
+            SExactPoint crossing = LinePlanePoint(G(a), G(b), gc, across);
+            const int ex = x.e[k], ey = y.e[j];
+            const int point = KeyedPoint(Key(kEdgeEdge, std::min(ex, ey), std::max(ex, ey)), crossing);
+            auto addTo = [&](int e) {
+                std::vector<int>& on = edges[static_cast<size_t>(e)].points;
+                if (std::find(on.begin(), on.end(), point) == on.end()) on.push_back(point);
+            };
+            addTo(ex);
+            addTo(ey);
+            ends.push_back(point);
+        }
+        if (ends.size() < 2) return false;
+        // The two ends farthest apart along the edge.
+        int along = 0;
+        while (along < 2 && CompareAlong(pb, pa, along) == 0) ++along;
+        const int direction = CompareAlong(pb, pa, along);
+        int first = ends[0], last = ends[0];
+        for (int e : ends) {
+            if (direction * CompareAlong(P(e), P(first), along) < 0) first = e;
+            if (direction * CompareAlong(P(e), P(last), along) > 0) last = e;
+        }
+        if (SamePoint(P(first), P(last))) return false;
+        if (Locate(Centroid(P(first), P(last), P(last)), y, axis).where != ELocation::Inside) return false;
+        for (const auto& [u, w] : y.imprints)
+            if ((u == first && w == last) || (u == last && w == first)) return false;
+        y.imprints.emplace_back(first, last);
+        return true;
     }
 
     // Lists the triangles to rebuild: those the other group meets, and every

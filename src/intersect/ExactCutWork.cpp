@@ -478,7 +478,29 @@ struct CExactCut::SState::SCutWork {
                 t.cuts.push_back({local.global[static_cast<size_t>(la)], local.global[static_cast<size_t>(lb)],
                                   t.constraintOthers[c]});
         }
+        // The outlines of touching faces of its own group: not cuts, but the
+        // pieces end along them.
+        for (const auto& [a, b] : t.imprints) {
+            const int ia = localOf[static_cast<size_t>(s.Resolve(a))], ib = localOf[static_cast<size_t>(s.Resolve(b))];
+            if (ia < 0 || ib < 0) return ECutOutcome::Unsound;
+            if (!tri.InsertConstraint(local.alias[static_cast<size_t>(ia)], local.alias[static_cast<size_t>(ib)]))
+                return ECutOutcome::Unsound;
+        }
         return std::nullopt;
+    }
+    // Whether the constraint edge (a, b) of cut triangle n (points) lies on
+    // an imprint of a touching face and on no cut.
+    bool OnlyImprinted(size_t n, int a, int b) const {
+        const STriangle& t = s.triangles[static_cast<size_t>(s.cut[n])];
+        if (t.imprints.empty()) return false;
+        auto onLine = [&](int u, int v) {
+            return Orient2D(s.P(u), s.P(v), s.P(a), t.axis) == 0 && Orient2D(s.P(u), s.P(v), s.P(b), t.axis) == 0;
+        };
+        for (const auto& cut : t.cuts)
+            if (onLine(cut[0], cut[1])) return false;
+        for (const auto& [u, v] : t.imprints)
+            if (onLine(s.Resolve(u), s.Resolve(v))) return true;
+        return false;
     }
 
     // Every point rounded once: to the model's floats, and back into the
@@ -728,15 +750,16 @@ struct CExactCut::SState::SCutWork {
         return true;
     }
     // The facing of a piece of t (by its exact points) against the coplanar
-    // triangle of the other group its centre lies in: 1 along, -1 against,
-    // 0 where it lies in none.
+    // triangle of the other group its centre lies in: 1 along, -1 against
+    // (a turned triangle's facing taken the other way round), 0 where it
+    // lies in none.
     int PartnerFacing(const STriangle& t, const int (&points)[3]) {
         const SExactPoint centre = Centroid(s.P(points[0]), s.P(points[1]), s.P(points[2]));
         for (int other : t.partners) {
             const STriangle& o = s.triangles[static_cast<size_t>(other)];
             if (s.Locate(centre, o, t.axis).where == ELocation::Outside) continue;
             const double dot = t.normal[0] * o.normal[0] + t.normal[1] * o.normal[1] + t.normal[2] * o.normal[2];
-            return dot > 0 ? 1 : -1;
+            return (dot > 0 ? 1 : -1) * s.TurnSign(static_cast<int>(&t - s.triangles.data())) * s.TurnSign(other);
         }
         return 0;
     }
@@ -752,7 +775,9 @@ struct CExactCut::SState::SCutWork {
         for (const auto& e : constraintEdges) {
             const int a = FinalOf(n, e[0]), b = FinalOf(n, e[1]);
             if (a == b) continue;
-            s.cutEdges.emplace_back(a, b);
+            if (OnlyImprinted(n, local.global[static_cast<size_t>(e[0])], local.global[static_cast<size_t>(e[1])]))
+                continue;
+            s.cutEdges.push_back({a, b, s.cut[n]});
             const bool alongAnEdge =
                 (local.edges[static_cast<size_t>(e[0])] & local.edges[static_cast<size_t>(e[1])]) != 0 ||
                 (isOwnCorner(a) && isOwnCorner(b));
@@ -796,6 +821,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
     SState& s = *m;
     s.frame = &frame;
     s.TestCandidatePairs(selected);
+    s.SharePointsOfTouchingFaces();
     s.ListCutTriangles();
     if (s.cut.empty()) return ECutOutcome::Untouched;
     for (int t : s.cut) run.cutTriangles.Add(s.triangles[static_cast<size_t>(t)].triangle);

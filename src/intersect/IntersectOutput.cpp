@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 
@@ -11,17 +12,26 @@
 #include "intersect/BoxGrid.h"
 #include "intersect/CutSegments.h"
 #include "intersect/EdgeRegions.h"
+#include "intersect/EdgeTable.h"
 #include "intersect/ExactPredicates.h"
+#include "intersect/PlaceSeams.h"
 #include "model/Group.h"
 #include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "model/TriangleWalk.h"
 #include "model/Vertex.h"
 #include "model/VertexArray.h"
+#include "platform/FlatPointerMap.h"
 
 int g_nIntersectCount = 0;
 
 namespace {
+
+struct SVertexPairHash {
+    size_t operator()(const std::pair<const CVertex*, const CVertex*>& p) const {
+        return std::hash<const void*>()(p.first) * 0x9E3779B97F4A7C15ull ^ std::hash<const void*>()(p.second);
+    }
+};
 
 // How often the edge u-v is used from u to v less how often from v to u, by
 // the triangles around u that setOf puts in set 0 or 1.
@@ -39,16 +49,34 @@ void EdgeBalance(const CVertex* u, const CVertex* v, const SetOf& setOf, int bal
     }
 }
 
-// Whether the group is a closed surface: every edge used as often one way as the other by its own triangles.
-bool GroupIsClosed(const CGroup* group) {
+// The edges of the group that its triangles do not use as often one way as
+// the other by the same two vertices, each once with its balance.
+std::vector<SPlaceEdge> UnpairedByVertex(const CGroup* group) {
     int balance[2];
     auto setOf = [&](const CGroup* g) { return g == group ? 0 : -1; };
+    std::vector<SPlaceEdge> loose;
+    std::unordered_set<std::pair<const CVertex*, const CVertex*>, SVertexPairHash> seen;
     for (const CTriangle* t : group->triangles)
         for (int k = 0; k < 3; ++k) {
-            EdgeBalance(t->vertices[k], t->vertices[(k + 1) % 3], setOf, balance);
-            if (balance[0] != 0) return false;
+            const CVertex* u = t->vertices[k];
+            const CVertex* v = t->vertices[(k + 1) % 3];
+            EdgeBalance(u, v, setOf, balance);
+            if (balance[0] != 0 && seen.insert({std::min(u, v), std::max(u, v)}).second)
+                loose.push_back({u, v, 0, 0, balance[0]});
         }
-    return true;
+    return loose;
+}
+
+// Whether the group is a closed surface: its own triangles cover every
+// stretch of every edge as often one way as the other, by place
+// (CPlaceSeams), whether or not they share vertices there and also where a
+// vertex lies on a neighbour's edge. Edges used as often one way as the
+// other by the same two vertices cancel at once; only the rest (all of them
+// in a group without shared vertices, none in a welded closed one) are
+// paired by place.
+bool GroupIsClosed(const CGroup* group) {
+    const std::vector<SPlaceEdge> loose = UnpairedByVertex(group);
+    return loose.empty() || CPlaceSeams(loose).Cancel();
 }
 
 // The inside probe of CGroup::IsPointInside along x.
@@ -86,9 +114,12 @@ public:
     // not outside as the parity would say); inside an open one, where the
     // parity of crossings is odd. closed tells which, asked only where the
     // two disagree.
+    // The winding number counts a crossing of a triangle of a turned shell
+    // (turned, when given) the other way round: it is that of the volume the
+    // shells enclose.
     CInsideTester(const CGroup* group, size_t expectedProbes, SSelectedTriangles* measured,
-                  std::function<bool()> closed)
-        : m_gridWanted(expectedProbes > kScannedProbes), m_closed(std::move(closed)) {
+                  std::function<bool()> closed, const CTurnedShells* turned = nullptr)
+        : m_gridWanted(expectedProbes > kScannedProbes), m_closed(std::move(closed)), m_turned(turned) {
         if (measured != nullptr && measured->triangles == group->triangles.Items()) {
             for (SBox& box : measured->boxes) box = WithTestMargin(box);
             m_triangles = measured->triangles.data();
@@ -106,6 +137,10 @@ public:
             m_count = m_ownTriangles.size();
         }
         m_stamp.assign(m_count, 0);
+        if (m_turned != nullptr && !m_turned->Empty()) {
+            m_signs.resize(m_count);
+            for (size_t i = 0; i < m_count; ++i) m_signs[i] = static_cast<signed char>(m_turned->Sign(m_triangles[i]));
+        }
         if (m_count == 0) return;
         m_bounds = m_boxes[0];
         for (size_t i = 0; i < m_count; ++i)
@@ -119,6 +154,12 @@ public:
     int LastWinding() const { return m_lastWinding; }
     // Whether the group is a closed surface.
     bool Closed() const { return m_closed(); }
+    // -1 where the triangle (of either group, or a piece) lies in a turned
+    // shell: its volume lies in front of it.
+    int SignOf(const CTriangle* t) const { return m_turned != nullptr ? m_turned->Sign(t) : 1; }
+    // Calls crossed(triangle index, SegmentCrossesTriangle's answer) for every
+    // triangle a probe tests (null: none).
+    void OnEachTest(std::function<void(int, int)> crossed) { m_crossed = std::move(crossed); }
 
     // 1 inside, 0 outside, -1 when the probe grazes an edge or corner of the
     // group (or runs in a face's plane) and its count of crossings says nothing.
@@ -145,7 +186,9 @@ public:
             for (int k = 0; k < 3; ++k) c[k][0] = t->vertices[k]->x, c[k][1] = t->vertices[k]->y, c[k][2] = t->vertices[k]->z;
             int side = 0;
             const int crossing = SegmentCrossesTriangle(q, e, c[0], c[1], c[2], &side);
-            if (crossing > 0) ++crossings, winding += side < 0 ? 1 : -1;
+            if (m_crossed) m_crossed(i, crossing);
+            const int sign = m_signs.empty() ? 1 : m_signs[static_cast<size_t>(i)];
+            if (crossing > 0) ++crossings, winding += side < 0 ? sign : -sign;
             grazed = grazed || crossing < 0;
         };
         auto answer = [&] {
@@ -172,6 +215,51 @@ public:
                     test(i);
                 }
         return answer();
+    }
+
+    // How far along the segment from from to to, as a fraction of its
+    // length, it first meets a triangle of the group (crosses or grazes it)
+    // farther than skip from its start; 1 where it meets none.
+    double FirstMeeting(const CVector3& from, const CVector3& to, double skip) {
+        if (m_count == 0) return 1;
+        const double q[3] = {from.x, from.y, from.z}, e[3] = {to.x, to.y, to.z};
+        double lo[3], hi[3];
+        for (int axis = 0; axis < 3; ++axis) lo[axis] = std::min(q[axis], e[axis]), hi[axis] = std::max(q[axis], e[axis]);
+        ++m_query;
+        double first = 1;
+        auto test = [&](int i) {
+            const SBox& b = m_boxes[static_cast<size_t>(i)];
+            for (int axis = 0; axis < 3; ++axis)
+                if (b.max[axis] < lo[axis] || b.min[axis] > hi[axis]) return;
+            const CTriangle* t = m_triangles[static_cast<size_t>(i)];
+            double c[3][3];
+            for (int k = 0; k < 3; ++k) c[k][0] = t->vertices[k]->x, c[k][1] = t->vertices[k]->y, c[k][2] = t->vertices[k]->z;
+            if (SegmentCrossesTriangle(q, e, c[0], c[1], c[2]) == 0) return;
+            // Where the segment meets the triangle's plane; none where it runs in it.
+            double u[3], w[3], n[3];
+            for (int axis = 0; axis < 3; ++axis) u[axis] = c[1][axis] - c[0][axis], w[axis] = c[2][axis] - c[0][axis];
+            n[0] = u[1] * w[2] - u[2] * w[1], n[1] = u[2] * w[0] - u[0] * w[2], n[2] = u[0] * w[1] - u[1] * w[0];
+            double along = 0, to = 0;
+            for (int axis = 0; axis < 3; ++axis) along += n[axis] * (e[axis] - q[axis]), to += n[axis] * (c[0][axis] - q[axis]);
+            if (along == 0) return;
+            const double at = to / along;
+            if (at > skip && at < first) first = at;
+        };
+        if (m_cellStart.empty() && !m_gridWanted && m_query <= kScannedProbes) {
+            for (size_t i = 0; i < m_count; ++i) test(static_cast<int>(i));
+            return first;
+        }
+        if (m_cellStart.empty()) BuildGrid();
+        for (int z = Cell(1, lo[2]); z <= Cell(1, hi[2]); ++z)
+            for (int y = Cell(0, lo[1]); y <= Cell(0, hi[1]); ++y)
+                for (int at = m_cellStart[static_cast<size_t>(z) * m_cells + y];
+                     at < m_cellStart[static_cast<size_t>(z) * m_cells + y + 1]; ++at) {
+                    const int i = m_cellItems[static_cast<size_t>(at)];
+                    if (m_stamp[static_cast<size_t>(i)] == m_query) continue;
+                    m_stamp[static_cast<size_t>(i)] = m_query;
+                    test(i);
+                }
+        return first;
     }
 
 private:
@@ -228,6 +316,9 @@ private:
     unsigned m_query = 0;
     bool m_gridWanted = false;
     std::function<bool()> m_closed;
+    const CTurnedShells* m_turned = nullptr;
+    std::vector<signed char> m_signs;  // by triangle index; empty where no shell is turned
+    std::function<void(int, int)> m_crossed;
     int m_lastWinding = 0;
 };
 
@@ -402,10 +493,21 @@ int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double
     const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
     const float length = normal.Length();
     if (!(length > 0)) return -1;
+    // A turned triangle's volume lies in front of it.
+    side *= tester.SignOf(t);
+    // Nearer than a quarter of the offset lies the surface the piece lies on
+    // (its corners rounded off it); a part of the group met farther but
+    // within the offset (a face a few float steps away, far from the origin)
+    // would take the point into its volume: the point is taken halfway
+    // between the two.
+    constexpr double kSurfaceBand = 0.25;
     for (const CVector3& direction : {kProbe, kProbeAside})
         for (int sample = 0; sample < 4; ++sample) {
-            const int inside =
-                tester.IsPointInside(SamplePoint(t, sample) + normal * (static_cast<float>(side) * off / length), direction);
+            const CVector3 from = SamplePoint(t, sample);
+            CVector3 to = from + normal * (static_cast<float>(side) * off / length);
+            const double meets = tester.FirstMeeting(from, to, kSurfaceBand);
+            if (meets < 1) to = from + (to - from) * static_cast<float>((kSurfaceBand + meets) / 2);
+            const int inside = tester.IsPointInside(to, direction);
             if (inside >= 0) return inside;
         }
     return -1;
@@ -429,7 +531,8 @@ bool BehindIsInside(const CTriangle* t, CInsideTester& other, double floatStep) 
 
 // The triangles of one cut group to sort against the other group's surface,
 // in regions that lie wholly on one side of it: its triangles that were not
-// cut (tag 0; left out when withUncut is false), joined by any shared edge,
+// cut (tag 0; left out when withUncut is false), joined by any shared edge
+// (by place, also where their vertices are split or one lies on the other's edge),
 // and its new pieces (in its outside group) that are not moved yet and do not
 // lie on the other surface, joined to each other and to the uncut triangles
 // by edges that are not part of the cut. An uncut triangle lying on the other
@@ -468,7 +571,7 @@ public:
                 // neighbour across an edge that is not part of the cut.
                 return !cutEdges.Contains(u, v);
             },
-            m_uncutCount);
+            m_uncutCount, true);
     }
 
     size_t Count() const { return m_regions.size(); }
@@ -508,17 +611,39 @@ public:
                     known = side;
                 }
             const size_t count = uncut > 0 ? uncut : probed.size();
-            const bool regionInside =
-                (known >= 0 ? known == 1 : count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1])) &&
-                (probed.empty() || boundsOwn(Widest(probed)));
-            for (const int i : region)
-                inside[static_cast<size_t>(i)] =
-                    OnSurface(i) ? onSurfaceInside(m_triangles[static_cast<size_t>(i)]) : regionInside;
+            const bool regionIn =
+                known >= 0 ? known == 1 : count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1]);
+            // Inside the other group, a triangle bounds what lies inside only
+            // where it bounds its own group's volume. A whole region does not
+            // where it is a shell nested in another of its group; only some of
+            // it where shells of the group touch face to face (the faces lying
+            // on each other bound no volume of the group): those triangles are
+            // asked one by one, a sliver (whose float corners face anywhere)
+            // going by the region's widest triangle.
+            const CTriangle* widest = probed.empty() ? nullptr : Widest(probed);
+            const bool regionBounds = widest == nullptr || !regionIn || boundsOwn(widest);
+            const float widestArea = widest == nullptr ? 0 : Area(widest);
+            for (const int i : region) {
+                CTriangle* t = m_triangles[static_cast<size_t>(i)];
+                if (OnSurface(i)) {
+                    inside[static_cast<size_t>(i)] = onSurfaceInside(t);
+                    continue;
+                }
+                bool bounds = regionBounds;
+                if (regionIn && t != widest && Area(t) > kSliverArea * widestArea) bounds = boundsOwn(t);
+                inside[static_cast<size_t>(i)] = regionIn && bounds;
+            }
         }
         return inside;
     }
 
 private:
+    // A triangle of less area than this part of its region's widest is a
+    // sliver: its float corners may face anywhere.
+    static constexpr float kSliverArea = 1e-6f;
+    static float Area(const CTriangle* t) {
+        return (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0)).Length();
+    }
     // The triangle of the most area: the side its float corners face is
     // that of its region (a sliver's cross product can point anywhere).
     static const CTriangle* Widest(const std::vector<CTriangle*>& triangles) {
@@ -541,6 +666,212 @@ private:
 };
 
 }  // namespace
+
+void CTurnedShells::AddGroup(const CGroup* group) {
+    const std::vector<CTriangle*>& triangles = group->triangles.Items();
+    const size_t count = triangles.size();
+    if (count == 0) return;
+    // Each corner's place: one number per position (-0 is 0), asked once per vertex.
+    struct SPlaceHash {
+        size_t operator()(const std::array<float, 3>& p) const {
+            uint64_t h = 0;
+            for (float c : p) {
+                uint32_t bits;
+                std::memcpy(&bits, &c, sizeof bits);
+                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+            }
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<std::array<float, 3>, int, SPlaceHash> placeIds;
+    CFlatPointerMap<int> vertexPlaces;
+    vertexPlaces.Reserve(count);
+    placeIds.reserve(count);
+    std::vector<const CVertex*> placeVertex;
+    std::vector<int> corners(3 * count);
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* v = triangles[i]->vertices[k];
+            const int* known = vertexPlaces.Find(v);
+            int place;
+            if (known != nullptr) {
+                place = *known;
+            } else {
+                const std::array<float, 3> key = {v->x + 0.0f, v->y + 0.0f, v->z + 0.0f};
+                place = placeIds.try_emplace(key, static_cast<int>(placeVertex.size())).first->second;
+                if (place == static_cast<int>(placeVertex.size())) placeVertex.push_back(v);
+                vertexPlaces.Insert(v, place);
+            }
+            corners[3 * i + static_cast<size_t>(k)] = place;
+        }
+    // Each edge by its two places: how often used, the balance of its uses
+    // (low place to high counts 1, back -1), and its first two users. A
+    // triangle with a place twice (a wall of no area) takes no part.
+    struct SEdgeUse {
+        int first = -1, second = -1;
+        int uses = 0, balance = 0, firstWay = 0;
+    };
+    std::vector<SEdgeUse> edges;
+    edges.reserve(3 * count / 2 + 1);
+    CEdgeTable edgeIds;
+    edgeIds.Reserve(3 * count / 2 + 1);
+    std::vector<int> edgeOf(3 * count, -1);
+    auto flat = [&](size_t i) {
+        const int* c = &corners[3 * i];
+        return c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (flat(i)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const int a = corners[3 * i + static_cast<size_t>(k)], b = corners[3 * i + static_cast<size_t>((k + 1) % 3)];
+            const int way = a < b ? 1 : -1;
+            const CEdgeTable::Key key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
+            int id = edgeIds.Find(key);
+            if (id < 0) {
+                id = static_cast<int>(edges.size());
+                edgeIds.Set(key, id);
+                edges.push_back({static_cast<int>(i), -1, 0, 0, way});
+            } else if (edges[static_cast<size_t>(id)].uses == 1) {
+                edges[static_cast<size_t>(id)].second = static_cast<int>(i);
+            }
+            ++edges[static_cast<size_t>(id)].uses;
+            edges[static_cast<size_t>(id)].balance += way;
+            edgeOf[3 * i + static_cast<size_t>(k)] = id;
+        }
+    }
+    // The shells: triangles joined by edges that two of them use, one each way.
+    std::vector<int> parent(count);
+    for (size_t i = 0; i < count; ++i) parent[i] = static_cast<int>(i);
+    auto root = [&](int i) {
+        while (parent[static_cast<size_t>(i)] != i) {
+            parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+            i = parent[static_cast<size_t>(i)];
+        }
+        return i;
+    };
+    auto inner = [](const SEdgeUse& e) { return e.uses == 2 && e.balance == 0; };
+    for (const SEdgeUse& e : edges)
+        if (inner(e)) {
+            const int a = root(e.first), b = root(e.second);
+            if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        }
+    // Each shell's signed volume (six times it, from a corner of the group)
+    // and its bounds; a shell is closed where each other edge it uses is used
+    // by its own triangles as often one way as the other.
+    struct SShell {
+        double volume = 0, magnitude = 0;
+        double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        bool closed = true, any = false;
+        int first = -1;  // its first triangle
+    };
+    std::vector<int> shellOf(count, -1);
+    std::vector<SShell> shells;
+    const CVertex* origin = triangles[0]->vertices[0];
+    const double o[3] = {origin->x, origin->y, origin->z};
+    std::vector<std::tuple<int, int, int>> loose;  // (edge, shell, way) of the uses of edges not inner
+    bool negative = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (flat(i)) continue;
+        int& shell = shellOf[static_cast<size_t>(root(static_cast<int>(i)))];
+        if (shell < 0) {
+            shell = static_cast<int>(shells.size());
+            shells.emplace_back();
+        }
+        shellOf[i] = shell;
+        SShell& s = shells[static_cast<size_t>(shell)];
+        double c[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* v = triangles[i]->vertices[k];
+            c[k][0] = v->x - o[0], c[k][1] = v->y - o[1], c[k][2] = v->z - o[2];
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!s.any || c[k][axis] < s.lo[axis]) s.lo[axis] = c[k][axis];
+                if (!s.any || c[k][axis] > s.hi[axis]) s.hi[axis] = c[k][axis];
+                s.any = true;
+            }
+        }
+        if (s.first < 0) s.first = static_cast<int>(i);
+        const double det = c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) -
+                           c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
+                           c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]);
+        s.volume += det;
+        s.magnitude += std::fabs(det);
+        for (int k = 0; k < 3; ++k) {
+            const int id = edgeOf[3 * i + static_cast<size_t>(k)];
+            if (inner(edges[static_cast<size_t>(id)])) continue;
+            const int a = corners[3 * i + static_cast<size_t>(k)], b = corners[3 * i + static_cast<size_t>((k + 1) % 3)];
+            loose.emplace_back(id, shell, a < b ? 1 : -1);
+        }
+    }
+    std::sort(loose.begin(), loose.end());
+    for (size_t at = 0; at < loose.size();) {
+        size_t end = at;
+        int balance = 0;
+        while (end < loose.size() && std::get<0>(loose[end]) == std::get<0>(loose[at]) &&
+               std::get<1>(loose[end]) == std::get<1>(loose[at]))
+            balance += std::get<2>(loose[end++]);
+        if (balance != 0) shells[static_cast<size_t>(std::get<1>(loose[at]))].closed = false;
+        at = end;
+    }
+    // A volume within the rounding of its sum is none.
+    constexpr double kNoVolume = 1e-9;
+    auto sign = [&](const SShell& s) {
+        if (!s.closed || !(std::fabs(s.volume) > kNoVolume * s.magnitude)) return 0;
+        return s.volume < 0 ? -1 : 1;
+    };
+    for (const SShell& s : shells) negative = negative || sign(s) < 0;
+    if (!negative) return;
+    // The outermost closed shell round each closed shell: of those a probe
+    // from it crosses an odd number of times, whose bounds hold its bounds,
+    // the one of most volume (each shell round it encloses the next).
+    CInsideTester tester(group, shells.size(), nullptr, [] { return true; });
+    std::vector<int> crossings(shells.size(), 0);
+    std::vector<int> crossed;  // the shells crossed by the probe
+    int probed = -1;
+    bool grazed = false;
+    tester.OnEachTest([&](int i, int crossing) {
+        const int shell = shellOf[static_cast<size_t>(i)];
+        if (shell < 0 || shell == probed || crossing == 0) return;
+        if (crossing < 0) {
+            grazed = true;
+            return;
+        }
+        if (crossings[static_cast<size_t>(shell)]++ == 0) crossed.push_back(shell);
+    });
+    std::vector<int> outermost(shells.size());
+    for (size_t s = 0; s < shells.size(); ++s) {
+        outermost[s] = static_cast<int>(s);
+        if (sign(shells[s]) == 0) continue;
+        // A probe from a point of each of a few of its triangles, until one grazes no other shell.
+        int tries = 0;
+        for (size_t i = static_cast<size_t>(shells[s].first); i < count && tries < 8; ++i) {
+            if (shellOf[i] != static_cast<int>(s)) continue;
+            ++tries;
+            for (int c : crossed) crossings[static_cast<size_t>(c)] = 0;
+            crossed.clear();
+            probed = static_cast<int>(s);
+            grazed = false;
+            tester.IsPointInside(SamplePoint(triangles[i], 0));
+            if (grazed) continue;
+            for (int c : crossed) {
+                const SShell& around = shells[static_cast<size_t>(c)];
+                if (crossings[static_cast<size_t>(c)] % 2 == 0 || sign(around) == 0) continue;
+                bool holds = true;
+                for (int axis = 0; axis < 3; ++axis)
+                    holds = holds && around.lo[axis] <= shells[s].lo[axis] && around.hi[axis] >= shells[s].hi[axis];
+                const SShell& best = shells[static_cast<size_t>(outermost[s])];
+                if (holds && std::fabs(around.volume) > std::fabs(best.volume)) outermost[s] = c;
+            }
+            break;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const int shell = shellOf[i];
+        if (shell < 0) continue;
+        const int s = outermost[static_cast<size_t>(shell)];
+        if (sign(shells[static_cast<size_t>(shell)]) != 0 && sign(shells[static_cast<size_t>(s)]) < 0)
+            m_turned.insert(triangles[i]);
+    }
+}
 
 size_t CCutEdges::SlotOf(const CVertex* low, const CVertex* high) const {
     const size_t mask = m_slots.size() - 1;
@@ -621,7 +952,8 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
-                            CSelectedByGroup* measured, const CSides* sides, double floatStep) {
+                            CSelectedByGroup* measured, const CSides* sides, double floatStep,
+                            const CTurnedShells* turned) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -636,7 +968,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 if (*known < 0) *known = GroupIsClosed(group) ? 1 : 0;
                 return *known == 1;
             };
-            testers[e] = std::make_unique<CInsideTester>(group, expectedProbes, groupMeasured, closed);
+            testers[e] = std::make_unique<CInsideTester>(group, expectedProbes, groupMeasured, closed, turned);
         }
         return *testers[e];
     };
@@ -743,7 +1075,8 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
 
 
 bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTriangle*>& cut,
-                   const std::vector<const CTriangle*>& pieces) {
+                   const std::vector<const CTriangle*>& pieces, const CTurnedShells* turned) {
+    const bool anyTurned = turned != nullptr && !turned->Empty();
     auto counts = [&](const CTriangle* t) { return cut.count(t) == 0 && !t->HasRepeatedVertex(); };
     auto setOf = [&](const CTriangle* t) {
         if (!counts(t)) return -1;
@@ -751,6 +1084,20 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
         for (const SOutputGroups& entry : table)
             if (t->group == entry.cutGroup || t->group == entry.outside) return 0;
         return -1;
+    };
+    // Where the pieces' edges do not pair by vertex objects (the inputs'
+    // vertices are split where faces meet, or lie on a neighbour's edge),
+    // both sets whole are paired by place.
+    auto ClosedByPlace = [&] {
+        std::vector<SPlaceEdge> edges;
+        for (const SOutputGroups& entry : table)
+            for (const CGroup* group : {entry.cutGroup, entry.outside})
+                for (const CTriangle* t : group->triangles) {
+                    const int set = setOf(t);
+                    if (set < 0) continue;
+                    for (int k = 0; k < 3; ++k) edges.push_back({t->vertices[k], t->vertices[(k + 1) % 3], 0, set, 1});
+                }
+        return CPlaceSeams(edges).Cancel();
     };
     for (const CTriangle* t : pieces) {
         if (!counts(t)) continue;
@@ -761,13 +1108,20 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
             for (const CTriangle* w : u->triangles) {
                 const int set = setOf(w);
                 if (set < 0) continue;
+                const int way = anyTurned ? turned->Sign(w) : 1;
                 for (int j = 0; j < 3; ++j) {
                     if (w->vertices[j] != u) continue;
-                    if (w->vertices[(j + 1) % 3] == v) ++balance[set];
-                    if (w->vertices[(j + 2) % 3] == v) --balance[set];
+                    if (w->vertices[(j + 1) % 3] == v) balance[set] += way;
+                    if (w->vertices[(j + 2) % 3] == v) balance[set] -= way;
                 }
             }
-            if (balance[0] != 0 || balance[1] != 0) return false;
+            if (balance[0] != 0 || balance[1] != 0) {
+                // Inputs whose own vertices pair are held to the cut's
+                // vertices: it shares them along the cut.
+                for (const SOutputGroups& entry : table)
+                    if (!UnpairedByVertex(entry.cutGroup).empty()) return ClosedByPlace();
+                return false;
+            }
         }
     }
     return true;

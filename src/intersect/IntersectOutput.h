@@ -46,7 +46,8 @@ struct SJoinedCorners {
 using COutputTable = std::vector<SOutputGroups>;
 
 // How a triangle lies against the other group's surface: on none of its
-// triangles (0), on one facing the same way (+1) or the other way (-1).
+// triangles (0), on one facing the same way (+1) or the other way (-1), the
+// facing of a triangle of a turned shell (CTurnedShells) taken the other way.
 using CFacings = std::unordered_map<const CTriangle*, int>;
 
 // Whether a triangle of a closed group bounds the group's volume (its winding
@@ -59,6 +60,33 @@ using CBoundsVolume = std::function<bool(const CTriangle*)>;
 // -1 when it cannot tell, as where that triangle does not bound the other
 // group's volume (bounds, asked of the other group's triangles).
 using CSides = std::function<int(const CTriangle* piece, const CBoundsVolume& bounds)>;
+
+// The shells of the cut groups that the user left turned inside out (every
+// face turned inward, as Reverse Vertex Order or a file with flipped faces
+// leaves them), and the pieces cut from them. A group bounds what its
+// surface encloses whichever way its faces turn: a shell is the group's
+// triangles joined by edges matched by place (each used once each way by
+// two triangles), and a closed shell is turned when the outermost closed
+// shell of its group around it encloses a negative volume. So a shell
+// nested in another facing against it stays a hollow, the whole group turned
+// with it; and one turned shell of several apart is turned alone. Every
+// decision of which side of a triangle its volume lies on takes a turned
+// one's back for its front. The triangles stay as the user made them.
+class CTurnedShells {
+public:
+    // Finds the turned shells of the group as it stands: in linear time
+    // (edges and places hashed), plus one probe per closed shell where some
+    // shell encloses a negative volume.
+    void AddGroup(const CGroup* group);
+    // -1 for a triangle of a turned shell or a piece cut from one, else 1.
+    int Sign(const CTriangle* t) const { return !m_turned.empty() && m_turned.count(t) != 0 ? -1 : 1; }
+    // A piece cut from a triangle of a turned shell.
+    void AddPiece(const CTriangle* piece) { m_turned.insert(piece); }
+    bool Empty() const { return m_turned.empty(); }
+
+private:
+    std::unordered_set<const CTriangle*> m_turned;
+};
 
 // Edges along which the cut runs, each by its two vertices (either way
 // round), in one open-addressed table: the sorting asks about every edge of
@@ -117,11 +145,14 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // selected is probed through its boxes, grown in place to the probes' margin.
 // floatStep is the gap between the model's floats where it stands, in that
 // frame (CWorkingFrame::FloatStep): the pieces' corners were rounded to them.
+// turned, when given, holds the turned shells of both groups and the pieces
+// cut from them: inside, behind and in front are taken as the volume they
+// enclose tells, not as their faces turn.
 // The moves are returned, for TidyUpCut to make.
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured = nullptr, const CSides* sides = nullptr,
-                            double floatStep = 0);
+                            double floatStep = 0, const CTurnedShells* turned = nullptr);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the
@@ -137,12 +168,17 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
 // inside (the triangles to move) and what will lie outside (the cut groups'
 // and outside groups' others) each use every edge of the pieces as often one
 // way as the other, by shared vertex objects: the sets close there wherever
-// the inputs were closed. The cut triangles and the pieces with a corner
+// the inputs were closed. Where they do not and an input's own vertices do
+// not pair (split where faces meet, or lying on a neighbour's edge), both
+// sets whole are paired by place instead (CPlaceSeams). The cut triangles and the pieces with a corner
 // twice, which the tidy-up deletes, do not count. The pieces are the new
 // triangles and those sorted on their own (lying on the other surface); the
 // others move whole regions at a time, joined by every edge but the cut's.
+// A triangle of a turned shell (turned, when given) or a piece of one uses
+// its edges the other way round: the sets close as the volumes do, while
+// every triangle keeps the facing its maker gave it.
 bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTriangle*>& cut,
-                   const std::vector<const CTriangle*>& pieces);
+                   const std::vector<const CTriangle*>& pieces, const CTurnedShells* turned = nullptr);
 
 // Takes back what the cut did up to the sorting: the moves' marks, the new
 // triangles (made, in the outside groups), the corners that stood for
@@ -151,8 +187,9 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
 void TakeBackCut(CZelkDoc& doc, const COutputTable& table, CPendingMoves& moves,
                  const std::vector<const CTriangle*>& made, const SJoinedCorners& joined, CSmoothingGroup* fallback);
 
-// Whether each cut group of the table is a closed surface: every edge used
-// as often one way as the other by its own triangles.
+// Whether each cut group of the table is a closed surface: every stretch of
+// every edge covered as often one way as the other by its own triangles, by
+// place (CPlaceSeams), whether or not they share their vertices there.
 bool InputsWereClosed(const COutputTable& table);
 
 // Lists the triangles of each vertex of the output groups' triangles, and of

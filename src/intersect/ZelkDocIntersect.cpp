@@ -106,7 +106,7 @@ bool SelectedGroupCrossesItself(CZelkDoc& doc) {
     if (corners.nonFinite) return false;
     CWorkingFrame frame(doc, corners);
     frame.TakeIntoFrame(corners.selected);
-    return CExactCut().CrossesItself(corners.selected);
+    return CExactCut().CrossesItself(corners.selected, frame.FloatStep());
 }
 
 }  // namespace
@@ -132,12 +132,23 @@ void CZelkDoc::OnEditIntersect() {
     CWorkingFrame frame(*this, corners);
     SIntersectRun run;
     frame.TakeIntoFrame(corners.selected);
+    // Shells turned inside out enclose what they would facing outward.
+    CTurnedShells turned;
+    for (size_t g = 0; g < corners.selected.size(); ++g)
+        if (!corners.selected[g].triangles.empty()) turned.AddGroup(corners.selected[g].triangles.front()->group);
     CExactCut exact;
+    exact.SetTurnedShells(&turned);
     const ECutOutcome outcome = exact.Compute(corners.selected, frame, run);
     // Surfaces that do not meet, or only touch, are left as they are.
     if (outcome == ECutOutcome::Untouched) return;
     if (outcome == ECutOutcome::CrossesItself) {
-        Host().MessageBox(kCrossesItselfMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
+        // Two cuts crossing inside a triangle of one group come from two
+        // triangles of the other that meet there. Where those do not pass
+        // through each other (faces lying on each other, rounded a float
+        // step apart), the cuts cross closer than the floats keep apart.
+        const bool crossesItself = CExactCut().CrossesItself(corners.selected, frame.FloatStep());
+        Host().MessageBox(crossesItself ? kCrossesItselfMessage : kTooCloseMessage, kCaption, EMsgIcon::Warning,
+                          EMsgButtons::Ok);
         return;
     }
     if (HasTooThinCutTriangle(run)) {
@@ -148,7 +159,7 @@ void CZelkDoc::OnEditIntersect() {
         // Where a group crosses itself, the cuts of its crossing triangles
         // through the other group meet at points the rounding cannot keep in
         // order: that is the cause, not a thin part.
-        const bool crossesItself = CExactCut().CrossesItself(corners.selected);
+        const bool crossesItself = CExactCut().CrossesItself(corners.selected, frame.FloatStep());
         Host().MessageBox(crossesItself ? kCrossesItselfMessage : kTooCloseMessage, kCaption, EMsgIcon::Warning,
                           EMsgButtons::Ok);
         return;
@@ -162,7 +173,7 @@ void CZelkDoc::OnEditIntersect() {
     const CSides sides = [&exact](const CTriangle* t, const CBoundsVolume& bounds) { return exact.SideOf(t, bounds); };
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep());
+    CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep(), &turned);
     // The model as it was, the counter too.
     auto takeBack = [&] {
         TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Joined(), fallback);
@@ -177,7 +188,7 @@ void CZelkDoc::OnEditIntersect() {
     std::vector<const CTriangle*> pieces = exact.MadeTriangles();
     for (const auto& [t, facing] : facings)
         if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
-    const bool willClose = SetsWillClose(outputs, cut, pieces);
+    const bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
     const bool closedInputs = (!willClose || moves.empty()) && InputsWereClosed(outputs);
     // Closed groups that only touch (one resting on the other, on a face or
     // an edge) are cut along the touch, yet nothing of either lies inside

@@ -97,8 +97,9 @@ protected:
     // Runs Intersect on the selection. A cut must be one undo step with no
     // message whose inside (selected) and outside sets, of the groups that
     // took part and those the cut made, each close; any other outcome must
-    // leave the file as it was.
-    SResult Run() {
+    // leave the file as it was. Triangles turned says are of a shell turned
+    // inside out: they close as the volume they bound faces, the other way round.
+    SResult Run(const std::function<bool(const CTriangle*)>& turned = nullptr) {
         SResult result;
         // Groups that take no part (leftovers of earlier cuts, open) are no
         // part of either set.
@@ -129,8 +130,15 @@ protected:
             if (apart.count(g) == 0)
                 for (const CTriangle* t : g->triangles) (t->selected ? inside : outside).push_back(t);
         result.inside = inside.size();
+        std::vector<CTriangle*> flipped;
+        if (turned)
+            for (CGroup* g : doc.workingState->groups)
+                for (CTriangle* t : g->triangles)
+                    if (turned(t)) flipped.push_back(t);
+        for (CTriangle* t : flipped) t->FlipWinding();
         result.insideUnpaired = UnpairedEdges(inside);
         result.outsideUnpaired = UnpairedEdges(outside);
+        for (CTriangle* t : flipped) t->FlipWinding();
         return result;
     }
 
@@ -308,7 +316,9 @@ TEST_F(IntersectRecutTest, ThinPartsAreRefusedAndSliversAreCut) {
 
 // One group of two to four nested box shells, each facing out or in, and a
 // bar through all of them or ending inside one: the group's inside is
-// where its winding number is above zero. Where the bar passes such a place,
+// where its winding number is above zero, every shell taken the other way
+// round where the outermost faces inward (the group is turned inside out and
+// encloses what it would facing outward). Where the bar passes such a place,
 // the cut closes; where it passes none, nothing of either lies inside the
 // other and the model is left as it was. Never refused.
 TEST_F(IntersectRecutTest, NestedShellsFacingEitherWayAreCutClosed) {
@@ -337,9 +347,24 @@ TEST_F(IntersectRecutTest, NestedShellsFacingEitherWayAreCutClosed) {
                 CGroup* bar = AddBox(doc, "bar", {0.45, -0.2, 0.43}, {0.56, end, 0.54});
                 Select({made[0], bar});
                 // The winding number of each place the bar passes, from outside in.
+                const bool turnedGroup = (facing & 1) != 0;
                 int winding = 0, most = 0;
-                for (int i = 0; i < reach; ++i) most = std::max(most, winding += (facing >> i & 1) != 0 ? -1 : 1);
-                const SResult r = Run();
+                for (int i = 0; i < reach; ++i)
+                    most = std::max(most, winding += ((facing >> i & 1) != 0) != turnedGroup ? -1 : 1);
+                // The shells' triangles and their pieces lie in the shells'
+                // planes (a cut point within a float step of one); the bar's in none.
+                auto onShell = [&](const CTriangle* t) {
+                    for (int axis = 0; axis < 3; ++axis)
+                        for (int i = 0; i < shells; ++i)
+                            for (double plane : {0.1 * i, 1 - 0.1 * i}) {
+                                bool on = true;
+                                for (const CVertex* v : t->vertices)
+                                    on = on && std::fabs((axis == 0 ? v->x : axis == 1 ? v->y : v->z) - plane) < 1e-6;
+                                if (on) return true;
+                            }
+                    return false;
+                };
+                const SResult r = turnedGroup ? Run(onShell) : Run();
                 if (most > 0) {
                     ExpectCutClosed(r);
                 } else {
