@@ -452,7 +452,8 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 }
 
 // The answer of tester for a point just off the triangle, in front of it
-// (side 1) or behind it (side -1), taken from its sample points in turn
+// (side 1) or behind it (side -1) as the volume it bounds faces (a turned
+// triangle's front is its back), taken from its sample points in turn
 // until a probe does not graze; -1 when every one grazes or the triangle has
 // no area. floatStep: the gap between the model's floats where it stands,
 // in the frame the pieces lie in. A piece's corners were rounded to those
