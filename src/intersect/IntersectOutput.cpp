@@ -477,7 +477,8 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 }
 
 // The answer of tester for a point just off the triangle, in front of it
-// (side 1) or behind it (side -1), taken from its sample points in turn
+// (side 1) or behind it (side -1) as the volume it bounds faces (a turned
+// triangle's front is its back), taken from its sample points in turn
 // until a probe does not graze; -1 when every one grazes or the triangle has
 // no area. floatStep: the gap between the model's floats where it stands,
 // in the frame the pieces lie in. A piece's corners were rounded to those
@@ -667,10 +668,77 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A quick pass over the triangles: joined by their vertex objects (numbered
+// in the vertices' scratch listIndex, given back), each part's signed
+// volume. A closed shell facing outward whose vertices are joined encloses a
+// positive volume: where no part's is negative, no shell is turned (a shell
+// whose vertices are split falls into open parts, which the shells by place
+// are found for whatever their volumes). Linear, without hashing.
+bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
+    std::vector<CVertex*> numbered;
+    std::vector<int32_t> saved;
+    std::vector<int> parent;
+    std::vector<double> volumes;
+    numbered.reserve(triangles.size());
+    volumes.reserve(triangles.size());
+    std::vector<int> first;  // each triangle's first corner's number
+    first.reserve(triangles.size());
+    double o[3] = {0, 0, 0};
+    bool haveOrigin = false;
+    auto root = [&](int i) {
+        while (parent[static_cast<size_t>(i)] != i) {
+            parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+            i = parent[static_cast<size_t>(i)];
+        }
+        return i;
+    };
+    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
+        int n[3];
+        double c[3][3];
+        for (int k = 0; k < 3; ++k) {
+            CVertex* v = t->vertices[k];
+            int32_t number = NumberedPositionIn(numbered, v);
+            if (number < 0) {
+                number = static_cast<int32_t>(numbered.size());
+                numbered.push_back(v);
+                saved.push_back(v->listIndex);
+                parent.push_back(number);
+                v->listIndex = number;
+            }
+            n[k] = number;
+            if (!haveOrigin) o[0] = v->x, o[1] = v->y, o[2] = v->z, haveOrigin = true;
+            c[k][0] = v->x - o[0], c[k][1] = v->y - o[1], c[k][2] = v->z - o[2];
+        }
+        for (int k = 1; k < 3; ++k) {
+            const int a = root(n[0]), b = root(n[k]);
+            if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        }
+        first.push_back(n[0]);
+        volumes.push_back(c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) -
+                          c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
+                          c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]));
+    });
+    for (size_t n = 0; n < numbered.size(); ++n) numbered[n]->listIndex = saved[n];
+    std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const size_t r = static_cast<size_t>(root(first[i]));
+        volume[r] += volumes[i];
+        magnitude[r] += std::fabs(volumes[i]);
+    }
+    for (size_t r = 0; r < numbered.size(); ++r)
+        if (volume[r] < -1e-9 * magnitude[r]) return true;
+    return false;
+}
+
+}  // namespace
+
 void CTurnedShells::AddGroup(const CGroup* group) {
     const std::vector<CTriangle*>& triangles = group->triangles.Items();
     const size_t count = triangles.size();
     if (count == 0) return;
+    if (!MayHoldTurnedShell(triangles)) return;
     // Each corner's place: one number per position (-0 is 0), asked once per vertex.
     struct SPlaceHash {
         size_t operator()(const std::array<float, 3>& p) const {
