@@ -192,6 +192,21 @@ private:
         return false;
     }
 
+    // The ring's entry m lies on the segment between its neighbours, and
+    // that segment meets no other part of the ring.
+    bool IsStraightBetween(const std::vector<int>& ring, int m) const {
+        const int n = static_cast<int>(ring.size());
+        const int a = ring[(m + n - 1) % n], b = ring[m], c = ring[(m + 1) % n];
+        const double length = Span(a, c);
+        const double along = (m_view.u[b] - m_view.u[a]) * (m_view.u[c] - m_view.u[a]) +
+                             (m_view.v[b] - m_view.v[a]) * (m_view.v[c] - m_view.v[a]);
+        if (std::fabs(Turn(a, b, c)) > m_view.straight * length || along <= 0.0 || along >= length * length)
+            return false;
+        std::vector<int> rest(ring);
+        rest.erase(rest.begin() + m);
+        return !IsBlocked(rest, a, c);
+    }
+
     bool IsEar(const std::vector<int>& ring, int m) const {
         const int n = static_cast<int>(ring.size());
         const int a = ring[(m + n - 1) % n], b = ring[m], c = ring[(m + 1) % n];
@@ -261,6 +276,16 @@ private:
                 }
             }
             if (corner >= 0 && !fresh && n > 3 && Split(ring, corner)) return;
+            // The corner found cannot be cut or split off without a side
+            // the mesh already has: a saw-tooth outline whose cells'
+            // diagonals meet its corners has no cover of triangles with area
+            // in which each edge keeps two triangles. A straight corner lying
+            // between its neighbours is cut then: its triangle has no area
+            // but keeps the model closed, which doubling an edge would not.
+            if (corner >= 0 && !fresh && n > 3) {
+                const int straight = loop.SharpestVertex([&](int m) { return isFresh(m) && IsStraightBetween(ring, m); });
+                if (straight >= 0) corner = straight;
+            }
             if (corner < 0 && m_view.hasArea) corner = loop.SharpestVertex(isConvex);
             if (corner < 0) corner = loop.SharpestVertex(hasSpace);
             if (corner < 0) return;  // every corner left is straight: no area to cover

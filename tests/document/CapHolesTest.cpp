@@ -666,4 +666,81 @@ TEST(CapHolesPlane, OutlineOfAPlaneWithSegmentsIsCappedWithoutAFlatTriangle) {
     }
 }
 
+// A plane of n x n cells with the cells on one side of a diagonal deleted:
+// its outline steps like stairs. Where the steps' corners run across the
+// cells' own diagonals, every cap of the outline's vertices either reuses a
+// side the plane already has or holds a triangle without area along the
+// steps; the cap keeps the model closed (each edge run once each way) and
+// has no more than one triangle without area. Steps the other way get none.
+struct SSawTooth {
+    const char* name;
+    bool (*kept)(int i, int k, int n);  // cell i along x, k along y
+    bool flatAllowed;
+};
+
+const SSawTooth kSawTeeth[] = {
+    {"UpperLeftKept", [](int i, int k, int) { return i <= k; }, true},
+    {"LowerRightKept", [](int i, int k, int) { return i >= k; }, true},
+    {"UpperRightKept", [](int i, int k, int n) { return i + k >= n - 1; }, false},
+    {"LowerLeftKept", [](int i, int k, int n) { return i + k <= n - 1; }, false},
+};
+
+TEST(CapHolesPlane, SawToothOutlineIsCappedWithoutDoublingAnEdge) {
+    for (const SSawTooth& saw : kSawTeeth)
+        for (const int n : {2, 3, 10})
+            for (const auto& [size, offset] : std::vector<std::pair<double, double>>{
+                     {0.01, 0.0}, {1.0, 0.0}, {1000.0, 0.0}, {1.0, 10000.0}, {1000.0, 10000.0}}) {
+                    SCOPED_TRACE(::testing::Message() << saw.name << " n " << n << " size " << size << " offset " << offset);
+                    CToolDriver driver;
+                    CToolPlane plane;
+                    driver.Use(plane, TOOL_PLANE);
+                    plane.Rows = n;
+                    plane.Columns = n;
+                    plane.UpdateDialog();
+                    driver.Drag(CVector3(0, 0, 0), CVector3(static_cast<float>(n), static_cast<float>(n), 0));
+                    ASSERT_EQ(driver.UndoLabel(), "Create Plane");
+                    CZelkDoc& doc = driver.doc;
+                    doc.SelectNone();
+                    int keptCells = 0;
+                    for (CGroup* group : doc.workingState->groups)
+                        for (CTriangle* t : group->triangles) {
+                            const CVector3 c = t->GetCentroid();
+                            const int i = static_cast<int>(std::floor(c.x)), k = static_cast<int>(std::floor(c.y));
+                            if (saw.kept(i, k, n)) ++keptCells;
+                            else t->SetSelected(true, true);
+                        }
+                    doc.RebuildSelection();
+                    doc.OnEditDeleteSelected();
+                    const SDouble3 front = AreaVector(doc.workingState->groups.GetAt(0)->triangles.GetAt(0));
+                    for (CVertex* v : doc.workingState->vertices)
+                        v->SetPosition(CVector3(static_cast<float>(v->x * size / n + offset),
+                                                static_cast<float>(v->y * size / n + offset * 0.7), v->z));
+                    double patch = 0.0;
+                    for (const CTriangle* t : doc.workingState->groups.GetAt(0)->triangles)
+                        patch += 0.5 * Length(AreaVector(t));
+                    doc.SelectAll();
+                    const int border = doc.selectedVertices.GetSize() - (n - 1) * (n - 2) / 2;
+
+                    doc.OnEditCapHoles();
+
+                    CGroup* cap = GroupNamed(doc, "Cap");
+                    ASSERT_NE(cap, nullptr);
+                    EXPECT_EQ(EdgeFaults(doc), "");
+                    EXPECT_EQ(cap->triangles.GetSize(), border - 2);
+                    double area = 0.0;
+                    int flat = 0;
+                    for (const CTriangle* t : cap->triangles) {
+                        const double longest = LongestSide(t);
+                        if (0.5 * Length(AreaVector(t)) <= 1e-3 * longest * longest) ++flat;
+                        else EXPECT_LT(Dot(AreaVector(t), front), 0.0);
+                        // Along the plane's facing: a sliver that rounding turned
+                        // over takes back its own area.
+                        area -= 0.5 * Dot(AreaVector(t), front) / Length(front);
+                    }
+                    EXPECT_LE(flat, saw.flatAllowed ? 1 : 0);
+                    EXPECT_NEAR(patch, keptCells * size * size / (2.0 * n * n), 1e-2 * patch);
+                    EXPECT_NEAR(area, patch, 1e-4 * patch);
+                }
+}
+
 }  // namespace capshapes
