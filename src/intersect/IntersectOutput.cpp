@@ -1154,8 +1154,9 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
         return -1;
     };
     // Where the pieces' edges do not pair by vertex objects (the inputs'
-    // vertices are split where faces meet, or lie on a neighbour's edge),
-    // both sets whole are paired by place.
+    // vertices are split where faces meet, or lie on a neighbour's edge, or
+    // two shells of one group keep their own corners on one place), both
+    // sets whole are paired by place, a turned shell's edges the other way.
     auto ClosedByPlace = [&] {
         std::vector<SPlaceEdge> edges;
         for (const SOutputGroups& entry : table)
@@ -1163,7 +1164,9 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
                 for (const CTriangle* t : group->triangles) {
                     const int set = setOf(t);
                     if (set < 0) continue;
-                    for (int k = 0; k < 3; ++k) edges.push_back({t->vertices[k], t->vertices[(k + 1) % 3], 0, set, 1});
+                    const int way = anyTurned ? turned->Sign(t) : 1;
+                    for (int k = 0; k < 3; ++k)
+                        edges.push_back({t->vertices[k], t->vertices[(k + 1) % 3], 0, set, way});
                 }
         return CPlaceSeams(edges).Cancel();
     };
@@ -1183,13 +1186,7 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
                     if (w->vertices[(j + 2) % 3] == v) balance[set] -= way;
                 }
             }
-            if (balance[0] != 0 || balance[1] != 0) {
-                // Inputs whose own vertices pair are held to the cut's
-                // vertices: it shares them along the cut.
-                for (const SOutputGroups& entry : table)
-                    if (!UnpairedByVertex(entry.cutGroup).empty()) return ClosedByPlace();
-                return false;
-            }
+            if (balance[0] != 0 || balance[1] != 0) return ClosedByPlace();
         }
     }
     return true;

@@ -1169,8 +1169,8 @@ public:
                 crossed = PartsAgainst(*own[g], *other[g], 1e-5 * m_size, 1e-5 * m_size).inside;
             EXPECT_FALSE(inside.empty()) << "cut though nothing of either lies inside the other";
             EXPECT_TRUE(crossed) << "cut though the shapes only touch: nothing of either lies strictly inside the other";
-            EXPECT_EQ(UnpairedEdges(inside), 0) << "inside set open";
-            EXPECT_EQ(UnpairedEdges(outside), 0) << "outside set open";
+            EXPECT_EQ(intersect_test::UnpairedEdgesByPlace(inside), 0) << "inside set open";
+            EXPECT_EQ(intersect_test::UnpairedEdgesByPlace(outside), 0) << "outside set open";
         }
         return EOutcome::Cut;
     }

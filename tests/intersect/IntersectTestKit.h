@@ -2,6 +2,7 @@
 // What the Intersect tests share: points in double precision, the refusal
 // messages, and the count of edges a set of triangles leaves unpaired.
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -33,6 +34,23 @@ inline int UnpairedEdges(const std::vector<const CTriangle*>& set) {
     std::map<std::pair<const CVertex*, const CVertex*>, int> directed;
     for (const CTriangle* t : set)
         for (int k = 0; k < 3; ++k) ++directed[{t->vertices[k], t->vertices[(k + 1) % 3]}];
+    int unpaired = 0;
+    for (const auto& [edge, count] : directed) {
+        auto back = directed.find({edge.second, edge.first});
+        unpaired += (back == directed.end() ? 0 : back->second) != count;
+    }
+    return unpaired;
+}
+
+// The same count with edges matched by their corners' places, not by their
+// vertex objects: shells of one group keep their own corners where they
+// touch, and a group's vertices may be split, yet the surface is closed.
+inline int UnpairedEdgesByPlace(const std::vector<const CTriangle*>& set) {
+    using CPlace = std::array<float, 3>;
+    auto place = [](const CVertex* v) { return CPlace{v->x + 0.0f, v->y + 0.0f, v->z + 0.0f}; };
+    std::map<std::pair<CPlace, CPlace>, int> directed;
+    for (const CTriangle* t : set)
+        for (int k = 0; k < 3; ++k) ++directed[{place(t->vertices[k]), place(t->vertices[(k + 1) % 3])}];
     int unpaired = 0;
     for (const auto& [edge, count] : directed) {
         auto back = directed.find({edge.second, edge.first});
