@@ -204,6 +204,14 @@ public:
             }
             return answer();
         }
+        ForEachInCells(y0, y1, z0, z1, test);
+        return answer();
+    }
+
+    // Calls test once for each triangle binned in the grid cells that the
+    // y range y0..y1 and z range z0..z1 reach (the grid built on first need).
+    template <class Test>
+    void ForEachInCells(double y0, double y1, double z0, double z1, const Test& test) {
         if (m_cellStart.empty()) BuildGrid();
         for (int z = Cell(1, z0); z <= Cell(1, z1); ++z)
             for (int y = Cell(0, y0); y <= Cell(0, y1); ++y)
@@ -214,7 +222,6 @@ public:
                     m_stamp[static_cast<size_t>(i)] = m_query;
                     test(i);
                 }
-        return answer();
     }
 
     // How far along the segment from from to to, as a fraction of its
@@ -249,16 +256,7 @@ public:
             for (size_t i = 0; i < m_count; ++i) test(static_cast<int>(i));
             return first;
         }
-        if (m_cellStart.empty()) BuildGrid();
-        for (int z = Cell(1, lo[2]); z <= Cell(1, hi[2]); ++z)
-            for (int y = Cell(0, lo[1]); y <= Cell(0, hi[1]); ++y)
-                for (int at = m_cellStart[static_cast<size_t>(z) * m_cells + y];
-                     at < m_cellStart[static_cast<size_t>(z) * m_cells + y + 1]; ++at) {
-                    const int i = m_cellItems[static_cast<size_t>(at)];
-                    if (m_stamp[static_cast<size_t>(i)] == m_query) continue;
-                    m_stamp[static_cast<size_t>(i)] = m_query;
-                    test(i);
-                }
+        ForEachInCells(lo[1], hi[1], lo[2], hi[2], test);
         return first;
     }
 

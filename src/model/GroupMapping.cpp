@@ -549,7 +549,9 @@ private:
         for (size_t v = 0; v < m_vertexOf.size(); ++v) {
             const auto vertex = static_cast<int32_t>(v);
             const std::span<const int32_t> around = TrianglesAt(vertex);
-            if (above.size() < 2 * around.size()) above.resize(2 * around.size());
+            // Each triangle has at most two corners above the vertex, but
+            // every corner is written before the count moves on: one slot more.
+            if (above.size() < 2 * around.size() + 1) above.resize(2 * around.size() + 1);
             uint64_t* keys = above.data();
             size_t n = 0;
             for (const int32_t triangle : around)

@@ -112,11 +112,14 @@ inline std::vector<CVertex*> SelectedList(const CZelkDoc& doc) {
 }  // namespace doctest
 
 // A new document with a recording host; XDG_DATA_HOME points at a private
-// temporary folder, so the autosave lands there; the settings are restored
-// after each test.
+// temporary folder, so the autosave lands there; the settings and the
+// current directory (a new document moves into the folder last saved in,
+// which may be the test's own, removed at its end) are restored after each test.
 class DocTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        std::error_code noCurrent;
+        m_oldCurrent = std::filesystem::current_path(noCurrent);
         m_savedSettings = g_settings;
         m_savedCrashed = g_bCrashed;
         g_bCrashed = false;
@@ -134,6 +137,7 @@ protected:
         if (m_hadXdg) setenv("XDG_DATA_HOME", m_oldXdg.c_str(), 1);
         else unsetenv("XDG_DATA_HOME");
         std::error_code ec;
+        if (!m_oldCurrent.empty()) std::filesystem::current_path(m_oldCurrent, ec);
         std::filesystem::remove_all(tempDir, ec);
     }
 
@@ -148,5 +152,6 @@ private:
     CSettings m_savedSettings;
     bool m_savedCrashed = false;
     std::string m_oldXdg;
+    std::filesystem::path m_oldCurrent;
     bool m_hadXdg = false;
 };

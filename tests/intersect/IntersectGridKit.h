@@ -1264,6 +1264,26 @@ struct SPairCase {
 
 class CIntersectPairTest : public DocTest {
 protected:
+    // The groups holding selected triangles, in the model's order (a model
+    // opened with the selection Intersect needs). The checks tell the two
+    // groups' pieces apart by their materials: where two share one, the
+    // second gets one of its own.
+    std::vector<CGroup*> SelectedGroupsApart() {
+        std::vector<CGroup*> selected;
+        for (CGroup* g : doc.workingState->groups)
+            for (const CTriangle* t : g->triangles)
+                if (t->selected) {
+                    selected.push_back(g);
+                    break;
+                }
+        if (selected.size() == 2 && selected[0]->material == selected[1]->material) {
+            auto* material = new CMaterial();
+            material->SetName("Second material");
+            doc.materials.Add(material);
+            selected[1]->material = material;
+        }
+        return selected;
+    }
     // Each pair, built in a new document and both selected, is cut.
     template <size_t N>
     void ExpectEachCut(const SPairCase (&cases)[N], EOutcome expected = EOutcome::Cut) {

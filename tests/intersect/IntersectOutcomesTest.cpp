@@ -16,20 +16,7 @@
 namespace intersect_grid {
 namespace {
 
-class IntersectOutcomesTest : public CIntersectPairTest {
-protected:
-    // The two groups holding selected triangles, in the model's order.
-    std::vector<CGroup*> SelectedGroups() {
-        std::vector<CGroup*> selected;
-        for (CGroup* g : doc.workingState->groups)
-            for (const CTriangle* t : g->triangles)
-                if (t->selected) {
-                    selected.push_back(g);
-                    break;
-                }
-        return selected;
-    }
-};
+class IntersectOutcomesTest : public CIntersectPairTest {};
 
 // Models saved with the selection Intersect needs, as a modeller made them:
 // a box resting on a bigger box, and a four-sided cylinder resting on its
@@ -57,16 +44,8 @@ TEST_F(IntersectOutcomesTest, SharedModels) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(doc.OnOpenDocument(std::string(ZELK_TEST_DATA) + "/" + c.file));
         host->messages.clear();
-        const std::vector<CGroup*> groups = SelectedGroups();
+        const std::vector<CGroup*> groups = SelectedGroupsApart();
         ASSERT_EQ(groups.size(), 2u);
-        // The check tells the two groups' pieces apart by their materials:
-        // where both have one, the second gets one of its own first.
-        if (groups[0]->material == groups[1]->material) {
-            auto* material = new CMaterial();
-            material->SetName("Second material");
-            doc.materials.Add(material);
-            groups[1]->material = material;
-        }
         EXPECT_EQ(Checker(c.size).Run(groups[0], groups[1]), c.outcome);
     }
 }

@@ -168,20 +168,8 @@ protected:
 TEST_F(IntersectReversedGroupsTest, InsideOutBoxWithBarIsCut) {
     ASSERT_TRUE(doc.OnOpenDocument(std::string(ZELK_TEST_DATA) + "/intersect-groups-inside-out-box-bar.zlm"));
     host->messages.clear();
-    std::vector<CGroup*> groups;
-    for (CGroup* g : doc.workingState->groups)
-        for (const CTriangle* t : g->triangles)
-            if (t->selected) {
-                groups.push_back(g);
-                break;
-            }
+    const std::vector<CGroup*> groups = SelectedGroupsApart();
     ASSERT_EQ(groups.size(), 2u);
-    if (groups[0]->material == groups[1]->material) {
-        auto* material = new CMaterial();
-        material->SetName("Second material");
-        doc.materials.Add(material);
-        groups[1]->material = material;
-    }
     // The box is the group of negative volume.
     std::set<const CTriangle*> turned[2];
     for (int g = 0; g < 2; ++g) {

@@ -213,21 +213,8 @@ TEST_F(IntersectSplitVerticesTest, SharedModels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(doc.OnOpenDocument(std::string(ZELK_TEST_DATA) + "/" + c.file));
-        std::vector<CGroup*> groups;
-        for (CGroup* g : doc.workingState->groups)
-            for (const CTriangle* t : g->triangles)
-                if (t->selected) {
-                    groups.push_back(g);
-                    break;
-                }
+        const std::vector<CGroup*> groups = SelectedGroupsApart();
         ASSERT_EQ(groups.size(), 2u);
-        // Their pieces are told apart by material.
-        if (groups[0]->material == groups[1]->material) {
-            auto* material = new CMaterial();
-            material->SetName("Second material");
-            doc.materials.Add(material);
-            groups[1]->material = material;
-        }
         EXPECT_EQ(RunJudged(groups[0], groups[1], 1), c.outcome);
     }
 }

@@ -27,17 +27,6 @@ struct SBoxAt {
 
 class IntersectTouchingShellsTest : public CIntersectPairTest {
 protected:
-    // The two groups holding selected triangles, in the model's order.
-    std::vector<CGroup*> SelectedGroups() {
-        std::vector<CGroup*> selected;
-        for (CGroup* g : doc.workingState->groups)
-            for (const CTriangle* t : g->triangles)
-                if (t->selected) {
-                    selected.push_back(g);
-                    break;
-                }
-        return selected;
-    }
     // Boxes made one by one (each with vertices of its own) and put in one
     // group, as a modeller regroups them; every place times size, moved by offset.
     static CGroup* Boxes(CShapes& shapes, const std::string& name, const std::vector<SBoxAt>& boxes, double size,
@@ -92,14 +81,8 @@ TEST_F(IntersectTouchingShellsTest, SharedModels) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(doc.OnOpenDocument(std::string(ZELK_TEST_DATA) + "/" + c.file));
         host->messages.clear();
-        const std::vector<CGroup*> groups = SelectedGroups();
+        const std::vector<CGroup*> groups = SelectedGroupsApart();
         ASSERT_EQ(groups.size(), 2u);
-        if (groups[0]->material == groups[1]->material) {
-            auto* material = new CMaterial();
-            material->SetName("Second material");
-            doc.materials.Add(material);
-            groups[1]->material = material;
-        }
         const EOutcome outcome =
             Checker().Run(groups[0], groups[1], c.cut ? std::vector<std::string>{} : std::vector<std::string>{kTooClose});
         if (c.cut) EXPECT_EQ(outcome, EOutcome::Cut);
