@@ -585,9 +585,12 @@ public:
     // A region of pieces alone (probes from them pass a hair from the other
     // surface) goes by the sides the cut decided exactly for its pieces
     // (knownSide: 1, 0, or -1 when not known), where they agree.
+    // askEach: whether the group may hold shells whose faces lie on each
+    // other, so that a triangle of a region may bound no volume of its group
+    // while the region's widest does (asked of each triangle then).
     template <class DecideRegion, class OnSurfaceInside, class KnownSide, class BoundsOwn>
     std::vector<char> Sort(const DecideRegion& decideRegion, const OnSurfaceInside& onSurfaceInside,
-                           const KnownSide& knownSide, const BoundsOwn& boundsOwn) const {
+                           const KnownSide& knownSide, const BoundsOwn& boundsOwn, bool askEach) const {
         std::vector<char> inside(m_triangles.size(), 0);
         std::vector<CTriangle*> probed;
         for (const std::vector<int>& region : m_regions) {
@@ -629,7 +632,7 @@ public:
                     continue;
                 }
                 bool bounds = regionBounds;
-                if (regionIn && t != widest && Area(t) > kSliverArea * widestArea) bounds = boundsOwn(t);
+                if (askEach && regionIn && t != widest && Area(t) > kSliverArea * widestArea) bounds = boundsOwn(t);
                 inside[static_cast<size_t>(i)] = regionIn && bounds;
             }
         }
@@ -674,6 +677,30 @@ namespace {
 // positive volume: where no part's is negative, no shell is turned (a shell
 // whose vertices are split falls into open parts, which the shells by place
 // are found for whatever their volumes). Linear, without hashing.
+// Whether the group's triangles (the cut ones still among them, the pieces
+// not yet) are one part joined by shared vertex objects: then no two of its
+// shells lie face to face (shells made apart, or split by Unweld, share no
+// vertices). Linear in the triangles and their corners' lists.
+bool OnePartByVertices(const CGroup* group) {
+    const auto& triangles = group->triangles.Items();
+    if (triangles.empty()) return true;
+    std::unordered_set<const CTriangle*> seen;
+    seen.reserve(triangles.size());
+    std::unordered_set<const CVertex*> walked;
+    std::vector<const CTriangle*> stack{triangles.front()};
+    seen.insert(triangles.front());
+    while (!stack.empty()) {
+        const CTriangle* t = stack.back();
+        stack.pop_back();
+        for (const CVertex* v : t->vertices) {
+            if (!walked.insert(v).second) continue;
+            for (const CTriangle* w : v->triangles)
+                if (w->group == group && seen.insert(w).second) stack.push_back(w);
+        }
+    }
+    return seen.size() == triangles.size();
+}
+
 bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
     std::vector<CVertex*> numbered;
     std::vector<int32_t> saved;
@@ -1060,6 +1087,8 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // The uncut triangles of each entry found inside, sorted against the
     // first other entry only; moved after the pieces.
     std::vector<std::vector<CTriangle*>> uncutInside(table.size());
+    std::vector<char> severalParts(table.size(), 0);
+    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OnePartByVertices(table[f].cutGroup) ? 0 : 1;
     for (size_t f = 0; f < table.size(); ++f) {
         bool uncutSorted = false;
         for (size_t e = 0; e < table.size(); ++e) {
@@ -1077,7 +1106,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                     if (sides == nullptr || table.size() != 2) return -1;
                     return (*sides)(t, [&](const CTriangle* other) { return BoundsOwnVolume(other, tester(e), floatStep); });
                 },
-                [&](const CTriangle* t) { return BoundsOwnVolume(t, tester(f), floatStep); });
+                [&](const CTriangle* t) { return BoundsOwnVolume(t, tester(f), floatStep); }, severalParts[f] != 0);
             for (size_t i = 0; i < regions.UncutCount(); ++i)
                 if (inside[i]) uncutInside[f].push_back(regions.At(i));
             // The new pieces in their order; those not in the regions lie on the other surface.
