@@ -84,9 +84,11 @@ double DistanceToFace(const SPoint& q, const CFace& f) {
 // A closed surface as it was before the command: where a point lies against it.
 class CSurface {
 public:
+    CSurface() = default;
     explicit CSurface(const CGroup* group) {
         for (const CTriangle* t : group->triangles) m_faces.push_back(FaceOf(t));
     }
+    explicit CSurface(std::vector<CFace> faces) : m_faces(std::move(faces)) {}
     const std::vector<CFace>& Faces() const { return m_faces; }
 
     double Distance(const SPoint& q) const {

@@ -62,53 +62,21 @@ constexpr int kRoundsDivisor = 1;
 
 // --- surfaces by place ---------------------------------------------------------------
 
-// A closed surface given by its faces, facing as meant: where a point lies.
-class CPlacedSurface {
+// A closed surface given by its faces, facing as meant: where a point lies
+// (the shared surface's tests) and the box it spans.
+class CPlacedSurface : public intersect_grid::CSurface {
 public:
     CPlacedSurface() = default;
-    explicit CPlacedSurface(std::vector<CFace> faces) : m_faces(std::move(faces)) {
-        for (const CFace& f : m_faces)
+    explicit CPlacedSurface(std::vector<CFace> faces) : CSurface(std::move(faces)) {
+        for (const CFace& f : Faces())
             for (const SPoint& p : f)
                 m_lo = {std::min(m_lo.x, p.x), std::min(m_lo.y, p.y), std::min(m_lo.z, p.z)},
                 m_hi = {std::max(m_hi.x, p.x), std::max(m_hi.y, p.y), std::max(m_hi.z, p.z)};
     }
-    const std::vector<CFace>& Faces() const { return m_faces; }
     const SPoint& Lo() const { return m_lo; }
     const SPoint& Hi() const { return m_hi; }
 
-    double Distance(const SPoint& q) const {
-        double best = std::numeric_limits<double>::max();
-        for (const CFace& f : m_faces) best = std::min(best, DistanceToFace(q, f));
-        return best;
-    }
-    // Inside: the winding number (exits less entries of a ray) above zero
-    // along three directions that no grid feature lies along, by the majority.
-    bool Inside(const SPoint& q) const {
-        static const SPoint directions[3] = {
-            {0.5377, 0.3119, 0.7833}, {-0.2741, 0.8629, -0.4247}, {0.6911, -0.5573, -0.4603}};
-        int votes = 0;
-        for (const SPoint& d : directions) {
-            int winding = 0;
-            for (const CFace& f : m_faces) {
-                const SPoint e1 = f[1] - f[0], e2 = f[2] - f[0];
-                const SPoint h = d.Cross(e2);
-                const double a = e1.Dot(h);
-                if (a == 0) continue;
-                const SPoint s = q - f[0];
-                const double u = s.Dot(h) / a;
-                if (u < 0 || u > 1) continue;
-                const SPoint r = s.Cross(e1);
-                const double v = d.Dot(r) / a;
-                if (v < 0 || u + v > 1) continue;
-                if (e2.Dot(r) / a > 0) winding += d.Dot(NormalOf(f)) > 0 ? 1 : -1;
-            }
-            votes += winding > 0;
-        }
-        return votes >= 2;
-    }
-
 private:
-    std::vector<CFace> m_faces;
     SPoint m_lo{1e30, 1e30, 1e30}, m_hi{-1e30, -1e30, -1e30};
 };
 
