@@ -58,17 +58,23 @@ private:
 
 // The model as text: vertices with their bones, triangles with corners,
 // normals and texture coordinates by vertex index, groups, bones and
-// animation keys.
-std::string Describe(const CZelkDoc& doc) {
+// animation keys; the corner normals go to normals, not the text: the
+// library computes them afresh in each process, and a child's have been
+// seen to differ from the test process's in the last bits of a component
+// near zero.
+std::string Describe(const CZelkDoc& doc, std::vector<float>& normals) {
     std::ostringstream out;
     const CState& state = *doc.workingState;
     for (const CVertex* v : state.vertices) out << "v " << v->x << ' ' << v->y << ' ' << v->z << ' ' << v->boneIndex << '\n';
     for (const CGroup* g : state.groups) {
         out << "g " << g->name << ' ' << (g->material != nullptr) << '\n';
         for (const CTriangle* t : g->triangles)
-            for (int c = 0; c < 3; ++c)
-                out << doc.GetVertexIndex(t->vertices[c]) << ' ' << t->cornerNormals[c].x << ' ' << t->cornerNormals[c].y
-                    << ' ' << t->cornerNormals[c].z << ' ' << t->texCoords[c].u << ' ' << t->texCoords[c].v << '\n';
+            for (int c = 0; c < 3; ++c) {
+                const CVector3& n = t->cornerNormals[c];
+                out << doc.GetVertexIndex(t->vertices[c]) << ' ';
+                normals.insert(normals.end(), {n.x, n.y, n.z});
+                out << t->texCoords[c].u << ' ' << t->texCoords[c].v << '\n';
+            }
     }
     for (const CBone* b : state.bones) out << "b " << b->x << ' ' << b->y << ' ' << b->z << ' ' << b->parentIndex << '\n';
     for (const CAnimation* a : state.animations) {
@@ -112,7 +118,8 @@ TEST_F(AssimpChildReadTest, SamplesThroughTheChildConvertAsTheLibrarysOwnScene) 
         } catch (const CExchangeError&) {
             failedInProcess = true;
         }
-        const std::string expected = Describe(doc);
+        std::vector<float> expectedNormals;
+        const std::string expected = Describe(doc, expectedNormals);
 
         ASSERT_TRUE(doc.OnNewDocument());
         bool failedInChild = false;
@@ -122,7 +129,10 @@ TEST_F(AssimpChildReadTest, SamplesThroughTheChildConvertAsTheLibrarysOwnScene) 
             failedInChild = true;
         }
         EXPECT_EQ(failedInChild, failedInProcess);
-        EXPECT_EQ(Describe(doc), expected);
+        std::vector<float> normals;
+        EXPECT_EQ(Describe(doc, normals), expected);
+        ASSERT_EQ(normals.size(), expectedNormals.size());
+        for (size_t i = 0; i < normals.size(); ++i) EXPECT_NEAR(normals[i], expectedNormals[i], 1e-5f) << "normal part " << i;
     }
 }
 
