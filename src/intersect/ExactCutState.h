@@ -889,6 +889,70 @@ struct CExactCut::SState {
             }
         }
     }
+    // Edges of one group lying in a triangle of the other (triangles of the
+    // group resting on it along an edge) cut it along themselves. Two such
+    // cuts cross inside it where shells of the group touch face to face in
+    // its plane, one on each side of it: their outlines cross there, and the
+    // shells meet only at that point. The crossing of the two edges is then
+    // a point of both edges and of the triangle, where the cuts meet instead
+    // of crossing. (Triangles on one side of the plane whose edges cross in
+    // it pass through each other there: a group crossing itself, which the
+    // cut refuses as it does any cuts crossing.)
+    void ShareCrossingsOfTouchingEdges() {
+        struct SLying {
+            size_t constraint;
+            int a, b;  // the edge's corners, on the triangle's plane
+            int edge;
+            int side;  // of the other triangle's third corner against the plane
+        };
+        std::vector<SLying> lying;
+        for (const int ti : noted) {
+            STriangle& t = triangles[static_cast<size_t>(ti)];
+            if (t.constraints.size() < 2 || t.sign == 0) continue;
+            lying.clear();
+            for (size_t c = 0; c < t.constraints.size(); ++c) {
+                const STriangle& o = triangles[static_cast<size_t>(t.constraintOthers[c])];
+                int side[3];
+                for (int k = 0; k < 3; ++k) side[k] = Orient3D(G(t.v[0]), G(t.v[1]), G(t.v[2]), G(o.v[k]));
+                for (int k = 0; k < 3; ++k)
+                    if (side[k] == 0 && side[(k + 1) % 3] == 0 && side[(k + 2) % 3] != 0)
+                        lying.push_back({c, o.v[k], o.v[(k + 1) % 3], o.e[k], side[(k + 2) % 3]});
+            }
+            for (size_t i = 0; i < lying.size(); ++i)
+                for (size_t j = i + 1; j < lying.size(); ++j) {
+                    const SLying& u = lying[i];
+                    const SLying& w = lying[j];
+                    if (u.side == w.side || u.edge == w.edge) continue;
+                    const SExactPoint& p = P(Resolve(t.constraints[u.constraint].first));
+                    const SExactPoint& q = P(Resolve(t.constraints[u.constraint].second));
+                    const SExactPoint& r = P(Resolve(t.constraints[w.constraint].first));
+                    const SExactPoint& z = P(Resolve(t.constraints[w.constraint].second));
+                    // The two cuts cross each other short of their ends.
+                    if (Orient2D(p, q, r, t.axis) * Orient2D(p, q, z, t.axis) >= 0 ||
+                        Orient2D(r, z, p, t.axis) * Orient2D(r, z, q, t.axis) >= 0)
+                        continue;
+                    mpz_class n[3], along[3], across[3];
+                    ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
+                    for (int k = 0; k < 3; ++k) along[k] = mpz_class(G(w.b)[k]) - mpz_class(G(w.a)[k]);
+                    across[0] = along[1] * n[2] - along[2] * n[1];
+                    across[1] = along[2] * n[0] - along[0] * n[2];
+                    across[2] = along[0] * n[1] - along[1] * n[0];
+                    SExactPoint crossing = LinePlanePoint(G(u.a), G(u.b), G(w.a), across);
+                    // The same point as the shells' touching faces share (Imprint).
+                    const int point =
+                        KeyedPoint(Key(kEdgeEdge, std::min(u.edge, w.edge), std::max(u.edge, w.edge)), crossing);
+                    for (const int e : {u.edge, w.edge}) {
+                        std::vector<int>& on = edges[static_cast<size_t>(e)].points;
+                        if (std::find(on.begin(), on.end(), point) == on.end()) on.push_back(point);
+                    }
+                    const SLocation at = Locate(P(point), t, t.axis);
+                    std::vector<int>* to = at.where == ELocation::Inside   ? &t.interior
+                                           : at.where == ELocation::OnEdge ? &edges[static_cast<size_t>(t.e[at.index])].points
+                                                                           : nullptr;
+                    if (to != nullptr && std::find(to->begin(), to->end(), point) == to->end()) to->push_back(point);
+                }
+        }
+    }
     // The points of x (inside it, on its edges, the ends of its cuts) that
     // lie in y, taken as y's.
     void SharePoints(int xi, int yi) {
