@@ -28,18 +28,21 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         std::set<SSnap> snapped = m->snapped, snappedToEnd = m->snappedToEnd;
         std::set<SPairSnap> snappedPairs = m->snappedPairs;
         auto snappedCorners = m->snappedCorners;
+        auto snappedEnds = m->snappedEnds;
         auto joinedNear = m->joinedNear;
         CTurnedShells* turned = m->turned;
         const size_t before = snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() +
-                              joinedNear.size();
+                              snappedEnds.size() + joinedNear.size();
         if (outcome == ECutOutcome::Unsound) {
             snapped.insert(m->slivers.begin(), m->slivers.end());
             snappedToEnd.insert(m->sliversAtEnds.begin(), m->sliversAtEnds.end());
             snappedPairs.insert(m->sliverPairs.begin(), m->sliverPairs.end());
             snappedCorners.insert(m->sliverCorners.begin(), m->sliverCorners.end());
+            snappedEnds.insert(m->sliverEnds.begin(), m->sliverEnds.end());
         }
         joinedNear.insert(m->nearJoins.begin(), m->nearJoins.end());
-        if (snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() + joinedNear.size() ==
+        if (snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() + snappedEnds.size() +
+                joinedNear.size() ==
             before)
             break;
         m = std::make_unique<SState>();
@@ -47,6 +50,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         m->snappedToEnd = std::move(snappedToEnd);
         m->snappedPairs = std::move(snappedPairs);
         m->snappedCorners = std::move(snappedCorners);
+        m->snappedEnds = std::move(snappedEnds);
         m->joinedNear = std::move(joinedNear);
         m->turned = turned;
         run.cutTriangles.Clear();
@@ -62,6 +66,18 @@ int CExactCut::SideOf(const CTriangle* made, const CBoundsVolume& bounds) {
     if (made->cornerIndices[1] < 0 || index >= s.made.size() || s.made[index] != made) return -1;
     SState::SPiece& piece = s.pieces[s.madeFrom[index]];
     return s.PieceSide(piece, &bounds);
+}
+
+bool CExactCut::LiesOnOtherSurface(const CTriangle* made) {
+    SState& s = *m;
+    const size_t index = static_cast<size_t>(made->cornerIndices[1]);
+    if (made->cornerIndices[1] < 0 || index >= s.made.size() || s.made[index] != made) return false;
+    const SState::SPiece& piece = s.pieces[s.madeFrom[index]];
+    if (piece.facing != 0) return true;
+    if (piece.region < 0) return false;
+    int& onOther = s.parts[static_cast<size_t>(piece.region)].onOther;
+    if (onOther == -2) onOther = s.PartNearOtherSurface(piece.region) ? 1 : 0;
+    return onOther == 1;
 }
 
 std::vector<int> CExactCut::SState::WrittenCorners() {

@@ -68,6 +68,16 @@ public:
     // CSides tells it (decided when first asked), from the other group's
     // triangles that bound its volume (bounds).
     int SideOf(const CTriangle* made, const CBoundsVolume& bounds);
+    // Whether a triangle Write made lies on the other group's surface as far
+    // as the model's floats tell: on a triangle of it (lying in its plane),
+    // or its part of the cut triangle, between the cuts, off the plane of a
+    // triangle of the other group by no more than rounding the corners of
+    // the two to the model's floats may leave between them. Faces lying on
+    // each other, turned by an odd angle and rounded a float step apart,
+    // cross by no more than that: nothing of either lies strictly inside the
+    // other. (A corner a float step off a face square to the axes lies off
+    // it: those floats tell.)
+    bool LiesOnOtherSurface(const CTriangle* made);
 
     // Whether two selected triangles of one group (taken into the frame,
     // with their boxes) pass through each other: their insides cross along a

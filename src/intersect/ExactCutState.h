@@ -149,6 +149,7 @@ struct CExactCut::SState {
         size_t first, count;  // its exact triangles in partTriangles
         int side = -2;        // as SPiece::side
         int boundedSide = -2; // as SPiece::boundedSide
+        int onOther = -2;     // whether it lies on the other surface (1, 0), once asked
     };
 
     const CWorkingFrame* frame = nullptr;  // while Compute runs
@@ -157,6 +158,12 @@ struct CExactCut::SState {
     // cut (snapped), or onto the end of the edge they nearly lie at
     // (snappedToEnd); those this cut found.
     std::set<SSnap> snapped, snappedToEnd, slivers, sliversAtEnds;
+    // The ends those crossings were taken onto, with the triangle: a corner a
+    // hair off the triangle's plane. Every edge through it crosses the plane
+    // as near it, and is taken onto it as well in the next cut, or the cuts
+    // of the triangles around the corner would end some at the corner and
+    // some a hair from it, crossing each other.
+    std::set<std::pair<const CVertex*, const CTriangle*>> snappedEnds, sliverEnds;
     std::set<SPairSnap> snappedPairs, sliverPairs;  // crossings of two edges, onto an end
     // Corners of one group in a triangle of the other, onto its edge.
     std::set<std::pair<const CVertex*, const CTriangle*>> snappedCorners, sliverCorners;
@@ -438,6 +445,170 @@ struct CExactCut::SState {
         pieceSide = partSide;
         return pieceSide;
     }
+    // Whether the part lies on the other group's surface as far as the
+    // model's floats tell: every point of it off the plane of one triangle
+    // of the other group by no more than rounding the two may leave between
+    // them (RoundingOff), and each as near some triangle of it (a plane runs
+    // on past its triangle). The triangles asked are those of the other
+    // group that met the part's triangle, and those of their group around
+    // their corners (a face the part lies on a hair behind, without crossing
+    // it, meets one that crosses the part). Never where no frame is known.
+    bool PartNearOtherSurface(int partIndex) {
+        if (frame == nullptr) return false;
+        const SPart& part = parts[static_cast<size_t>(partIndex)];
+        const STriangle& t = triangles[static_cast<size_t>(part.triangle)];
+        std::vector<int> met(t.constraintOthers.begin(), t.constraintOthers.end());
+        std::sort(met.begin(), met.end());
+        met.erase(std::unique(met.begin(), met.end()), met.end());
+        // The triangles of the model (those of the other group around each
+        // one asked too), with their corners on the grid.
+        std::vector<const CTriangle*> asked;
+        std::unordered_set<const CTriangle*> known;
+        std::vector<std::array<std::array<double, 3>, 3>> corners;
+        auto ask = [&](const CTriangle* o) {
+            auto add = [&](const CTriangle* n) {
+                if (!known.insert(n).second) return;
+                asked.push_back(n);
+                corners.emplace_back();
+                for (int k = 0; k < 3; ++k) {
+                    const CVertex* v = n->vertices[k];
+                    corners.back()[static_cast<size_t>(k)] = {static_cast<double>(v->x) * kGridScale,
+                                                              static_cast<double>(v->y) * kGridScale,
+                                                              static_cast<double>(v->z) * kGridScale};
+                }
+            };
+            add(o);
+            for (const CVertex* corner : o->vertices)
+                for (const CTriangle* n : corner->triangles)
+                    if (n->group == o->group) add(n);
+        };
+        for (const int other : met) ask(triangles[static_cast<size_t>(other)].triangle);
+        std::vector<int> points;
+        for (size_t i = part.first; i < part.first + part.count; ++i)
+            for (const int p : partTriangles[i])
+                if (std::find(points.begin(), points.end(), p) == points.end()) points.push_back(p);
+        auto at = [&](int p) { return std::array<double, 3>{P(p).x[0], P(p).x[1], P(p).x[2]}; };
+        bool onOnePlane = false;
+        for (size_t c = 0; c < asked.size() && !onOnePlane; ++c) {
+            onOnePlane = true;
+            for (const int p : points) {
+                const std::array<double, 3> x = at(p);
+                onOnePlane = onOnePlane && PlaneDistance(corners[c], x) <= RoundingOff(corners[c], x, true);
+                if (!onOnePlane) break;
+            }
+        }
+        if (!onOnePlane) return false;
+        auto near = [&](int p) {
+            const std::array<double, 3> x = at(p);
+            for (size_t c = 0; c < asked.size(); ++c)
+                if (TriangleDistance(corners[c], x) <= RoundingOff(corners[c], x, false)) return true;
+            return false;
+        };
+        for (const int p : points) {
+            if (near(p)) continue;
+            // A point that only touches a triangle of the other group (a
+            // corner of the part's triangle a hair off its plane) is one of
+            // its points: that triangle and those around it are asked too.
+            if (!holdersListed) ListHolders();
+            const auto held = holders.find(Resolve(p));
+            if (held != holders.end())
+                for (const int y : held->second)
+                    if (triangles[static_cast<size_t>(y)].triangle->group != t.triangle->group)
+                        ask(triangles[static_cast<size_t>(y)].triangle);
+            if (!near(p)) return false;
+        }
+        return true;
+    }
+    // The gap between the model's floats along axis k at grid value g, the
+    // wider either way, on the grid.
+    double StepAt(int k, double g) const {
+        const float model = frame->ToModel(k, g / kGridScale);
+        const double here = frame->FrameOf(k, model);
+        const double up = frame->FrameOf(k, std::nextafter(model, std::numeric_limits<float>::infinity()));
+        const double down = frame->FrameOf(k, std::nextafter(model, -std::numeric_limits<float>::infinity()));
+        return std::max(std::fabs(up - here), std::fabs(here - down)) * kGridScale;
+    }
+    // How far rounding to the model's floats may leave point x off the
+    // triangle (corners t) that it lies on, exactly placed: x by half a gap
+    // along each axis, and the triangle's plane by as much where its corners
+    // were rounded along an axis (not along one they share, as the corners
+    // of a face square to the axes do). Across the plane (acrossPlane), each
+    // axis counts by the part of the plane's normal along it.
+    double RoundingOff(const std::array<std::array<double, 3>, 3>& t, const std::array<double, 3>& x,
+                       bool acrossPlane) const {
+        double unit[3] = {1, 1, 1};
+        if (acrossPlane) {
+            const double u[3] = {t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+            const double w[3] = {t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+            const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (!(length > 0)) return 0;
+            for (int k = 0; k < 3; ++k) unit[k] = std::fabs(n[k]) / length;
+        }
+        double off = 0;
+        for (int k = 0; k < 3; ++k) {
+            double plane = 0;
+            if (t[0][static_cast<size_t>(k)] != t[1][static_cast<size_t>(k)] ||
+                t[0][static_cast<size_t>(k)] != t[2][static_cast<size_t>(k)])
+                for (const auto& corner : t) plane = std::max(plane, StepAt(k, corner[static_cast<size_t>(k)]));
+            off += unit[k] * (StepAt(k, x[static_cast<size_t>(k)]) + plane) / 2;
+        }
+        return off;
+    }
+    // The triangles that hold each point (inside or on an edge), once asked.
+    std::unordered_map<int, std::vector<int>> holders;
+    bool holdersListed = false;
+    void ListHolders() {
+        holdersListed = true;
+        for (size_t y = 0; y < triangles.size(); ++y) {
+            const STriangle& t = triangles[y];
+            for (const int p : t.interior) holders[Resolve(p)].push_back(static_cast<int>(y));
+            for (const int e : t.e)
+                if (e >= 0)
+                    for (const int p : edges[static_cast<size_t>(e)].points) holders[Resolve(p)].push_back(static_cast<int>(y));
+        }
+    }
+    // The distance of x from the plane of the triangle (a, b, c); infinite
+    // where it has no area.
+    static double PlaneDistance(const std::array<std::array<double, 3>, 3>& t, const std::array<double, 3>& x) {
+        const auto& [a, b, c] = t;
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(length > 0)) return std::numeric_limits<double>::infinity();
+        return std::fabs(n[0] * (x[0] - a[0]) + n[1] * (x[1] - a[1]) + n[2] * (x[2] - a[2])) / length;
+    }
+    // The distance of x from the triangle (a, b, c): from its plane where x
+    // lies over its inside, else from the nearest of its edges.
+    static double TriangleDistance(const std::array<std::array<double, 3>, 3>& t, const std::array<double, 3>& x) {
+        auto sub = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+            return std::array<double, 3>{p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+        };
+        auto dot = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+            return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
+        };
+        auto crossOf = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+            return std::array<double, 3>{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+        };
+        const std::array<double, 3> n = crossOf(sub(t[1], t[0]), sub(t[2], t[0]));
+        bool over = dot(n, n) > 0;
+        for (int k = 0; k < 3 && over; ++k)
+            over = dot(crossOf(sub(t[static_cast<size_t>((k + 1) % 3)], t[static_cast<size_t>(k)]),
+                               sub(x, t[static_cast<size_t>(k)])),
+                       n) >= 0;
+        if (over) return PlaneDistance(t, x);
+        double best = std::numeric_limits<double>::infinity();
+        for (int k = 0; k < 3; ++k) {
+            const std::array<double, 3>& a = t[static_cast<size_t>(k)];
+            const std::array<double, 3> e = sub(t[static_cast<size_t>((k + 1) % 3)], a);
+            const double ee = dot(e, e);
+            const double along = ee > 0 ? std::clamp(dot(sub(x, a), e) / ee, 0.0, 1.0) : 0.0;
+            const std::array<double, 3> d = {x[0] - a[0] - along * e[0], x[1] - a[1] - along * e[1], x[2] - a[2] - along * e[2]};
+            best = std::min(best, std::sqrt(dot(d, d)));
+        }
+        return best;
+    }
     // Whether triangle y of the other group bounds its group's volume, asked once.
     bool Bounds(int yi, const CBoundsVolume& bounds) {
         STriangle& y = triangles[static_cast<size_t>(yi)];
@@ -568,6 +739,14 @@ struct CExactCut::SState {
     bool IsSnapped(const std::set<SSnap>& set, int e, int t) const { return !set.empty() && set.count(SnapOf(e, t)) > 0; }
     // The crossing of edges e and f as the model names it (either way round).
     SPairSnap PairSnapOf(int e, int f) const { return std::minmax(EdgeName(e), EdgeName(f)); }
+    // Whether an end of edge e was taken onto triangle t by a crossing of another edge through it.
+    bool EndSnapped(int e, int t) const {
+        if (snappedEnds.empty()) return false;
+        const CTriangle* triangle = triangles[static_cast<size_t>(t)].triangle;
+        for (const int end : {edges[static_cast<size_t>(e)].a, edges[static_cast<size_t>(e)].b})
+            if (snappedEnds.count({vertices[static_cast<size_t>(end)].vertex, triangle}) > 0) return true;
+        return false;
+    }
     bool IsSnappedPair(int e, int f) const { return !snappedPairs.empty() && snappedPairs.count(PairSnapOf(e, f)) > 0; }
 
     // Of the points of triangle ti, once placed: a corner of the other group
@@ -618,8 +797,12 @@ struct CExactCut::SState {
             if (point.within < 0) continue;
             const bool ownEdge = point.edge == t.e[0] || point.edge == t.e[1] || point.edge == t.e[2];
             // At an end first: that end may lie on the edge.
-            if ((ownEdge || point.within == ti) && NearEnd(point.p, point.edge) >= 0)
+            const int end = ownEdge || point.within == ti ? NearEnd(point.p, point.edge) : -1;
+            if (end >= 0) {
                 sliversAtEnds.insert(SnapOf(point.edge, point.within));
+                sliverEnds.insert({vertices[static_cast<size_t>(end)].vertex,
+                                   triangles[static_cast<size_t>(point.within)].triangle});
+            }
             // Onto the edge too: where the end lies a hair outside t, the
             // crossing stays, and then goes onto t's edge.
             if (point.within == ti && NearEdge(point.p, t) >= 0) slivers.insert(SnapOf(point.edge, ti));
@@ -706,7 +889,7 @@ struct CExactCut::SState {
                 // of the edge is taken as that end (on y's plane by as much).
                 // Where that end lies outside y (a hair past its edge), the
                 // crossing stays: the cut keeps its point in y.
-                if (IsSnapped(snappedToEnd, ex, yi)) {
+                if (IsSnapped(snappedToEnd, ex, yi) || EndSnapped(ex, yi)) {
                     const int end = NearEnd(crossing, ex);
                     // Near a corner of y too: that corner and the end (of
                     // the two groups, a float step apart) are one vertex,
@@ -887,6 +1070,70 @@ struct CExactCut::SState {
                     SharePoints(list[j], list[i]);
                 }
             }
+        }
+    }
+    // Edges of one group lying in a triangle of the other (triangles of the
+    // group resting on it along an edge) cut it along themselves. Two such
+    // cuts cross inside it where shells of the group touch face to face in
+    // its plane, one on each side of it: their outlines cross there, and the
+    // shells meet only at that point. The crossing of the two edges is then
+    // a point of both edges and of the triangle, where the cuts meet instead
+    // of crossing. (Triangles on one side of the plane whose edges cross in
+    // it pass through each other there: a group crossing itself, which the
+    // cut refuses as it does any cuts crossing.)
+    void ShareCrossingsOfTouchingEdges() {
+        struct SLying {
+            size_t constraint;
+            int a, b;  // the edge's corners, on the triangle's plane
+            int edge;
+            int side;  // of the other triangle's third corner against the plane
+        };
+        std::vector<SLying> lying;
+        for (const int ti : noted) {
+            STriangle& t = triangles[static_cast<size_t>(ti)];
+            if (t.constraints.size() < 2 || t.sign == 0) continue;
+            lying.clear();
+            for (size_t c = 0; c < t.constraints.size(); ++c) {
+                const STriangle& o = triangles[static_cast<size_t>(t.constraintOthers[c])];
+                int side[3];
+                for (int k = 0; k < 3; ++k) side[k] = Orient3D(G(t.v[0]), G(t.v[1]), G(t.v[2]), G(o.v[k]));
+                for (int k = 0; k < 3; ++k)
+                    if (side[k] == 0 && side[(k + 1) % 3] == 0 && side[(k + 2) % 3] != 0)
+                        lying.push_back({c, o.v[k], o.v[(k + 1) % 3], o.e[k], side[(k + 2) % 3]});
+            }
+            for (size_t i = 0; i < lying.size(); ++i)
+                for (size_t j = i + 1; j < lying.size(); ++j) {
+                    const SLying& u = lying[i];
+                    const SLying& w = lying[j];
+                    if (u.side == w.side || u.edge == w.edge) continue;
+                    const SExactPoint& p = P(Resolve(t.constraints[u.constraint].first));
+                    const SExactPoint& q = P(Resolve(t.constraints[u.constraint].second));
+                    const SExactPoint& r = P(Resolve(t.constraints[w.constraint].first));
+                    const SExactPoint& z = P(Resolve(t.constraints[w.constraint].second));
+                    // The two cuts cross each other short of their ends.
+                    if (Orient2D(p, q, r, t.axis) * Orient2D(p, q, z, t.axis) >= 0 ||
+                        Orient2D(r, z, p, t.axis) * Orient2D(r, z, q, t.axis) >= 0)
+                        continue;
+                    mpz_class n[3], along[3], across[3];
+                    ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
+                    for (int k = 0; k < 3; ++k) along[k] = mpz_class(G(w.b)[k]) - mpz_class(G(w.a)[k]);
+                    across[0] = along[1] * n[2] - along[2] * n[1];
+                    across[1] = along[2] * n[0] - along[0] * n[2];
+                    across[2] = along[0] * n[1] - along[1] * n[0];
+                    SExactPoint crossing = LinePlanePoint(G(u.a), G(u.b), G(w.a), across);
+                    // The same point as the shells' touching faces share (Imprint).
+                    const int point =
+                        KeyedPoint(Key(kEdgeEdge, std::min(u.edge, w.edge), std::max(u.edge, w.edge)), crossing);
+                    for (const int e : {u.edge, w.edge}) {
+                        std::vector<int>& on = edges[static_cast<size_t>(e)].points;
+                        if (std::find(on.begin(), on.end(), point) == on.end()) on.push_back(point);
+                    }
+                    const SLocation at = Locate(P(point), t, t.axis);
+                    std::vector<int>* to = at.where == ELocation::Inside   ? &t.interior
+                                           : at.where == ELocation::OnEdge ? &edges[static_cast<size_t>(t.e[at.index])].points
+                                                                           : nullptr;
+                    if (to != nullptr && std::find(to->begin(), to->end(), point) == to->end()) to->push_back(point);
+                }
         }
     }
     // The points of x (inside it, on its edges, the ends of its cuts) that

@@ -189,11 +189,17 @@ void CZelkDoc::OnEditIntersect() {
     for (const auto& [t, facing] : facings)
         if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
     const bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
-    const bool closedInputs = (!willClose || moves.empty()) && InputsWereClosed(outputs);
+    // Only pieces of the cut that lie on the other surface as far as the
+    // floats tell go inside: faces lying on each other a float step apart.
+    const bool onlyOnSurface = std::all_of(moves.begin(), moves.end(), [&](const auto& move) {
+        return exact.LiesOnOtherSurface(move.first);
+    });
+    const bool closedInputs = (!willClose || onlyOnSurface) && InputsWereClosed(outputs);
     // Closed groups that only touch (one resting on the other, on a face or
-    // an edge) are cut along the touch, yet nothing of either lies inside
-    // the other: they are left exactly as they were.
-    if (willClose && moves.empty() && closedInputs) {
+    // an edge, or lying on each other a float step apart) are cut along the
+    // touch, yet nothing of either lies strictly inside the other: they are
+    // left exactly as they were.
+    if (onlyOnSurface && closedInputs) {
         takeBack();
         return;
     }

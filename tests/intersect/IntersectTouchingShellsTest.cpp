@@ -18,7 +18,6 @@ namespace {
 
 using namespace intersect_grid;
 using intersect_test::kCrossesItself;
-using intersect_test::kTooClose;
 
 struct SBoxAt {
     SPoint lo, hi;
@@ -64,18 +63,19 @@ protected:
 // to face over part of a face, sunk into a floor, and a staircase of three
 // boxes with a bar through the line where a step stands on the one below,
 // are cut with closed sets. Two boxes turned by an odd angle resting side by
-// side (their faces lying on each other a float step apart where rounded),
-// a box through both, are never refused as a group crossing itself: the
-// crossings of those faces with the box lie closer than the floats keep
-// apart, and the refusal says so, leaving the file as it was.
+// side in one group (their faces lying on each other a float step apart
+// where rounded), and a box resting against both, whose faces lie on theirs
+// as far as the floats tell (a few hundredths of a millionth in or out), are
+// left as they were, with no message: nothing of either lies strictly
+// inside the other.
 TEST_F(IntersectTouchingShellsTest, SharedModels) {
     const struct {
         const char* file;
-        bool cut;
+        EOutcome outcome;
     } cases[] = {
-        {"intersect-groups-touching-crates-in-floor.zlm", true},
-        {"intersect-groups-staircase-bar.zlm", true},
-        {"intersect-groups-turned-boxes-side-by-side.zlm", false},
+        {"intersect-groups-touching-crates-in-floor.zlm", EOutcome::Cut},
+        {"intersect-groups-staircase-bar.zlm", EOutcome::Cut},
+        {"intersect-groups-turned-boxes-side-by-side.zlm", EOutcome::Untouched},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -83,10 +83,8 @@ TEST_F(IntersectTouchingShellsTest, SharedModels) {
         host->messages.clear();
         const std::vector<CGroup*> groups = SelectedGroupsApart();
         ASSERT_EQ(groups.size(), 2u);
-        const EOutcome outcome =
-            Checker().Run(groups[0], groups[1], c.cut ? std::vector<std::string>{} : std::vector<std::string>{kTooClose});
-        if (c.cut) EXPECT_EQ(outcome, EOutcome::Cut);
-        for (const auto& m : host->messages) EXPECT_NE(m.text, kCrossesItself);
+        EXPECT_EQ(Checker().Run(groups[0], groups[1]), c.outcome);
+        EXPECT_TRUE(host->messages.empty()) << host->messages.front().text;
     }
 }
 

@@ -1222,14 +1222,14 @@ protected:
 // they meet, a floor they are sunk into, a box they rest on or another shape.
 TEST_F(IntersectUserGroupsTable, TouchingShells) {
     const auto outcomes = RunFamily("touching-shells", 1101, 40, [](CUserDraw& d) { return d.TouchingShells(); },
-                                    {5, 6, 22, 37});
+                                    {5});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 10 / kRoundsDivisor);
 }
 
 // Two overlapping boxes of one group, corners on the same grid points.
 TEST_F(IntersectUserGroupsTable, OverlappingShells) {
     const auto outcomes = RunFamily("overlapping-shells", 1102, 30, [](CUserDraw& d) { return d.OverlappingShells(); },
-                                    {6, 19, 22, 24});
+                                    {19, 22, 24});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 8 / kRoundsDivisor);
 }
 
