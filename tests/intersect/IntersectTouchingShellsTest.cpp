@@ -128,6 +128,15 @@ TEST_F(IntersectTouchingShellsTest, TouchingShellLayouts) {
         {"sharing a corner, a bar through it",
          {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{1, 1, 1}, {2, 2, 2}, {1, 1, 1}}},
          {{0.75, 0.75, 0.5}, {1.25, 1.25, 1.5}, {1, 1, 1}}},
+        // The outlines of the two touching faces cross each other in a face
+        // of the bar lying in the plane where they touch: the crossings are
+        // points of both outlines and of the bar's face.
+        {"part of a face, outlines crossing, a bar lying in the plane where they touch",
+         {{{0, 0, -1}, {2, 2, 0}, {1, 1, 1}}, {{-0.5, 0.5, 0}, {1, 1.5, 1}, {1, 1, 1}}},
+         {{-1, 0.25, 0}, {3, 0.75, 0.5}, {2, 1, 1}}},
+        {"side by side on part of a face, outlines crossing twice, a bar's side in the plane where they touch",
+         {{{0, 0, 0}, {1, 1, 2}, {1, 1, 2}}, {{-1, 0.5, -0.5}, {0, 1.5, 1}, {1, 1, 1}}},
+         {{-0.5, 0.25, -1}, {0, 1.25, 2.5}, {1, 2, 1}}},
         {"a staircase, a bar through the steps",
          {{{0, 0, 0}, {1, 1, 0.5}, {1, 1, 1}}, {{0.5, 0, 0.5}, {1.5, 1, 1}, {1, 1, 1}}, {{1, 0, 1}, {2, 1, 1.5}, {1, 1, 1}}},
          {{0.625, 0.25, -0.5}, {1.25, 0.75, 2}, {1, 1, 1}}},
