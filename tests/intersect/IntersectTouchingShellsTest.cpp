@@ -154,17 +154,30 @@ TEST_F(IntersectTouchingShellsTest, TouchingShellLayouts) {
 }
 
 // Two boxes of one group that pass through each other, a bar through where
-// they cross: refused as a group crossing itself, the file left as it was.
+// they cross, or a bar whose face lies in the plane of their bottoms, where
+// their walls, both standing on it, cross: refused as a group crossing
+// itself, the file left as it was.
 TEST_F(IntersectTouchingShellsTest, AGroupThatTrulyCrossesItselfIsStillRefused) {
-    for (const double size : {1.0, 100.0}) {
-        SCOPED_TRACE("size " + std::to_string(size));
-        const EOutcome outcome =
-            RunBoxes({{{0, 0, 0}, {2, 1, 1}, {1, 1, 1}}, {{0.5, -0.5, 0.25}, {1.5, 1.5, 0.75}, {1, 1, 1}}},
-                     {{0.75, 0.75, -0.5}, {1.25, 1.25, 1.5}, {1, 1, 1}}, size, {0, 0, 0}, {kCrossesItself});
-        EXPECT_EQ(outcome, EOutcome::Refused);
-        ASSERT_EQ(host->messages.size(), 1u);
-        EXPECT_EQ(host->messages[0].text, kCrossesItself);
-    }
+    const struct {
+        const char* name;
+        std::vector<SBoxAt> group;
+        SBoxAt other;
+    } layouts[] = {
+        {"a bar through where they cross",
+         {{{0, 0, 0}, {2, 1, 1}, {1, 1, 1}}, {{0.5, -0.5, 0.25}, {1.5, 1.5, 0.75}, {1, 1, 1}}},
+         {{0.75, 0.75, -0.5}, {1.25, 1.25, 1.5}, {1, 1, 1}}},
+        {"a bar whose bottom lies in the plane of theirs",
+         {{{0, 0, 0}, {2, 1, 1}, {1, 1, 1}}, {{0.5, -0.5, 0}, {1.5, 1.5, 0.5}, {1, 1, 1}}},
+         {{-1, -1, 0}, {3, 0.25, 2}, {2, 1, 1}}},
+    };
+    for (const auto& layout : layouts)
+        for (const double size : {1.0, 100.0}) {
+            SCOPED_TRACE(std::string(layout.name) + ", size " + std::to_string(size));
+            const EOutcome outcome = RunBoxes(layout.group, layout.other, size, {0, 0, 0}, {kCrossesItself});
+            EXPECT_EQ(outcome, EOutcome::Refused);
+            ASSERT_EQ(host->messages.size(), 1u);
+            EXPECT_EQ(host->messages[0].text, kCrossesItself);
+        }
 }
 
 }  // namespace
