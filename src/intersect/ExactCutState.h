@@ -743,6 +743,13 @@ struct CExactCut::SState {
     bool IsSnapped(const std::set<SSnap>& set, int e, int t) const { return !set.empty() && set.count(SnapOf(e, t)) > 0; }
     // The crossing of edges e and f as the model names it (either way round).
     SPairSnap PairSnapOf(int e, int f) const { return std::minmax(EdgeName(e), EdgeName(f)); }
+    // The corner of a triangle, a or b (the ends of one of its edges), at the
+    // place of end (an end of that edge, the first corner of the group met
+    // at its place, which may be another shell's); -1 for none.
+    int OwnCorner(int end, int a, int b) const {
+        if (end < 0) return -1;
+        return SamePlace(end, a) ? a : SamePlace(end, b) ? b : end;
+    }
     // Whether an end of edge e was taken onto triangle t by a crossing of another edge through it.
     bool EndSnapped(int e, int t) const {
         if (snappedEnds.empty()) return false;
@@ -894,7 +901,7 @@ struct CExactCut::SState {
                 // Where that end lies outside y (a hair past its edge), the
                 // crossing stays: the cut keeps its point in y.
                 if (IsSnapped(snappedToEnd, ex, yi) || EndSnapped(ex, yi)) {
-                    const int end = NearEnd(crossing, ex);
+                    const int end = OwnCorner(NearEnd(crossing, ex), a, b);
                     // Near a corner of y too: that corner and the end (of
                     // the two groups, a float step apart) are one vertex,
                     // and the crossing is it.
@@ -922,7 +929,8 @@ struct CExactCut::SState {
                 // A crossing of two edges that a cut before left a float step
                 // from an end of one of them is taken as that end.
                 if (IsSnappedPair(ex, ey)) {
-                    const int endX = NearEnd(crossing, ex), endY = NearEnd(crossing, ey);
+                    const int endX = OwnCorner(NearEnd(crossing, ex), a, b);
+                    const int endY = OwnCorner(NearEnd(crossing, ey), y.v[at.index], y.v[(at.index + 1) % 3]);
                     if (endY >= 0) {
                         // Near an end of each edge: those two corners (of
                         // the two groups, a float step apart) are one
