@@ -116,6 +116,10 @@ struct CExactCut::SState {
         // Edges of triangles of its own group lying on it (shells touching
         // face to face), where they pass through its inside: by their ends.
         std::vector<std::pair<int, int>> imprints;
+        // Constraints along an edge of the other group's triangle lying in
+        // its plane: the constraint, the edge, and the side of the plane that
+        // triangle's third corner lies on.
+        std::vector<std::array<int, 3>> lying;
         int bounds = -1;  // whether it bounds its group's volume (1, 0), once asked
         bool noted = false;
         bool listed = false;
@@ -739,6 +743,13 @@ struct CExactCut::SState {
     bool IsSnapped(const std::set<SSnap>& set, int e, int t) const { return !set.empty() && set.count(SnapOf(e, t)) > 0; }
     // The crossing of edges e and f as the model names it (either way round).
     SPairSnap PairSnapOf(int e, int f) const { return std::minmax(EdgeName(e), EdgeName(f)); }
+    // The corner of a triangle, a or b (the ends of one of its edges), at the
+    // place of end (an end of that edge, the first corner of the group met
+    // at its place, which may be another shell's); -1 for none.
+    int OwnCorner(int end, int a, int b) const {
+        if (end < 0) return -1;
+        return SamePlace(end, a) ? a : SamePlace(end, b) ? b : end;
+    }
     // Whether an end of edge e was taken onto triangle t by a crossing of another edge through it.
     bool EndSnapped(int e, int t) const {
         if (snappedEnds.empty()) return false;
@@ -890,7 +901,7 @@ struct CExactCut::SState {
                 // Where that end lies outside y (a hair past its edge), the
                 // crossing stays: the cut keeps its point in y.
                 if (IsSnapped(snappedToEnd, ex, yi) || EndSnapped(ex, yi)) {
-                    const int end = NearEnd(crossing, ex);
+                    const int end = OwnCorner(NearEnd(crossing, ex), a, b);
                     // Near a corner of y too: that corner and the end (of
                     // the two groups, a float step apart) are one vertex,
                     // and the crossing is it.
@@ -918,7 +929,8 @@ struct CExactCut::SState {
                 // A crossing of two edges that a cut before left a float step
                 // from an end of one of them is taken as that end.
                 if (IsSnappedPair(ex, ey)) {
-                    const int endX = NearEnd(crossing, ex), endY = NearEnd(crossing, ey);
+                    const int endX = OwnCorner(NearEnd(crossing, ex), a, b);
+                    const int endY = OwnCorner(NearEnd(crossing, ey), y.v[at.index], y.v[(at.index + 1) % 3]);
                     if (endY >= 0) {
                         // Near an end of each edge: those two corners (of
                         // the two groups, a float step apart) are one
@@ -1013,7 +1025,19 @@ struct CExactCut::SState {
             triangles[static_cast<size_t>(i1)].constraintOthers.push_back(i2);
             triangles[static_cast<size_t>(i2)].constraints.emplace_back(found[0], found[1]);
             triangles[static_cast<size_t>(i2)].constraintOthers.push_back(i1);
+            // A triangle resting on the other along an edge: the cut is that edge.
+            NoteLying(i1, i2, s2);
+            NoteLying(i2, i1, s1);
         }
+    }
+    // Where y (its corners' sides of x's plane) has an edge in x's plane and
+    // its third corner off it, x's last constraint lies along that edge.
+    void NoteLying(int xi, int yi, const int (&side)[3]) {
+        STriangle& x = triangles[static_cast<size_t>(xi)];
+        const STriangle& y = triangles[static_cast<size_t>(yi)];
+        for (int k = 0; k < 3; ++k)
+            if (side[k] == 0 && side[(k + 1) % 3] == 0 && side[(k + 2) % 3] != 0)
+                x.lying.push_back({static_cast<int>(x.constraints.size()) - 1, y.e[k], side[(k + 2) % 3]});
     }
 
     // Two triangles of one plane give no cut; each is the other's partner,
@@ -1073,47 +1097,43 @@ struct CExactCut::SState {
         }
     }
     // Edges of one group lying in a triangle of the other (triangles of the
-    // group resting on it along an edge) cut it along themselves. Two such
-    // cuts cross inside it where shells of the group touch face to face in
-    // its plane, one on each side of it: their outlines cross there, and the
-    // shells meet only at that point. The crossing of the two edges is then
-    // a point of both edges and of the triangle, where the cuts meet instead
-    // of crossing. (Triangles on one side of the plane whose edges cross in
-    // it pass through each other there: a group crossing itself, which the
-    // cut refuses as it does any cuts crossing.)
-    void ShareCrossingsOfTouchingEdges() {
-        struct SLying {
-            size_t constraint;
-            int a, b;  // the edge's corners, on the triangle's plane
-            int edge;
-            int side;  // of the other triangle's third corner against the plane
-        };
-        std::vector<SLying> lying;
+    // group resting on it along an edge) cut it along themselves. The points
+    // of such an edge (where faces of the group lying on each other there
+    // cross it, SharePointsOfTouchingFaces) are corners of the pieces along
+    // it on both sides of the cut, so they are points of the triangle too.
+    // Two such cuts cross inside it where shells of the group touch face to
+    // face in its plane, one on each side of it: their outlines cross there,
+    // and the shells meet only at that point. The crossing of the two edges
+    // is then a point of both edges and of the triangle, where the cuts meet
+    // instead of crossing. (Triangles on one side of the plane whose edges
+    // cross in it pass through each other there: a group crossing itself,
+    // which the cut refuses as it does any cuts crossing.)
+    void SharePointsOfTouchingEdges() {
         for (const int ti : noted) {
             STriangle& t = triangles[static_cast<size_t>(ti)];
-            if (t.constraints.size() < 2 || t.sign == 0) continue;
-            lying.clear();
-            for (size_t c = 0; c < t.constraints.size(); ++c) {
-                const STriangle& o = triangles[static_cast<size_t>(t.constraintOthers[c])];
-                int side[3];
-                for (int k = 0; k < 3; ++k) side[k] = Orient3D(G(t.v[0]), G(t.v[1]), G(t.v[2]), G(o.v[k]));
-                for (int k = 0; k < 3; ++k)
-                    if (side[k] == 0 && side[(k + 1) % 3] == 0 && side[(k + 2) % 3] != 0)
-                        lying.push_back({c, o.v[k], o.v[(k + 1) % 3], o.e[k], side[(k + 2) % 3]});
-            }
-            for (size_t i = 0; i < lying.size(); ++i)
-                for (size_t j = i + 1; j < lying.size(); ++j) {
-                    const SLying& u = lying[i];
-                    const SLying& w = lying[j];
-                    if (u.side == w.side || u.edge == w.edge) continue;
-                    const SExactPoint& p = P(Resolve(t.constraints[u.constraint].first));
-                    const SExactPoint& q = P(Resolve(t.constraints[u.constraint].second));
-                    const SExactPoint& r = P(Resolve(t.constraints[w.constraint].first));
-                    const SExactPoint& z = P(Resolve(t.constraints[w.constraint].second));
+            if (t.lying.empty() || t.sign == 0) continue;
+            auto take = [&](int point) {
+                const SLocation at = Locate(P(point), t, t.axis);
+                std::vector<int>* to = at.where == ELocation::Inside   ? &t.interior
+                                       : at.where == ELocation::OnEdge ? &edges[static_cast<size_t>(t.e[at.index])].points
+                                                                       : nullptr;
+                if (to != nullptr && std::find(to->begin(), to->end(), point) == to->end()) to->push_back(point);
+            };
+            for (size_t i = 0; i < t.lying.size(); ++i)
+                for (size_t j = i + 1; j < t.lying.size(); ++j) {
+                    const auto [uc, ue, uSide] = t.lying[i];
+                    const auto [wc, we, wSide] = t.lying[j];
+                    if (uSide == wSide || ue == we) continue;
+                    const SExactPoint& p = P(Resolve(t.constraints[static_cast<size_t>(uc)].first));
+                    const SExactPoint& q = P(Resolve(t.constraints[static_cast<size_t>(uc)].second));
+                    const SExactPoint& r = P(Resolve(t.constraints[static_cast<size_t>(wc)].first));
+                    const SExactPoint& z = P(Resolve(t.constraints[static_cast<size_t>(wc)].second));
                     // The two cuts cross each other short of their ends.
                     if (Orient2D(p, q, r, t.axis) * Orient2D(p, q, z, t.axis) >= 0 ||
                         Orient2D(r, z, p, t.axis) * Orient2D(r, z, q, t.axis) >= 0)
                         continue;
+                    const SEdge& u = edges[static_cast<size_t>(ue)];
+                    const SEdge& w = edges[static_cast<size_t>(we)];
                     mpz_class n[3], along[3], across[3];
                     ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
                     for (int k = 0; k < 3; ++k) along[k] = mpz_class(G(w.b)[k]) - mpz_class(G(w.a)[k]);
@@ -1122,20 +1142,17 @@ struct CExactCut::SState {
                     across[2] = along[0] * n[1] - along[1] * n[0];
                     SExactPoint crossing = LinePlanePoint(G(u.a), G(u.b), G(w.a), across);
                     // The same point as the shells' touching faces share (Imprint).
-                    const int point =
-                        KeyedPoint(Key(kEdgeEdge, std::min(u.edge, w.edge), std::max(u.edge, w.edge)), crossing);
-                    for (const int e : {u.edge, w.edge}) {
+                    const int point = KeyedPoint(Key(kEdgeEdge, std::min(ue, we), std::max(ue, we)), crossing);
+                    for (const int e : {ue, we}) {
                         std::vector<int>& on = edges[static_cast<size_t>(e)].points;
                         if (std::find(on.begin(), on.end(), point) == on.end()) on.push_back(point);
                     }
-                    const SLocation at = Locate(P(point), t, t.axis);
-                    std::vector<int>* to = at.where == ELocation::Inside   ? &t.interior
-                                           : at.where == ELocation::OnEdge ? &edges[static_cast<size_t>(t.e[at.index])].points
-                                                                           : nullptr;
-                    if (to != nullptr && std::find(to->begin(), to->end(), point) == to->end()) to->push_back(point);
                 }
+            for (const auto& [constraint, e, side] : t.lying)
+                for (const int p : std::vector<int>(edges[static_cast<size_t>(e)].points)) take(Resolve(p));
         }
     }
+
     // The points of x (inside it, on its edges, the ends of its cuts) that
     // lie in y, taken as y's.
     void SharePoints(int xi, int yi) {

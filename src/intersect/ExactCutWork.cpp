@@ -822,7 +822,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
     s.frame = &frame;
     s.TestCandidatePairs(selected);
     s.SharePointsOfTouchingFaces();
-    s.ShareCrossingsOfTouchingEdges();
+    s.SharePointsOfTouchingEdges();
     s.ListCutTriangles();
     if (s.cut.empty()) return ECutOutcome::Untouched;
     for (int t : s.cut) run.cutTriangles.Add(s.triangles[static_cast<size_t>(t)].triangle);

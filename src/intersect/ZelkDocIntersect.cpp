@@ -189,8 +189,9 @@ void CZelkDoc::OnEditIntersect() {
     for (const auto& [t, facing] : facings)
         if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
     const bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
-    // Only pieces of the cut that lie on the other surface as far as the
-    // floats tell go inside: faces lying on each other a float step apart.
+    // Whether what would go inside is only pieces of the cut that lie on the
+    // other surface as far as the floats tell (faces lying on each other a
+    // float step apart), or nothing.
     const bool onlyOnSurface = std::all_of(moves.begin(), moves.end(), [&](const auto& move) {
         return exact.LiesOnOtherSurface(move.first);
     });

@@ -128,6 +128,15 @@ TEST_F(IntersectTouchingShellsTest, TouchingShellLayouts) {
         {"sharing a corner, a bar through it",
          {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{1, 1, 1}, {2, 2, 2}, {1, 1, 1}}},
          {{0.75, 0.75, 0.5}, {1.25, 1.25, 1.5}, {1, 1, 1}}},
+        // The outlines of the two touching faces cross each other in a face
+        // of the bar lying in the plane where they touch: the crossings are
+        // points of both outlines and of the bar's face.
+        {"part of a face, outlines crossing, a bar lying in the plane where they touch",
+         {{{0, 0, -1}, {2, 2, 0}, {1, 1, 1}}, {{-0.5, 0.5, 0}, {1, 1.5, 1}, {1, 1, 1}}},
+         {{-1, 0.25, 0}, {3, 0.75, 0.5}, {2, 1, 1}}},
+        {"side by side on part of a face, outlines crossing twice, a bar's side in the plane where they touch",
+         {{{0, 0, 0}, {1, 1, 2}, {1, 1, 2}}, {{-1, 0.5, -0.5}, {0, 1.5, 1}, {1, 1, 1}}},
+         {{-0.5, 0.25, -1}, {0, 1.25, 2.5}, {1, 2, 1}}},
         {"a staircase, a bar through the steps",
          {{{0, 0, 0}, {1, 1, 0.5}, {1, 1, 1}}, {{0.5, 0, 0.5}, {1.5, 1, 1}, {1, 1, 1}}, {{1, 0, 1}, {2, 1, 1.5}, {1, 1, 1}}},
          {{0.625, 0.25, -0.5}, {1.25, 0.75, 2}, {1, 1, 1}}},
@@ -144,18 +153,83 @@ TEST_F(IntersectTouchingShellsTest, TouchingShellLayouts) {
         }
 }
 
+// Two boxes side by side in one group, sharing a face, and a box through
+// both or resting on both, the whole model turned by an odd angle about an
+// odd axis (the faces lying on each other then lie a float step apart where
+// rounded), at sizes 0.01 to 1,000 and far from the origin: the box through
+// is cut with closed sets; the box resting on them is left as it was, with
+// no message (as far as the floats tell, nothing of either lies inside the
+// other).
+TEST_F(IntersectTouchingShellsTest, TurnedBoxesSideBySide) {
+    const struct {
+        const char* name;
+        SBoxAt other;
+        EOutcome outcome;
+    } layouts[] = {
+        {"a box through both", {{0.5, 0.25, 0.25}, {1.5, 0.75, 2}, {1, 1, 1}}, EOutcome::Cut},
+        {"a box resting on both", {{0.5, 0, 1}, {1.5, 1, 1.5}, {1, 1, 1}}, EOutcome::Untouched},
+        {"a box resting against their sides", {{0.25, 1, 0.25}, {1.75, 1.5, 0.75}, {1, 1, 1}}, EOutcome::Untouched},
+    };
+    const struct {
+        double size;
+        SPoint offset;
+    } places[] = {{1, {0, 0, 0}}, {0.01, {0, 0, 0}}, {1000, {0, 0, 0}}, {1, {3000, -2000, 1000}}};
+    const SPoint axis = SPoint{0.3, 0.8, -0.5} * (1 / SPoint{0.3, 0.8, -0.5}.Length());
+    const double angle = 0.7;
+    // p turned by angle about the axis through the origin.
+    auto turned = [&](const SPoint& p) {
+        return p * std::cos(angle) + axis.Cross(p) * std::sin(angle) + axis * (axis.Dot(p) * (1 - std::cos(angle)));
+    };
+    for (const auto& layout : layouts)
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(layout.name) + ", size " + std::to_string(place.size) + " at " +
+                         std::to_string(place.offset.x));
+            ASSERT_TRUE(doc.OnNewDocument());
+            host->messages.clear();
+            CShapes shapes(doc);
+            CGroup* a = Boxes(shapes, "A", {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}, {1, 1, 1}}},
+                              place.size, {0, 0, 0});
+            CGroup* b = Boxes(shapes, "B", {layout.other}, place.size, {0, 0, 0});
+            std::set<CVertex*> corners;
+            for (CGroup* g : {a, b})
+                for (CTriangle* t : g->triangles)
+                    for (CVertex* v : t->vertices) corners.insert(v);
+            for (CVertex* v : corners) {
+                const SPoint p = turned({v->x, v->y, v->z}) + place.offset;
+                v->SetPosition(CVector3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)));
+            }
+            doc.CalculateNormals();
+            SelectBoth(doc, a, b);
+            EXPECT_EQ(Checker(place.size).Run(a, b), layout.outcome);
+            EXPECT_TRUE(host->messages.empty()) << host->messages.front().text;
+        }
+}
+
 // Two boxes of one group that pass through each other, a bar through where
-// they cross: refused as a group crossing itself, the file left as it was.
+// they cross, or a bar whose face lies in the plane of their bottoms, where
+// their walls, both standing on it, cross: refused as a group crossing
+// itself, the file left as it was.
 TEST_F(IntersectTouchingShellsTest, AGroupThatTrulyCrossesItselfIsStillRefused) {
-    for (const double size : {1.0, 100.0}) {
-        SCOPED_TRACE("size " + std::to_string(size));
-        const EOutcome outcome =
-            RunBoxes({{{0, 0, 0}, {2, 1, 1}, {1, 1, 1}}, {{0.5, -0.5, 0.25}, {1.5, 1.5, 0.75}, {1, 1, 1}}},
-                     {{0.75, 0.75, -0.5}, {1.25, 1.25, 1.5}, {1, 1, 1}}, size, {0, 0, 0}, {kCrossesItself});
-        EXPECT_EQ(outcome, EOutcome::Refused);
-        ASSERT_EQ(host->messages.size(), 1u);
-        EXPECT_EQ(host->messages[0].text, kCrossesItself);
-    }
+    const struct {
+        const char* name;
+        std::vector<SBoxAt> group;
+        SBoxAt other;
+    } layouts[] = {
+        {"a bar through where they cross",
+         {{{0, 0, 0}, {2, 1, 1}, {1, 1, 1}}, {{0.5, -0.5, 0.25}, {1.5, 1.5, 0.75}, {1, 1, 1}}},
+         {{0.75, 0.75, -0.5}, {1.25, 1.25, 1.5}, {1, 1, 1}}},
+        {"a bar whose bottom lies in the plane of theirs",
+         {{{0, 0, 0}, {2, 1, 1}, {1, 1, 1}}, {{0.5, -0.5, 0}, {1.5, 1.5, 0.5}, {1, 1, 1}}},
+         {{-1, -1, 0}, {3, 0.25, 2}, {2, 1, 1}}},
+    };
+    for (const auto& layout : layouts)
+        for (const double size : {1.0, 100.0}) {
+            SCOPED_TRACE(std::string(layout.name) + ", size " + std::to_string(size));
+            const EOutcome outcome = RunBoxes(layout.group, layout.other, size, {0, 0, 0}, {kCrossesItself});
+            EXPECT_EQ(outcome, EOutcome::Refused);
+            ASSERT_EQ(host->messages.size(), 1u);
+            EXPECT_EQ(host->messages[0].text, kCrossesItself);
+        }
 }
 
 }  // namespace
