@@ -678,10 +678,15 @@ namespace {
 // whose vertices are split falls into open parts, which the shells by place
 // are found for whatever their volumes). Linear, without hashing.
 // Whether the group's triangles (the cut ones still among them, the pieces
-// not yet) are one part joined by shared vertex objects: then no two of its
-// shells lie face to face (shells made apart, or split by Unweld, share no
-// vertices). Linear in the triangles and their corners' lists.
-bool OnePartByVertices(const CGroup* group) {
+// not yet) are one part joined by shared vertex objects, a single closed
+// surface: the triangles round each vertex one fan, each edge there shared
+// by two of them. Then no two of its shells lie face to face: shells made
+// apart, or split by Unweld, share no vertices (several parts); shells
+// welded where they touch leave a vertex round which their triangles make
+// two fans (welded at a corner) or an edge that four triangles share
+// (welded along faces lying on each other). Linear in the triangles and
+// their corners' lists.
+bool OneSimpleSurface(const CGroup* group) {
     const auto& triangles = group->triangles.Items();
     if (triangles.empty()) return true;
     std::unordered_set<const CTriangle*> seen;
@@ -689,11 +694,52 @@ bool OnePartByVertices(const CGroup* group) {
     std::unordered_set<const CVertex*> walked;
     std::vector<const CTriangle*> stack{triangles.front()};
     seen.insert(triangles.front());
+    // Round a vertex: the edges across from it (one for each triangle of
+    // the group), their ends, and those ends joined along them.
+    std::vector<std::pair<const CVertex*, const CVertex*>> across;
+    std::vector<const CVertex*> ends;
+    std::vector<int> joined;
+    auto oneFan = [&](const CVertex* v) {
+        across.clear();
+        for (const CTriangle* w : v->triangles) {
+            if (w->group != group) continue;
+            int k = 0;
+            while (k < 3 && w->vertices[k] != v) ++k;
+            const CVertex* a = w->vertices[(k + 1) % 3];
+            const CVertex* b = w->vertices[(k + 2) % 3];
+            if (a == v || b == v || a == b) return false;
+            across.emplace_back(a, b);
+        }
+        ends.clear();
+        for (const auto& [a, b] : across) ends.push_back(a), ends.push_back(b);
+        std::sort(ends.begin(), ends.end());
+        // Each end on two of the edges: each edge from v shared by two triangles.
+        for (size_t i = 0; i < ends.size(); i += 2)
+            if (i + 1 >= ends.size() || ends[i] != ends[i + 1] || (i + 2 < ends.size() && ends[i + 2] == ends[i]))
+                return false;
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        joined.resize(ends.size());
+        for (size_t i = 0; i < joined.size(); ++i) joined[i] = static_cast<int>(i);
+        auto root = [&](int i) {
+            while (joined[static_cast<size_t>(i)] != i) i = joined[static_cast<size_t>(i)] = joined[static_cast<size_t>(joined[static_cast<size_t>(i)])];
+            return i;
+        };
+        auto index = [&](const CVertex* e) { return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), e) - ends.begin()); };
+        size_t parts = ends.size();
+        for (const auto& [a, b] : across) {
+            const int x = root(index(a)), y = root(index(b));
+            if (x == y) continue;
+            joined[static_cast<size_t>(std::max(x, y))] = std::min(x, y);
+            --parts;
+        }
+        return parts == 1;
+    };
     while (!stack.empty()) {
         const CTriangle* t = stack.back();
         stack.pop_back();
         for (const CVertex* v : t->vertices) {
             if (!walked.insert(v).second) continue;
+            if (!oneFan(v)) return false;
             for (const CTriangle* w : v->triangles)
                 if (w->group == group && seen.insert(w).second) stack.push_back(w);
         }
@@ -1088,7 +1134,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // first other entry only; moved after the pieces.
     std::vector<std::vector<CTriangle*>> uncutInside(table.size());
     std::vector<char> severalParts(table.size(), 0);
-    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OnePartByVertices(table[f].cutGroup) ? 0 : 1;
+    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
     for (size_t f = 0; f < table.size(); ++f) {
         bool uncutSorted = false;
         for (size_t e = 0; e < table.size(); ++e) {
