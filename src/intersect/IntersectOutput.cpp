@@ -671,21 +671,51 @@ private:
 
 namespace {
 
-// A quick pass over the triangles: joined by their vertex objects (numbered
-// in the vertices' scratch listIndex, given back), each part's signed
-// volume. A closed shell facing outward whose vertices are joined encloses a
-// positive volume: where no part's is negative, no shell is turned (a shell
-// whose vertices are split falls into open parts, which the shells by place
-// are found for whatever their volumes). Linear, without hashing.
+// Whether the triangles of the group round v make one fan, each edge from v
+// shared by two of them, once each way: a closed surface turned one way
+// there. Shells welded at v (touching at a corner) make a fan each; an edge
+// from v that four triangles share (shells welded along faces lying on each
+// other), or that one leaves open (corners split by Unweld), makes none.
+// Walks the fan from its first triangle to the next across each edge, the
+// triangles sorted by the corner after v (out, the caller's room for them).
+using COutOfCorner = std::vector<std::pair<const CVertex*, const CTriangle*>>;
+bool OneFanRound(const CVertex* v, const CGroup* group, COutOfCorner& out) {
+    auto cornerOf = [v](const CTriangle* w) {
+        int k = 0;
+        while (k < 3 && w->vertices[k] != v) ++k;
+        return k;
+    };
+    out.clear();
+    for (const CTriangle* w : v->triangles) {
+        if (w->group != group) continue;
+        const int k = cornerOf(w);
+        if (k == 3) return false;
+        out.emplace_back(w->vertices[(k + 1) % 3], w);
+    }
+    if (out.empty()) return true;
+    std::sort(out.begin(), out.end());
+    for (size_t i = 1; i < out.size(); ++i)
+        if (out[i].first == out[i - 1].first) return false;
+    const CTriangle* first = out.front().second;
+    const CTriangle* at = first;
+    size_t walked = 0;
+    do {
+        // The edge into v: the next triangle runs it out of v.
+        const CVertex* before = at->vertices[(cornerOf(at) + 2) % 3];
+        const auto next = std::lower_bound(out.begin(), out.end(), std::make_pair(before, static_cast<const CTriangle*>(nullptr)));
+        if (next == out.end() || next->first != before || ++walked > out.size()) return false;
+        at = next->second;
+    } while (at != first);
+    return walked == out.size();
+}
+
 // Whether the group's triangles (the cut ones still among them, the pieces
 // not yet) are one part joined by shared vertex objects, a single closed
-// surface: the triangles round each vertex one fan, each edge there shared
-// by two of them. Then no two of its shells lie face to face: shells made
-// apart, or split by Unweld, share no vertices (several parts); shells
-// welded where they touch leave a vertex round which their triangles make
-// two fans (welded at a corner) or an edge that four triangles share
-// (welded along faces lying on each other). Linear in the triangles and
-// their corners' lists.
+// surface (OneFanRound at each corner). Then no two of its shells lie face to
+// face: shells made apart, or split by Unweld, share no vertices (several
+// parts); shells welded where they touch, at a corner or along faces lying
+// on each other, make more than one fan round a vertex. Linear in the
+// triangles and their corners' lists (each sorted once).
 bool OneSimpleSurface(const CGroup* group) {
     const auto& triangles = group->triangles.Items();
     if (triangles.empty()) return true;
@@ -694,52 +724,13 @@ bool OneSimpleSurface(const CGroup* group) {
     std::unordered_set<const CVertex*> walked;
     std::vector<const CTriangle*> stack{triangles.front()};
     seen.insert(triangles.front());
-    // Round a vertex: the edges across from it (one for each triangle of
-    // the group), their ends, and those ends joined along them.
-    std::vector<std::pair<const CVertex*, const CVertex*>> across;
-    std::vector<const CVertex*> ends;
-    std::vector<int> joined;
-    auto oneFan = [&](const CVertex* v) {
-        across.clear();
-        for (const CTriangle* w : v->triangles) {
-            if (w->group != group) continue;
-            int k = 0;
-            while (k < 3 && w->vertices[k] != v) ++k;
-            const CVertex* a = w->vertices[(k + 1) % 3];
-            const CVertex* b = w->vertices[(k + 2) % 3];
-            if (a == v || b == v || a == b) return false;
-            across.emplace_back(a, b);
-        }
-        ends.clear();
-        for (const auto& [a, b] : across) ends.push_back(a), ends.push_back(b);
-        std::sort(ends.begin(), ends.end());
-        // Each end on two of the edges: each edge from v shared by two triangles.
-        for (size_t i = 0; i < ends.size(); i += 2)
-            if (i + 1 >= ends.size() || ends[i] != ends[i + 1] || (i + 2 < ends.size() && ends[i + 2] == ends[i]))
-                return false;
-        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-        joined.resize(ends.size());
-        for (size_t i = 0; i < joined.size(); ++i) joined[i] = static_cast<int>(i);
-        auto root = [&](int i) {
-            while (joined[static_cast<size_t>(i)] != i) i = joined[static_cast<size_t>(i)] = joined[static_cast<size_t>(joined[static_cast<size_t>(i)])];
-            return i;
-        };
-        auto index = [&](const CVertex* e) { return static_cast<int>(std::lower_bound(ends.begin(), ends.end(), e) - ends.begin()); };
-        size_t parts = ends.size();
-        for (const auto& [a, b] : across) {
-            const int x = root(index(a)), y = root(index(b));
-            if (x == y) continue;
-            joined[static_cast<size_t>(std::max(x, y))] = std::min(x, y);
-            --parts;
-        }
-        return parts == 1;
-    };
+    COutOfCorner out;
     while (!stack.empty()) {
         const CTriangle* t = stack.back();
         stack.pop_back();
         for (const CVertex* v : t->vertices) {
             if (!walked.insert(v).second) continue;
-            if (!oneFan(v)) return false;
+            if (!OneFanRound(v, group, out)) return false;
             for (const CTriangle* w : v->triangles)
                 if (w->group == group && seen.insert(w).second) stack.push_back(w);
         }
@@ -747,6 +738,15 @@ bool OneSimpleSurface(const CGroup* group) {
     return seen.size() == triangles.size();
 }
 
+// A quick pass over the triangles: joined by their vertex objects (numbered
+// in the vertices' scratch listIndex, given back), each part's signed
+// volume. A closed surface facing outward encloses a positive volume: where
+// every part is one (OneFanRound at each corner) and none's volume is
+// negative, no shell is turned. A shell whose vertices are split falls into
+// open parts, and shells welded where they touch into one part whose volume
+// sums theirs (a turned shell welded to a larger one facing outward): for
+// those the shells by place are found, whatever the volumes. Linear (each
+// corner's list sorted once), without hashing.
 bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
     std::vector<CVertex*> numbered;
     std::vector<int32_t> saved;
@@ -792,6 +792,10 @@ bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
                           c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]));
     });
     for (size_t n = 0; n < numbered.size(); ++n) numbered[n]->listIndex = saved[n];
+    const CGroup* group = triangles.empty() ? nullptr : triangles.front()->group;
+    COutOfCorner out;
+    for (const CVertex* v : numbered)
+        if (!OneFanRound(v, group, out)) return true;
     std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
     for (size_t i = 0; i < volumes.size(); ++i) {
         const size_t r = static_cast<size_t>(root(first[i]));
