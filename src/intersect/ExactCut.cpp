@@ -194,33 +194,21 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         unused.push_back(gone);
         s.standing.push_back(kept);
     }
-    // The places where the corners the cut took as one are written as
-    // several vertices of one group (corners split there and left apart),
-    // by the corner standing for the place: the group, and the group of the
-    // vertex standing there.
+    // The places where the vertex standing for the corners the cut took as
+    // one is one of several vertices of its group there (its corners split
+    // there and left apart): by the corner standing for the place.
     auto groupOf = [&s](int v) -> const CGroup* {
         const CVertex* vertex = s.vertices[static_cast<size_t>(v)].vertex;
         return vertex->triangles.IsEmpty() ? nullptr : (*vertex->triangles.begin())->group;
     };
-    std::set<std::pair<int, const CGroup*>> splitAt;
-    std::unordered_map<int, const CGroup*> standingGroup;
-    {
-        std::unordered_map<int, std::vector<std::pair<const CGroup*, int>>> writtenAt;
-        for (size_t v = 0; v < s.vertices.size(); ++v) {
-            const int root = s.Find(static_cast<int>(v));
-            if (root == static_cast<int>(v)) continue;
-            std::vector<std::pair<const CGroup*, int>>& at = writtenAt[root];
-            for (const int as : {written[static_cast<size_t>(root)], written[v]}) {
-                const CGroup* group = groupOf(as);
-                const auto known = std::find_if(at.begin(), at.end(), [group](const auto& w) { return w.first == group; });
-                if (known == at.end()) at.emplace_back(group, as);
-                else if (known->second != as) splitAt.emplace(root, group);
-            }
-        }
-        for (const auto& [root, group] : splitAt) standingGroup.emplace(root, groupOf(written[static_cast<size_t>(root)]));
+    std::unordered_set<int> splitAt;
+    for (size_t v = 0; v < s.vertices.size(); ++v) {
+        const int root = s.Find(static_cast<int>(v));
+        const int standing = written[static_cast<size_t>(root)], as = written[v];
+        if (root != static_cast<int>(v) && as != standing && groupOf(as) == groupOf(standing)) splitAt.insert(root);
     }
-    // The vertex of a group's pieces at such a place, one for each.
-    std::map<std::pair<int, const CGroup*>, CVertex*> ownAtSplit;
+    // The vertex the cut makes at each such place.
+    std::unordered_map<int, CVertex*> madeAtSplit;
     auto newVertex = [&](const SState::SPoint& point) {
         auto* made = new CVertex(static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
                                  static_cast<float>(point.frame[2]), false);
@@ -231,23 +219,20 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
     // The vertex of point p in the pieces of cut triangle t: a corner of the
     // cut is the triangle's own corner there as written, so that the cut
     // leaves apart what was apart; else the corner standing for the place.
-    // But where the corners of t's group at that place are split and stay
-    // apart, each belongs to other faces of the group than t's: t's pieces
-    // take none of them, but a vertex of their own there (one for the
-    // group's pieces at the place, as at a point the cut makes).
+    // But where that corner is one of several of its group left apart there,
+    // it belongs to some faces of the group and not to others: the pieces
+    // with no corner of their own there take none of them, but a vertex the
+    // cut makes at the place (one, as at a point the cut makes).
     auto vertexOf = [&](int p, int t) -> CVertex* {
         SState::SPoint& point = s.points[static_cast<size_t>(p)];
         if (point.vertex >= 0) {
             const int root = s.Find(point.vertex);
-            const SState::STriangle& triangle = s.triangles[static_cast<size_t>(t)];
-            for (int corner : triangle.v)
+            for (int corner : s.triangles[static_cast<size_t>(t)].v)
                 if (s.Find(corner) == root) return s.vertices[static_cast<size_t>(written[static_cast<size_t>(corner)])].vertex;
-            CVertex* standing = s.vertices[static_cast<size_t>(written[static_cast<size_t>(root)])].vertex;
-            const CGroup* group = triangle.triangle->group;
-            if (splitAt.empty() || splitAt.count({root, group}) == 0 || standingGroup.at(root) != group) return standing;
-            CVertex*& own = ownAtSplit[{root, group}];
-            if (own == nullptr) own = newVertex(point);
-            return own;
+            if (splitAt.count(root) == 0) return s.vertices[static_cast<size_t>(written[static_cast<size_t>(root)])].vertex;
+            CVertex*& made = madeAtSplit[root];
+            if (made == nullptr) made = newVertex(point);
+            return made;
         }
         if (point.out == nullptr) point.out = newVertex(point);
         return point.out;
