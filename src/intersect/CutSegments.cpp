@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -195,6 +197,64 @@ double LeastHeight(const CTriangle* t) {
     return static_cast<double>((p[1] - p[0]).Cross(p[2] - p[0]).Length()) / longest;
 }
 
+// The triangles of a triangle's group across each of its edges: those that
+// share the edge's two vertex objects; where none does (its corners split
+// there, by Unweld Vertices or as mirrored halves are left), those with
+// corners at the edge's two places, as the surface runs on by place. The
+// places of a group's corners are indexed when first needed.
+class CAcrossEdges {
+public:
+    // The triangles across edge k of t (corner k to k + 1), into across.
+    void Across(const CTriangle* t, int k, std::vector<const CTriangle*>& across) {
+        across.clear();
+        const CVertex* a = t->vertices[k];
+        const CVertex* b = t->vertices[(k + 1) % 3];
+        for (const CTriangle* n : a->triangles)
+            if (n != t && n->group == t->group && n->HasVertex(b)) across.push_back(n);
+        if (!across.empty()) return;
+        const CPlaces& places = PlacesOf(t->group);
+        const auto at = places.find(PlaceOf(a));
+        if (at == places.end()) return;
+        for (const CVertex* u : at->second)
+            for (const CTriangle* n : u->triangles) {
+                if (n == t || n->group != t->group) continue;
+                bool onEdge = false;
+                for (const CVertex* c : n->vertices) onEdge = onEdge || PlaceOf(c) == PlaceOf(b);
+                if (onEdge && std::find(across.begin(), across.end(), n) == across.end()) across.push_back(n);
+            }
+    }
+
+private:
+    using SPlace = std::array<float, 3>;
+    struct SPlaceHash {
+        size_t operator()(const SPlace& p) const {
+            uint64_t h = 0;
+            for (float c : p) {
+                uint32_t bits;
+                std::memcpy(&bits, &c, sizeof bits);
+                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+            }
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    using CPlaces = std::unordered_map<SPlace, std::vector<const CVertex*>, SPlaceHash>;
+    // A corner's place (-0 is 0).
+    static SPlace PlaceOf(const CVertex* v) { return {v->x + 0.0f, v->y + 0.0f, v->z + 0.0f}; }
+    // The corners of the group at each place.
+    const CPlaces& PlacesOf(const CGroup* group) {
+        auto [at, made] = m_places.try_emplace(group);
+        if (made) {
+            std::unordered_set<const CVertex*> listed;
+            for (const CTriangle* t : group->triangles)
+                for (const CVertex* v : t->vertices)
+                    if (listed.insert(v).second) at->second[PlaceOf(v)].push_back(v);
+        }
+        return at->second;
+    }
+
+    std::unordered_map<const CGroup*, CPlaces> m_places;
+};
+
 // Whether a thin triangle belongs to a part of its group thinner than a cut
 // can hold: the thin triangles joined to it along edges (a thin face of
 // several, a strip of slivers) either are a shape on their own (no wider
@@ -206,9 +266,12 @@ double LeastHeight(const CTriangle* t) {
 // along a sharp edge), holds no thin part: the faces beside it lie in one
 // plane, or part from each other as the model widens, and hold the cut
 // points apart.
-// Each strip is walked once; its triangles keep the answer.
+// Each strip is walked once; its triangles keep the answer. Triangles join
+// across their edges as CAcrossEdges finds them.
 class CThinParts {
 public:
+    explicit CThinParts(CAcrossEdges& across) : m_across(across) {}
+
     bool InThinPart(const CTriangle* t) {
         if (const auto known = m_known.find(t); known != m_known.end()) return known->second;
         std::vector<const CTriangle*> strip = {t};
@@ -216,15 +279,16 @@ public:
         m_known[t] = false;
         for (size_t at = 0; at < strip.size(); ++at) {
             const CTriangle* x = strip[at];
-            for (int k = 0; k < 3; ++k)
-                for (const CTriangle* n : x->vertices[k]->triangles) {
-                    if (n == x || n->group != x->group || !n->HasVertex(x->vertices[(k + 1) % 3])) continue;
+            for (int k = 0; k < 3; ++k) {
+                m_across.Across(x, k, m_neighbours);
+                for (const CTriangle* n : m_neighbours) {
                     if (LeastHeight(n) >= kThinnestCut) {
                         border.push_back(BorderOf(n));
                     } else if (m_known.emplace(n, false).second) {
                         strip.push_back(n);
                     }
                 }
+            }
         }
         bool thin = border.empty();
         for (size_t i = 0; i < border.size() && !thin; ++i)
@@ -271,6 +335,8 @@ private:
         return true;
     }
 
+    CAcrossEdges& m_across;
+    std::vector<const CTriangle*> m_neighbours;
     std::unordered_map<const CTriangle*, bool> m_known;
 };
 
@@ -333,7 +399,9 @@ void ForEachCandidatePairAt(const CSelectedByGroup& selected,
 }
 
 bool HasTooThinCutTriangle(const SIntersectRun& run) {
-    CThinParts thinParts;
+    CAcrossEdges across;
+    CThinParts thinParts(across);
+    std::vector<const CTriangle*> neighbours;
     auto tooThin = [&thinParts](const CTriangle* t) {
         const double height = LeastHeight(t);
         return height > 0 && height < kThinnestCut && thinParts.InThinPart(t);
@@ -357,9 +425,11 @@ bool HasTooThinCutTriangle(const SIntersectRun& run) {
         if (tooThin(t)) return true;
         // A thin part shows in the face joining two cut faces (the side of a
         // thin slab), which itself may cross nothing.
-        for (int k = 0; k < 3; ++k)
-            for (const CTriangle* n : t->vertices[k]->triangles)
-                if (n != t && n->group == t->group && n->HasVertex(t->vertices[(k + 1) % 3]) && tooThin(n)) return true;
+        for (int k = 0; k < 3; ++k) {
+            across.Across(t, k, neighbours);
+            for (const CTriangle* n : neighbours)
+                if (tooThin(n)) return true;
+        }
     }
     return false;
 }

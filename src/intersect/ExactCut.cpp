@@ -210,22 +210,47 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         unused.push_back(gone);
         s.standing.push_back(kept);
     }
+    // The places where the vertex standing for the corners the cut took as
+    // one is one of several vertices of its group there (its corners split
+    // there and left apart): by the corner standing for the place.
+    auto groupOf = [&s](int v) -> const CGroup* {
+        const CVertex* vertex = s.vertices[static_cast<size_t>(v)].vertex;
+        return vertex->triangles.IsEmpty() ? nullptr : (*vertex->triangles.begin())->group;
+    };
+    std::unordered_set<int> splitAt;
+    for (size_t v = 0; v < s.vertices.size(); ++v) {
+        const int root = s.Find(static_cast<int>(v));
+        const int standing = written[static_cast<size_t>(root)], as = written[v];
+        if (root != static_cast<int>(v) && as != standing && groupOf(as) == groupOf(standing)) splitAt.insert(root);
+    }
+    // The vertex the cut makes at each such place.
+    std::unordered_map<int, CVertex*> madeAtSplit;
+    auto newVertex = [&](const SState::SPoint& point) {
+        auto* made = new CVertex(static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
+                                 static_cast<float>(point.frame[2]), false);
+        run.newVertices.Add(made);
+        s.newPositions.emplace_back(made, CVector3(point.model[0], point.model[1], point.model[2]));
+        return made;
+    };
     // The vertex of point p in the pieces of cut triangle t: a corner of the
     // cut is the triangle's own corner there as written, so that the cut
     // leaves apart what was apart; else the corner standing for the place.
+    // But where that corner is one of several of its group left apart there,
+    // it belongs to some faces of the group and not to others: the pieces
+    // with no corner of their own there take none of them, but a vertex the
+    // cut makes at the place (one, as at a point the cut makes).
     auto vertexOf = [&](int p, int t) -> CVertex* {
         SState::SPoint& point = s.points[static_cast<size_t>(p)];
         if (point.vertex >= 0) {
             const int root = s.Find(point.vertex);
             for (int corner : s.triangles[static_cast<size_t>(t)].v)
                 if (s.Find(corner) == root) return s.vertices[static_cast<size_t>(written[static_cast<size_t>(corner)])].vertex;
-            return s.vertices[static_cast<size_t>(written[static_cast<size_t>(root)])].vertex;
+            if (splitAt.count(root) == 0) return s.vertices[static_cast<size_t>(written[static_cast<size_t>(root)])].vertex;
+            CVertex*& made = madeAtSplit[root];
+            if (made == nullptr) made = newVertex(point);
+            return made;
         }
-        if (point.out != nullptr) return point.out;
-        point.out = new CVertex(static_cast<float>(point.frame[0]), static_cast<float>(point.frame[1]),
-                                static_cast<float>(point.frame[2]), false);
-        run.newVertices.Add(point.out);
-        s.newPositions.emplace_back(point.out, CVector3(point.model[0], point.model[1], point.model[2]));
+        if (point.out == nullptr) point.out = newVertex(point);
         return point.out;
     };
     // Room in each outside group for its pieces at once.

@@ -671,17 +671,52 @@ private:
 
 namespace {
 
-// A quick pass over the triangles: joined by their vertex objects (numbered
-// in the vertices' scratch listIndex, given back), each part's signed
-// volume. A closed shell facing outward whose vertices are joined encloses a
-// positive volume: where no part's is negative, no shell is turned (a shell
-// whose vertices are split falls into open parts, which the shells by place
-// are found for whatever their volumes). Linear, without hashing.
+// Whether the triangles of the group round v make one fan, each edge from v
+// shared by two of them, once each way: a closed surface turned one way
+// there. Shells welded at v (touching at a corner) make a fan each; an edge
+// from v that four triangles share (shells welded along faces lying on each
+// other), or that one leaves open (corners split by Unweld), makes none.
+// Walks the fan from its first triangle to the next across each edge, the
+// triangles sorted by the corner after v (out, the caller's room for them).
+using COutOfCorner = std::vector<std::pair<const CVertex*, const CTriangle*>>;
+bool OneFanRound(const CVertex* v, const CGroup* group, COutOfCorner& out) {
+    auto cornerOf = [v](const CTriangle* w) {
+        int k = 0;
+        while (k < 3 && w->vertices[k] != v) ++k;
+        return k;
+    };
+    out.clear();
+    for (const CTriangle* w : v->triangles) {
+        if (w->group != group) continue;
+        const int k = cornerOf(w);
+        if (k == 3) return false;
+        out.emplace_back(w->vertices[(k + 1) % 3], w);
+    }
+    if (out.empty()) return true;
+    std::sort(out.begin(), out.end());
+    for (size_t i = 1; i < out.size(); ++i)
+        if (out[i].first == out[i - 1].first) return false;
+    const CTriangle* first = out.front().second;
+    const CTriangle* at = first;
+    size_t walked = 0;
+    do {
+        // The edge into v: the next triangle runs it out of v.
+        const CVertex* before = at->vertices[(cornerOf(at) + 2) % 3];
+        const auto next = std::lower_bound(out.begin(), out.end(), std::make_pair(before, static_cast<const CTriangle*>(nullptr)));
+        if (next == out.end() || next->first != before || ++walked > out.size()) return false;
+        at = next->second;
+    } while (at != first);
+    return walked == out.size();
+}
+
 // Whether the group's triangles (the cut ones still among them, the pieces
-// not yet) are one part joined by shared vertex objects: then no two of its
-// shells lie face to face (shells made apart, or split by Unweld, share no
-// vertices). Linear in the triangles and their corners' lists.
-bool OnePartByVertices(const CGroup* group) {
+// not yet) are one part joined by shared vertex objects, a single closed
+// surface (OneFanRound at each corner). Then no two of its shells lie face to
+// face: shells made apart, or split by Unweld, share no vertices (several
+// parts); shells welded where they touch, at a corner or along faces lying
+// on each other, make more than one fan round a vertex. Linear in the
+// triangles and their corners' lists (each sorted once).
+bool OneSimpleSurface(const CGroup* group) {
     const auto& triangles = group->triangles.Items();
     if (triangles.empty()) return true;
     std::unordered_set<const CTriangle*> seen;
@@ -689,11 +724,13 @@ bool OnePartByVertices(const CGroup* group) {
     std::unordered_set<const CVertex*> walked;
     std::vector<const CTriangle*> stack{triangles.front()};
     seen.insert(triangles.front());
+    COutOfCorner out;
     while (!stack.empty()) {
         const CTriangle* t = stack.back();
         stack.pop_back();
         for (const CVertex* v : t->vertices) {
             if (!walked.insert(v).second) continue;
+            if (!OneFanRound(v, group, out)) return false;
             for (const CTriangle* w : v->triangles)
                 if (w->group == group && seen.insert(w).second) stack.push_back(w);
         }
@@ -701,6 +738,15 @@ bool OnePartByVertices(const CGroup* group) {
     return seen.size() == triangles.size();
 }
 
+// A quick pass over the triangles: joined by their vertex objects (numbered
+// in the vertices' scratch listIndex, given back), each part's signed
+// volume. A closed surface facing outward encloses a positive volume: where
+// every part is one (OneFanRound at each corner) and none's volume is
+// negative, no shell is turned. A shell whose vertices are split falls into
+// open parts, and shells welded where they touch into one part whose volume
+// sums theirs (a turned shell welded to a larger one facing outward): for
+// those the shells by place are found, whatever the volumes. Linear (each
+// corner's list sorted once), without hashing.
 bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
     std::vector<CVertex*> numbered;
     std::vector<int32_t> saved;
@@ -746,6 +792,10 @@ bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
                           c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]));
     });
     for (size_t n = 0; n < numbered.size(); ++n) numbered[n]->listIndex = saved[n];
+    const CGroup* group = triangles.empty() ? nullptr : triangles.front()->group;
+    COutOfCorner out;
+    for (const CVertex* v : numbered)
+        if (!OneFanRound(v, group, out)) return true;
     std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
     for (size_t i = 0; i < volumes.size(); ++i) {
         const size_t r = static_cast<size_t>(root(first[i]));
@@ -1088,7 +1138,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // first other entry only; moved after the pieces.
     std::vector<std::vector<CTriangle*>> uncutInside(table.size());
     std::vector<char> severalParts(table.size(), 0);
-    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OnePartByVertices(table[f].cutGroup) ? 0 : 1;
+    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
     for (size_t f = 0; f < table.size(); ++f) {
         bool uncutSorted = false;
         for (size_t e = 0; e < table.size(); ++e) {

@@ -80,6 +80,8 @@ public:
             for (const CTriangle* t : g->triangles) {
                 all.push_back(t);
                 m_corners[t] = {t->vertices[0], t->vertices[1], t->vertices[2]};
+                m_faces[t] = {g->material, FaceOf(t)};
+                for (const CVertex* v : t->vertices) m_groupOf[v] = g->material;
             }
         for (const CVertex* v : doc.workingState->vertices) m_positions[v] = PlaceOf(v);
         // Shells: triangles joined through their vertex objects.
@@ -139,11 +141,51 @@ public:
         return kept;
     }
 
+    // Checks each triangle the command made (a piece of a cut triangle, in a
+    // group of its group's material): at each of its corners that is a
+    // vertex of its own group from before, where it lies on a triangle of
+    // its group facing its way that had a corner at that place, the vertex is that triangle's (or one of those
+    // triangles'): a piece takes no split vertex of its group that belongs
+    // to faces it does not lie on. Returns the count of such corners checked.
+    size_t ExpectPiecesKeepTheirGroupsCorners(const CZelkDoc& doc, double tolerance) const {
+        size_t checked = 0;
+        for (const CGroup* g : doc.workingState->groups)
+            for (const CTriangle* t : g->triangles) {
+                if (m_corners.count(t) != 0) continue;
+                const CFace face = FaceOf(t);
+                const SPoint centre = (face[0] + face[1] + face[2]) * (1.0 / 3);
+                const SPoint normal = (face[1] - face[0]).Cross(face[2] - face[0]);
+                for (const CVertex* v : t->vertices) {
+                    const auto owner = m_groupOf.find(v);
+                    if (owner == m_groupOf.end() || owner->second != g->material) continue;
+                    bool under = false, same = false;
+                    for (const auto& [before, was] : m_faces) {
+                        if (was.first != owner->second) continue;
+                        const CFace& f = was.second;
+                        if (normal.Dot((f[1] - f[0]).Cross(f[2] - f[0])) <= 0 || DistanceOver(centre, f) > tolerance)
+                            continue;
+                        for (int k = 0; k < 3; ++k)
+                            if (f[static_cast<size_t>(k)].x == v->x && f[static_cast<size_t>(k)].y == v->y &&
+                                f[static_cast<size_t>(k)].z == v->z) {
+                                under = true;
+                                same = same || m_corners.at(before)[static_cast<size_t>(k)] == v;
+                            }
+                    }
+                    checked += under ? 1 : 0;
+                    EXPECT_TRUE(!under || same) << "a piece at " << Describe(v)
+                                                << " took a vertex of its group that the triangle it lies on has not";
+                }
+            }
+        return checked;
+    }
+
 private:
     static std::string Describe(const CVertex* v) {
         return "(" + std::to_string(v->x) + ", " + std::to_string(v->y) + ", " + std::to_string(v->z) + ")";
     }
     std::map<const CTriangle*, std::array<const CVertex*, 3>> m_corners;
+    std::map<const CTriangle*, std::pair<const CMaterial*, CFace>> m_faces;  // each triangle's group (its material) and face
+    std::map<const CVertex*, const CMaterial*> m_groupOf;  // each corner's group, by its material
     std::map<const CVertex*, SPoint> m_positions;
     std::map<const CVertex*, std::vector<CFace>> m_surfaces;
 };
@@ -292,6 +334,60 @@ TEST_F(IntersectKeepsUncutVerticesTest, SizesPlacesAndUnweldedCornersStayAsTheyW
         // Whether the sets close where the boxes' corners are split (sorted
         // triangle by triangle) is asked elsewhere.
         EXPECT_GT(ExpectCutKeepingUncut(std::max(1e-5 * c.size, 4 * step), c.unweld == 0 || c.unweld == 3), 0u);
+    }
+}
+
+// A group of two boxes, the smaller inside the larger and sharing two of
+// its faces, the smaller one's corners split by Unweld Vertices (all of
+// them, or those of every other of its triangles), and a box of its own
+// lying on one of those faces too, crossing both: the larger box's face is
+// cut at the smaller one's corners, where its pieces lying on the smaller
+// box's face take none of the smaller box's split vertices but the one of
+// the triangle they lie on (or one of their own): moving a split corner
+// later moves only what used it. At sizes 0.01 to 1,000, near the origin
+// and thousands of units from it, welded too.
+TEST_F(IntersectKeepsUncutVerticesTest, PiecesOnAFaceOfTheirGroupTakeNoOtherSplitCorner) {
+    const struct {
+        double size;
+        SPoint offset;
+        int unweld;  // of the smaller box: 0 none, 1 every corner, 2 those of every other triangle
+        int cells;   // of the larger box's faces
+    } cases[] = {
+        {1, {2863, -448, -103}, 2, 1}, {1, {2863, -448, -103}, 1, 2}, {1, {0, 0, 0}, 1, 1},
+        {1, {0, 0, 0}, 2, 2},          {0.01, {0, 0, 0}, 1, 2},       {1000, {-10000, 10000, 3000}, 2, 1},
+        {10, {100, 0, -100}, 1, 1},    {1, {0, 0, 0}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size) + " at (" + std::to_string(c.offset.x) + ", " +
+                     std::to_string(c.offset.y) + ", " + std::to_string(c.offset.z) + "), unwelded " +
+                     std::to_string(c.unweld) + ", cells " + std::to_string(c.cells));
+        ASSERT_TRUE(doc.OnNewDocument());
+        auto at = [&](double x, double y, double z) { return c.offset + SPoint{x, y, z} * c.size; };
+        CGroup* boxes = NewGroup("Boxes");
+        AddBox(boxes, at(0, -0.5, -1), at(2, 2.5, 2), c.cells);
+        const size_t larger = boxes->triangles.Items().size();
+        AddBox(boxes, at(0, 0, 0), at(1, 1, 2));
+        if (c.unweld != 0) {
+            doc.SelectNone();
+            const std::vector<CTriangle*>& list = boxes->triangles.Items();
+            for (size_t i = larger; i < list.size(); ++i)
+                if (c.unweld == 1 || i % 2 == 0)
+                    for (CVertex* v : list[i]->vertices) v->selected = true;
+            doc.RebuildSelection();
+            ASSERT_TRUE(doc.OnCommand(ID_EDIT_UNWELD));
+        }
+        CGroup* box = NewGroup("Box");
+        AddBox(box, at(0, -2, -1.5), at(2, 2, 0.5));
+        SelectBoth(boxes, box);
+        const double farthest = std::max({std::fabs(c.offset.x), std::fabs(c.offset.y), std::fabs(c.offset.z)}) + 3 * c.size;
+        const double step = std::nextafter(static_cast<float>(farthest), 1e30f) - static_cast<float>(farthest);
+        const CModelBefore before(doc);
+        const int history = doc.history.GetSize();
+        host->messages.clear();
+        EXPECT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));
+        for (const auto& m : host->messages) ADD_FAILURE() << "message: " << m.text;
+        ASSERT_EQ(doc.history.GetSize(), history + 1) << "not cut";
+        EXPECT_GT(before.ExpectPiecesKeepTheirGroupsCorners(doc, std::max(1e-5 * c.size, 4 * step)), 0u);
     }
 }
 

@@ -152,6 +152,18 @@ protected:
         return EOutcome::Cut;
     }
 
+    // Weld Vertices on the group's corners at the place.
+    void WeldAt(CGroup* group, const SPoint& place) {
+        doc.SelectNone();
+        for (CTriangle* t : group->triangles)
+            for (CVertex* v : t->vertices)
+                v->selected = v->x == static_cast<float>(place.x) && v->y == static_cast<float>(place.y) &&
+                               v->z == static_cast<float>(place.z);
+        doc.RebuildSelection();
+        EXPECT_TRUE(doc.OnCommand(ID_EDIT_WELD));
+        doc.SelectNone();
+    }
+
     // Moves every triangle of from into into and deletes from.
     void Regroup(CGroup* from, CGroup* into) {
         while (!from->triangles.IsEmpty()) {
@@ -216,6 +228,16 @@ TEST_F(IntersectReversedGroupsTest, TurnedShellsAreCutAsTheyEnclose) {
              std::vector<CTriangle*> turn = all(second);
              Regroup(second, a);
              CGroup* b = s.Box("B", at(-1, 0.7, 0.6), at(6, 1.3, 1.4), {3, 1, 1});
+             return SBuilt{a, b, turn};
+         }},
+        {"the smaller of two boxes of a group turned, resting on the other's corner welded there, bar through it",
+         [&](CShapes& s, const auto& at) {
+             CGroup* a = s.Box("A", at(0, 0, 0), at(2, 2, 2), {1, 1, 1});
+             CGroup* second = s.Box("A second", at(2, 2, 2), at(3, 3, 3), {1, 1, 1});
+             std::vector<CTriangle*> turn = all(second);
+             Regroup(second, a);
+             WeldAt(a, at(2, 2, 2));
+             CGroup* b = s.Box("B", at(2.25, 2.375, 1), at(2.75, 2.625, 4), {1, 1, 2});
              return SBuilt{a, b, turn};
          }},
         {"overlapping boxes, both turned",

@@ -138,6 +138,20 @@ protected:
         return group;
     }
 
+    // Unweld Vertices on every corner of the group, or on those below the
+    // middle of its extent along x.
+    void Unweld(CGroup* group, bool all) {
+        float lo = 1e30f, hi = -1e30f;
+        for (const CTriangle* t : group->triangles)
+            for (const CVertex* v : t->vertices) lo = std::min(lo, v->x), hi = std::max(hi, v->x);
+        doc.SelectNone();
+        for (const CTriangle* t : group->triangles)
+            for (CVertex* v : t->vertices) v->selected = all || v->x < (lo + hi) / 2;
+        doc.RebuildSelection();
+        EXPECT_TRUE(doc.OnCommand(ID_EDIT_UNWELD));
+        doc.SelectNone();
+    }
+
     // Intersect on a and b, both selected, judged as the Checker judges
     // welded groups but with closed decided by place (the Checker pairs
     // edges by vertex objects, so a split group counts as open there): left
@@ -147,7 +161,7 @@ protected:
     // exactly where it lies inside the other surface, a piece of a shell
     // nested in another of its group facing the same way bounding no volume
     // of its own). A refusal is returned as such, its file checked too.
-    EOutcome RunJudged(CGroup* a, CGroup* b, double size) {
+    EOutcome RunJudged(CGroup* a, CGroup* b, double size, const std::string& expectedRefusal = "") {
         const CSurface surfaces[2] = {CSurface(a), CSurface(b)};
         const CMaterial* materialA = a->material;
         double farthest = 0;
@@ -169,7 +183,8 @@ protected:
             EXPECT_TRUE(doc.OnSaveDocument(after));
             EXPECT_TRUE(doctest::ReadFileBytes(after) == doctest::ReadFileBytes(before)) << "the file changed";
             EXPECT_LE(host->messages.size(), 1u);
-            if (!host->messages.empty()) ADD_FAILURE() << "refused: " << host->messages[0].text;
+            if (!host->messages.empty() && host->messages[0].text != expectedRefusal)
+                ADD_FAILURE() << "refused: " << host->messages[0].text;
             return host->messages.empty() ? EOutcome::Untouched : EOutcome::Refused;
         }
         EXPECT_EQ(doc.history.GetSize(), history + 1);
@@ -265,6 +280,87 @@ TEST_F(IntersectSplitVerticesTest, JoinedEachWay) {
                                         at(pair.hi[0], pair.hi[1], pair.hi[2]), both ? join : EJoin::Welded);
                     EXPECT_EQ(RunJudged(lower, upper, place.size), pair.outcome);
                 }
+}
+
+// Parts of a group thinner than a cut can hold are told from slivers by
+// the faces beside them across their edges, found by place where the
+// corners are split: a box whose top holds a strip of slivers a float step
+// wide along its edge (as rounding a cut leaves them) is cut by a bar
+// across the strip, and a slab or fin thinner than the thin-part size
+// through a box is refused as too thin, the file byte for byte as it was,
+// welded or with its corners split by Unweld Vertices (all, or half), as
+// its welded twin is.
+TEST_F(IntersectSplitVerticesTest, ThinPartsAndSliversAsTheirWeldedTwins) {
+    enum class EShape { Slivers, Slab, Fin };
+    const struct {
+        const char* name;
+        EShape shape;
+        double size;
+    } cases[] = {
+        {"a bar across a strip of slivers", EShape::Slivers, 1},
+        {"a bar across a strip of slivers", EShape::Slivers, 100},
+        {"a slab 1e-5 of the size thick through a box", EShape::Slab, 1},
+        {"a slab 1e-5 of the size thick through a box", EShape::Slab, 100},
+        {"a fin 2e-5 of the size wide at its back through a box", EShape::Fin, 1},
+    };
+    const char* unwelds[] = {"welded", "half split", "all split"};
+    for (const auto& c : cases)
+        for (int unweld = 0; unweld < 3; ++unweld) {
+            SCOPED_TRACE(std::string(c.name) + ", size " + std::to_string(c.size) + ", " + unwelds[unweld]);
+            ASSERT_TRUE(doc.OnNewDocument());
+            CShapes shapes(doc);
+            auto at = [&](double x, double y, double z) { return SPoint{x, y, z} * c.size; };
+            CGroup* thin = nullptr;
+            CGroup* other = nullptr;
+            if (c.shape == EShape::Slivers) {
+                // A box 0.5 to 2.5 whose top has a column of corners a float
+                // step inside its edge at x = 0.5; the faces along that edge
+                // hold them too.
+                thin = shapes.NewGroup("A");
+                const double in = std::nextafter(static_cast<float>(0.5 * c.size), 1e30f) / c.size;
+                std::vector<SPoint> p;
+                for (int i = 0; i < 8; ++i) p.push_back(at((i & 1) ? 2.5 : 0.5, (i & 2) ? 2.5 : 0.5, (i & 4) ? 2.5 : 0.5));
+                p.push_back(at(in, 0.5, 2.5));
+                p.push_back(at(in, 2.5, 2.5));
+                const SPoint centre = at(1.5, 1.5, 1.5);
+                const int faces[][3] = {{0, 2, 3}, {0, 3, 1}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5},
+                                        {4, 8, 9}, {4, 9, 6}, {8, 5, 7}, {8, 7, 9}, {0, 1, 5}, {0, 5, 8},
+                                        {0, 8, 4}, {2, 6, 9}, {2, 9, 7}, {2, 7, 3}};
+                for (const auto& f : faces) {
+                    const SPoint& a = p[static_cast<size_t>(f[0])];
+                    const SPoint& b = p[static_cast<size_t>(f[1])];
+                    const SPoint& d = p[static_cast<size_t>(f[2])];
+                    shapes.Triangle(thin, a, b, d, (a + b + d) * (1.0 / 3) - centre);
+                }
+                other = shapes.Box("B", at(0.3, 1, 1.5), at(1, 1.5, 3), {1, 1, 1});
+            } else if (c.shape == EShape::Slab) {
+                other = shapes.Box("A", at(0, 0, 0), at(2, 2, 2), {1, 1, 1});
+                thin = shapes.Box("B", at(-0.5, -0.5, 0.9), at(2.5, 2.5, 0.9 + 1e-5), {1, 1, 1});
+            } else {
+                other = shapes.Box("A", at(0, 0, 0), at(2, 2, 2), {1, 1, 1});
+                // A prism along y over the thin triangle (x, z).
+                thin = shapes.NewGroup("B");
+                const double section[3][2] = {{-1, 1.1}, {2.5, 1.10001}, {-1, 1.10002}};
+                const SPoint middle = at((-1 + 2.5 - 1) / 3.0, 1, (1.1 + 1.10001 + 1.10002) / 3);
+                auto corner = [&](int i, double y) { return at(section[i][0], y, section[i][1]); };
+                shapes.Triangle(thin, corner(0, -1), corner(1, -1), corner(2, -1), {0, -1, 0});
+                shapes.Triangle(thin, corner(0, 3), corner(1, 3), corner(2, 3), {0, 1, 0});
+                for (int i = 0; i < 3; ++i) {
+                    const SPoint a = corner(i, -1), b = corner((i + 1) % 3, -1), d = corner((i + 1) % 3, 3), e = corner(i, 3);
+                    SPoint outward = (a + d) * 0.5 - middle;
+                    outward.y = 0;
+                    shapes.Quad(thin, a, b, d, e, outward);
+                }
+            }
+            if (unweld > 0) Unweld(thin, unweld == 2);
+            if (c.shape == EShape::Slivers) {
+                EXPECT_EQ(RunJudged(thin, other, c.size), EOutcome::Cut);
+            } else {
+                EXPECT_EQ(RunJudged(other, thin, c.size, intersect_test::kThin), EOutcome::Refused);
+                ASSERT_EQ(host->messages.size(), 1u);
+                EXPECT_EQ(host->messages[0].text, intersect_test::kThin);
+            }
+        }
 }
 
 }  // namespace

@@ -46,14 +46,29 @@ protected:
         shapes.Doc().DeleteEmptyGroups();
         return group;
     }
+    // How the group's boxes are welded where they touch: not at all (as
+    // regrouped), at one corner place, or everywhere (Weld Vertices on all).
+    enum class EWeld { None, OneCorner, All };
     // A group of boxes and one box, built in a new document, both selected, and checked.
     EOutcome RunBoxes(const std::vector<SBoxAt>& group, const SBoxAt& other, double size, const SPoint& offset,
-                      const std::vector<std::string>& allowed = {}) {
+                      const std::vector<std::string>& allowed = {}, EWeld weld = EWeld::None) {
         EXPECT_TRUE(doc.OnNewDocument());
         host->messages.clear();
         CShapes shapes(doc);
         CGroup* a = Boxes(shapes, "A", group, size, offset);
         CGroup* b = Boxes(shapes, "B", {other}, size, offset);
+        if (weld != EWeld::None) {
+            // Weld Vertices on the corners at the second box's lowest corner
+            // (a place where the boxes touch), or on every corner of the group.
+            doc.SelectNone();
+            const SPoint at = group[1].lo * size + offset;
+            for (CTriangle* t : a->triangles)
+                for (CVertex* v : t->vertices)
+                    v->selected = weld == EWeld::All || (v->x == static_cast<float>(at.x) &&
+                                                         v->y == static_cast<float>(at.y) && v->z == static_cast<float>(at.z));
+            doc.RebuildSelection();
+            EXPECT_TRUE(doc.OnCommand(ID_EDIT_WELD));
+        }
         SelectBoth(doc, a, b);
         return Checker(size).Run(a, b, allowed);
     }
@@ -90,9 +105,10 @@ TEST_F(IntersectTouchingShellsTest, SharedModels) {
 
 // Shells of one group touching in each way a modeller stacks boxes, and a
 // box through or across where they touch, at sizes 0.01 to 100 and far from
-// the origin: cut with closed inside and outside sets, the touching faces
-// bounding no volume of the group; a bar only resting on them is left as it
-// was, byte for byte.
+// the origin, regrouped as made or welded (at one corner where they touch,
+// or everywhere): cut with closed inside and outside sets, the touching
+// faces bounding no volume of the group; a bar only resting on them is left
+// as it was, byte for byte.
 TEST_F(IntersectTouchingShellsTest, TouchingShellLayouts) {
     const struct {
         const char* name;
@@ -145,12 +161,14 @@ TEST_F(IntersectTouchingShellsTest, TouchingShellLayouts) {
         double size;
         SPoint offset;
     } places[] = {{1, {0, 0, 0}}, {0.01, {0, 0, 0}}, {100, {0, 0, 0}}, {1, {3000, -2000, 1000}}, {10, {-9000, 4000, 2000}}};
+    const char* welds[] = {"regrouped", "welded at a corner where they touch", "welded"};
     for (const auto& layout : layouts)
-        for (const auto& place : places) {
-            SCOPED_TRACE(std::string(layout.name) + ", size " + std::to_string(place.size) + " at " +
-                         std::to_string(place.offset.x));
-            EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset), layout.outcome);
-        }
+        for (const auto& place : places)
+            for (const EWeld weld : {EWeld::None, EWeld::OneCorner, EWeld::All}) {
+                SCOPED_TRACE(std::string(layout.name) + ", size " + std::to_string(place.size) + " at " +
+                             std::to_string(place.offset.x) + ", " + welds[static_cast<int>(weld)]);
+                EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset, {}, weld), layout.outcome);
+            }
 }
 
 // Two boxes side by side in one group, sharing a face, and a box through

@@ -1272,11 +1272,7 @@ TEST_F(IntersectUserGroupsTable, RegroupedBoxes) {
 
 // Pairs of the families above 0.01 to 1,000 units large, up to 10,000 from the origin.
 TEST_F(IntersectUserGroupsTable, SizesAndPlaces) {
-    // Round 9 (two boxes of one group sharing faces, some corners split,
-    // 2,900 units out) is still cut with a piece's corner taken onto another
-    // split vertex of its group: not run until that is mended.
-    const auto outcomes =
-        RunFamily("placed", 1109, 50, [](CUserDraw& d) { return d.Placed(); }, {1, 10, 16}, {9});
+    const auto outcomes = RunFamily("placed", 1109, 50, [](CUserDraw& d) { return d.Placed(); }, {1, 10, 16});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 12 / kRoundsDivisor);
 }
 
