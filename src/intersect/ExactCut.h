@@ -68,6 +68,9 @@ public:
     // CSides tells it (decided when first asked), from the other group's
     // triangles that bound its volume (bounds).
     int SideOf(const CTriangle* made, const CBoundsVolume& bounds);
+    // The triangle of the model a triangle Write made was cut from; null for
+    // any other triangle.
+    const CTriangle* SourceOf(const CTriangle* made) const;
 
     // Whether two selected triangles of one group (taken into the frame,
     // with their boxes) pass through each other: their insides cross along a

@@ -61,6 +61,9 @@ using CBoundsVolume = std::function<bool(const CTriangle*)>;
 // group's volume (bounds, asked of the other group's triangles).
 using CSides = std::function<int(const CTriangle* piece, const CBoundsVolume& bounds)>;
 
+// The triangle of the model a piece was cut from (null where not known).
+using CSourceOf = std::function<const CTriangle*(const CTriangle* piece)>;
+
 // The shells of the cut groups that the user left turned inside out (every
 // face turned inward, as Reverse Vertex Order or a file with flipped faces
 // leaves them), and the pieces cut from them. A group bounds what its
@@ -152,7 +155,8 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured = nullptr, const CSides* sides = nullptr,
-                            double floatStep = 0, const CTurnedShells* turned = nullptr);
+                            double floatStep = 0, const CTurnedShells* turned = nullptr,
+                            const CSourceOf* sourceOf = nullptr);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the

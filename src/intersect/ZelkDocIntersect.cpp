@@ -173,7 +173,9 @@ void CZelkDoc::OnEditIntersect() {
     const CSides sides = [&exact](const CTriangle* t, const CBoundsVolume& bounds) { return exact.SideOf(t, bounds); };
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep(), &turned);
+    const CSourceOf sourceOf = [&exact](const CTriangle* t) { return exact.SourceOf(t); };
+    CPendingMoves moves =
+        SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep(), &turned, &sourceOf);
     // The model as it was, the counter too.
     auto takeBack = [&] {
         TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Joined(), fallback);

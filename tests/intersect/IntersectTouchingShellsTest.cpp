@@ -48,12 +48,21 @@ protected:
         return group;
     }
     // A group of boxes and one box, built in a new document, both selected, and checked.
+    // welded: the group's vertices welded where they lie together, as Weld Vertices does.
     EOutcome RunBoxes(const std::vector<SBoxAt>& group, const SBoxAt& other, double size, const SPoint& offset,
-                      const std::vector<std::string>& allowed = {}) {
+                      const std::vector<std::string>& allowed = {}, bool welded = false) {
         EXPECT_TRUE(doc.OnNewDocument());
         host->messages.clear();
         CShapes shapes(doc);
         CGroup* a = Boxes(shapes, "A", group, size, offset);
+        if (welded) {
+            doc.SelectNone();
+            for (CTriangle* t : a->triangles) t->SetSelected(true, true);
+            doc.RebuildSelection();
+            doc.OnCommand(ID_EDIT_WELD);
+            doc.SelectNone();
+            host->messages.clear();
+        }
         CGroup* b = Boxes(shapes, "B", {other}, size, offset);
         SelectBoth(doc, a, b);
         return Checker(size).Run(a, b, allowed);
@@ -144,6 +153,40 @@ TEST_F(IntersectTouchingShellsTest, TouchingShellLayouts) {
                          std::to_string(place.offset.x));
             EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset), layout.outcome);
         }
+}
+
+// Boxes of one group overlapping with sides in one plane, facing the same
+// way, welded or not, and a bar through that plane where both sides lie: the
+// group's volume is bounded there once, so one of the two sides' pieces goes
+// inside with the bar's, and both sets close. Never refused as pieces that
+// would not sort.
+TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
+    const struct {
+        const char* name;
+        std::vector<SBoxAt> group;
+        SBoxAt other;
+    } layouts[] = {
+        {"sharing top and bottom, a bar through both",
+         {{{-1, -1.5, 0}, {1, -0.5, 2}, {2, 1, 2}}, {{0, -1.5, 0}, {1, 0.5, 2}, {2, 1, 2}}},
+         {{0.25, -1.25, -1}, {0.75, -0.75, 3}, {2, 1, 1}}},
+        {"sharing a side, a bar across it along a face of one",
+         {{{-0.5, 0, -1}, {0.5, 2, 1}, {1, 2, 2}}, {{-0.5, 1, 0}, {1, 2.5, 1.5}, {2, 1, 1}}},
+         {{-1.5, 1, 0}, {2, 1.5, 0.5}, {3, 1, 1}}},
+        {"one box twice, its cells apart, a bar through",
+         {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}},
+         {{0.25, 0.375, -0.5}, {0.625, 0.75, 1.5}, {1, 1, 1}}},
+    };
+    const struct {
+        double size;
+        SPoint offset;
+    } places[] = {{1, {0, 0, 0}}, {0.01, {0, 0, 0}}, {100, {0, 0, 0}}, {1, {3000, -2000, 1000}}, {10, {-9000, 4000, 2000}}};
+    for (const auto& layout : layouts)
+        for (const auto& place : places)
+            for (const bool welded : {false, true}) {
+                SCOPED_TRACE(std::string(layout.name) + (welded ? ", welded" : "") + ", size " +
+                             std::to_string(place.size) + " at " + std::to_string(place.offset.x));
+                EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset, {}, welded), EOutcome::Cut);
+            }
 }
 
 // Two boxes of one group that pass through each other, a bar through where
