@@ -1182,7 +1182,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured, const CSides* sides, double floatStep,
-                            const CTurnedShells* turned, const CSourceOf* sourceOf) {
+                            const CTurnedShells* turned, const CSourceOf* sourceOf, bool wallsInside) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -1249,7 +1249,11 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                         return BoundsOwnVolume(other, tester(e), floatStep, other);
                     });
                 },
-                [&](const CTriangle* t) { return BoundsOwnVolume(t, tester(f), floatStep, sourceOfOwn(t, f)); },
+                [&](const CTriangle* t) {
+                    if (!wallsInside) return BoundsOwnVolume(t, tester(f), floatStep, sourceOfOwn(t, f));
+                    const CTriangle* source = sourceOfOwn(t, f);
+                    return source == nullptr || FirstOfFacesOnIt(t, source, tester(f), floatStep);
+                },
                 [&](const CTriangle* t) {
                     const CTriangle* source = sourceOfOwn(t, f);
                     return source == nullptr || FirstOfFacesOnIt(t, source, tester(f), floatStep);

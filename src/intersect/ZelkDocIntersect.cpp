@@ -190,7 +190,18 @@ void CZelkDoc::OnEditIntersect() {
     std::vector<const CTriangle*> pieces = exact.MadeTriangles();
     for (const auto& [t, facing] : facings)
         if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
-    const bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
+    bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
+    if (!willClose && !moves.empty() && !CExactCut().CrossesItself(corners.selected, frame.FloatStep())) {
+        // A triangle lying partly on a face of another shell of its group
+        // (touching there) and partly not bounds the group's volume only in
+        // part: sorted again with such walls inside, where they close. (Any
+        // group's pieces close so, as surfaces: not where the group crosses
+        // itself, whose pieces lie on both sides of its own surface.)
+        for (auto& [t, target] : moves) t->tag = 0;
+        moves = SortCutPieces(outputs, facings, cut, cutEdges, nullptr, &sides, frame.FloatStep(), &turned, &sourceOf,
+                              true);
+        willClose = SetsWillClose(outputs, cut, pieces, &turned);
+    }
     const bool closedInputs = (!willClose || moves.empty()) && InputsWereClosed(outputs);
     // Closed groups that only touch (one resting on the other, on a face or
     // an edge) are cut along the touch, yet nothing of either lies inside

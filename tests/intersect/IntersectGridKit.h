@@ -1076,6 +1076,14 @@ public:
                     double size = 1)
         : m_doc(doc), m_messages(std::move(messages)), m_folder(std::move(folder)), m_size(size) {}
 
+    // Pieces that bound no volume of their group (walls where its shells
+    // touch face to face, faces of a shell nested in another facing the same
+    // way) may lie in either set, as long as both close.
+    CIntersectCheck& WallsEitherSide() {
+        m_wallsEitherSide = true;
+        return *this;
+    }
+
     EOutcome Run(CGroup* a, CGroup* b, const std::vector<std::string>& allowed = {}) {
         const CSurface surfaceA(a), surfaceB(b);
         const bool closedA = IsClosed(a), closedB = IsClosed(b);
@@ -1164,7 +1172,8 @@ public:
                 // group's volume is bounded there once: one of the pieces lies
                 // inside, the others on either side (the sets closing tells).
                 const bool onFaceOfItsGroup = facingFaces > 1 && bounds && other[from]->Inside(centre);
-                if (!onFaceOfItsGroup) misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
+                if (!onFaceOfItsGroup && (bounds || !m_wallsEitherSide))
+                    misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
         EXPECT_EQ(turned, 0) << "pieces facing away from their input";
@@ -1241,6 +1250,7 @@ private:
     std::function<std::vector<std::string>()> m_messages;
     std::string m_folder;
     double m_size;
+    bool m_wallsEitherSide = false;
     double m_step = 0;
 };
 

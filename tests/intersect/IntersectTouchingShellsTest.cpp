@@ -50,7 +50,7 @@ protected:
     // A group of boxes and one box, built in a new document, both selected, and checked.
     // welded: the group's vertices welded where they lie together, as Weld Vertices does.
     EOutcome RunBoxes(const std::vector<SBoxAt>& group, const SBoxAt& other, double size, const SPoint& offset,
-                      const std::vector<std::string>& allowed = {}, bool welded = false) {
+                      const std::vector<std::string>& allowed = {}, bool welded = false, bool wallsEitherSide = false) {
         EXPECT_TRUE(doc.OnNewDocument());
         host->messages.clear();
         CShapes shapes(doc);
@@ -65,7 +65,9 @@ protected:
         }
         CGroup* b = Boxes(shapes, "B", {other}, size, offset);
         SelectBoth(doc, a, b);
-        return Checker(size).Run(a, b, allowed);
+        CIntersectCheck check = Checker(size);
+        if (wallsEitherSide) check.WallsEitherSide();
+        return check.Run(a, b, allowed);
     }
 };
 
@@ -186,6 +188,39 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
                 SCOPED_TRACE(std::string(layout.name) + (welded ? ", welded" : "") + ", size " +
                              std::to_string(place.size) + " at " + std::to_string(place.offset.x));
                 EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset, {}, welded), EOutcome::Cut);
+            }
+}
+
+// Shells of one group resting on each other where a face of one lies partly
+// on the other's and partly not, that face (one quad, uncut) inside the
+// other group: it bounds the group's volume only in part, so the walls where
+// the shells touch go inside with it, and both sets close. Never refused as
+// pieces that would not sort.
+TEST_F(IntersectTouchingShellsTest, FacePartlyOnAnotherShellInsideTheOther) {
+    const struct {
+        const char* name;
+        std::vector<SBoxAt> group;
+        SBoxAt other;
+    } layouts[] = {
+        {"a box resting on part of a longer one's top, both in a slab",
+         {{{0, 0, 0}, {2, 1, 1}, {1, 1, 1}}, {{0.5, 0, 1}, {1.5, 1, 2}, {1, 1, 1}}},
+         {{-1, -1, 0.5}, {3, 2, 1.5}, {1, 1, 1}}},
+        {"a staircase, its middle step inside a box sharing its bottom",
+         {{{-1.5, -2, -0.5}, {-0.5, 0, 0.5}, {1, 2, 1}},
+          {{-1.5, -1.5, -2}, {-0.5, -0.5, -0.5}, {2, 2, 2}},
+          {{-1.5, -2, -3.5}, {-0.5, 0, -2}, {1, 1, 1}}},
+         {{-2, -1.5, -2}, {2, 2.5, 0}, {4, 4, 2}}},
+    };
+    const struct {
+        double size;
+        SPoint offset;
+    } places[] = {{1, {0, 0, 0}}, {0.01, {0, 0, 0}}, {100, {0, 0, 0}}, {1, {3000, -2000, 1000}}, {10, {-9000, 4000, 2000}}};
+    for (const auto& layout : layouts)
+        for (const auto& place : places)
+            for (const bool welded : {false, true}) {
+                SCOPED_TRACE(std::string(layout.name) + (welded ? ", welded" : "") + ", size " +
+                             std::to_string(place.size) + " at " + std::to_string(place.offset.x));
+                EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset, {}, welded, true), EOutcome::Cut);
             }
 }
 

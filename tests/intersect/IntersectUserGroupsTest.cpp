@@ -1228,7 +1228,7 @@ protected:
 // they meet, a floor they are sunk into, a box they rest on or another shape.
 TEST_F(IntersectUserGroupsTable, TouchingShells) {
     const auto outcomes = RunFamily("touching-shells", 1101, 40, [](CUserDraw& d) { return d.TouchingShells(); },
-                                    {5, 6, 22, 37});
+                                    {6, 22, 37});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 10 / kRoundsDivisor);
 }
 
