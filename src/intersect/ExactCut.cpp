@@ -59,6 +59,15 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
     return outcome;
 }
 
+const CTriangle* CExactCut::SourceOf(const CTriangle* made) const {
+    const SState& s = *m;
+    const size_t index = static_cast<size_t>(made->cornerIndices[1]);
+    if (made->cornerIndices[1] < 0 || index >= s.made.size() || s.made[index] != made) return nullptr;
+    const int triangle = s.pieces[s.madeFrom[index]].triangle;
+    if (triangle < 0 || static_cast<size_t>(triangle) >= s.triangles.size()) return nullptr;
+    return s.triangles[static_cast<size_t>(triangle)].triangle;
+}
+
 int CExactCut::SideOf(const CTriangle* made, const CBoundsVolume& bounds) {
     SState& s = *m;
     // Write numbered each triangle it made in the copies' scratch numbers.

@@ -78,6 +78,9 @@ public:
     // other. (A corner a float step off a face square to the axes lies off
     // it: those floats tell.)
     bool LiesOnOtherSurface(const CTriangle* made);
+    // The triangle of the model a triangle Write made was cut from; null for
+    // any other triangle.
+    const CTriangle* SourceOf(const CTriangle* made) const;
 
     // Whether two selected triangles of one group (taken into the frame,
     // with their boxes) pass through each other: their insides cross along a

@@ -260,6 +260,37 @@ public:
         return first;
     }
 
+    // Calls visit(triangle, index) for each triangle of the group that the
+    // segment from from to to crosses through its inside; false where it
+    // grazes one (an edge, a corner, or running in its plane), visiting the
+    // rest still. The index is the triangle's place in the group's list.
+    template <class Visit>
+    bool ForEachCrossed(const CVector3& from, const CVector3& to, const Visit& visit) {
+        if (m_count == 0) return true;
+        const double q[3] = {from.x, from.y, from.z}, e[3] = {to.x, to.y, to.z};
+        double lo[3], hi[3];
+        for (int axis = 0; axis < 3; ++axis) lo[axis] = std::min(q[axis], e[axis]), hi[axis] = std::max(q[axis], e[axis]);
+        ++m_query;
+        bool clean = true;
+        auto test = [&](int i) {
+            const SBox& b = m_boxes[static_cast<size_t>(i)];
+            for (int axis = 0; axis < 3; ++axis)
+                if (b.max[axis] < lo[axis] || b.min[axis] > hi[axis]) return;
+            const CTriangle* t = m_triangles[static_cast<size_t>(i)];
+            double c[3][3];
+            for (int k = 0; k < 3; ++k) c[k][0] = t->vertices[k]->x, c[k][1] = t->vertices[k]->y, c[k][2] = t->vertices[k]->z;
+            const int crossing = SegmentCrossesTriangle(q, e, c[0], c[1], c[2]);
+            if (crossing < 0) clean = false;
+            if (crossing > 0) visit(t, static_cast<size_t>(i));
+        };
+        if (m_cellStart.empty() && !m_gridWanted && m_query <= kScannedProbes) {
+            for (size_t i = 0; i < m_count; ++i) test(static_cast<int>(i));
+            return clean;
+        }
+        ForEachInCells(lo[1], hi[1], lo[2], hi[2], test);
+        return clean;
+    }
+
 private:
     static constexpr int kMaxCells = 1024;
     // Probes that scan every box before the grid pays for itself (building
@@ -512,14 +543,62 @@ int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double
     return -1;
 }
 
+// Of two or more faces of a group lying on each other and facing the same
+// way (shells that overlap with faces in one plane: a box regrouped with
+// another that shares its side), the group's volume is bounded once: by
+// the face that comes first in the group's list there. Whether no face of
+// the group that lies on the triangle t where it stands and faces its way
+// comes before source, the triangle of the group t is or was cut from: a
+// short segment through a point of t across its plane crosses those faces
+// (the faces a few float steps off it too). The points are tried in turn
+// until the segment grazes none and crosses source; true where every one
+// does not. Asked of slivers too: they lie in their source all the same.
+bool FirstOfFacesOnIt(const CTriangle* t, const CTriangle* source, CInsideTester& own, double floatStep) {
+    constexpr float kNearOff = 1e-5f;
+    constexpr double kStepsOff = 8;
+    const float off = std::max(kNearOff, static_cast<float>(kStepsOff * floatStep));
+    // Across the plane of source: a piece's float corners (a sliver's) may face anywhere.
+    const CVector3 normal =
+        (source->CornerPosition(1) - source->CornerPosition(0)).Cross(source->CornerPosition(2) - source->CornerPosition(0));
+    const float length = normal.Length();
+    if (!(length > 0)) return true;
+    const int sign = own.SignOf(source);
+    const CVector3 across = normal * (off / length);
+    for (int sample = 0; sample < 4; ++sample) {
+        const CVector3 at = SamplePoint(t, sample);
+        bool sourceMet = false;
+        size_t sourceIndex = 0;
+        std::vector<size_t> facingSame;
+        const bool clean = own.ForEachCrossed(at + across, at - across, [&](const CTriangle* w, size_t i) {
+            if (w == source) {
+                sourceMet = true;
+                sourceIndex = i;
+                return;
+            }
+            const CVector3 n = (w->CornerPosition(1) - w->CornerPosition(0)).Cross(w->CornerPosition(2) - w->CornerPosition(0));
+            if (n.Dot(normal) * static_cast<float>(sign * own.SignOf(w)) > 0) facingSame.push_back(i);
+        });
+        if (!clean || !sourceMet) continue;
+        for (const size_t i : facingSame)
+            if (i < sourceIndex) return false;
+        return true;
+    }
+    return true;
+}
+
 // Whether a piece of a closed group bounds the group's volume: a point just
 // in front of it lies where the group's winding number is zero. One of a
 // closed shape nested in another that faces the same way does not (the
 // volume lies on both sides of it): inside the other group it is no part of
 // what lies inside, and it stays with the rest of its shape outside.
-bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep) {
+// Of faces of the group lying on it and facing its way, only the first
+// bounds the volume (source: the triangle of the group t is or was cut
+// from; null: not known).
+bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep, const CTriangle* source = nullptr) {
     if (ProbeOffTriangle(t, 1, own, floatStep) < 0) return true;
-    return own.LastWinding() == 0 || !own.Closed();
+    if (!own.Closed()) return true;
+    if (own.LastWinding() != 0) return false;
+    return source == nullptr || FirstOfFacesOnIt(t, source, own, floatStep);
 }
 
 // Whether a point just behind the triangle (where its own volume lies) lies
@@ -588,9 +667,12 @@ public:
     // askEach: whether the group may hold shells whose faces lie on each
     // other, so that a triangle of a region may bound no volume of its group
     // while the region's widest does (asked of each triangle then).
-    template <class DecideRegion, class OnSurfaceInside, class KnownSide, class BoundsOwn>
+    // firstOfFacesOnIt: whether a sliver's triangle comes first of the
+    // group's faces lying on it (see FirstOfFacesOnIt), asked where askEach.
+    template <class DecideRegion, class OnSurfaceInside, class KnownSide, class BoundsOwn, class FirstOfFaces>
     std::vector<char> Sort(const DecideRegion& decideRegion, const OnSurfaceInside& onSurfaceInside,
-                           const KnownSide& knownSide, const BoundsOwn& boundsOwn, bool askEach) const {
+                           const KnownSide& knownSide, const BoundsOwn& boundsOwn, const FirstOfFaces& firstOfFacesOnIt,
+                           bool askEach) const {
         std::vector<char> inside(m_triangles.size(), 0);
         std::vector<CTriangle*> probed;
         for (const std::vector<int>& region : m_regions) {
@@ -632,7 +714,10 @@ public:
                     continue;
                 }
                 bool bounds = regionBounds;
-                if (askEach && regionIn && t != widest && Area(t) > kSliverArea * widestArea) bounds = boundsOwn(t);
+                if (askEach && regionIn && t != widest) {
+                    if (Area(t) > kSliverArea * widestArea) bounds = boundsOwn(t);
+                    else if (bounds) bounds = firstOfFacesOnIt(t);
+                }
                 inside[static_cast<size_t>(i)] = regionIn && bounds;
             }
         }
@@ -1096,7 +1181,7 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured, const CSides* sides, double floatStep,
-                            const CTurnedShells* turned) {
+                            const CTurnedShells* turned, const CSourceOf* sourceOf, bool wallsInside) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -1129,6 +1214,11 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
         if (facing < 0) return BehindIsInside(t, tester(e), floatStep);
         return table[f].modelIndex > table[e].modelIndex;
     };
+    // The triangle of entry f's group t is (uncut) or was cut from (a piece).
+    auto sourceOfOwn = [&](const CTriangle* t, size_t f) -> const CTriangle* {
+        if (t->group == table[f].cutGroup) return t;
+        return sourceOf != nullptr ? (*sourceOf)(t) : nullptr;
+    };
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;
     for (const SOutputGroups& entry : table)
         for (CTriangle* t : entry.outside->triangles) t->tag = 0;
@@ -1154,9 +1244,20 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 [&](const CTriangle* t) { return onSurfaceInside(t, e, f); },
                 [&](const CTriangle* t) {
                     if (sides == nullptr || table.size() != 2) return -1;
-                    return (*sides)(t, [&](const CTriangle* other) { return BoundsOwnVolume(other, tester(e), floatStep); });
+                    return (*sides)(t, [&](const CTriangle* other) {
+                        return BoundsOwnVolume(other, tester(e), floatStep, other);
+                    });
                 },
-                [&](const CTriangle* t) { return BoundsOwnVolume(t, tester(f), floatStep); }, severalParts[f] != 0);
+                [&](const CTriangle* t) {
+                    if (!wallsInside) return BoundsOwnVolume(t, tester(f), floatStep, sourceOfOwn(t, f));
+                    const CTriangle* source = sourceOfOwn(t, f);
+                    return source == nullptr || FirstOfFacesOnIt(t, source, tester(f), floatStep);
+                },
+                [&](const CTriangle* t) {
+                    const CTriangle* source = sourceOfOwn(t, f);
+                    return source == nullptr || FirstOfFacesOnIt(t, source, tester(f), floatStep);
+                },
+                severalParts[f] != 0);
             for (size_t i = 0; i < regions.UncutCount(); ++i)
                 if (inside[i]) uncutInside[f].push_back(regions.At(i));
             // The new pieces in their order; those not in the regions lie on the other surface.

@@ -61,6 +61,9 @@ using CBoundsVolume = std::function<bool(const CTriangle*)>;
 // group's volume (bounds, asked of the other group's triangles).
 using CSides = std::function<int(const CTriangle* piece, const CBoundsVolume& bounds)>;
 
+// The triangle of the model a piece was cut from (null where not known).
+using CSourceOf = std::function<const CTriangle*(const CTriangle* piece)>;
+
 // The shells of the cut groups that the user left turned inside out (every
 // face turned inward, as Reverse Vertex Order or a file with flipped faces
 // leaves them), and the pieces cut from them. A group bounds what its
@@ -148,11 +151,20 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // turned, when given, holds the turned shells of both groups and the pieces
 // cut from them: inside, behind and in front are taken as the volume they
 // enclose tells, not as their faces turn.
+// sourceOf, when given, tells the triangle each piece was cut from: of a
+// group's faces lying on each other facing the same way (overlapping shells
+// with sides in one plane) only the first bounds what lies inside.
+// wallsInside: every triangle of a group inside the other goes inside, also
+// the walls where shells of the group touch face to face or nest (which
+// bound no volume of the group and otherwise stay outside with the rest of
+// their shells): those sets close also where a triangle lies partly on
+// another shell's face and partly not (the cut does not cut it there).
 // The moves are returned, for TidyUpCut to make.
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured = nullptr, const CSides* sides = nullptr,
-                            double floatStep = 0, const CTurnedShells* turned = nullptr);
+                            double floatStep = 0, const CTurnedShells* turned = nullptr,
+                            const CSourceOf* sourceOf = nullptr, bool wallsInside = false);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the

@@ -173,7 +173,9 @@ void CZelkDoc::OnEditIntersect() {
     const CSides sides = [&exact](const CTriangle* t, const CBoundsVolume& bounds) { return exact.SideOf(t, bounds); };
     std::unordered_set<const CTriangle*> cut;
     for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep(), &turned);
+    const CSourceOf sourceOf = [&exact](const CTriangle* t) { return exact.SourceOf(t); };
+    CPendingMoves moves =
+        SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep(), &turned, &sourceOf);
     // The model as it was, the counter too.
     auto takeBack = [&] {
         TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Joined(), fallback);
@@ -188,7 +190,18 @@ void CZelkDoc::OnEditIntersect() {
     std::vector<const CTriangle*> pieces = exact.MadeTriangles();
     for (const auto& [t, facing] : facings)
         if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
-    const bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
+    bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
+    if (!willClose && !moves.empty() && !CExactCut().CrossesItself(corners.selected, frame.FloatStep())) {
+        // A triangle lying partly on a face of another shell of its group
+        // (touching there) and partly not bounds the group's volume only in
+        // part: sorted again with such walls inside, where they close. (Any
+        // group's pieces close so, as surfaces: not where the group crosses
+        // itself, whose pieces lie on both sides of its own surface.)
+        for (auto& [t, target] : moves) t->tag = 0;
+        moves = SortCutPieces(outputs, facings, cut, cutEdges, nullptr, &sides, frame.FloatStep(), &turned, &sourceOf,
+                              true);
+        willClose = SetsWillClose(outputs, cut, pieces, &turned);
+    }
     // Whether what would go inside is only pieces of the cut that lie on the
     // other surface as far as the floats tell (faces lying on each other a
     // float step apart), or nothing.

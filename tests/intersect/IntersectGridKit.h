@@ -1076,6 +1076,14 @@ public:
                     double size = 1)
         : m_doc(doc), m_messages(std::move(messages)), m_folder(std::move(folder)), m_size(size) {}
 
+    // Pieces that bound no volume of their group (walls where its shells
+    // touch face to face, faces of a shell nested in another facing the same
+    // way) may lie in either set, as long as both close.
+    CIntersectCheck& WallsEitherSide() {
+        m_wallsEitherSide = true;
+        return *this;
+    }
+
     EOutcome Run(CGroup* a, CGroup* b, const std::vector<std::string>& allowed = {}) {
         const CSurface surfaceA(a), surfaceB(b);
         const bool closedA = IsClosed(a), closedB = IsClosed(b);
@@ -1139,14 +1147,15 @@ public:
                 // sliver set on edge by rounding faces anywhere, also into the shape).
                 const CSurface& own = from == 0 ? surfaceA : surfaceB;
                 const SPoint normal = NormalOf(face);
+                // How many input faces of its group it lies on, facing their way.
+                int facingFaces = 0;
                 if (area > 0) {
-                    bool facing = false;
                     for (const CFace& f : own.Faces()) {
                         const SPoint n = NormalOf(f);
-                        facing = facing || (normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
-                                            DistanceToFace(centre, f) < Near(1e-5, 2));
+                        facingFaces += normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
+                                       DistanceToFace(centre, f) < Near(1e-5, 2);
                     }
-                    turned += !facing;
+                    turned += facingFaces == 0;
                 }
                 if (!otherClosed[from]) continue;
                 const double toOther = other[from]->Distance(centre);
@@ -1158,7 +1167,13 @@ public:
                 const SPoint front = centre + normal * (Near(1e-3, 16) / normal.Length());
                 const bool bounds =
                     !(from == 0 ? closedA : closedB) || own.Distance(front) < Near(1e-4, 4) || !own.Inside(front);
-                misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
+                // Where faces of two shells of the group lie on each other facing
+                // the same way (boxes overlapping with a side in one plane), the
+                // group's volume is bounded there once: one of the pieces lies
+                // inside, the others on either side (the sets closing tells).
+                const bool onFaceOfItsGroup = facingFaces > 1 && bounds && other[from]->Inside(centre);
+                if (!onFaceOfItsGroup && (bounds || !m_wallsEitherSide))
+                    misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
         EXPECT_EQ(turned, 0) << "pieces facing away from their input";
@@ -1235,6 +1250,7 @@ private:
     std::function<std::vector<std::string>()> m_messages;
     std::string m_folder;
     double m_size;
+    bool m_wallsEitherSide = false;
     double m_step = 0;
 };
 

@@ -49,9 +49,12 @@ protected:
     // How the group's boxes are welded where they touch: not at all (as
     // regrouped), at one corner place, or everywhere (Weld Vertices on all).
     enum class EWeld { None, OneCorner, All };
-    // A group of boxes and one box, built in a new document, both selected, and checked.
+    // A group of boxes and one box, built in a new document, both selected,
+    // and checked; wallsEitherSide: pieces where two shells of the group
+    // touch may go either way.
     EOutcome RunBoxes(const std::vector<SBoxAt>& group, const SBoxAt& other, double size, const SPoint& offset,
-                      const std::vector<std::string>& allowed = {}, EWeld weld = EWeld::None) {
+                      const std::vector<std::string>& allowed = {}, EWeld weld = EWeld::None,
+                      bool wallsEitherSide = false) {
         EXPECT_TRUE(doc.OnNewDocument());
         host->messages.clear();
         CShapes shapes(doc);
@@ -70,7 +73,9 @@ protected:
             EXPECT_TRUE(doc.OnCommand(ID_EDIT_WELD));
         }
         SelectBoth(doc, a, b);
-        return Checker(size).Run(a, b, allowed);
+        CIntersectCheck check = Checker(size);
+        if (wallsEitherSide) check.WallsEitherSide();
+        return check.Run(a, b, allowed);
     }
 };
 
@@ -221,6 +226,73 @@ TEST_F(IntersectTouchingShellsTest, TurnedBoxesSideBySide) {
             EXPECT_EQ(Checker(place.size).Run(a, b), layout.outcome);
             EXPECT_TRUE(host->messages.empty()) << host->messages.front().text;
         }
+}
+
+// Boxes of one group overlapping with sides in one plane, facing the same
+// way, welded or not, and a bar through that plane where both sides lie: the
+// group's volume is bounded there once, so one of the two sides' pieces goes
+// inside with the bar's, and both sets close. Never refused as pieces that
+// would not sort.
+TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
+    const struct {
+        const char* name;
+        std::vector<SBoxAt> group;
+        SBoxAt other;
+    } layouts[] = {
+        {"sharing top and bottom, a bar through both",
+         {{{-1, -1.5, 0}, {1, -0.5, 2}, {2, 1, 2}}, {{0, -1.5, 0}, {1, 0.5, 2}, {2, 1, 2}}},
+         {{0.25, -1.25, -1}, {0.75, -0.75, 3}, {2, 1, 1}}},
+        {"sharing a side, a bar across it along a face of one",
+         {{{-0.5, 0, -1}, {0.5, 2, 1}, {1, 2, 2}}, {{-0.5, 1, 0}, {1, 2.5, 1.5}, {2, 1, 1}}},
+         {{-1.5, 1, 0}, {2, 1.5, 0.5}, {3, 1, 1}}},
+        {"one box twice, its cells apart, a bar through",
+         {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}},
+         {{0.25, 0.375, -0.5}, {0.625, 0.75, 1.5}, {1, 1, 1}}},
+    };
+    const struct {
+        double size;
+        SPoint offset;
+    } places[] = {{1, {0, 0, 0}}, {0.01, {0, 0, 0}}, {100, {0, 0, 0}}, {1, {3000, -2000, 1000}}, {10, {-9000, 4000, 2000}}};
+    for (const auto& layout : layouts)
+        for (const auto& place : places)
+            for (const bool welded : {false, true}) {
+                SCOPED_TRACE(std::string(layout.name) + (welded ? ", welded" : "") + ", size " +
+                             std::to_string(place.size) + " at " + std::to_string(place.offset.x));
+                EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset, {}, welded ? EWeld::All : EWeld::None), EOutcome::Cut);
+            }
+}
+
+// Shells of one group resting on each other where a face of one lies partly
+// on the other's and partly not, that face (one quad, uncut) inside the
+// other group: it bounds the group's volume only in part, so the walls where
+// the shells touch go inside with it, and both sets close. Never refused as
+// pieces that would not sort.
+TEST_F(IntersectTouchingShellsTest, FacePartlyOnAnotherShellInsideTheOther) {
+    const struct {
+        const char* name;
+        std::vector<SBoxAt> group;
+        SBoxAt other;
+    } layouts[] = {
+        {"a box resting on part of a longer one's top, both in a slab",
+         {{{0, 0, 0}, {2, 1, 1}, {1, 1, 1}}, {{0.5, 0, 1}, {1.5, 1, 2}, {1, 1, 1}}},
+         {{-1, -1, 0.5}, {3, 2, 1.5}, {1, 1, 1}}},
+        {"a staircase, its middle step inside a box sharing its bottom",
+         {{{-1.5, -2, -0.5}, {-0.5, 0, 0.5}, {1, 2, 1}},
+          {{-1.5, -1.5, -2}, {-0.5, -0.5, -0.5}, {2, 2, 2}},
+          {{-1.5, -2, -3.5}, {-0.5, 0, -2}, {1, 1, 1}}},
+         {{-2, -1.5, -2}, {2, 2.5, 0}, {4, 4, 2}}},
+    };
+    const struct {
+        double size;
+        SPoint offset;
+    } places[] = {{1, {0, 0, 0}}, {0.01, {0, 0, 0}}, {100, {0, 0, 0}}, {1, {3000, -2000, 1000}}, {10, {-9000, 4000, 2000}}};
+    for (const auto& layout : layouts)
+        for (const auto& place : places)
+            for (const bool welded : {false, true}) {
+                SCOPED_TRACE(std::string(layout.name) + (welded ? ", welded" : "") + ", size " +
+                             std::to_string(place.size) + " at " + std::to_string(place.offset.x));
+                EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset, {}, welded ? EWeld::All : EWeld::None, true), EOutcome::Cut);
+            }
 }
 
 // Two boxes of one group that pass through each other, a bar through where

@@ -691,14 +691,15 @@ public:
                 const SPoint centre = CentroidOf(face);
                 const SPoint normal = NormalOf(face);
                 const double area = normal.Length() / 2;
-                // Facing as an input face it lies on, give or take 45 degrees.
-                bool facing = false;
+                // Facing as an input face it lies on, give or take 45 degrees;
+                // how many it lies on so.
+                int facingFaces = 0;
                 for (const CFace& f : faces[from].actual) {
                     const SPoint n = NormalOf(f);
-                    facing = facing || (area > 0 && normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
-                                        DistanceToFace(centre, f) < Near(1e-5, 2));
+                    facingFaces += area > 0 && normal.Dot(n) > std::sqrt(0.5) * normal.Length() * n.Length() &&
+                                   DistanceToFace(centre, f) < Near(1e-5, 2);
                 }
-                if (area > 0) turned += !facing;
+                if (area > 0) turned += facingFaces == 0;
                 // Whether the triangle it is (uncut) or it was cut from was turned
                 // inside out tells how the piece is meant to face.
                 const bool uncut = placeBefore.count(t) != 0 && present.count(t) != 0 && SameFace(FaceOf(t), placeBefore[t]);
@@ -757,6 +758,11 @@ public:
                 if (own.Distance(centre + offset) < Near(1e-4, 4) || own.Distance(centre - offset) < Near(1e-4, 4))
                     continue;
                 if (closed[from] && own.Inside(centre + offset) == own.Inside(centre - offset)) continue;
+                // Where faces of two shells of the group lie on each other facing
+                // the same way (boxes overlapping with a side in one plane), the
+                // group's volume is bounded there once: one of the pieces lies
+                // inside, the others on either side (the sets closing tells).
+                if (closed[from] && facingFaces > 1 && other.Inside(centre)) continue;
                 misplaced += other.Inside(centre) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
@@ -1222,14 +1228,14 @@ protected:
 // they meet, a floor they are sunk into, a box they rest on or another shape.
 TEST_F(IntersectUserGroupsTable, TouchingShells) {
     const auto outcomes = RunFamily("touching-shells", 1101, 40, [](CUserDraw& d) { return d.TouchingShells(); },
-                                    {5});
+                                    {});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 10 / kRoundsDivisor);
 }
 
 // Two overlapping boxes of one group, corners on the same grid points.
 TEST_F(IntersectUserGroupsTable, OverlappingShells) {
     const auto outcomes = RunFamily("overlapping-shells", 1102, 30, [](CUserDraw& d) { return d.OverlappingShells(); },
-                                    {19, 22, 24});
+                                    {});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 8 / kRoundsDivisor);
 }
 
@@ -1241,7 +1247,7 @@ TEST_F(IntersectUserGroupsTable, NestedShells) {
 
 // Groups turned inside out, whole or one shell of them.
 TEST_F(IntersectUserGroupsTable, ReversedGroups) {
-    const auto outcomes = RunFamily("reversed", 1104, 40, [](CUserDraw& d) { return d.Reversed(); }, {17, 22, 29, 36});
+    const auto outcomes = RunFamily("reversed", 1104, 40, [](CUserDraw& d) { return d.Reversed(); }, {17, 29});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 10 / kRoundsDivisor);
 }
 
@@ -1272,7 +1278,7 @@ TEST_F(IntersectUserGroupsTable, RegroupedBoxes) {
 
 // Pairs of the families above 0.01 to 1,000 units large, up to 10,000 from the origin.
 TEST_F(IntersectUserGroupsTable, SizesAndPlaces) {
-    const auto outcomes = RunFamily("placed", 1109, 50, [](CUserDraw& d) { return d.Placed(); }, {1, 10, 16});
+                                    {});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 12 / kRoundsDivisor);
 }
 
