@@ -144,9 +144,10 @@ public:
     // Checks each triangle the command made (a piece of a cut triangle, in a
     // group of its group's material): at each of its corners that is a
     // vertex of its own group from before, where it lies on a triangle of
-    // its group facing its way that had a corner at that place, the vertex is that triangle's (or one of those
-    // triangles'): a piece takes no split vertex of its group that belongs
-    // to faces it does not lie on. Returns the count of such corners checked.
+    // its group facing its way that had a corner at that place, the vertex
+    // is that triangle's (or one of those triangles'): a piece takes no
+    // split vertex of its group that belongs to faces it does not lie on.
+    // Returns the count of such corners checked.
     size_t ExpectPiecesKeepTheirGroupsCorners(const CZelkDoc& doc, double tolerance) const {
         size_t checked = 0;
         for (const CGroup* g : doc.workingState->groups)
@@ -184,8 +185,9 @@ private:
         return "(" + std::to_string(v->x) + ", " + std::to_string(v->y) + ", " + std::to_string(v->z) + ")";
     }
     std::map<const CTriangle*, std::array<const CVertex*, 3>> m_corners;
-    std::map<const CTriangle*, std::pair<const CMaterial*, CFace>> m_faces;  // each triangle's group (its material) and face
-    std::map<const CVertex*, const CMaterial*> m_groupOf;  // each corner's group, by its material
+    // Each triangle's group (by its material) and face; each corner's group.
+    std::map<const CTriangle*, std::pair<const CMaterial*, CFace>> m_faces;
+    std::map<const CVertex*, const CMaterial*> m_groupOf;
     std::map<const CVertex*, SPoint> m_positions;
     std::map<const CVertex*, std::vector<CFace>> m_surfaces;
 };
