@@ -1095,6 +1095,88 @@ struct CExactCut::SState {
                 }
             }
         }
+        // Where an edge of a met triangle lies in the plane of another of its
+        // group and passes through that one's inside, a shell of the group
+        // ends on a face of another that goes on past it (boxes overlapping,
+        // an edge of one on a face of the other): the face bounds the group's
+        // volume on one side of the edge and not on the other, so its pieces
+        // are cut along it too.
+        std::map<const CGroup*, std::vector<int>> byGroup;
+        for (size_t at = 0; at < met; ++at) {
+            const int ti = noted[at];
+            if (triangles[static_cast<size_t>(ti)].sign != 0) byGroup[triangles[static_cast<size_t>(ti)].triangle->group].push_back(ti);
+        }
+        auto boxesMeet = [&](int a, int b) {
+            const STriangle& x = triangles[static_cast<size_t>(a)];
+            const STriangle& y = triangles[static_cast<size_t>(b)];
+            for (int axis = 0; axis < 3; ++axis) {
+                double xlo = G(x.v[0])[axis], xhi = xlo, ylo = G(y.v[0])[axis], yhi = ylo;
+                for (int k = 1; k < 3; ++k) {
+                    xlo = std::min(xlo, G(x.v[k])[axis]), xhi = std::max(xhi, G(x.v[k])[axis]);
+                    ylo = std::min(ylo, G(y.v[k])[axis]), yhi = std::max(yhi, G(y.v[k])[axis]);
+                }
+                if (xhi < ylo || yhi < xlo) return false;
+            }
+            return true;
+        };
+        // The met triangles of the group on each edge.
+        std::unordered_map<int, std::vector<int>> onEdge;
+        // Edge k of x in y's plane, through y's inside, as an imprint of y,
+        // where the surface of x passes through y's plane there: a triangle
+        // on the edge lies on the other side of it from x (a shell that only
+        // ends on y, as a box resting on another, is shared above).
+        auto imprintAcross = [&](int xi, int yi) {
+            const STriangle& x = triangles[static_cast<size_t>(xi)];
+            const STriangle& y = triangles[static_cast<size_t>(yi)];
+            int onPlane[3];
+            for (int k = 0; k < 3; ++k) onPlane[k] = Orient3D(G(y.v[0]), G(y.v[1]), G(y.v[2]), G(x.v[k]));
+            // Lying in one plane: shared above.
+            if (onPlane[0] == 0 && onPlane[1] == 0 && onPlane[2] == 0) return;
+            bool added = false;
+            for (int k = 0; k < 3; ++k) {
+                if (onPlane[k] != 0 || onPlane[(k + 1) % 3] != 0) continue;
+                // An edge of y itself bounds it.
+                if (x.e[k] == y.e[0] || x.e[k] == y.e[1] || x.e[k] == y.e[2]) continue;
+                const int side = onPlane[(k + 2) % 3];
+                bool through = false;
+                for (int wi : onEdge[x.e[k]]) {
+                    const STriangle& w = triangles[static_cast<size_t>(wi)];
+                    for (int j = 0; j < 3 && !through; ++j)
+                        if (w.e[j] == x.e[k])
+                            through = Orient3D(G(y.v[0]), G(y.v[1]), G(y.v[2]), G(w.v[(j + 2) % 3])) == -side;
+                }
+                if (!through) continue;
+                // The edge's crossings with the other group lie in y too: its
+                // cuts cross the imprint there.
+                for (int p : edges[static_cast<size_t>(x.e[k])].points) {
+                    p = Resolve(p);
+                    const SLocation at = Locate(P(p), y, y.axis);
+                    std::vector<int>* to = at.where == ELocation::Inside   ? &triangles[static_cast<size_t>(yi)].interior
+                                           : at.where == ELocation::OnEdge ? &edges[static_cast<size_t>(y.e[at.index])].points
+                                                                           : nullptr;
+                    if (to == nullptr) continue;
+                    bool known = false;
+                    for (int q : *to) known = known || Resolve(q) == p;
+                    if (!known) to->push_back(p), added = true;
+                }
+                added = Imprint(xi, k, yi) || added;
+            }
+            if (added) Note(yi);
+        };
+        for (auto& [group, list] : byGroup) {
+            onEdge.clear();
+            for (int ti : list)
+                for (int k = 0; k < 3; ++k) onEdge[triangles[static_cast<size_t>(ti)].e[k]].push_back(ti);
+            std::sort(list.begin(), list.end(), [&](int a, int b) { return lowest(a, false) < lowest(b, false); });
+            for (size_t i = 0; i < list.size(); ++i) {
+                const double end = lowest(list[i], true);
+                for (size_t j = i + 1; j < list.size() && lowest(list[j], false) <= end; ++j) {
+                    if (!boxesMeet(list[i], list[j])) continue;
+                    imprintAcross(list[i], list[j]);
+                    imprintAcross(list[j], list[i]);
+                }
+            }
+        }
     }
     // Edges of one group lying in a triangle of the other (triangles of the
     // group resting on it along an edge) cut it along themselves. The points

@@ -1234,7 +1234,7 @@ TEST_F(IntersectUserGroupsTable, TouchingShells) {
 // Two overlapping boxes of one group, corners on the same grid points.
 TEST_F(IntersectUserGroupsTable, OverlappingShells) {
     const auto outcomes = RunFamily("overlapping-shells", 1102, 30, [](CUserDraw& d) { return d.OverlappingShells(); },
-                                    {19, 24});
+                                    {19});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 8 / kRoundsDivisor);
 }
 
@@ -1277,7 +1277,7 @@ TEST_F(IntersectUserGroupsTable, RegroupedBoxes) {
 
 // Pairs of the families above 0.01 to 1,000 units large, up to 10,000 from the origin.
 TEST_F(IntersectUserGroupsTable, SizesAndPlaces) {
-    const auto outcomes = RunFamily("placed", 1109, 50, [](CUserDraw& d) { return d.Placed(); }, {1, 16});
+    const auto outcomes = RunFamily("placed", 1109, 50, [](CUserDraw& d) { return d.Placed(); }, {16});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 12 / kRoundsDivisor);
 }
 
