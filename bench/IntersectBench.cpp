@@ -1,5 +1,6 @@
 // Edit > Intersect on two spheres of 5,000, 20,000, 80,000 and 320,000 triangles each
-// (no smoothing groups) cutting through each other, next to its floor,
+// (no smoothing groups) cutting through each other, welded or after Unweld
+// Vertices on both (every triangle's corners its own), next to its floor,
 // CZelkDoc::CreateState of the same model. The floor is the median of warm
 // runs (the first, which touches fresh memory, is left out), taken in each
 // round on the model about to be cut. The counters give both in
@@ -20,9 +21,10 @@
 
 namespace {
 
-std::unique_ptr<CZelkDoc> TwoSpheres(int rings, int segments) {
+std::unique_ptr<CZelkDoc> TwoSpheres(int rings, int segments, bool unwelded) {
     std::unique_ptr<CZelkDoc> doc = bench::CrossingSpheres(rings, segments);
     doc->RebuildSelection();
+    if (unwelded) doc->OnCommand(ID_EDIT_UNWELD);
     doc->SaveState("Spheres");
     return doc;
 }
@@ -35,7 +37,7 @@ void BM_IntersectTwoSpheres(benchmark::State& state) {
     std::vector<double> intersects, floors;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<CZelkDoc> doc = TwoSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+        std::unique_ptr<CZelkDoc> doc = TwoSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
         delete doc->CreateState();
         std::vector<double> warm;
         for (int i = 0; i < kWarmFloorRuns; ++i) {
@@ -61,12 +63,15 @@ void BM_IntersectTwoSpheres(benchmark::State& state) {
     state.counters["create_state_ms"] = floor * 1e3;
     state.counters["ratio"] = intersect / floor;
 }
-// Rings and segments: 5,000, 20,000, 80,000 and 320,000 triangles a sphere.
+// Rings and segments: 5,000, 20,000, 80,000 and 320,000 triangles a sphere;
+// welded (0) or unwelded (1).
 BENCHMARK(BM_IntersectTwoSpheres)
-    ->Args({26, 100})
-    ->Args({51, 200})
-    ->Args({101, 400})
-    ->Args({201, 800})
+    ->Args({26, 100, 0})
+    ->Args({51, 200, 0})
+    ->Args({101, 400, 0})
+    ->Args({201, 800, 0})
+    ->Args({101, 400, 1})
+    ->Args({201, 800, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
