@@ -1173,6 +1173,15 @@ protected:
                                  const std::function<SUserPair(CUserDraw&)>& drawPair,
                                  const std::set<int>& stillRefused = {}, const std::set<int>& skipped = {}) {
         rounds = std::max(1, rounds / kRoundsDivisor);
+        // ZELK_USER_GROUPS_SWEEP=n draws four times the rounds from the seed
+        // moved by n: other layouts of each family, to look for faults beyond
+        // the table's own rounds (its still-refused and skipped sets are then
+        // not used).
+        const char* sweep = std::getenv("ZELK_USER_GROUPS_SWEEP");
+        if (sweep != nullptr) {
+            seed += static_cast<unsigned>(std::atoi(sweep));
+            rounds *= 4;
+        }
         std::array<int, 3> outcomes{};
         std::vector<int> failing;
         CUserDraw draw(seed);
@@ -1180,11 +1189,11 @@ protected:
         for (int round = 0; round < rounds; ++round) {
             const SUserPair pair = drawPair(draw);
             if (only != nullptr && std::atoi(only) != round) continue;
-            if (skipped.count(round) != 0) continue;
+            if (sweep == nullptr && skipped.count(round) != 0) continue;
             SCOPED_TRACE(std::string(family) + " round " + std::to_string(round) + " (seed " + std::to_string(seed) +
                          "), size " + Number(pair.size) + ": A " + pair.a.Describe() + " and B " + pair.b.Describe());
             const int failuresBefore = Failures();
-            ++outcomes[static_cast<size_t>(RunUserPair(pair, stillRefused.count(round) != 0))];
+            ++outcomes[static_cast<size_t>(RunUserPair(pair, sweep == nullptr && stillRefused.count(round) != 0))];
             if (Failures() != failuresBefore) failing.push_back(round);
         }
         std::string list;
