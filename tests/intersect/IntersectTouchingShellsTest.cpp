@@ -248,6 +248,12 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
         {"one box twice, its cells apart, a bar through",
          {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}},
          {{0.25, 0.375, -0.5}, {0.625, 0.75, 1.5}, {1, 1, 1}}},
+        {"an edge of one on a side of the other that goes on past it, a bar through",
+         {{{-0.5, -1.5, 0}, {0, 0, 1.5}, {1, 3, 3}}, {{-0.5, -1.5, 0.5}, {1, -0.5, 2.5}, {1, 2, 1}}},
+         {{-0.25, -2.5, 1}, {0.25, 1, 1.5}, {3, 1, 1}}},
+        {"an edge of one on the bottom of the other, a bar along it",
+         {{{0, 0, 0}, {1.5, 1, 0.5}, {3, 2, 1}}, {{0.5, 0.5, 0}, {2.5, 2, 2}, {2, 2, 2}}},
+         {{-1, 0.75, 0.25}, {3.5, 1.25, 0.75}, {1, 1, 1}}},
     };
     const struct {
         double size;
