@@ -513,14 +513,20 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 // in the frame the pieces lie in. A piece's corners were rounded to those
 // floats (and some re-rounded a float or two further), so it lies up to a
 // few such steps off its triangle's plane: the point is taken farther off.
-int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double floatStep) {
+// across, when given, is a triangle in whose plane t lies and that faces its
+// way (the triangle a sliver was cut from): the point is taken off along its
+// normal, not along that of t's float corners.
+int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double floatStep,
+                     const CTriangle* across = nullptr) {
     // Far above the float steps of a model 2 to 4 units large near the
     // origin, far below its thin parts; farther where the model's floats lie
     // farther apart.
     constexpr float kNearOff = 1e-5f;
     constexpr double kStepsOff = 8;
     const float off = std::max(kNearOff, static_cast<float>(kStepsOff * floatStep));
-    const CVector3 normal = (t->CornerPosition(1) - t->CornerPosition(0)).Cross(t->CornerPosition(2) - t->CornerPosition(0));
+    const CTriangle* plane = across != nullptr ? across : t;
+    const CVector3 normal =
+        (plane->CornerPosition(1) - plane->CornerPosition(0)).Cross(plane->CornerPosition(2) - plane->CornerPosition(0));
     const float length = normal.Length();
     if (!(length > 0)) return -1;
     // A turned triangle's volume lies in front of it.
@@ -601,6 +607,16 @@ bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep, c
     return source == nullptr || FirstOfFacesOnIt(t, source, own, floatStep);
 }
 
+// BoundsOwnVolume for a sliver t cut from source, whose float corners may
+// face anywhere: the point is taken off it across source's plane, where it
+// lies. -1 where every probe grazes.
+int SliverBoundsOwnVolume(const CTriangle* t, const CTriangle* source, CInsideTester& own, double floatStep) {
+    if (ProbeOffTriangle(t, 1, own, floatStep, source) < 0) return -1;
+    if (!own.Closed()) return 1;
+    if (own.LastWinding() != 0) return 0;
+    return FirstOfFacesOnIt(t, source, own, floatStep) ? 1 : 0;
+}
+
 // Whether a point just behind the triangle (where its own volume lies) lies
 // inside the other group; false where every probe grazes.
 bool BehindIsInside(const CTriangle* t, CInsideTester& other, double floatStep) {
@@ -667,11 +683,13 @@ public:
     // askEach: whether the group may hold shells whose faces lie on each
     // other, so that a triangle of a region may bound no volume of its group
     // while the region's widest does (asked of each triangle then).
-    // firstOfFacesOnIt: whether a sliver's triangle comes first of the
-    // group's faces lying on it (see FirstOfFacesOnIt), asked where askEach.
-    template <class DecideRegion, class OnSurfaceInside, class KnownSide, class BoundsOwn, class FirstOfFaces>
+    // sliverBoundsOwn(sliver, regionBounds): whether a sliver bounds its
+    // group's volume (its float corners face anywhere: asked across the
+    // plane of the triangle it was cut from), given whether the region's
+    // widest does; asked where askEach.
+    template <class DecideRegion, class OnSurfaceInside, class KnownSide, class BoundsOwn, class SliverBoundsOwn>
     std::vector<char> Sort(const DecideRegion& decideRegion, const OnSurfaceInside& onSurfaceInside,
-                           const KnownSide& knownSide, const BoundsOwn& boundsOwn, const FirstOfFaces& firstOfFacesOnIt,
+                           const KnownSide& knownSide, const BoundsOwn& boundsOwn, const SliverBoundsOwn& sliverBoundsOwn,
                            bool askEach) const {
         std::vector<char> inside(m_triangles.size(), 0);
         std::vector<CTriangle*> probed;
@@ -702,8 +720,10 @@ public:
             // where it is a shell nested in another of its group; only some of
             // it where shells of the group touch face to face (the faces lying
             // on each other bound no volume of the group): those triangles are
-            // asked one by one, a sliver (whose float corners face anywhere)
-            // going by the region's widest triangle.
+            // asked one by one, a sliver across the plane it lies in: the
+            // region's widest may lie where another shell of the group
+            // overlaps and the sliver where none does (a region of pieces
+            // joins across the lines where its shells' faces cross).
             const CTriangle* widest = probed.empty() ? nullptr : Widest(probed);
             const bool regionBounds = widest == nullptr || !regionIn || boundsOwn(widest);
             const float widestArea = widest == nullptr ? 0 : Area(widest);
@@ -714,10 +734,8 @@ public:
                     continue;
                 }
                 bool bounds = regionBounds;
-                if (askEach && regionIn && t != widest) {
-                    if (Area(t) > kSliverArea * widestArea) bounds = boundsOwn(t);
-                    else if (bounds) bounds = firstOfFacesOnIt(t);
-                }
+                if (askEach && regionIn && t != widest)
+                    bounds = Area(t) > kSliverArea * widestArea ? boundsOwn(t) : sliverBoundsOwn(t, regionBounds);
                 inside[static_cast<size_t>(i)] = regionIn && bounds;
             }
         }
@@ -1253,9 +1271,14 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                     const CTriangle* source = sourceOfOwn(t, f);
                     return source == nullptr || FirstOfFacesOnIt(t, source, tester(f), floatStep);
                 },
-                [&](const CTriangle* t) {
+                [&](const CTriangle* t, bool regionBounds) {
                     const CTriangle* source = sourceOfOwn(t, f);
-                    return source == nullptr || FirstOfFacesOnIt(t, source, tester(f), floatStep);
+                    if (source == nullptr) return regionBounds;
+                    if (!wallsInside) {
+                        const int bounds = SliverBoundsOwnVolume(t, source, tester(f), floatStep);
+                        if (bounds >= 0) return bounds == 1;
+                    }
+                    return regionBounds && FirstOfFacesOnIt(t, source, tester(f), floatStep);
                 },
                 severalParts[f] != 0);
             for (size_t i = 0; i < regions.UncutCount(); ++i)

@@ -232,7 +232,11 @@ TEST_F(IntersectTouchingShellsTest, TurnedBoxesSideBySide) {
 // way, welded or not, and a bar through that plane where both sides lie: the
 // group's volume is bounded there once, so one of the two sides' pieces goes
 // inside with the bar's, and both sets close. Never refused as pieces that
-// would not sort.
+// would not sort. At sizes whose floats do not hold the layout exactly (0.01,
+// 0.03, 0.3), a face's diagonal passes a hair beside a corner of the bar
+// rather than through it, and the cut leaves slivers there, on a part of the
+// face that bounds the group's volume while the widest piece joined to them
+// lies where another box overlaps it.
 TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
     const struct {
         const char* name;
@@ -248,11 +252,19 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
         {"one box twice, its cells apart, a bar through",
          {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}},
          {{0.25, 0.375, -0.5}, {0.625, 0.75, 1.5}, {1, 1, 1}}},
+        {"an edge of one on a side of the other that goes on past it, a bar through",
+         {{{-0.5, -1.5, 0}, {0, 0, 1.5}, {1, 3, 3}}, {{-0.5, -1.5, 0.5}, {1, -0.5, 2.5}, {1, 2, 1}}},
+         {{-0.25, -2.5, 1}, {0.25, 1, 1.5}, {3, 1, 1}}},
+        {"an edge of one on the bottom of the other, a bar along it",
+         {{{0, 0, 0}, {1.5, 1, 0.5}, {3, 2, 1}}, {{0.5, 0.5, 0}, {2.5, 2, 2}, {2, 2, 2}}},
+         {{-1, 0.75, 0.25}, {3.5, 1.25, 0.75}, {1, 1, 1}}},
     };
     const struct {
         double size;
         SPoint offset;
-    } places[] = {{1, {0, 0, 0}}, {0.01, {0, 0, 0}}, {100, {0, 0, 0}}, {1, {3000, -2000, 1000}}, {10, {-9000, 4000, 2000}}};
+    } places[] = {{1, {0, 0, 0}},          {0.01, {0, 0, 0}},          {100, {0, 0, 0}},
+                  {0.03, {0, 0, 0}},       {0.3, {0, 0, 0}},           {0.05, {0.3, 0.1, 0}},
+                  {1, {3000, -2000, 1000}}, {10, {-9000, 4000, 2000}}};
     for (const auto& layout : layouts)
         for (const auto& place : places)
             for (const bool welded : {false, true}) {
