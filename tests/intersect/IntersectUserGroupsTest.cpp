@@ -660,11 +660,18 @@ public:
                                    << ", B: " << stretches[1] << "; none meets the other group)";
                 return EOutcome::Refused;
             }
+            // Each shell on its own: a group may hold one shell wholly inside
+            // the other group and another wholly outside, and nothing crosses.
             for (int g = 0; g < 2; ++g)
                 if (closed[1 - g]) {
-                    const SParts parts = PartsAgainst(faces[g].actual, meant[1 - g], 1e-3 * m_size, 1e-5 * m_size);
-                    EXPECT_FALSE(parts.inside && parts.outside)
-                        << (g == 0 ? "A" : "B") << " crosses the other but was left as it was";
+                    std::map<int, std::vector<CFace>> shells;
+                    for (size_t i = 0; i < faces[g].actual.size(); ++i)
+                        shells[faces[g].shell[i]].push_back(faces[g].actual[i]);
+                    for (const auto& [shell, shellFaces] : shells) {
+                        const SParts parts = PartsAgainst(shellFaces, meant[1 - g], 1e-3 * m_size, 1e-5 * m_size);
+                        EXPECT_FALSE(parts.inside && parts.outside)
+                            << (g == 0 ? "A" : "B") << " crosses the other but was left as it was (shell " << shell << ")";
+                    }
                 }
             return EOutcome::Untouched;
         }
