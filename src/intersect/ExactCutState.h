@@ -197,12 +197,16 @@ struct CExactCut::SState {
     std::vector<SPart> parts;
     std::vector<std::array<int, 3>> partTriangles;  // points before rounding
     std::vector<std::array<int, 3>> cutEdges;  // final points, and the cut triangle the edge runs in
+    std::vector<std::array<int, 3>> imprintEdges;  // the same, of edges along imprints only
     std::vector<std::pair<CVertex*, CVector3>> newPositions;
     std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
     std::vector<const CTriangle*> made;  // the pieces written
     std::vector<size_t> madeFrom;        // the piece each was made from
     SJoinedCorners joined;
     CTurnedShells* turned = nullptr;  // the groups' turned shells, null for none
+    // Faces of a group lying in one plane are cut along each other's
+    // outlines wherever they lie (SetImprintWholeGroups).
+    bool imprintWholeGroups = false;
     // The working state of one cut of ComputeOnce (defined below).
     struct SCutWork;
     // The corner each corner of the cut is written as in the model (defined
@@ -1178,6 +1182,36 @@ struct CExactCut::SState {
             }
         }
     }
+    // Every two triangles of a selected group lying in one plane, whose
+    // boxes meet, share their points and are cut along each other's edges
+    // that pass through their insides (SharePoints), wherever they lie: the
+    // faces of shells overlapping with sides in one plane, also those the
+    // other group does not meet (inside it, their pieces sort only when cut
+    // along the other's outline). The group against itself through the pair
+    // search, as CrossesItself asks it.
+    void ShareFacesInOnePlane(const CSelectedByGroup& selected) {
+        for (const SSelectedTriangles& group : selected) {
+            if (group.triangles.size() < 2) continue;
+            const CSelectedByGroup twice = {group, group};
+            std::vector<std::pair<int, int>> pairs;
+            ForEachCandidatePairAt(twice, [&](size_t, int i, size_t, int j) {
+                if (i >= j) return;
+                const int i1 = TriangleId(group.triangles[static_cast<size_t>(i)]);
+                const int i2 = TriangleId(group.triangles[static_cast<size_t>(j)]);
+                const STriangle& x = triangles[static_cast<size_t>(i1)];
+                const STriangle& y = triangles[static_cast<size_t>(i2)];
+                if (x.sign == 0 || y.sign == 0) return;
+                for (int k = 0; k < 3; ++k)
+                    if (Orient3D(G(x.v[0]), G(x.v[1]), G(x.v[2]), G(y.v[k])) != 0) return;
+                pairs.emplace_back(i1, i2);
+            });
+            for (const auto& [i1, i2] : pairs) {
+                SharePoints(i1, i2);
+                SharePoints(i2, i1);
+            }
+        }
+    }
+
     // Edges of one group lying in a triangle of the other (triangles of the
     // group resting on it along an edge) cut it along themselves. The points
     // of such an edge (where faces of the group lying on each other there

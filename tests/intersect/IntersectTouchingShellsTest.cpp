@@ -231,8 +231,12 @@ TEST_F(IntersectTouchingShellsTest, TurnedBoxesSideBySide) {
 // Boxes of one group overlapping with sides in one plane, facing the same
 // way, welded or not, and a bar through that plane where both sides lie: the
 // group's volume is bounded there once, so one of the two sides' pieces goes
-// inside with the bar's, and both sets close. Never refused as pieces that
-// would not sort.
+// inside with the bar's, and both sets close. Also where those sides lie
+// inside the other shape and it does not meet them (they are cut along each
+// other's outlines all the same), and where a crossing lies a hair from a
+// corner or an edge, leaving a sliver whose float corners and probes tell
+// nothing of where it lies (it goes with the piece of its triangle beside
+// it). Never refused as pieces that would not sort.
 TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
     const struct {
         const char* name;
@@ -248,6 +252,18 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
         {"one box twice, its cells apart, a bar through",
          {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}},
          {{0.25, 0.375, -0.5}, {0.625, 0.75, 1.5}, {1, 1, 1}}},
+        {"sharing the bottom and three sides, the bottoms inside a slab that cuts the walls",
+         {{{-0.5, 0, 0}, {0.5, 1, 3}, {1, 1, 3}}, {{-0.5, 0, 0}, {1, 1, 2}, {1, 1, 1}}},
+         {{-1.5, -1, -1}, {2, 2, 0.5}, {1, 1, 1}}},
+        {"sharing a side and the bottom, the side inside a box that cuts the tops",
+         {{{0, -1, -2}, {1, 0, -1.5}, {2, 2, 1}}, {{0, -0.5, -2}, {2, 1, 0}, {1, 1, 1}}},
+         {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}}},
+        {"one inside the other sharing three sides, a slab whose top in three cells is the inner one's bottom",
+         {{{-1.5, -1, -1}, {0.5, 1, 2}, {1, 1, 1}}, {{-1.5, -0.5, -0.5}, {0.5, 1, 1.5}, {1, 1, 1}}},
+         {{-2.5, -2, -2}, {1.5, 2, -0.5}, {3, 1, 1}}},
+        {"crossing with a side in one plane, a bar in three cells along the line where a wall crosses a top",
+         {{{-0.5, -1, -0.5}, {1, 0.5, 0.5}, {3, 3, 2}}, {{0, 0, 0}, {1, 1, 2}, {1, 1, 1}}},
+         {{-1.5, 0.25, 0.25}, {2, 0.75, 0.75}, {3, 1, 1}}},
     };
     const struct {
         double size;
