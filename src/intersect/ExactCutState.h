@@ -204,8 +204,8 @@ struct CExactCut::SState {
     std::vector<size_t> madeFrom;        // the piece each was made from
     SJoinedCorners joined;
     CTurnedShells* turned = nullptr;  // the groups' turned shells, null for none
-    // Faces of a group lying in one plane are cut along each other's
-    // outlines wherever they lie (SetImprintWholeGroups).
+    // Faces of a group's shells are cut along the edges of other shells of
+    // the group lying on them wherever they lie (SetImprintWholeGroups).
     bool imprintWholeGroups = false;
     // The working state of one cut of ComputeOnce (defined below).
     struct SCutWork;
@@ -1056,12 +1056,24 @@ struct CExactCut::SState {
     // points each found on it (and on its edges) lie in the other too, which
     // takes them as points of its own: the pieces of both then meet at the
     // same vertices along the cut, and the inside and outside close there.
-    // Only the triangles met are asked, grouped by their exact plane.
-    void SharePointsOfTouchingFaces() {
+    // Only the triangles met are asked, grouped by their exact plane; every
+    // triangle of the selected groups where imprintWholeGroups (whole): the
+    // faces of shells lying on each other or crossing inside the other
+    // group, where it does not meet them, are cut along each other there too.
+    void SharePointsOfTouchingFaces(const CSelectedByGroup* whole = nullptr) {
         std::map<std::pair<const CGroup*, std::string>, std::vector<int>> byPlane;
-        const size_t met = noted.size();
+        std::vector<int> asked(noted.begin(), noted.end());
+        if (whole != nullptr) {
+            std::unordered_set<int> known(asked.begin(), asked.end());
+            for (const SSelectedTriangles& group : *whole)
+                for (CTriangle* t : group.triangles) {
+                    const int ti = TriangleId(t);
+                    if (known.insert(ti).second) asked.push_back(ti);
+                }
+        }
+        const size_t met = asked.size();
         for (size_t at = 0; at < met; ++at) {
-            const int ti = noted[at];
+            const int ti = asked[at];
             const STriangle& t = triangles[static_cast<size_t>(ti)];
             if (t.sign == 0) continue;
             mpz_class n[4];
@@ -1107,7 +1119,7 @@ struct CExactCut::SState {
         // are cut along it too.
         std::map<const CGroup*, std::vector<int>> byGroup;
         for (size_t at = 0; at < met; ++at) {
-            const int ti = noted[at];
+            const int ti = asked[at];
             if (triangles[static_cast<size_t>(ti)].sign != 0) byGroup[triangles[static_cast<size_t>(ti)].triangle->group].push_back(ti);
         }
         auto boxesMeet = [&](int a, int b) {
@@ -1182,36 +1194,6 @@ struct CExactCut::SState {
             }
         }
     }
-    // Every two triangles of a selected group lying in one plane, whose
-    // boxes meet, share their points and are cut along each other's edges
-    // that pass through their insides (SharePoints), wherever they lie: the
-    // faces of shells overlapping with sides in one plane, also those the
-    // other group does not meet (inside it, their pieces sort only when cut
-    // along the other's outline). The group against itself through the pair
-    // search, as CrossesItself asks it.
-    void ShareFacesInOnePlane(const CSelectedByGroup& selected) {
-        for (const SSelectedTriangles& group : selected) {
-            if (group.triangles.size() < 2) continue;
-            const CSelectedByGroup twice = {group, group};
-            std::vector<std::pair<int, int>> pairs;
-            ForEachCandidatePairAt(twice, [&](size_t, int i, size_t, int j) {
-                if (i >= j) return;
-                const int i1 = TriangleId(group.triangles[static_cast<size_t>(i)]);
-                const int i2 = TriangleId(group.triangles[static_cast<size_t>(j)]);
-                const STriangle& x = triangles[static_cast<size_t>(i1)];
-                const STriangle& y = triangles[static_cast<size_t>(i2)];
-                if (x.sign == 0 || y.sign == 0) return;
-                for (int k = 0; k < 3; ++k)
-                    if (Orient3D(G(x.v[0]), G(x.v[1]), G(x.v[2]), G(y.v[k])) != 0) return;
-                pairs.emplace_back(i1, i2);
-            });
-            for (const auto& [i1, i2] : pairs) {
-                SharePoints(i1, i2);
-                SharePoints(i2, i1);
-            }
-        }
-    }
-
     // Edges of one group lying in a triangle of the other (triangles of the
     // group resting on it along an edge) cut it along themselves. The points
     // of such an edge (where faces of the group lying on each other there

@@ -823,8 +823,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
     SState& s = *m;
     s.frame = &frame;
     s.TestCandidatePairs(selected);
-    s.SharePointsOfTouchingFaces();
-    if (s.imprintWholeGroups) s.ShareFacesInOnePlane(selected);
+    s.SharePointsOfTouchingFaces(s.imprintWholeGroups ? &selected : nullptr);
     s.SharePointsOfTouchingEdges();
     s.ListCutTriangles();
     if (s.cut.empty()) return ECutOutcome::Untouched;

@@ -129,8 +129,9 @@ void CZelkDoc::OnEditIntersect() {
     }
     // For a cut that turns out not to close: the counter as it was.
     const int countBefore = g_nIntersectCount;
-    // The cut, and once more with every group's faces lying in one plane
-    // cut along each other's outlines when the first would not sort.
+    // The cut, and once more with the faces of every group's shells cut
+    // along the edges of its other shells lying on them when the first
+    // would not sort.
     bool wholeGroups = false;
     for (;;) {
         if (wholeGroups) corners = MeasureTakingPartCorners(*this);
@@ -230,12 +231,13 @@ void CZelkDoc::OnEditIntersect() {
             const char* message = SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage
                                   : exact.CutAgain()                ? kTooCloseMessage
                                                                     : kWouldNotCloseMessage;
-            // Faces of a group lying on each other in one plane, inside the
-            // other group where it does not meet them, were left uncut along
-            // each other's outlines: the whole cut is made again with them cut
-            // so. (Not where a shell is turned: shells turned inside out and
-            // overlapping others are not sorted by where their faces lie on
-            // each other yet.)
+            // Faces of a group's shells inside the other group, where it does
+            // not meet them, were left uncut along the edges of other shells
+            // of the group lying on them (sides in one plane, an edge of one
+            // on a face of another): the whole cut is made again with them
+            // cut so. (Not where a shell is turned: shells turned inside out
+            // and overlapping others are not sorted by where their faces lie
+            // on each other yet.)
             if (message == kWouldNotCloseMessage && !wholeGroups && turned.Empty()) {
                 wholeGroups = true;
                 continue;

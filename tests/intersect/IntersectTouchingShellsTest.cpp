@@ -233,7 +233,8 @@ TEST_F(IntersectTouchingShellsTest, TurnedBoxesSideBySide) {
 // group's volume is bounded there once, so one of the two sides' pieces goes
 // inside with the bar's, and both sets close. Also where those sides lie
 // inside the other shape and it does not meet them (they are cut along each
-// other's outlines all the same), and where a crossing lies a hair from a
+// other's outlines, and along edges of one lying on a face of the other, all
+// the same), and where a crossing lies a hair from a
 // corner or an edge, leaving a sliver whose float corners and probes tell
 // nothing of where it lies (it goes with the piece of its triangle beside
 // it). Never refused as pieces that would not sort.
@@ -261,6 +262,9 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
         {"one inside the other sharing three sides, a slab whose top in three cells is the inner one's bottom",
          {{{-1.5, -1, -1}, {0.5, 1, 2}, {1, 1, 1}}, {{-1.5, -0.5, -0.5}, {0.5, 1, 1.5}, {1, 1, 1}}},
          {{-2.5, -2, -2}, {1.5, 2, -0.5}, {3, 1, 1}}},
+        {"crossing with a side in one plane, an edge of one's top on the other's side, a box holding the rest of that side",
+         {{{-1, -1.5, -1}, {0, 0, 0.5}, {2, 3, 3}}, {{-0.5, -1.5, 0}, {0.5, -0.5, 1.5}, {2, 2, 1}}},
+         {{-2, -0.8, -2}, {2, 2, 0.7}, {1, 1, 1}}},
         {"crossing with a side in one plane, a bar in three cells along the line where a wall crosses a top",
          {{{-0.5, -1, -0.5}, {1, 0.5, 0.5}, {3, 3, 2}}, {{0, 0, 0}, {1, 1, 2}, {1, 1, 1}}},
          {{-1.5, 0.25, 0.25}, {2, 0.75, 0.75}, {3, 1, 1}}},
