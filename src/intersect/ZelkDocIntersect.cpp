@@ -235,10 +235,12 @@ void CZelkDoc::OnEditIntersect() {
             // not meet them, were left uncut along the edges of other shells
             // of the group lying on them (sides in one plane, an edge of one
             // on a face of another): the whole cut is made again with them
-            // cut so. (Not where a shell is turned: shells turned inside out
-            // and overlapping others are not sorted by where their faces lie
-            // on each other yet.)
-            if (message == kWouldNotCloseMessage && !wholeGroups && turned.Empty()) {
+            // cut so. So also where the group crosses itself away from the
+            // other group (shells overlapping), which sorts as any other
+            // where the sets close. (Not where a shell is turned: shells
+            // turned inside out and overlapping others are not sorted by
+            // where their faces lie on each other yet.)
+            if (message != kTooCloseMessage && !wholeGroups && turned.Empty()) {
                 wholeGroups = true;
                 continue;
             }

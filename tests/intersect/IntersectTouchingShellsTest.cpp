@@ -237,7 +237,8 @@ TEST_F(IntersectTouchingShellsTest, TurnedBoxesSideBySide) {
 // the same), and where a crossing lies a hair from a
 // corner or an edge, leaving a sliver whose float corners and probes tell
 // nothing of where it lies (it goes with the piece of its triangle beside
-// it). Never refused as pieces that would not sort.
+// it). Never refused as pieces that would not sort, nor as a group crossing
+// itself where the crossing lies away from the other shape.
 TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
     const struct {
         const char* name;
@@ -256,6 +257,12 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
         {"sharing the bottom and three sides, the bottoms inside a slab that cuts the walls",
          {{{-0.5, 0, 0}, {0.5, 1, 3}, {1, 1, 3}}, {{-0.5, 0, 0}, {1, 1, 2}, {1, 1, 1}}},
          {{-1.5, -1, -1}, {2, 2, 0.5}, {1, 1, 1}}},
+        {"sharing the bottom and three sides, crossing above a slab that cuts the walls, one cell each",
+         {{{-0.5, 0, 0}, {0.5, 1, 3}, {1, 1, 1}}, {{-0.5, 0, 0}, {1, 1, 2}, {1, 1, 1}}},
+         {{-1.5, -1, -1}, {2, 2, 0.5}, {1, 1, 1}}},
+        {"sharing a side and the bottom, crossing beside a box that holds the side, one cell each",
+         {{{0, -1, -2}, {1, 0, -1.5}, {1, 1, 1}}, {{0, -0.5, -2}, {2, 1, 0}, {1, 1, 1}}},
+         {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}}},
         {"sharing a side and the bottom, the side inside a box that cuts the tops",
          {{{0, -1, -2}, {1, 0, -1.5}, {2, 2, 1}}, {{0, -0.5, -2}, {2, 1, 0}, {1, 1, 1}}},
          {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}}},
