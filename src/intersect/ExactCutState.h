@@ -1064,12 +1064,27 @@ struct CExactCut::SState {
         std::map<std::pair<const CGroup*, std::string>, std::vector<int>> byPlane;
         std::vector<int> asked(noted.begin(), noted.end());
         if (whole != nullptr) {
+            // Only a group's triangles within the bounds of another group can
+            // lie inside it.
+            std::vector<SBox> bounds(whole->size());
+            for (size_t g = 0; g < whole->size(); ++g) {
+                const std::vector<SBox>& boxes = (*whole)[g].boxes;
+                if (boxes.empty()) continue;
+                bounds[g] = boxes.front();
+                for (const SBox& box : boxes) GrowBounds(bounds[g], box);
+            }
             std::unordered_set<int> known(asked.begin(), asked.end());
-            for (const SSelectedTriangles& group : *whole)
-                for (CTriangle* t : group.triangles) {
-                    const int ti = TriangleId(t);
+            for (size_t g = 0; g < whole->size(); ++g) {
+                const SSelectedTriangles& group = (*whole)[g];
+                for (size_t i = 0; i < group.triangles.size() && i < group.boxes.size(); ++i) {
+                    bool within = false;
+                    for (size_t o = 0; o < whole->size() && !within; ++o)
+                        within = o != g && !(*whole)[o].boxes.empty() && BoxesOverlap(group.boxes[i], bounds[o]);
+                    if (!within) continue;
+                    const int ti = TriangleId(group.triangles[i]);
                     if (known.insert(ti).second) asked.push_back(ti);
                 }
+            }
         }
         const size_t met = asked.size();
         for (size_t at = 0; at < met; ++at) {
