@@ -1181,15 +1181,18 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 namespace {
 
 // Whether the triangle is a sliver: its width across its longest edge is
-// below two millionths of that edge. Its corners were rounded to floats from a
+// below two millionths of that edge, or below a few of the model's float
+// steps (floatStep, in the frame). Its corners were rounded to floats from a
 // shape that thin (a crossing a hair from a corner or an edge), so the side
 // its float corners face, and the points of it probes start from (on its
-// edges as far as the floats tell), say nothing of where it lies.
-bool IsSliver(const CTriangle* t) {
+// edges as far as the floats tell, or nearer than the probes' offset), say
+// nothing of where it lies.
+bool IsSliver(const CTriangle* t, double floatStep) {
+    constexpr double kStepsWide = 16;
     const CVector3 a = t->CornerPosition(0), b = t->CornerPosition(1), c = t->CornerPosition(2);
-    const float longest = std::max({(b - a).Dot(b - a), (c - b).Dot(c - b), (a - c).Dot(a - c)});
-    const float area2 = (b - a).Cross(c - a).Length();
-    return longest > 0 && area2 < 2e-6f * longest;
+    const double longest = std::max({(b - a).Dot(b - a), (c - b).Dot(c - b), (a - c).Dot(a - c)});
+    const double area2 = (b - a).Cross(c - a).Length();
+    return longest > 0 && (area2 < 2e-6 * longest || area2 < kStepsWide * floatStep * std::sqrt(longest));
 }
 
 // A sliver piece lies where its neighbour across an edge that is not part
@@ -1200,10 +1203,10 @@ bool IsSliver(const CTriangle* t) {
 // vertices) that is no sliver itself, using the edge the other way.
 // decided: the pieces of own in order, each with whether it goes inside.
 void FollowNeighboursOfSlivers(std::vector<std::pair<CTriangle*, bool>>& decided, const CCutEdges& cutEdges,
-                               const CSourceOf& sourceOf) {
+                               const CSourceOf& sourceOf, double floatStep) {
     std::vector<size_t> slivers;
     for (size_t i = 0; i < decided.size(); ++i)
-        if (IsSliver(decided[i].first)) slivers.push_back(i);
+        if (IsSliver(decided[i].first, floatStep)) slivers.push_back(i);
     if (slivers.empty()) return;
     std::unordered_map<const CTriangle*, bool> known;
     for (const auto& [t, in] : decided) known.emplace(t, in);
@@ -1218,7 +1221,7 @@ void FollowNeighboursOfSlivers(std::vector<std::pair<CTriangle*, bool>>& decided
             const CVertex* v = t->vertices[(k + 1) % 3];
             if (cutEdges.Contains(u, v) || cutEdges.Imprinted(u, v)) continue;
             for (const CTriangle* w : v->triangles) {
-                if (w == t || known.count(w) == 0 || IsSliver(w) || sourceOf(w) != source) continue;
+                if (w == t || known.count(w) == 0 || IsSliver(w, floatStep) || sourceOf(w) != source) continue;
                 // From v to u in w.
                 bool back = false;
                 for (int j = 0; j < 3; ++j) back = back || (w->vertices[j] == v && w->vertices[(j + 1) % 3] == u);
@@ -1325,7 +1328,7 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 const bool listed = next < regions.Size() && regions.At(next) == t;
                 decided.emplace_back(t, listed ? inside[next++] != 0 : onSurfaceInside(t, e, f));
             }
-            if (sourceOf != nullptr) FollowNeighboursOfSlivers(decided, cutEdges, *sourceOf);
+            if (sourceOf != nullptr) FollowNeighboursOfSlivers(decided, cutEdges, *sourceOf, floatStep);
             for (const auto& [t, in] : decided)
                 if (in) moves.Add(t, table[f].inside);
         }
