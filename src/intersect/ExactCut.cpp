@@ -14,6 +14,7 @@ bool CExactCut::CutAgain() const { return m->Snapping(); }
 const std::vector<const CTriangle*>& CExactCut::MadeTriangles() const { return m->made; }
 const SJoinedCorners& CExactCut::Joined() const { return m->joined; }
 void CExactCut::SetTurnedShells(CTurnedShells* turned) { m->turned = turned; }
+void CExactCut::SetImprintWholeGroups(bool whole) { m->imprintWholeGroups = whole; }
 
 ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingFrame& frame, SIntersectRun& run) {
     ECutOutcome outcome = ComputeOnce(selected, frame, run);
@@ -31,6 +32,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         auto snappedEnds = m->snappedEnds;
         auto joinedNear = m->joinedNear;
         CTurnedShells* turned = m->turned;
+        const bool imprintWholeGroups = m->imprintWholeGroups;
         const size_t before = snapped.size() + snappedToEnd.size() + snappedPairs.size() + snappedCorners.size() +
                               snappedEnds.size() + joinedNear.size();
         if (outcome == ECutOutcome::Unsound) {
@@ -53,6 +55,7 @@ ECutOutcome CExactCut::Compute(const CSelectedByGroup& selected, const CWorkingF
         m->snappedEnds = std::move(snappedEnds);
         m->joinedNear = std::move(joinedNear);
         m->turned = turned;
+        m->imprintWholeGroups = imprintWholeGroups;
         run.cutTriangles.Clear();
         outcome = ComputeOnce(selected, frame, run);
     }
@@ -300,6 +303,7 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
         const CVertex* v = vertexOf(b, t);
         cutEdges.Insert(u, v);
     }
+    for (const auto& [a, b, t] : s.imprintEdges) cutEdges.InsertImprint(vertexOf(a, t), vertexOf(b, t));
     // Triangles not cut that lie on a triangle of the other group.
     for (const SState::STriangle& t : s.triangles) {
         if (t.listed || t.partners.empty() || t.sign == 0) continue;

@@ -44,6 +44,15 @@ public:
     // the facings and sides the cut decides take a turned triangle's back
     // for its front, and Write adds the pieces it cuts from them. Null: none.
     void SetTurnedShells(CTurnedShells* turned);
+    // Whether the faces of a group's shells are cut along the edges of other
+    // shells of the group that lie on them (shells overlapping with sides in
+    // one plane, or an edge of one on a face of the other) wherever they
+    // lie, not only where the other group meets them: such a face bounds its
+    // group's volume on one side of the edge and not on the other, and its
+    // part inside the other group, uncut there, sorts only when cut so. Asks
+    // every triangle of the groups (slower): for a cut made again when the
+    // first would not sort.
+    void SetImprintWholeGroups(bool whole);
 
     // Cuts the selected triangles (taken into the frame, with their boxes)
     // exactly and rounds the result; changes nothing in the model. The

@@ -197,12 +197,16 @@ struct CExactCut::SState {
     std::vector<SPart> parts;
     std::vector<std::array<int, 3>> partTriangles;  // points before rounding
     std::vector<std::array<int, 3>> cutEdges;  // final points, and the cut triangle the edge runs in
+    std::vector<std::array<int, 3>> imprintEdges;  // the same, of edges along imprints only
     std::vector<std::pair<CVertex*, CVector3>> newPositions;
     std::vector<CVertex*> standing;  // model vertices standing for a corner of the other group
     std::vector<const CTriangle*> made;  // the pieces written
     std::vector<size_t> madeFrom;        // the piece each was made from
     SJoinedCorners joined;
     CTurnedShells* turned = nullptr;  // the groups' turned shells, null for none
+    // Faces of a group's shells are cut along the edges of other shells of
+    // the group lying on them wherever they lie (SetImprintWholeGroups).
+    bool imprintWholeGroups = false;
     // The working state of one cut of ComputeOnce (defined below).
     struct SCutWork;
     // The corner each corner of the cut is written as in the model (defined
@@ -1052,12 +1056,39 @@ struct CExactCut::SState {
     // points each found on it (and on its edges) lie in the other too, which
     // takes them as points of its own: the pieces of both then meet at the
     // same vertices along the cut, and the inside and outside close there.
-    // Only the triangles met are asked, grouped by their exact plane.
-    void SharePointsOfTouchingFaces() {
+    // Only the triangles met are asked, grouped by their exact plane; every
+    // triangle of the selected groups where imprintWholeGroups (whole): the
+    // faces of shells lying on each other or crossing inside the other
+    // group, where it does not meet them, are cut along each other there too.
+    void SharePointsOfTouchingFaces(const CSelectedByGroup* whole = nullptr) {
         std::map<std::pair<const CGroup*, std::string>, std::vector<int>> byPlane;
-        const size_t met = noted.size();
+        std::vector<int> asked(noted.begin(), noted.end());
+        if (whole != nullptr) {
+            // Only a group's triangles within the bounds of another group can
+            // lie inside it.
+            std::vector<SBox> bounds(whole->size());
+            for (size_t g = 0; g < whole->size(); ++g) {
+                const std::vector<SBox>& boxes = (*whole)[g].boxes;
+                if (boxes.empty()) continue;
+                bounds[g] = boxes.front();
+                for (const SBox& box : boxes) GrowBounds(bounds[g], box);
+            }
+            std::unordered_set<int> known(asked.begin(), asked.end());
+            for (size_t g = 0; g < whole->size(); ++g) {
+                const SSelectedTriangles& group = (*whole)[g];
+                for (size_t i = 0; i < group.triangles.size() && i < group.boxes.size(); ++i) {
+                    bool within = false;
+                    for (size_t o = 0; o < whole->size() && !within; ++o)
+                        within = o != g && !(*whole)[o].boxes.empty() && BoxesOverlap(group.boxes[i], bounds[o]);
+                    if (!within) continue;
+                    const int ti = TriangleId(group.triangles[i]);
+                    if (known.insert(ti).second) asked.push_back(ti);
+                }
+            }
+        }
+        const size_t met = asked.size();
         for (size_t at = 0; at < met; ++at) {
-            const int ti = noted[at];
+            const int ti = asked[at];
             const STriangle& t = triangles[static_cast<size_t>(ti)];
             if (t.sign == 0) continue;
             mpz_class n[4];
@@ -1103,7 +1134,7 @@ struct CExactCut::SState {
         // are cut along it too.
         std::map<const CGroup*, std::vector<int>> byGroup;
         for (size_t at = 0; at < met; ++at) {
-            const int ti = noted[at];
+            const int ti = asked[at];
             if (triangles[static_cast<size_t>(ti)].sign != 0) byGroup[triangles[static_cast<size_t>(ti)].triangle->group].push_back(ti);
         }
         auto boxesMeet = [&](int a, int b) {

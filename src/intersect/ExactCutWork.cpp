@@ -775,8 +775,10 @@ struct CExactCut::SState::SCutWork {
         for (const auto& e : constraintEdges) {
             const int a = FinalOf(n, e[0]), b = FinalOf(n, e[1]);
             if (a == b) continue;
-            if (OnlyImprinted(n, local.global[static_cast<size_t>(e[0])], local.global[static_cast<size_t>(e[1])]))
+            if (OnlyImprinted(n, local.global[static_cast<size_t>(e[0])], local.global[static_cast<size_t>(e[1])])) {
+                s.imprintEdges.push_back({a, b, s.cut[n]});
                 continue;
+            }
             s.cutEdges.push_back({a, b, s.cut[n]});
             const bool alongAnEdge =
                 (local.edges[static_cast<size_t>(e[0])] & local.edges[static_cast<size_t>(e[1])]) != 0 ||
@@ -821,7 +823,7 @@ ECutOutcome CExactCut::ComputeOnce(const CSelectedByGroup& selected, const CWork
     SState& s = *m;
     s.frame = &frame;
     s.TestCandidatePairs(selected);
-    s.SharePointsOfTouchingFaces();
+    s.SharePointsOfTouchingFaces(s.imprintWholeGroups ? &selected : nullptr);
     s.SharePointsOfTouchingEdges();
     s.ListCutTriangles();
     if (s.cut.empty()) return ECutOutcome::Untouched;

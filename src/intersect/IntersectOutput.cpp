@@ -1196,6 +1196,66 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
     return firstNewGroup;
 }
 
+namespace {
+
+// Whether the triangle is a sliver: its width across its longest edge is
+// below two millionths of that edge, or below a few of the model's float
+// steps (floatStep, in the frame). Its corners were rounded to floats from a
+// shape that thin (a crossing a hair from a corner or an edge), so the side
+// its float corners face, and the points of it probes start from (on its
+// edges as far as the floats tell, or nearer than the probes' offset), say
+// nothing of where it lies.
+bool IsSliver(const CTriangle* t, double floatStep) {
+    constexpr double kStepsWide = 16;
+    const CVector3 a = t->CornerPosition(0), b = t->CornerPosition(1), c = t->CornerPosition(2);
+    const double longest = std::max({(b - a).Dot(b - a), (c - b).Dot(c - b), (a - c).Dot(a - c)});
+    const double area2 = (b - a).Cross(c - a).Length();
+    return longest > 0 && (area2 < 2e-6 * longest || area2 < kStepsWide * floatStep * std::sqrt(longest));
+}
+
+// A sliver piece lies where its neighbour across an edge that is not part
+// of the cut lies (the side of the cut is the same along such an edge, and
+// so is whether it bounds its group's volume where the edge is no imprint):
+// it takes the decision of the widest such piece of its own triangle (the
+// pieces of a face of another shell lying on it may share the edge's
+// vertices) that is no sliver itself, using the edge the other way.
+// decided: the pieces of own in order, each with whether it goes inside.
+void FollowNeighboursOfSlivers(std::vector<std::pair<CTriangle*, bool>>& decided, const CCutEdges& cutEdges,
+                               const CSourceOf& sourceOf, double floatStep) {
+    std::vector<size_t> slivers;
+    for (size_t i = 0; i < decided.size(); ++i)
+        if (IsSliver(decided[i].first, floatStep)) slivers.push_back(i);
+    if (slivers.empty()) return;
+    std::unordered_map<const CTriangle*, bool> known;
+    for (const auto& [t, in] : decided) known.emplace(t, in);
+    for (const size_t i : slivers) {
+        const CTriangle* t = decided[i].first;
+        const CTriangle* source = sourceOf(t);
+        if (source == nullptr) continue;
+        const CTriangle* widest = nullptr;
+        float most = 0;
+        for (int k = 0; k < 3; ++k) {
+            const CVertex* u = t->vertices[k];
+            const CVertex* v = t->vertices[(k + 1) % 3];
+            if (cutEdges.Contains(u, v) || cutEdges.Imprinted(u, v)) continue;
+            for (const CTriangle* w : v->triangles) {
+                if (w == t || known.count(w) == 0 || IsSliver(w, floatStep) || sourceOf(w) != source) continue;
+                // From v to u in w.
+                bool back = false;
+                for (int j = 0; j < 3; ++j) back = back || (w->vertices[j] == v && w->vertices[(j + 1) % 3] == u);
+                if (!back) continue;
+                const float area = (w->CornerPosition(1) - w->CornerPosition(0))
+                                       .Cross(w->CornerPosition(2) - w->CornerPosition(0))
+                                       .Length();
+                if (area > most) most = area, widest = w;
+            }
+        }
+        if (widest != nullptr) decided[i].second = known[widest];
+    }
+}
+
+}  // namespace
+
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured, const CSides* sides, double floatStep,
@@ -1284,12 +1344,16 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
             for (size_t i = 0; i < regions.UncutCount(); ++i)
                 if (inside[i]) uncutInside[f].push_back(regions.At(i));
             // The new pieces in their order; those not in the regions lie on the other surface.
+            std::vector<std::pair<CTriangle*, bool>> decided;
             size_t next = regions.UncutCount();
             for (CTriangle* t : table[f].outside->triangles) {
                 if (CMoves::Contains(t)) continue;
                 const bool listed = next < regions.Size() && regions.At(next) == t;
-                if (listed ? inside[next++] != 0 : onSurfaceInside(t, e, f)) moves.Add(t, table[f].inside);
+                decided.emplace_back(t, listed ? inside[next++] != 0 : onSurfaceInside(t, e, f));
             }
+            if (sourceOf != nullptr) FollowNeighboursOfSlivers(decided, cutEdges, *sourceOf, floatStep);
+            for (const auto& [t, in] : decided)
+                if (in) moves.Add(t, table[f].inside);
         }
     }
     for (size_t f = 0; f < table.size(); ++f)

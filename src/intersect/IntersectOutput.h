@@ -4,13 +4,16 @@
 // receives all its new triangles, and an inside group for everything of it
 // that lies inside the other cut group's closed surface.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "intersect/CutSegments.h"
@@ -98,6 +101,13 @@ class CCutEdges {
 public:
     void Insert(const CVertex* u, const CVertex* v);
     bool Contains(const CVertex* u, const CVertex* v) const;
+    // Edges along the outline of a face of the pieces' own group lying on
+    // them (an imprint, no part of the cut): the pieces on either side of
+    // one may bound the group's volume or not.
+    void InsertImprint(const CVertex* u, const CVertex* v) { m_imprinted.emplace(std::min(u, v), std::max(u, v)); }
+    bool Imprinted(const CVertex* u, const CVertex* v) const {
+        return !m_imprinted.empty() && m_imprinted.count({std::min(u, v), std::max(u, v)}) != 0;
+    }
 
 private:
     struct SSlot {
@@ -108,6 +118,7 @@ private:
 
     std::vector<SSlot> m_slots;  // size 0 or a power of two
     size_t m_count = 0;
+    std::set<std::pair<const CVertex*, const CVertex*>> m_imprinted;  // few
 };
 
 // Moves of triangles into groups found by the sorting and made when the cut

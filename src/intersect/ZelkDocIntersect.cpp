@@ -129,125 +129,147 @@ void CZelkDoc::OnEditIntersect() {
     }
     // For a cut that turns out not to close: the counter as it was.
     const int countBefore = g_nIntersectCount;
-    CWorkingFrame frame(*this, corners);
-    SIntersectRun run;
-    frame.TakeIntoFrame(corners.selected);
-    // Shells turned inside out enclose what they would facing outward.
-    CTurnedShells turned;
-    for (size_t g = 0; g < corners.selected.size(); ++g)
-        if (!corners.selected[g].triangles.empty()) turned.AddGroup(corners.selected[g].triangles.front()->group);
-    CExactCut exact;
-    exact.SetTurnedShells(&turned);
-    const ECutOutcome outcome = exact.Compute(corners.selected, frame, run);
-    // Surfaces that do not meet, or only touch, are left as they are.
-    if (outcome == ECutOutcome::Untouched) return;
-    if (outcome == ECutOutcome::CrossesItself) {
-        // Two cuts crossing inside a triangle of one group come from two
-        // triangles of the other that meet there. Where those do not pass
-        // through each other (faces lying on each other, rounded a float
-        // step apart), the cuts cross closer than the floats keep apart.
-        const bool crossesItself = CExactCut().CrossesItself(corners.selected, frame.FloatStep());
-        Host().MessageBox(crossesItself ? kCrossesItselfMessage : kTooCloseMessage, kCaption, EMsgIcon::Warning,
-                          EMsgButtons::Ok);
-        return;
-    }
-    if (HasTooThinCutTriangle(run)) {
-        Host().MessageBox(kThinMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
-        return;
-    }
-    if (outcome == ECutOutcome::Unsound) {
-        // Where a group crosses itself, the cuts of its crossing triangles
-        // through the other group meet at points the rounding cannot keep in
-        // order: that is the cause, not a thin part.
-        const bool crossesItself = CExactCut().CrossesItself(corners.selected, frame.FloatStep());
-        Host().MessageBox(crossesItself ? kCrossesItselfMessage : kTooCloseMessage, kCaption, EMsgIcon::Warning,
-                          EMsgButtons::Ok);
-        return;
-    }
-    CSmoothingGroup* fallback = AssignFallbackSmoothingGroup(*this);
-    COutputTable outputs;
-    const int firstNewGroup = CreateOutputGroups(*this, run.cutTriangles, outputs);
-    CFacings facings;
-    CCutEdges cutEdges;
-    const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
-    const CSides sides = [&exact](const CTriangle* t, const CBoundsVolume& bounds) { return exact.SideOf(t, bounds); };
-    std::unordered_set<const CTriangle*> cut;
-    for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
-    const CSourceOf sourceOf = [&exact](const CTriangle* t) { return exact.SourceOf(t); };
-    CPendingMoves moves =
-        SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep(), &turned, &sourceOf);
-    // The model as it was, the counter too.
-    auto takeBack = [&] {
-        TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Joined(), fallback);
-        g_nIntersectCount = countBefore;
+    // The cut, and once more with the faces of every group's shells cut
+    // along the edges of its other shells lying on them when the first
+    // would not sort.
+    bool wholeGroups = false;
+    for (;;) {
+        if (wholeGroups) corners = MeasureTakingPartCorners(*this);
+        CWorkingFrame frame(*this, corners);
+        SIntersectRun run;
+        frame.TakeIntoFrame(corners.selected);
+        // Shells turned inside out enclose what they would facing outward.
+        CTurnedShells turned;
+        for (size_t g = 0; g < corners.selected.size(); ++g)
+            if (!corners.selected[g].triangles.empty()) turned.AddGroup(corners.selected[g].triangles.front()->group);
+        CExactCut exact;
+        exact.SetTurnedShells(&turned);
+        exact.SetImprintWholeGroups(wholeGroups);
+        const ECutOutcome outcome = exact.Compute(corners.selected, frame, run);
+        // Surfaces that do not meet, or only touch, are left as they are.
+        if (outcome == ECutOutcome::Untouched) return;
+        if (outcome == ECutOutcome::CrossesItself) {
+            // Two cuts crossing inside a triangle of one group come from two
+            // triangles of the other that meet there. Where those do not pass
+            // through each other (faces lying on each other, rounded a float
+            // step apart), the cuts cross closer than the floats keep apart.
+            const bool crossesItself = CExactCut().CrossesItself(corners.selected, frame.FloatStep());
+            Host().MessageBox(crossesItself ? kCrossesItselfMessage : kTooCloseMessage, kCaption, EMsgIcon::Warning,
+                              EMsgButtons::Ok);
+            return;
+        }
+        if (HasTooThinCutTriangle(run)) {
+            Host().MessageBox(kThinMessage, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
+            return;
+        }
+        if (outcome == ECutOutcome::Unsound) {
+            // Where a group crosses itself, the cuts of its crossing triangles
+            // through the other group meet at points the rounding cannot keep in
+            // order: that is the cause, not a thin part.
+            const bool crossesItself = CExactCut().CrossesItself(corners.selected, frame.FloatStep());
+            Host().MessageBox(crossesItself ? kCrossesItselfMessage : kTooCloseMessage, kCaption, EMsgIcon::Warning,
+                              EMsgButtons::Ok);
+            return;
+        }
+        CSmoothingGroup* fallback = AssignFallbackSmoothingGroup(*this);
+        COutputTable outputs;
+        const int firstNewGroup = CreateOutputGroups(*this, run.cutTriangles, outputs);
+        CFacings facings;
+        CCutEdges cutEdges;
+        const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
+        const CSides sides = [&exact](const CTriangle* t, const CBoundsVolume& bounds) { return exact.SideOf(t, bounds); };
+        std::unordered_set<const CTriangle*> cut;
+        for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
+        const CSourceOf sourceOf = [&exact](const CTriangle* t) { return exact.SourceOf(t); };
+        CPendingMoves moves =
+            SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides, frame.FloatStep(), &turned, &sourceOf);
+        // The model as it was, the counter too.
+        auto takeBack = [&] {
+            TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Joined(), fallback);
+            g_nIntersectCount = countBefore;
+            frame.Restore();
+            Host().RedrawViews();
+            Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
+        };
+        // Before anything is deleted or moved: would what lies inside and what
+        // lies outside each close? (Only closed inputs can tell.) If not, the cut
+        // is taken back and refused.
+        std::vector<const CTriangle*> pieces = exact.MadeTriangles();
+        for (const auto& [t, facing] : facings)
+            if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
+        bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
+        if (!willClose && !moves.empty() && !CExactCut().CrossesItself(corners.selected, frame.FloatStep())) {
+            // A triangle lying partly on a face of another shell of its group
+            // (touching there) and partly not bounds the group's volume only in
+            // part: sorted again with such walls inside, where they close. (Any
+            // group's pieces close so, as surfaces: not where the group crosses
+            // itself, whose pieces lie on both sides of its own surface.)
+            for (auto& [t, target] : moves) t->tag = 0;
+            moves = SortCutPieces(outputs, facings, cut, cutEdges, nullptr, &sides, frame.FloatStep(), &turned, &sourceOf,
+                                  true);
+            willClose = SetsWillClose(outputs, cut, pieces, &turned);
+        }
+        // Whether what would go inside is only pieces of the cut that lie on the
+        // other surface as far as the floats tell (faces lying on each other a
+        // float step apart), or nothing.
+        const bool onlyOnSurface = std::all_of(moves.begin(), moves.end(), [&](const auto& move) {
+            return exact.LiesOnOtherSurface(move.first);
+        });
+        const bool closedInputs = (!willClose || onlyOnSurface) && InputsWereClosed(outputs);
+        // Closed groups that only touch (one resting on the other, on a face or
+        // an edge, or lying on each other a float step apart) are cut along the
+        // touch, yet nothing of either lies strictly inside the other: they are
+        // left exactly as they were.
+        if (onlyOnSurface && closedInputs) {
+            takeBack();
+            return;
+        }
+        if (!willClose && closedInputs) {
+            takeBack();
+            // A cut made again with crossings taken onto edges found them closer
+            // together than the floats keep apart: that is why it would not close.
+            const char* message = SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage
+                                  : exact.CutAgain()                ? kTooCloseMessage
+                                                                    : kWouldNotCloseMessage;
+            // Faces of a group's shells inside the other group, where it does
+            // not meet them, were left uncut along the edges of other shells
+            // of the group lying on them (sides in one plane, an edge of one
+            // on a face of another): the whole cut is made again with them
+            // cut so. So also where the group crosses itself away from the
+            // other group (shells overlapping), which sorts as any other
+            // where the sets close. (Not where a shell is turned: shells
+            // turned inside out and overlapping others are not sorted by
+            // where their faces lie on each other yet.)
+            if (message != kTooCloseMessage && !wholeGroups && turned.Empty()) {
+                wholeGroups = true;
+                continue;
+            }
+            Host().MessageBox(message, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
+            return;
+        }
+        SelectNone();
+        std::vector<CTriangle*> joined;
+        for (const auto& [t, corners] : exact.Joined().triangles) joined.push_back(t);
+        TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs, moves, joined);
         frame.Restore();
+        // Rounded once, from the exact points, into the model's units.
+        for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
+        // Only now: the frame puts the model's vertices back by their place in the list.
+        for (CVertex* v : unused) RemoveVertex(v, true);
+        SSplitLayout split;
+        if (fallback != nullptr)
+            fallback->AutoSplit(
+                kFallbackSplitAngle,
+                [this](const std::string& name) { return workingState->smoothingGroups[CreateSmoothingGroup(name)]; },
+                &split);
+        // Once every position is the float it is written as, and each vertex
+        // lists its triangles as a reopened model does: the normals a reopen computes.
+        ListTrianglesInModelOrder(*this, outputs, exact.StandingCorners());
+        CalculateNormalsAfterCut(*this, corners.faceNormalsCurrent, corners.selected, exact.StandingCorners(), split);
+        DeleteEmptyGroups();
+        RebuildSelection();
         Host().RedrawViews();
-        Host().RefreshPanels(PANEL_GROUPS | PANEL_SMOOTHING_GROUPS);
-    };
-    // Before anything is deleted or moved: would what lies inside and what
-    // lies outside each close? (Only closed inputs can tell.) If not, the cut
-    // is taken back and refused.
-    std::vector<const CTriangle*> pieces = exact.MadeTriangles();
-    for (const auto& [t, facing] : facings)
-        if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
-    bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
-    if (!willClose && !moves.empty() && !CExactCut().CrossesItself(corners.selected, frame.FloatStep())) {
-        // A triangle lying partly on a face of another shell of its group
-        // (touching there) and partly not bounds the group's volume only in
-        // part: sorted again with such walls inside, where they close. (Any
-        // group's pieces close so, as surfaces: not where the group crosses
-        // itself, whose pieces lie on both sides of its own surface.)
-        for (auto& [t, target] : moves) t->tag = 0;
-        moves = SortCutPieces(outputs, facings, cut, cutEdges, nullptr, &sides, frame.FloatStep(), &turned, &sourceOf,
-                              true);
-        willClose = SetsWillClose(outputs, cut, pieces, &turned);
-    }
-    // Whether what would go inside is only pieces of the cut that lie on the
-    // other surface as far as the floats tell (faces lying on each other a
-    // float step apart), or nothing.
-    const bool onlyOnSurface = std::all_of(moves.begin(), moves.end(), [&](const auto& move) {
-        return exact.LiesOnOtherSurface(move.first);
-    });
-    const bool closedInputs = (!willClose || onlyOnSurface) && InputsWereClosed(outputs);
-    // Closed groups that only touch (one resting on the other, on a face or
-    // an edge, or lying on each other a float step apart) are cut along the
-    // touch, yet nothing of either lies strictly inside the other: they are
-    // left exactly as they were.
-    if (onlyOnSurface && closedInputs) {
-        takeBack();
+        SaveState("Intersection");
         return;
     }
-    if (!willClose && closedInputs) {
-        takeBack();
-        // A cut made again with crossings taken onto edges found them closer
-        // together than the floats keep apart: that is why it would not close.
-        const char* message = SelectedGroupCrossesItself(*this) ? kCrossesItselfMessage
-                              : exact.CutAgain()                ? kTooCloseMessage
-                                                                : kWouldNotCloseMessage;
-        Host().MessageBox(message, kCaption, EMsgIcon::Warning, EMsgButtons::Ok);
-        return;
-    }
-    SelectNone();
-    std::vector<CTriangle*> joined;
-    for (const auto& [t, corners] : exact.Joined().triangles) joined.push_back(t);
-    TidyUpCut(*this, firstNewGroup, run.cutTriangles, run.newVertices, outputs, moves, joined);
-    frame.Restore();
-    // Rounded once, from the exact points, into the model's units.
-    for (const auto& [v, position] : exact.NewPositions()) v->SetPosition(position);
-    // Only now: the frame puts the model's vertices back by their place in the list.
-    for (CVertex* v : unused) RemoveVertex(v, true);
-    SSplitLayout split;
-    if (fallback != nullptr)
-        fallback->AutoSplit(
-            kFallbackSplitAngle,
-            [this](const std::string& name) { return workingState->smoothingGroups[CreateSmoothingGroup(name)]; },
-            &split);
-    // Once every position is the float it is written as, and each vertex
-    // lists its triangles as a reopened model does: the normals a reopen computes.
-    ListTrianglesInModelOrder(*this, outputs, exact.StandingCorners());
-    CalculateNormalsAfterCut(*this, corners.faceNormalsCurrent, corners.selected, exact.StandingCorners(), split);
-    DeleteEmptyGroups();
-    RebuildSelection();
-    Host().RedrawViews();
-    SaveState("Intersection");
 }

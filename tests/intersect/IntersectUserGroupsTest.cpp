@@ -1249,8 +1249,7 @@ TEST_F(IntersectUserGroupsTable, TouchingShells) {
 
 // Two overlapping boxes of one group, corners on the same grid points.
 TEST_F(IntersectUserGroupsTable, OverlappingShells) {
-    const auto outcomes = RunFamily("overlapping-shells", 1102, 30, [](CUserDraw& d) { return d.OverlappingShells(); },
-                                    {19});
+    const auto outcomes = RunFamily("overlapping-shells", 1102, 30, [](CUserDraw& d) { return d.OverlappingShells(); });
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 8 / kRoundsDivisor);
 }
 
