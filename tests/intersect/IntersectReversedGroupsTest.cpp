@@ -339,6 +339,16 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
         CGroup* b = s.Cylinder("B", 2, base, rim.x - base.x, top.z - base.z, 11, 1);
         return SShells{a, second, b};
     };
+    const CBuild crossingBars = [](CShapes& s, const auto& at) {
+        // Two bars crossing like a plus, the second taller; the other group
+        // a box round where they cross that cuts all four arms. Triangles
+        // of the first bar's top and sides pass into the second whole, and
+        // their neighbours not: sorted one by one they left both sets open.
+        CGroup* a = s.Box("A", at(-3, -0.5, 0), at(3, 0.5, 1), {6, 2, 1});
+        CGroup* second = s.Box("A second", at(-0.5, -3, -0.25), at(0.5, 3, 1.25), {2, 6, 2});
+        CGroup* b = s.Box("B", at(-1.5, -1.5, -1), at(1.5, 1.5, 2), {3, 3, 3});
+        return SShells{a, second, b};
+    };
     const CBuild boxInBox = [](CShapes& s, const auto& at) {
         // The second inside the first, sharing the faces at x = 0 and
         // y = 1; a bar through both along x.
@@ -373,6 +383,12 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
     } cases[] = {
         {"crossing boxes, both turned, the other group turned", &crossingBoxes, true, true, true},
         {"crossing boxes facing outward", &crossingBoxes, false, false, false},
+        {"crossing boxes, the first turned", &crossingBoxes, true, false, false},
+        {"crossing boxes, the second turned", &crossingBoxes, false, true, false},
+        {"crossing boxes facing outward, the other group turned", &crossingBoxes, false, false, true},
+        {"crossing bars facing outward", &crossingBars, false, false, false},
+        {"crossing bars, both turned", &crossingBars, true, true, false},
+        {"crossing bars, the second turned, the other group turned", &crossingBars, false, true, true},
         {"box in a box sharing faces, both turned", &boxInBox, true, true, false},
         {"box in a box sharing faces, facing outward", &boxInBox, false, false, false},
         {"box in a box sharing five faces, both turned, one of two boxes of the other turned", &sharingFiveFaces, true,
