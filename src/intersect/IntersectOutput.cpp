@@ -515,9 +515,10 @@ bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTr
 // few such steps off its triangle's plane: the point is taken farther off.
 // across, when given, is a triangle in whose plane t lies and that faces its
 // way (the triangle a sliver was cut from): the point is taken off along its
-// normal, not along that of t's float corners.
+// normal, not along that of t's float corners. only, when given, is the one
+// point of t the probe is taken from.
 int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double floatStep,
-                     const CTriangle* across = nullptr) {
+                     const CTriangle* across = nullptr, const CVector3* only = nullptr) {
     // Far above the float steps of a model 2 to 4 units large near the
     // origin, far below its thin parts; farther where the model's floats lie
     // farther apart.
@@ -538,8 +539,8 @@ int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double
     // between the two.
     constexpr double kSurfaceBand = 0.25;
     for (const CVector3& direction : {kProbe, kProbeAside})
-        for (int sample = 0; sample < 4; ++sample) {
-            const CVector3 from = SamplePoint(t, sample);
+        for (int sample = 0; sample < (only != nullptr ? 1 : 4); ++sample) {
+            const CVector3 from = only != nullptr ? *only : SamplePoint(t, sample);
             CVector3 to = from + normal * (static_cast<float>(side) * off / length);
             const double meets = tester.FirstMeeting(from, to, kSurfaceBand);
             if (meets < 1) to = from + (to - from) * static_cast<float>((kSurfaceBand + meets) / 2);
@@ -617,6 +618,27 @@ int SliverBoundsOwnVolume(const CTriangle* t, const CTriangle* source, CInsideTe
     return FirstOfFacesOnIt(t, source, own, floatStep) ? 1 : 0;
 }
 
+// Points of a triangle at which it is asked whether it passes into another
+// shell of its group: its centroid, and points near its corners and the
+// middles of its edges.
+constexpr int kSpreadSamples = 7;
+CVector3 SpreadSample(const CTriangle* t, int sample) {
+    const CVector3 c[3] = {t->CornerPosition(0), t->CornerPosition(1), t->CornerPosition(2)};
+    if (sample == 0) return t->GetCentroid();
+    const int k = (sample - 1) % 3;
+    if (sample <= 3) return c[k] * 0.8f + (c[(k + 1) % 3] + c[(k + 2) % 3]) * 0.1f;
+    return (c[k] + c[(k + 1) % 3]) * 0.45f + c[(k + 2) % 3] * 0.1f;
+}
+
+// Whether the group's winding number is zero just in front of the
+// triangle's spread sample point (as the volume it bounds faces): 1 yes, 0
+// no, -1 where every probe grazes. An open group's is taken as zero.
+int FrontIsOutsideOwn(const CTriangle* t, int sample, CInsideTester& own, double floatStep) {
+    const CVector3 from = SpreadSample(t, sample);
+    if (ProbeOffTriangle(t, 1, own, floatStep, nullptr, &from) < 0) return -1;
+    return own.LastWinding() == 0 || !own.Closed() ? 1 : 0;
+}
+
 // Whether a point just behind the triangle (where its own volume lies) lies
 // inside the other group; false where every probe grazes.
 bool BehindIsInside(const CTriangle* t, CInsideTester& other, double floatStep) {
@@ -633,7 +655,8 @@ bool BehindIsInside(const CTriangle* t, CInsideTester& other, double floatStep) 
 // surface joins uncut triangles but no piece.
 class CSortRegions {
 public:
-    CSortRegions(const SOutputGroups& own, const CFacings& facings, bool withUncut, const CCutEdges& cutEdges) {
+    CSortRegions(const SOutputGroups& own, const CFacings& facings, bool withUncut, const CCutEdges& cutEdges)
+        : m_cutEdges(&cutEdges) {
         // Room for every triangle that may be listed: the lists are long.
         const size_t most =
             (withUncut ? own.cutGroup->triangles.Items().size() : 0) + own.outside->triangles.Items().size();
@@ -687,10 +710,18 @@ public:
     // group's volume (its float corners face anywhere: asked across the
     // plane of the triangle it was cut from), given whether the region's
     // widest does; asked where askEach.
-    template <class DecideRegion, class OnSurfaceInside, class KnownSide, class BoundsOwn, class SliverBoundsOwn>
+    // crossing (with askEach): the group's shells may pass through each
+    // other; a region inside is sorted by SortCrossing, through
+    // frontOutside(triangle, sample) (whether the group's winding number is
+    // zero just in front of that SpreadSample of it: 1, 0, or -1 when not
+    // known) and secondLayer(triangle) (whether a face of the group lying on
+    // it and facing its way comes first, and bounds the volume there).
+    template <class DecideRegion, class OnSurfaceInside, class KnownSide, class BoundsOwn, class SliverBoundsOwn,
+              class FrontOutside, class SecondLayer>
     std::vector<char> Sort(const DecideRegion& decideRegion, const OnSurfaceInside& onSurfaceInside,
                            const KnownSide& knownSide, const BoundsOwn& boundsOwn, const SliverBoundsOwn& sliverBoundsOwn,
-                           bool askEach) const {
+                           bool askEach, const FrontOutside& frontOutside, const SecondLayer& secondLayer,
+                           bool crossing) const {
         std::vector<char> inside(m_triangles.size(), 0);
         std::vector<CTriangle*> probed;
         for (const std::vector<int>& region : m_regions) {
@@ -725,6 +756,10 @@ public:
             // overlaps and the sliver where none does (a region of pieces
             // joins across the lines where its shells' faces cross).
             const CTriangle* widest = probed.empty() ? nullptr : Widest(probed);
+            if (crossing && askEach && regionIn && widest != nullptr) {
+                SortCrossing(region, widest, onSurfaceInside, frontOutside, secondLayer, inside);
+                continue;
+            }
             const bool regionBounds = widest == nullptr || !regionIn || boundsOwn(widest);
             const float widestArea = widest == nullptr ? 0 : Area(widest);
             for (const int i : region) {
@@ -743,6 +778,120 @@ public:
     }
 
 private:
+    // Sorts a region inside the other group, of a group whose shells pass
+    // through each other, as its triangles bound the group's volume (its
+    // winding number is zero just in front of them). The shells are not cut
+    // where they cross: a triangle passing into another shell bounds the
+    // volume in part (asked at points spread over it) and cannot be divided,
+    // nor can its neighbours across an edge that does not lie where the
+    // bounding changes. A triangle that bounds the volume all over goes
+    // inside, one that bounds none of it (it lies inside another shell, or
+    // is a second layer of a face) stays outside, unless it goes with
+    // neighbours: those joined across an edge, but where one bounds all
+    // over and the other none. A set of them that bounds in part goes inside
+    // where it bounds the volume along the other group's cut (a piece with a
+    // cut edge that bounds all over), so that the other group's pieces moved
+    // there meet it; where the cut runs only inside other shells it stays
+    // outside. A set the cut does not reach goes inside where some of it
+    // bounds the volume. A sliver (its float corners face anywhere) goes
+    // with a neighbour across one of its edges, else with the region's widest.
+    template <class OnSurfaceInside, class FrontOutside, class SecondLayer>
+    void SortCrossing(const std::vector<int>& region, const CTriangle* widest, const OnSurfaceInside& onSurfaceInside,
+                      const FrontOutside& frontOutside, const SecondLayer& secondLayer, std::vector<char>& inside) const {
+        const float widestArea = Area(widest);
+        const size_t count = region.size();
+        std::vector<int> kind(count, kNone);
+        for (size_t r = 0; r < count; ++r) {
+            const int i = region[r];
+            const CTriangle* t = m_triangles[static_cast<size_t>(i)];
+            if (OnSurface(i) || !(Area(t) > kSliverArea * widestArea)) continue;
+            bool bounds = true, none = true;
+            for (int sample = 0; sample < kSpreadSamples; ++sample) {
+                const int outside = frontOutside(t, sample);
+                if (outside < 0) continue;
+                bounds = bounds && outside == 1;
+                none = none && outside == 0;
+            }
+            // A second layer of a face bounds none of the volume: the first does.
+            if (!none && secondLayer(t)) bounds = false, none = true;
+            kind[r] = bounds ? kBounds : none ? kOut : kPart;
+        }
+        // Neighbours that go together, joined across edges by their vertex objects.
+        std::unordered_map<std::pair<const CVertex*, const CVertex*>, size_t, SVertexPairHash> firstAlong;
+        std::vector<size_t> parent(count);
+        for (size_t r = 0; r < count; ++r) parent[r] = r;
+        auto root = [&](size_t r) {
+            while (parent[r] != r) r = parent[r] = parent[parent[r]];
+            return r;
+        };
+        for (size_t r = 0; r < count; ++r) {
+            if (kind[r] == kNone) continue;
+            const CTriangle* t = m_triangles[static_cast<size_t>(region[r])];
+            for (int k = 0; k < 3; ++k) {
+                const CVertex* u = t->vertices[k];
+                const CVertex* v = t->vertices[(k + 1) % 3];
+                const auto [at, added] = firstAlong.try_emplace({std::min(u, v), std::max(u, v)}, r);
+                if (added) continue;
+                const size_t other = at->second;
+                if (kind[other] != kPart && kind[r] != kPart && kind[other] != kind[r]) continue;
+                parent[root(r)] = root(other);
+            }
+        }
+        // Per set: whether it holds a triangle that bounds in part (or both
+        // kinds), one with a cut edge, one with a cut edge that bounds all
+        // over, one anywhere that does.
+        struct SSet {
+            bool mixed = false, alongCut = false, boundsAlongCut = false, bounds = false;
+            int kind = kNone;
+        };
+        std::unordered_map<size_t, SSet> sets;
+        for (size_t r = 0; r < count; ++r) {
+            if (kind[r] == kNone) continue;
+            SSet& set = sets[root(r)];
+            if (set.kind == kNone) set.kind = kind[r];
+            set.mixed = set.mixed || kind[r] == kPart || kind[r] != set.kind;
+            set.bounds = set.bounds || kind[r] == kBounds;
+            const int i = region[r];
+            if (IsPiece(i) && HasCutEdge(m_triangles[static_cast<size_t>(i)])) {
+                set.alongCut = true;
+                set.boundsAlongCut = set.boundsAlongCut || kind[r] == kBounds;
+            }
+        }
+        auto decided = [&](size_t r) {
+            const SSet& set = sets[root(r)];
+            if (!set.mixed) return set.kind == kBounds;
+            return set.alongCut ? set.boundsAlongCut : set.bounds;
+        };
+        size_t widestAt = count;
+        for (size_t r = 0; r < count; ++r)
+            if (m_triangles[static_cast<size_t>(region[r])] == widest) widestAt = r;
+        const bool widestIn = widestAt < count && kind[widestAt] != kNone ? decided(widestAt) : true;
+        auto sliverIn = [&](size_t r) {
+            const CTriangle* t = m_triangles[static_cast<size_t>(region[r])];
+            for (int k = 0; k < 3; ++k) {
+                const CVertex* u = t->vertices[k];
+                const CVertex* v = t->vertices[(k + 1) % 3];
+                const auto at = firstAlong.find({std::min(u, v), std::max(u, v)});
+                if (at != firstAlong.end()) return decided(at->second);
+            }
+            return widestIn;
+        };
+        for (size_t r = 0; r < count; ++r) {
+            const int i = region[r];
+            CTriangle* t = m_triangles[static_cast<size_t>(i)];
+            if (OnSurface(i)) inside[static_cast<size_t>(i)] = onSurfaceInside(t);
+            else inside[static_cast<size_t>(i)] = kind[r] == kNone ? sliverIn(r) : decided(r);
+        }
+    }
+    // How a triangle bounds its group's volume (SortCrossing): none of it,
+    // all over, in part; not asked.
+    enum EBounding { kOut = 0, kBounds = 1, kPart = 2, kNone = -1 };
+    bool HasCutEdge(const CTriangle* t) const {
+        for (int k = 0; k < 3; ++k)
+            if (m_cutEdges->Contains(t->vertices[k], t->vertices[(k + 1) % 3])) return true;
+        return false;
+    }
+
     // A triangle of less area than this part of its region's widest is a
     // sliver: its float corners may face anywhere.
     static constexpr float kSliverArea = 1e-6f;
@@ -766,6 +915,7 @@ private:
 
     std::vector<CTriangle*> m_triangles;  // the uncut triangles first, then the pieces
     std::vector<char> m_onSurface;
+    const CCutEdges* m_cutEdges = nullptr;
     size_t m_uncutCount = 0;
     std::vector<std::vector<int>> m_regions;
 };
@@ -1259,7 +1409,8 @@ void FollowNeighboursOfSlivers(std::vector<std::pair<CTriangle*, bool>>& decided
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured, const CSides* sides, double floatStep,
-                            const CTurnedShells* turned, const CSourceOf* sourceOf, bool wallsInside) {
+                            const CTurnedShells* turned, const CSourceOf* sourceOf, bool wallsInside,
+                            bool crossingShells, std::vector<const CTriangle*>* oneByOne) {
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -1340,9 +1491,18 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                     }
                     return regionBounds && FirstOfFacesOnIt(t, source, tester(f), floatStep);
                 },
-                severalParts[f] != 0);
+                severalParts[f] != 0,
+                [&](const CTriangle* t, int sample) { return FrontIsOutsideOwn(t, sample, tester(f), floatStep); },
+                [&](const CTriangle* t) {
+                    const CTriangle* source = sourceOfOwn(t, f);
+                    return source != nullptr && !FirstOfFacesOnIt(t, source, tester(f), floatStep);
+                },
+                crossingShells);
             for (size_t i = 0; i < regions.UncutCount(); ++i)
-                if (inside[i]) uncutInside[f].push_back(regions.At(i));
+                if (inside[i]) {
+                    uncutInside[f].push_back(regions.At(i));
+                    if (oneByOne != nullptr && severalParts[f] != 0) oneByOne->push_back(regions.At(i));
+                }
             // The new pieces in their order; those not in the regions lie on the other surface.
             std::vector<std::pair<CTriangle*, bool>> decided;
             size_t next = regions.UncutCount();

@@ -170,12 +170,20 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // bound no volume of the group and otherwise stay outside with the rest of
 // their shells): those sets close also where a triangle lies partly on
 // another shell's face and partly not (the cut does not cut it there).
+// crossingShells: a group whose shells pass through each other (not cut
+// where they cross) has triangles inside the other group that bound its
+// volume only in part: they go inside or outside whole with their
+// neighbours, as the other group's cut needs for the sets to close.
+// oneByOne, when given, receives the triangles moved that were not cut and
+// were sorted one by one, not in whole regions (of a group of several
+// shells): their edges are no cut's, yet may divide the sets.
 // The moves are returned, for TidyUpCut to make.
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured = nullptr, const CSides* sides = nullptr,
                             double floatStep = 0, const CTurnedShells* turned = nullptr,
-                            const CSourceOf* sourceOf = nullptr, bool wallsInside = false);
+                            const CSourceOf* sourceOf = nullptr, bool wallsInside = false,
+                            bool crossingShells = false, std::vector<const CTriangle*>* oneByOne = nullptr);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the
@@ -195,8 +203,9 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
 // not pair (split where faces meet, or lying on a neighbour's edge), both
 // sets whole are paired by place instead (CPlaceSeams). The cut triangles and the pieces with a corner
 // twice, which the tidy-up deletes, do not count. The pieces are the new
-// triangles and those sorted on their own (lying on the other surface); the
-// others move whole regions at a time, joined by every edge but the cut's.
+// triangles and those sorted on their own (lying on the other surface, or
+// sorted one by one: SortCutPieces' oneByOne); the others move whole
+// regions at a time, joined by every edge but the cut's.
 // A triangle of a turned shell (turned, when given) or a piece of one uses
 // its edges the other way round: the sets close as the volumes do, while
 // every triangle keeps the facing its maker gave it.

@@ -61,8 +61,14 @@ protected:
     // whether a shell of a group may lie inside another of it (found by a
     // point well in front of each piece); where none does, every piece
     // bounds its group's volume.
+    // crossing: whether shells of a group may pass through each other or lie
+    // face on face facing the same way (two layers of one boundary): a
+    // triangle the cut does not divide where it passes into another shell
+    // bounds the volume in part, and either of two layers may be the one
+    // that goes inside; a piece with its own volume on both sides of it, or
+    // lying on two faces of its group facing its way, may go either way then.
     EOutcome RunAgainst(CGroup* a, CGroup* b, const CSurface& intendedA, const CSurface& intendedB, double size,
-                        bool nested = true) {
+                        bool nested = true, bool crossing = false) {
         const CSurface actualA(a), actualB(b);
         const CMaterial* materialA = a->material;
         const CSurface* other[2] = {&intendedB, &intendedA};
@@ -132,6 +138,15 @@ protected:
                 // (a shell nested in another of its group facing the same
                 // way), the piece bounds no volume of its own.
                 const SPoint front = centre + outward * (near(1e-3, 16) / outward.Length());
+                if (crossing) {
+                    const SPoint back = centre - outward * (near(1e-3, 16) / outward.Length());
+                    if (own[from]->Distance(front) > near(1e-4, 4) && own[from]->Inside(front) && own[from]->Inside(back))
+                        continue;
+                    int layers = 0;
+                    for (const CFace& f : own[from]->Faces())
+                        layers += DistanceToFace(centre, f) < near(1e-5, 2) && NormalOf(f).Dot(outward) > 0;
+                    if (layers >= 2) continue;
+                }
                 const bool bounds = !nested || own[from]->Distance(front) < near(1e-4, 4) || !own[from]->Inside(front);
                 misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
             }
@@ -293,6 +308,121 @@ TEST_F(IntersectReversedGroupsTest, TurnedShellsAreCutAsTheyEnclose) {
             for (CTriangle* t : built.turn) t->FlipWinding();
             SelectBoth(doc, built.a, built.b);
             EXPECT_EQ(RunAgainst(built.a, built.b, intendedA, intendedB, p.size), EOutcome::Cut);
+        }
+}
+
+// Two shells of one group that pass through each other or lie one inside
+// the other sharing faces, turned inside out or not: the group encloses the
+// union of what they enclose facing outward. The shells are not cut where
+// they meet, so a triangle passing into the other shell goes inside or
+// outside whole with its neighbours, as the other group's cut needs it for
+// the inside to close; a face lying on a face of the other shell facing the
+// same way is one layer of the boundary too many, left outside. Each is cut
+// as the same shapes facing outward are, never refused.
+TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose) {
+    // Two shells (a, and second moved into a); b the other group, with
+    // bSecond moved into it where there is one.
+    struct SShells {
+        CGroup* a;
+        CGroup* second;
+        CGroup* b;
+        CGroup* bSecond = nullptr;
+    };
+    using CBuild = std::function<SShells(CShapes&, const std::function<SPoint(double, double, double)>&)>;
+    const CBuild crossingBoxes = [](CShapes& s, const auto& at) {
+        // Crossing each other, the sides at x = -2 and the bottoms on one
+        // plane; the cylinder holds them but for the first's top, which its
+        // top passes through.
+        CGroup* a = s.Box("A", at(-2, -1, 0), at(-1, 0, 3), {1, 1, 3});
+        CGroup* second = s.Box("A second", at(-2, -0.5, 0), at(0, 0.5, 2), {1, 2, 1});
+        const SPoint base = at(-1, 0.5, -0.5), rim = at(1, 0.5, -0.5), top = at(-1, 0.5, 2.5);
+        CGroup* b = s.Cylinder("B", 2, base, rim.x - base.x, top.z - base.z, 11, 1);
+        return SShells{a, second, b};
+    };
+    const CBuild crossingBars = [](CShapes& s, const auto& at) {
+        // Two bars crossing like a plus, the second taller; the other group
+        // a box round where they cross that cuts all four arms. Triangles
+        // of the first bar's top and sides pass into the second whole, and
+        // their neighbours not: sorted one by one they left both sets open.
+        CGroup* a = s.Box("A", at(-3, -0.5, 0), at(3, 0.5, 1), {6, 2, 1});
+        CGroup* second = s.Box("A second", at(-0.5, -3, -0.25), at(0.5, 3, 1.25), {2, 6, 2});
+        CGroup* b = s.Box("B", at(-1.5, -1.5, -1), at(1.5, 1.5, 2), {3, 3, 3});
+        return SShells{a, second, b};
+    };
+    const CBuild boxInBox = [](CShapes& s, const auto& at) {
+        // The second inside the first, sharing the faces at x = 0 and
+        // y = 1; a bar through both along x.
+        CGroup* a = s.Box("A", at(0, -1, -1), at(3, 1, 2), {3, 2, 3});
+        CGroup* second = s.Box("A second", at(0, 0, -0.5), at(2, 1, 1), {1, 1, 1});
+        CGroup* b = s.Box("B", at(-1, -0.25, 0.25), at(4, 0.25, 0.75), {3, 1, 1});
+        return SShells{a, second, b};
+    };
+    const CBuild sharingFiveFaces = [](CShapes& s, const auto& at) {
+        // The second inside the first, sharing all its faces but the one at
+        // y = 1; the other group two boxes apart, the first through the
+        // shared faces at x = -0.5 and z = -0.5 with a side on the plane of
+        // the shared face at x = -0.5.
+        CGroup* a = s.Box("A", at(-0.5, -0.5, -0.5), at(1.5, 1.5, 1.5), {2, 2, 2});
+        CGroup* second = s.Box("A second", at(-0.5, -0.5, -0.5), at(1.5, 1, 1.5), {1, 2, 1});
+        CGroup* b = s.Box("B", at(-0.5, -1.5, -2), at(0.5, 0.5, 1), {1, 2, 3});
+        CGroup* bSecond = s.Box("B second", at(-0.5, 1.5, -2), at(0.5, 3.5, 1), {1, 2, 3});
+        return SShells{a, second, b, bSecond};
+    };
+    const CBuild barAlongAFace = [](CShapes& s, const auto& at) {
+        // Overlapping boxes whose triangles meet along where they cross; a
+        // bar through their overlap with a side on the second's side.
+        CGroup* a = s.Box("A", at(-1.5, -1, -0.5), at(0, 0, 0.5), {3, 2, 2});
+        CGroup* second = s.Box("A second", at(-1.5, -1, 0), at(-0.5, 1, 2), {1, 2, 1});
+        CGroup* b = s.Box("B", at(-1, -0.25, -1.5), at(-0.5, 0.25, 3), {2, 1, 1});
+        return SShells{a, second, b};
+    };
+    const struct {
+        const char* name;
+        const CBuild* build;
+        bool turnA, turnSecond, turnB;
+    } cases[] = {
+        {"crossing boxes, both turned, the other group turned", &crossingBoxes, true, true, true},
+        {"crossing boxes facing outward", &crossingBoxes, false, false, false},
+        {"crossing boxes, the first turned", &crossingBoxes, true, false, false},
+        {"crossing boxes, the second turned", &crossingBoxes, false, true, false},
+        {"crossing boxes facing outward, the other group turned", &crossingBoxes, false, false, true},
+        {"crossing bars facing outward", &crossingBars, false, false, false},
+        {"crossing bars, both turned", &crossingBars, true, true, false},
+        {"crossing bars, the second turned, the other group turned", &crossingBars, false, true, true},
+        {"box in a box sharing faces, both turned", &boxInBox, true, true, false},
+        {"box in a box sharing faces, facing outward", &boxInBox, false, false, false},
+        {"box in a box sharing five faces, both turned, one of two boxes of the other turned", &sharingFiveFaces, true,
+         true, true},
+        {"box in a box sharing five faces, facing outward", &sharingFiveFaces, false, false, false},
+        {"overlapping boxes, the second turned, a bar along its side", &barAlongAFace, false, true, false},
+        {"overlapping boxes facing outward, a bar along a side", &barAlongAFace, false, false, false},
+    };
+    const struct {
+        double size;
+        SPoint origin;
+    } places[] = {{1, {0, 0, 0}}, {0.01, {0, 0, 0}}, {250, {0, 0, 0}}, {1, {3000, -3000, 3000}}, {2, {10000, 0, -10000}}};
+    const auto all = [](CGroup* g) { return std::vector<CTriangle*>(g->triangles.begin(), g->triangles.end()); };
+    for (const auto& c : cases)
+        for (const auto& p : places) {
+            SCOPED_TRACE(std::string(c.name) + ", size " + std::to_string(p.size) + " at " + std::to_string(p.origin.x));
+            ASSERT_TRUE(doc.OnNewDocument());
+            host->messages.clear();
+            CShapes shapes(doc);
+            const auto at = [&](double x, double y, double z) { return p.origin + SPoint{x, y, z} * p.size; };
+            const SShells built = (*c.build)(shapes, at);
+            std::vector<CTriangle*> turn;
+            for (const auto& [group, turned] : {std::pair{built.a, c.turnA}, {built.second, c.turnSecond}, {built.b, c.turnB}})
+                if (turned) {
+                    const std::vector<CTriangle*> more = all(group);
+                    turn.insert(turn.end(), more.begin(), more.end());
+                }
+            Regroup(built.second, built.a);
+            if (built.bSecond != nullptr) Regroup(built.bSecond, built.b);
+            // The volumes as built, facing outward; then the faces turned.
+            const CSurface intendedA(built.a), intendedB(built.b);
+            for (CTriangle* t : turn) t->FlipWinding();
+            SelectBoth(doc, built.a, built.b);
+            EXPECT_EQ(RunAgainst(built.a, built.b, intendedA, intendedB, p.size, true, true), EOutcome::Cut);
         }
 }
 

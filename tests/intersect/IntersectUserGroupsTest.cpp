@@ -1261,7 +1261,7 @@ TEST_F(IntersectUserGroupsTable, NestedShells) {
 
 // Groups turned inside out, whole or one shell of them.
 TEST_F(IntersectUserGroupsTable, ReversedGroups) {
-    const auto outcomes = RunFamily("reversed", 1104, 40, [](CUserDraw& d) { return d.Reversed(); }, {17, 29});
+    const auto outcomes = RunFamily("reversed", 1104, 40, [](CUserDraw& d) { return d.Reversed(); }, {29});
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 10 / kRoundsDivisor);
 }
 
