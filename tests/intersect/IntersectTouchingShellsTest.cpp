@@ -248,9 +248,8 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
         // Also at the sizes whose floats do not hold the layout exactly
         // (0.03, 0.3, 0.05 off the origin). The layouts that are not are still
         // open there: the one-cell crossing is refused as crossing itself
-        // (the other shape meets the crossing), the side inside the box is cut
-        // with pieces on the wrong side, and the edge on the other's side is
-        // refused as not sorting.
+        // (the other shape meets the crossing), and the edge on the other's
+        // side is refused as not sorting.
         bool oddSizes = true;
     } layouts[] = {
         {"sharing top and bottom, a bar through both",
@@ -279,7 +278,7 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
          {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}}, false},
         {"sharing a side and the bottom, the side inside a box that cuts the tops",
          {{{0, -1, -2}, {1, 0, -1.5}, {2, 2, 1}}, {{0, -0.5, -2}, {2, 1, 0}, {1, 1, 1}}},
-         {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}}, false},
+         {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}}},
         {"one inside the other sharing three sides, a slab whose top in three cells is the inner one's bottom",
          {{{-1.5, -1, -1}, {0.5, 1, 2}, {1, 1, 1}}, {{-1.5, -0.5, -0.5}, {0.5, 1, 1.5}, {1, 1, 1}}},
          {{-2.5, -2, -2}, {1.5, 2, -0.5}, {3, 1, 1}}},
