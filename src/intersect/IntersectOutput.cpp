@@ -1384,6 +1384,7 @@ void FollowNeighboursOfSlivers(std::vector<std::pair<CTriangle*, bool>>& decided
         if (source == nullptr) continue;
         const CTriangle* widest = nullptr;
         float most = 0;
+        bool seen[2] = {false, false};
         for (int k = 0; k < 3; ++k) {
             const CVertex* u = t->vertices[k];
             const CVertex* v = t->vertices[(k + 1) % 3];
@@ -1397,10 +1398,15 @@ void FollowNeighboursOfSlivers(std::vector<std::pair<CTriangle*, bool>>& decided
                 const float area = (w->CornerPosition(1) - w->CornerPosition(0))
                                        .Cross(w->CornerPosition(2) - w->CornerPosition(0))
                                        .Length();
+                seen[known[w] ? 1 : 0] = true;
                 if (area > most) most = area, widest = w;
             }
         }
-        if (widest != nullptr) decided[i].second = known[widest];
+        // Neighbours across two of its edges that go different ways: a line
+        // where the group's volume starts or ends (another shell's face
+        // crossing its triangle there) runs along one of them; the sliver
+        // keeps its own decision.
+        if (widest != nullptr && !(seen[0] && seen[1])) decided[i].second = known[widest];
     }
 }
 

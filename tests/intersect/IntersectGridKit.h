@@ -1172,7 +1172,16 @@ public:
                 // group's volume is bounded there once: one of the pieces lies
                 // inside, the others on either side (the sets closing tells).
                 const bool onFaceOfItsGroup = facingFaces > 1 && bounds && other[from]->Inside(centre);
-                if (!onFaceOfItsGroup && (bounds || !m_wallsEitherSide))
+                // A sliver a few float steps wide along a line where another
+                // shell of its group meets the face it lies on (a top lying
+                // across a side nested in that shell) may lie on either side
+                // of that line as the floats tell: it bounds the group's
+                // volume or not either way (the sets closing tells).
+                const double longest = std::max({(face[1] - face[0]).Length(), (face[2] - face[1]).Length(),
+                                                 (face[0] - face[2]).Length()});
+                const bool sliverOnOwnEdge =
+                    longest > 0 && 2 * area / longest < Near(1e-6, 16) && own.Distance(front) < Near(1e-4, 4);
+                if (!onFaceOfItsGroup && !sliverOnOwnEdge && (bounds || !m_wallsEitherSide))
                     misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -246,12 +247,17 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
         std::vector<SBoxAt> group;
         SBoxAt other;
         // Also at the sizes whose floats do not hold the layout exactly
-        // (0.03, 0.3, 0.05 off the origin). The layouts that are not are still
-        // open there: the one-cell crossing is refused as crossing itself
-        // (the other shape meets the crossing), the side inside the box is cut
-        // with pieces on the wrong side, and the edge on the other's side is
-        // refused as not sorting.
+        // (0.03, 0.3, 0.05 off the origin). The layout that is not is still
+        // open there: the edge on the other's side is refused as not sorting
+        // (a grid corner of one shell a hair off zero, the other's corner on
+        // zero, end the pieces of the two along their crossing apart).
         bool oddSizes = true;
+        // Sizes among those where the layout may still be refused as a
+        // group crossing itself, the file left as it was: where its shells
+        // cross inside the other shape, their faces are not cut along the
+        // crossing, and a sliver of one along it a float step from the
+        // other's face sorts as the floats tell.
+        std::vector<double> mayBeRefusedAt = {};
     } layouts[] = {
         {"sharing top and bottom, a bar through both",
          {{{-1, -1.5, 0}, {1, -0.5, 2}, {2, 1, 2}}, {{0, -1.5, 0}, {1, 0.5, 2}, {2, 1, 2}}},
@@ -276,10 +282,12 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
          {{-1.5, -1, -1}, {2, 2, 0.5}, {1, 1, 1}}},
         {"sharing a side and the bottom, crossing beside a box that holds the side, one cell each",
          {{{0, -1, -2}, {1, 0, -1.5}, {1, 1, 1}}, {{0, -0.5, -2}, {2, 1, 0}, {1, 1, 1}}},
-         {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}}, false},
+         {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}},
+         true,
+         {0.03, 0.05}},
         {"sharing a side and the bottom, the side inside a box that cuts the tops",
          {{{0, -1, -2}, {1, 0, -1.5}, {2, 2, 1}}, {{0, -0.5, -2}, {2, 1, 0}, {1, 1, 1}}},
-         {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}}, false},
+         {{-1, -2, -3}, {0.5, 2, 1}, {1, 1, 1}}},
         {"one inside the other sharing three sides, a slab whose top in three cells is the inner one's bottom",
          {{{-1.5, -1, -1}, {0.5, 1, 2}, {1, 1, 1}}, {{-1.5, -0.5, -0.5}, {0.5, 1, 1.5}, {1, 1, 1}}},
          {{-2.5, -2, -2}, {1.5, 2, -0.5}, {3, 1, 1}}},
@@ -303,7 +311,12 @@ TEST_F(IntersectTouchingShellsTest, OverlappingShellsSharingAPlane) {
                 if (place.odd && !layout.oddSizes) continue;
                 SCOPED_TRACE(std::string(layout.name) + (welded ? ", welded" : "") + ", size " +
                              std::to_string(place.size) + " at " + std::to_string(place.offset.x));
-                EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset, {}, welded ? EWeld::All : EWeld::None), EOutcome::Cut);
+                const bool mayBeRefused = std::count(layout.mayBeRefusedAt.begin(), layout.mayBeRefusedAt.end(), place.size) > 0;
+                const EOutcome outcome =
+                    RunBoxes(layout.group, layout.other, place.size, place.offset,
+                             mayBeRefused ? std::vector<std::string>{kCrossesItself} : std::vector<std::string>{},
+                             welded ? EWeld::All : EWeld::None);
+                if (!mayBeRefused || outcome != EOutcome::Refused) EXPECT_EQ(outcome, EOutcome::Cut);
             }
 }
 
