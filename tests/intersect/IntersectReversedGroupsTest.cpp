@@ -376,11 +376,21 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
         CGroup* b = s.Box("B", at(-1, -0.25, -1.5), at(-0.5, 0.25, 3), {2, 1, 1});
         return SShells{a, second, b};
     };
+    const CBuild overlappingOnThreePlanes = [](CShapes& s, const auto& at) {
+        // Overlapping boxes with their sides at x = -1, their bottoms and
+        // their tops in one plane; a bar through both along x.
+        CGroup* a = s.Box("A", at(-1, -1, 0), at(1, 1, 2), {2, 2, 2});
+        CGroup* second = s.Box("A second", at(-1, 0, 0), at(0, 2, 2), {1, 2, 1});
+        CGroup* b = s.Box("B", at(-2, 0.25, 0.75), at(2, 0.75, 1.25), {3, 1, 1});
+        return SShells{a, second, b};
+    };
     const struct {
         const char* name;
         const CBuild* build;
         bool turnA, turnSecond, turnB;
     } cases[] = {
+        {"overlapping boxes sharing three planes, both turned, a bar through both", &overlappingOnThreePlanes, true, true, false},
+        {"overlapping boxes sharing three planes facing outward, a bar through both", &overlappingOnThreePlanes, false, false, false},
         {"crossing boxes, both turned, the other group turned", &crossingBoxes, true, true, true},
         {"crossing boxes facing outward", &crossingBoxes, false, false, false},
         {"crossing boxes, the first turned", &crossingBoxes, true, false, false},
