@@ -384,11 +384,22 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
         CGroup* b = s.Box("B", at(-2, 0.25, 0.75), at(2, 0.75, 1.25), {3, 1, 1});
         return SShells{a, second, b};
     };
+    const CBuild overlappingInACylinder = [](CShapes& s, const auto& at) {
+        // Overlapping boxes with their sides at x = 0 in one plane; a
+        // cylinder holding the first but its top and its side at x = 0.
+        CGroup* a = s.Box("A", at(0, -1.5, -0.5), at(1, -0.5, 1), {2, 2, 3});
+        CGroup* second = s.Box("A second", at(0, -1, 0.5), at(1.5, 0.5, 1.5), {1, 1, 1});
+        const SPoint base = at(1, -0.5, -1), rim = at(2.5, -0.5, -1), top = at(1, -0.5, 1);
+        CGroup* b = s.Cylinder("B", 2, base, rim.x - base.x, top.z - base.z, 11, 2);
+        return SShells{a, second, b};
+    };
     const struct {
         const char* name;
         const CBuild* build;
         bool turnA, turnSecond, turnB;
     } cases[] = {
+        {"overlapping boxes sharing a plane, both turned, in a cylinder", &overlappingInACylinder, true, true, false},
+        {"overlapping boxes sharing a plane facing outward, in a cylinder", &overlappingInACylinder, false, false, false},
         {"overlapping boxes sharing three planes, both turned, a bar through both", &overlappingOnThreePlanes, true, true, false},
         {"overlapping boxes sharing three planes facing outward, a bar through both", &overlappingOnThreePlanes, false, false, false},
         {"crossing boxes, both turned, the other group turned", &crossingBoxes, true, true, true},

@@ -1271,7 +1271,7 @@ TEST_F(IntersectUserGroupsTable, NestedShells) {
 
 // Groups turned inside out, whole or one shell of them.
 TEST_F(IntersectUserGroupsTable, ReversedGroups) {
-    const auto outcomes = RunFamily("reversed", 1104, 40, [](CUserDraw& d) { return d.Reversed(); }, {29});
+    const auto outcomes = RunFamily("reversed", 1104, 40, [](CUserDraw& d) { return d.Reversed(); });
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 10 / kRoundsDivisor);
 }
 
@@ -1302,7 +1302,7 @@ TEST_F(IntersectUserGroupsTable, RegroupedBoxes) {
 
 // Pairs of the families above 0.01 to 1,000 units large, up to 10,000 from the origin.
 TEST_F(IntersectUserGroupsTable, SizesAndPlaces) {
-    const auto outcomes = RunFamily("placed", 1109, 50, [](CUserDraw& d) { return d.Placed(); }, {16});
+    const auto outcomes = RunFamily("placed", 1109, 50, [](CUserDraw& d) { return d.Placed(); });
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 12 / kRoundsDivisor);
 }
 
