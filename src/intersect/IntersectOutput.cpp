@@ -1482,16 +1482,24 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // Facing against a face of a shell nested in another of e's that faces
     // the same way, e's volume lies on both sides of it: behind the piece,
     // where its own volume lies, they overlap, and it bounds what lies inside.
-    auto onSurfaceInside = [&](const CTriangle* t, size_t e, size_t f) {
-        const int facing = facings.find(t)->second;
-        if (facing == 0) return MostProbesInside(t, t, t, tester(e));
-        if (facing < 0) return BehindIsInside(t, tester(e), floatStep);
-        return table[f].modelIndex > table[e].modelIndex;
-    };
+    // Whether a group may hold shells whose faces lie on each other.
+    std::vector<char> severalParts(table.size(), 0);
+    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
     // The triangle of entry f's group t is (uncut) or was cut from (a piece).
     auto sourceOfOwn = [&](const CTriangle* t, size_t f) -> const CTriangle* {
         if (t->group == table[f].cutGroup) return t;
         return sourceOf != nullptr ? (*sourceOf)(t) : nullptr;
+    };
+    // Of two or more faces of f's group lying there facing the same way
+    // (shells of it overlapping with sides in one plane), only the first
+    // bounds its volume: the others stay outside with their shells.
+    auto onSurfaceInside = [&](const CTriangle* t, size_t e, size_t f) {
+        const int facing = facings.find(t)->second;
+        if (facing == 0) return MostProbesInside(t, t, t, tester(e));
+        if (facing < 0) return BehindIsInside(t, tester(e), floatStep);
+        if (table[f].modelIndex < table[e].modelIndex) return false;
+        const CTriangle* source = severalParts[f] != 0 ? sourceOfOwn(t, f) : nullptr;
+        return source == nullptr || FirstOfFacesOnIt(t, source, tester(f), floatStep);
     };
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;
     for (const SOutputGroups& entry : table)
@@ -1501,8 +1509,6 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // The uncut triangles of each entry found inside, sorted against the
     // first other entry only; moved after the pieces.
     std::vector<std::vector<CTriangle*>> uncutInside(table.size());
-    std::vector<char> severalParts(table.size(), 0);
-    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
     for (size_t f = 0; f < table.size(); ++f) {
         bool uncutSorted = false;
         for (size_t e = 0; e < table.size(); ++e) {

@@ -393,11 +393,24 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
         CGroup* b = s.Cylinder("B", 2, base, rim.x - base.x, top.z - base.z, 11, 2);
         return SShells{a, second, b};
     };
+    const CBuild onACylindersBase = [](CShapes& s, const auto& at) {
+        // Overlapping boxes with their bottoms at y = 0 in one plane, made
+        // after the other group: a cylinder standing on that plane through
+        // both. Of the two bottoms lying on the cylinder's base, only the
+        // first bounds their group's volume.
+        const SPoint base = at(0, 0, -0.5), rim = at(1, 0, -0.5), top = at(0, 1.5, -0.5);
+        CGroup* b = s.Cylinder("B", 1, base, rim.x - base.x, top.y - base.y, 8, 3);
+        CGroup* a = s.Box("A", at(-0.5, 0, -0.5), at(1, 1, 1), {3, 2, 3});
+        CGroup* second = s.Box("A second", at(0, 0, 0), at(1.5, 2, 2), {1, 1, 1});
+        return SShells{a, second, b};
+    };
     const struct {
         const char* name;
         const CBuild* build;
         bool turnA, turnSecond, turnB;
     } cases[] = {
+        {"overlapping boxes on a cylinder's base, both turned", &onACylindersBase, true, true, false},
+        {"overlapping boxes on a cylinder's base facing outward", &onACylindersBase, false, false, false},
         {"overlapping boxes sharing a plane, both turned, in a cylinder", &overlappingInACylinder, true, true, false},
         {"overlapping boxes sharing a plane facing outward, in a cylinder", &overlappingInACylinder, false, false, false},
         {"overlapping boxes sharing three planes, both turned, a bar through both", &overlappingOnThreePlanes, true, true, false},
