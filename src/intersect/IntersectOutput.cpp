@@ -1490,16 +1490,21 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
         if (t->group == table[f].cutGroup) return t;
         return sourceOf != nullptr ? (*sourceOf)(t) : nullptr;
     };
-    // Of two or more faces of f's group lying there facing the same way
-    // (shells of it overlapping with sides in one plane), only the first
-    // bounds its volume: the others stay outside with their shells.
+    // Of a group of several shells, a piece lying on the other surface
+    // facing its way bounds its group's volume only where that does not lie
+    // on both sides of it (shells touching face to face there) and it is the
+    // first of its group's faces lying there facing one way (shells
+    // overlapping with sides in one plane): the others stay outside with
+    // their shells. Where the other group's volume lies on both sides of it
+    // (the other's shells touching face to face there), it lies inside.
     auto onSurfaceInside = [&](const CTriangle* t, size_t e, size_t f) {
         const int facing = facings.find(t)->second;
         if (facing == 0) return MostProbesInside(t, t, t, tester(e));
         if (facing < 0) return BehindIsInside(t, tester(e), floatStep);
+        if (severalParts[e] != 0 && ProbeOffTriangle(t, 1, tester(e), floatStep) == 1) return true;
         if (table[f].modelIndex < table[e].modelIndex) return false;
         const CTriangle* source = severalParts[f] != 0 ? sourceOfOwn(t, f) : nullptr;
-        return source == nullptr || FirstOfFacesOnIt(t, source, tester(f), floatStep);
+        return source == nullptr || BoundsOwnVolume(t, tester(f), floatStep, source);
     };
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;
     for (const SOutputGroups& entry : table)

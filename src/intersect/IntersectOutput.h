@@ -152,9 +152,11 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // same way, -1 the other way) stays outside when it faces against it (the
 // shapes rest on each other there, their volumes on either side); facing the
 // same way, the piece of the group that comes first in the model stays
-// outside and the other's goes inside (of that group's faces lying there
-// facing one way, the first only: shells of it overlapping with sides in
-// one plane bound its volume once). So what lies inside and
+// outside and the other's goes inside where it bounds its group's volume
+// (of that group's faces lying there facing one way, the first only: shells
+// of it overlapping with sides in one plane bound its volume once; not a
+// wall where its shells touch face to face); a piece with the other group's
+// volume on both sides goes inside. So what lies inside and
 // what lies outside each make a closed surface wherever the inputs were closed.
 // measured, when given, is the pair search's selection (by model group index,
 // boxes in the frame the pieces are sorted in), done with: a group wholly

@@ -404,11 +404,25 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
         CGroup* second = s.Box("A second", at(0, 0, 0), at(1.5, 2, 2), {1, 1, 1});
         return SShells{a, second, b};
     };
+    const CBuild onAWall = [](CShapes& s, const auto& at) {
+        // Boxes resting side by side, face to face at x = -0.5 along part
+        // of their sides, made after the other group: two boxes apart, the
+        // second's side on that plane across where they touch. The wall
+        // bounds no volume of its group: the other's side there lies
+        // inside it, the wall's faces outside.
+        CGroup* b = s.Box("B", at(-0.5, -0.5, -2), at(1.5, 2.5, -1), {2, 3, 1});
+        CGroup* bSecond = s.Box("B second", at(-0.5, -0.5, 0), at(1.5, 2.5, 1), {2, 3, 1});
+        CGroup* a = s.Box("A", at(-1.5, 0, -0.5), at(-0.5, 1, 1.5), {1, 1, 2});
+        CGroup* second = s.Box("A second", at(-0.5, 0, 0.5), at(0.5, 1, 2), {1, 1, 1});
+        return SShells{a, second, b, bSecond};
+    };
     const struct {
         const char* name;
         const CBuild* build;
         bool turnA, turnSecond, turnB;
     } cases[] = {
+        {"boxes face to face on a side of the other group, turned, one of its boxes turned", &onAWall, true, true, true},
+        {"boxes face to face on a side of the other group facing outward", &onAWall, false, false, false},
         {"overlapping boxes on a cylinder's base, both turned", &onACylindersBase, true, true, false},
         {"overlapping boxes on a cylinder's base facing outward", &onACylindersBase, false, false, false},
         {"overlapping boxes sharing a plane, both turned, in a cylinder", &overlappingInACylinder, true, true, false},
