@@ -1195,6 +1195,19 @@ void CTurnedShells::AddGroup(const CGroup* group) {
             if (inner(e)) join(e.first, e.second);
         for (size_t use = 0; use < 3 * count; ++use)
             innerUse[use] = objectEdgeOf[use] >= 0 && inner(objectEdges[static_cast<size_t>(objectEdgeOf[use])]);
+        // The other uses of such an edge, used as often one way as the other
+        // (shells welded where they lie on each other), join each other:
+        // those shells are taken as one, enclosing what they enclose together.
+        std::vector<int> firstLoose(edges.size(), -1);
+        for (size_t use = 0; use < 3 * count; ++use) {
+            if (objectEdgeOf[use] < 0 || innerUse[use] != 0) continue;
+            const size_t id = static_cast<size_t>(edgeOf[use]);
+            if (edges[id].balance != 0) continue;
+            const int i = static_cast<int>(use / 3);
+            if (firstLoose[id] < 0) firstLoose[id] = i;
+            else join(firstLoose[id], i);
+            innerUse[use] = 1;
+        }
     }
     // Each shell's signed volume (six times it, from a corner of the group)
     // and its bounds; a shell is closed where each other edge it uses is used

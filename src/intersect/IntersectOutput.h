@@ -72,8 +72,10 @@ using CSourceOf = std::function<const CTriangle*(const CTriangle* piece)>;
 // leaves them), and the pieces cut from them. A group bounds what its
 // surface encloses whichever way its faces turn: a shell is the group's
 // triangles joined by edges matched by place (each used once each way by
-// two triangles), and a closed shell is turned when the outermost closed
-// shell of its group around it encloses a negative volume. So a shell
+// two triangles; where more use one, as where shells lie on each other,
+// those sharing their vertex objects, the rest together), and a closed
+// shell is turned when the outermost closed shell of its group around it
+// encloses a negative volume. So a shell
 // nested in another facing against it stays a hollow, the whole group turned
 // with it; and one turned shell of several apart is turned alone. Every
 // decision of which side of a triangle its volume lies on takes a turned

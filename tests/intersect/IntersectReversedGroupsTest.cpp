@@ -420,6 +420,7 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
         const char* name;
         const CBuild* build;
         bool turnA, turnSecond, turnB;
+        bool weld = false;  // Weld Vertices on the first group's corners once regrouped
     } cases[] = {
         {"boxes face to face on a side of the other group, turned, one of its boxes turned", &onAWall, true, true, true},
         {"boxes face to face on a side of the other group facing outward", &onAWall, false, false, false},
@@ -428,6 +429,10 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
         {"overlapping boxes sharing a plane, both turned, in a cylinder", &overlappingInACylinder, true, true, false},
         {"overlapping boxes sharing a plane facing outward, in a cylinder", &overlappingInACylinder, false, false, false},
         {"overlapping boxes sharing three planes, both turned, a bar through both", &overlappingOnThreePlanes, true, true, false},
+        {"overlapping boxes sharing three planes welded, both turned, a bar through both", &overlappingOnThreePlanes, true,
+         true, false, true},
+        {"overlapping boxes sharing three planes welded facing outward, a bar through both", &overlappingOnThreePlanes,
+         false, false, false, true},
         {"overlapping boxes sharing three planes facing outward, a bar through both", &overlappingOnThreePlanes, false, false, false},
         {"crossing boxes, both turned, the other group turned", &crossingBoxes, true, true, true},
         {"crossing boxes facing outward", &crossingBoxes, false, false, false},
@@ -466,6 +471,14 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
                 }
             Regroup(built.second, built.a);
             if (built.bSecond != nullptr) Regroup(built.bSecond, built.b);
+            if (c.weld) {
+                doc.SelectNone();
+                for (const CTriangle* t : built.a->triangles)
+                    for (CVertex* v : t->vertices) v->selected = true;
+                doc.RebuildSelection();
+                EXPECT_TRUE(doc.OnCommand(ID_EDIT_WELD));
+                doc.SelectNone();
+            }
             // The volumes as built, facing outward; then the faces turned.
             const CSurface intendedA(built.a), intendedB(built.b);
             for (CTriangle* t : turn) t->FlipWinding();
