@@ -1146,11 +1146,69 @@ void CTurnedShells::AddGroup(const CGroup* group) {
         return i;
     };
     auto inner = [](const SEdgeUse& e) { return e.uses == 2 && e.balance == 0; };
+    auto join = [&](int first, int second) {
+        const int a = root(first), b = root(second);
+        if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    };
     for (const SEdgeUse& e : edges)
-        if (inner(e)) {
-            const int a = root(e.first), b = root(e.second);
-            if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        if (inner(e)) join(e.first, e.second);
+    // An edge by place used by more than two triangles (shells of the group
+    // lying on each other there: faces in one plane, sides meeting along it)
+    // joins the two of its uses that share their vertex objects, one each
+    // way: shells made apart and put into one group keep their own
+    // vertices, and a face lying on another's is no part of the other's shell.
+    std::vector<char> innerUse(3 * count, 0);
+    {
+        CFlatPointerMap<int> vertexNumbers;
+        CEdgeTable objectIds;
+        std::vector<SEdgeUse> objectEdges;
+        std::vector<int> objectEdgeOf(3 * count, -1);
+        for (size_t i = 0; i < count; ++i) {
+            if (flat(i)) continue;
+            for (int k = 0; k < 3; ++k) {
+                const size_t use = 3 * i + static_cast<size_t>(k);
+                if (edges[static_cast<size_t>(edgeOf[use])].uses <= 2) continue;
+                int n[2];
+                for (int j = 0; j < 2; ++j) {
+                    const CVertex* v = triangles[i]->vertices[(k + j) % 3];
+                    const int* known = vertexNumbers.Find(v);
+                    n[j] = known != nullptr ? *known : static_cast<int>(vertexNumbers.Size());
+                    if (known == nullptr) vertexNumbers.Insert(v, n[j]);
+                }
+                const int way = n[0] < n[1] ? 1 : -1;
+                const CEdgeTable::Key key =
+                    (static_cast<uint64_t>(std::min(n[0], n[1])) << 32) | static_cast<uint32_t>(std::max(n[0], n[1]));
+                int id = objectIds.Find(key);
+                if (id < 0) {
+                    id = static_cast<int>(objectEdges.size());
+                    objectIds.Set(key, id);
+                    objectEdges.push_back({static_cast<int>(i), -1, 0, 0, way});
+                } else if (objectEdges[static_cast<size_t>(id)].uses == 1) {
+                    objectEdges[static_cast<size_t>(id)].second = static_cast<int>(i);
+                }
+                ++objectEdges[static_cast<size_t>(id)].uses;
+                objectEdges[static_cast<size_t>(id)].balance += way;
+                objectEdgeOf[use] = id;
+            }
         }
+        for (const SEdgeUse& e : objectEdges)
+            if (inner(e)) join(e.first, e.second);
+        for (size_t use = 0; use < 3 * count; ++use)
+            innerUse[use] = objectEdgeOf[use] >= 0 && inner(objectEdges[static_cast<size_t>(objectEdgeOf[use])]);
+        // The other uses of such an edge, used as often one way as the other
+        // (shells welded where they lie on each other), join each other:
+        // those shells are taken as one, enclosing what they enclose together.
+        std::vector<int> firstLoose(edges.size(), -1);
+        for (size_t use = 0; use < 3 * count; ++use) {
+            if (objectEdgeOf[use] < 0 || innerUse[use] != 0) continue;
+            const size_t id = static_cast<size_t>(edgeOf[use]);
+            if (edges[id].balance != 0) continue;
+            const int i = static_cast<int>(use / 3);
+            if (firstLoose[id] < 0) firstLoose[id] = i;
+            else join(firstLoose[id], i);
+            innerUse[use] = 1;
+        }
+    }
     // Each shell's signed volume (six times it, from a corner of the group)
     // and its bounds; a shell is closed where each other edge it uses is used
     // by its own triangles as often one way as the other.
@@ -1193,7 +1251,7 @@ void CTurnedShells::AddGroup(const CGroup* group) {
         s.magnitude += std::fabs(det);
         for (int k = 0; k < 3; ++k) {
             const int id = edgeOf[3 * i + static_cast<size_t>(k)];
-            if (inner(edges[static_cast<size_t>(id)])) continue;
+            if (inner(edges[static_cast<size_t>(id)]) || innerUse[3 * i + static_cast<size_t>(k)] != 0) continue;
             const int a = corners[3 * i + static_cast<size_t>(k)], b = corners[3 * i + static_cast<size_t>((k + 1) % 3)];
             loose.emplace_back(id, shell, a < b ? 1 : -1);
         }
@@ -1443,16 +1501,29 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // Facing against a face of a shell nested in another of e's that faces
     // the same way, e's volume lies on both sides of it: behind the piece,
     // where its own volume lies, they overlap, and it bounds what lies inside.
-    auto onSurfaceInside = [&](const CTriangle* t, size_t e, size_t f) {
-        const int facing = facings.find(t)->second;
-        if (facing == 0) return MostProbesInside(t, t, t, tester(e));
-        if (facing < 0) return BehindIsInside(t, tester(e), floatStep);
-        return table[f].modelIndex > table[e].modelIndex;
-    };
+    // Whether a group may hold shells whose faces lie on each other.
+    std::vector<char> severalParts(table.size(), 0);
+    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
     // The triangle of entry f's group t is (uncut) or was cut from (a piece).
     auto sourceOfOwn = [&](const CTriangle* t, size_t f) -> const CTriangle* {
         if (t->group == table[f].cutGroup) return t;
         return sourceOf != nullptr ? (*sourceOf)(t) : nullptr;
+    };
+    // Of a group of several shells, a piece lying on the other surface
+    // facing its way bounds its group's volume only where that does not lie
+    // on both sides of it (shells touching face to face there) and it is the
+    // first of its group's faces lying there facing one way (shells
+    // overlapping with sides in one plane): the others stay outside with
+    // their shells. Where the other group's volume lies on both sides of it
+    // (the other's shells touching face to face there), it lies inside.
+    auto onSurfaceInside = [&](const CTriangle* t, size_t e, size_t f) {
+        const int facing = facings.find(t)->second;
+        if (facing == 0) return MostProbesInside(t, t, t, tester(e));
+        if (facing < 0) return BehindIsInside(t, tester(e), floatStep);
+        if (severalParts[e] != 0 && ProbeOffTriangle(t, 1, tester(e), floatStep) == 1) return true;
+        if (table[f].modelIndex < table[e].modelIndex) return false;
+        const CTriangle* source = severalParts[f] != 0 ? sourceOfOwn(t, f) : nullptr;
+        return source == nullptr || BoundsOwnVolume(t, tester(f), floatStep, source);
     };
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = kCutTag;
     for (const SOutputGroups& entry : table)
@@ -1462,8 +1533,6 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // The uncut triangles of each entry found inside, sorted against the
     // first other entry only; moved after the pieces.
     std::vector<std::vector<CTriangle*>> uncutInside(table.size());
-    std::vector<char> severalParts(table.size(), 0);
-    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
     for (size_t f = 0; f < table.size(); ++f) {
         bool uncutSorted = false;
         for (size_t e = 0; e < table.size(); ++e) {

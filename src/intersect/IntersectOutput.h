@@ -72,8 +72,10 @@ using CSourceOf = std::function<const CTriangle*(const CTriangle* piece)>;
 // leaves them), and the pieces cut from them. A group bounds what its
 // surface encloses whichever way its faces turn: a shell is the group's
 // triangles joined by edges matched by place (each used once each way by
-// two triangles), and a closed shell is turned when the outermost closed
-// shell of its group around it encloses a negative volume. So a shell
+// two triangles; where more use one, as where shells lie on each other,
+// those sharing their vertex objects, the rest together), and a closed
+// shell is turned when the outermost closed shell of its group around it
+// encloses a negative volume. So a shell
 // nested in another facing against it stays a hollow, the whole group turned
 // with it; and one turned shell of several apart is turned alone. Every
 // decision of which side of a triangle its volume lies on takes a turned
@@ -152,7 +154,11 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // same way, -1 the other way) stays outside when it faces against it (the
 // shapes rest on each other there, their volumes on either side); facing the
 // same way, the piece of the group that comes first in the model stays
-// outside and the other's goes inside. So what lies inside and
+// outside and the other's goes inside where it bounds its group's volume
+// (of that group's faces lying there facing one way, the first only: shells
+// of it overlapping with sides in one plane bound its volume once; not a
+// wall where its shells touch face to face); a piece with the other group's
+// volume on both sides goes inside. So what lies inside and
 // what lies outside each make a closed surface wherever the inputs were closed.
 // measured, when given, is the pair search's selection (by model group index,
 // boxes in the frame the pieces are sorted in), done with: a group wholly

@@ -259,10 +259,9 @@ void CZelkDoc::OnEditIntersect() {
             // on a face of another): the whole cut is made again with them
             // cut so. So also where the group crosses itself away from the
             // other group (shells overlapping), which sorts as any other
-            // where the sets close. (Not where a shell is turned: shells
-            // turned inside out and overlapping others are not sorted by
-            // where their faces lie on each other yet.)
-            if (message != kTooCloseMessage && !wholeGroups && turned.Empty()) {
+            // where the sets close, shells turned inside out too (their
+            // faces taken as the volume they enclose faces).
+            if (message != kTooCloseMessage && !wholeGroups) {
                 wholeGroups = true;
                 continue;
             }

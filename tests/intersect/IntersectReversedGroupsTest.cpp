@@ -376,11 +376,64 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
         CGroup* b = s.Box("B", at(-1, -0.25, -1.5), at(-0.5, 0.25, 3), {2, 1, 1});
         return SShells{a, second, b};
     };
+    const CBuild overlappingOnThreePlanes = [](CShapes& s, const auto& at) {
+        // Overlapping boxes with their sides at x = -1, their bottoms and
+        // their tops in one plane; a bar through both along x.
+        CGroup* a = s.Box("A", at(-1, -1, 0), at(1, 1, 2), {2, 2, 2});
+        CGroup* second = s.Box("A second", at(-1, 0, 0), at(0, 2, 2), {1, 2, 1});
+        CGroup* b = s.Box("B", at(-2, 0.25, 0.75), at(2, 0.75, 1.25), {3, 1, 1});
+        return SShells{a, second, b};
+    };
+    const CBuild overlappingInACylinder = [](CShapes& s, const auto& at) {
+        // Overlapping boxes with their sides at x = 0 in one plane; a
+        // cylinder holding the first but its top and its side at x = 0.
+        CGroup* a = s.Box("A", at(0, -1.5, -0.5), at(1, -0.5, 1), {2, 2, 3});
+        CGroup* second = s.Box("A second", at(0, -1, 0.5), at(1.5, 0.5, 1.5), {1, 1, 1});
+        const SPoint base = at(1, -0.5, -1), rim = at(2.5, -0.5, -1), top = at(1, -0.5, 1);
+        CGroup* b = s.Cylinder("B", 2, base, rim.x - base.x, top.z - base.z, 11, 2);
+        return SShells{a, second, b};
+    };
+    const CBuild onACylindersBase = [](CShapes& s, const auto& at) {
+        // Overlapping boxes with their bottoms at y = 0 in one plane, made
+        // after the other group: a cylinder standing on that plane through
+        // both. Of the two bottoms lying on the cylinder's base, only the
+        // first bounds their group's volume.
+        const SPoint base = at(0, 0, -0.5), rim = at(1, 0, -0.5), top = at(0, 1.5, -0.5);
+        CGroup* b = s.Cylinder("B", 1, base, rim.x - base.x, top.y - base.y, 8, 3);
+        CGroup* a = s.Box("A", at(-0.5, 0, -0.5), at(1, 1, 1), {3, 2, 3});
+        CGroup* second = s.Box("A second", at(0, 0, 0), at(1.5, 2, 2), {1, 1, 1});
+        return SShells{a, second, b};
+    };
+    const CBuild onAWall = [](CShapes& s, const auto& at) {
+        // Boxes resting side by side, face to face at x = -0.5 along part
+        // of their sides, made after the other group: two boxes apart, the
+        // second's side on that plane across where they touch. The wall
+        // bounds no volume of its group: the other's side there lies
+        // inside it, the wall's faces outside.
+        CGroup* b = s.Box("B", at(-0.5, -0.5, -2), at(1.5, 2.5, -1), {2, 3, 1});
+        CGroup* bSecond = s.Box("B second", at(-0.5, -0.5, 0), at(1.5, 2.5, 1), {2, 3, 1});
+        CGroup* a = s.Box("A", at(-1.5, 0, -0.5), at(-0.5, 1, 1.5), {1, 1, 2});
+        CGroup* second = s.Box("A second", at(-0.5, 0, 0.5), at(0.5, 1, 2), {1, 1, 1});
+        return SShells{a, second, b, bSecond};
+    };
     const struct {
         const char* name;
         const CBuild* build;
         bool turnA, turnSecond, turnB;
+        bool weld = false;  // Weld Vertices on the first group's corners once regrouped
     } cases[] = {
+        {"boxes face to face on a side of the other group, turned, one of its boxes turned", &onAWall, true, true, true},
+        {"boxes face to face on a side of the other group facing outward", &onAWall, false, false, false},
+        {"overlapping boxes on a cylinder's base, both turned", &onACylindersBase, true, true, false},
+        {"overlapping boxes on a cylinder's base facing outward", &onACylindersBase, false, false, false},
+        {"overlapping boxes sharing a plane, both turned, in a cylinder", &overlappingInACylinder, true, true, false},
+        {"overlapping boxes sharing a plane facing outward, in a cylinder", &overlappingInACylinder, false, false, false},
+        {"overlapping boxes sharing three planes, both turned, a bar through both", &overlappingOnThreePlanes, true, true, false},
+        {"overlapping boxes sharing three planes welded, both turned, a bar through both", &overlappingOnThreePlanes, true,
+         true, false, true},
+        {"overlapping boxes sharing three planes welded facing outward, a bar through both", &overlappingOnThreePlanes,
+         false, false, false, true},
+        {"overlapping boxes sharing three planes facing outward, a bar through both", &overlappingOnThreePlanes, false, false, false},
         {"crossing boxes, both turned, the other group turned", &crossingBoxes, true, true, true},
         {"crossing boxes facing outward", &crossingBoxes, false, false, false},
         {"crossing boxes, the first turned", &crossingBoxes, true, false, false},
@@ -418,6 +471,14 @@ TEST_F(IntersectReversedGroupsTest, CrossingAndLayeredShellsAreCutAsTheyEnclose)
                 }
             Regroup(built.second, built.a);
             if (built.bSecond != nullptr) Regroup(built.bSecond, built.b);
+            if (c.weld) {
+                doc.SelectNone();
+                for (const CTriangle* t : built.a->triangles)
+                    for (CVertex* v : t->vertices) v->selected = true;
+                doc.RebuildSelection();
+                EXPECT_TRUE(doc.OnCommand(ID_EDIT_WELD));
+                doc.SelectNone();
+            }
             // The volumes as built, facing outward; then the faces turned.
             const CSurface intendedA(built.a), intendedB(built.b);
             for (CTriangle* t : turn) t->FlipWinding();

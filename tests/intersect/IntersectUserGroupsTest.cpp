@@ -769,7 +769,17 @@ public:
                 // the same way (boxes overlapping with a side in one plane), the
                 // group's volume is bounded there once: one of the pieces lies
                 // inside, the others on either side (the sets closing tells).
-                if (closed[from] && facingFaces > 1 && other.Inside(centre)) continue;
+                // Faces turned inside out count as they are meant to face: a
+                // turned shell's face lying on another shell's facing the
+                // other way is such a layer too.
+                int meantLayers = 0;
+                const SPoint meantNormal = insideOut ? normal * -1.0 : normal;
+                for (const CFace& f : faces[from].meant) {
+                    const SPoint n = NormalOf(f);
+                    meantLayers += meantNormal.Dot(n) > std::sqrt(0.5) * meantNormal.Length() * n.Length() &&
+                                   DistanceToFace(centre, f) < Near(1e-5, 2);
+                }
+                if (closed[from] && std::max(facingFaces, meantLayers) > 1 && other.Inside(centre)) continue;
                 misplaced += other.Inside(centre) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
@@ -1261,7 +1271,7 @@ TEST_F(IntersectUserGroupsTable, NestedShells) {
 
 // Groups turned inside out, whole or one shell of them.
 TEST_F(IntersectUserGroupsTable, ReversedGroups) {
-    const auto outcomes = RunFamily("reversed", 1104, 40, [](CUserDraw& d) { return d.Reversed(); }, {29});
+    const auto outcomes = RunFamily("reversed", 1104, 40, [](CUserDraw& d) { return d.Reversed(); });
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 10 / kRoundsDivisor);
 }
 
@@ -1292,7 +1302,7 @@ TEST_F(IntersectUserGroupsTable, RegroupedBoxes) {
 
 // Pairs of the families above 0.01 to 1,000 units large, up to 10,000 from the origin.
 TEST_F(IntersectUserGroupsTable, SizesAndPlaces) {
-    const auto outcomes = RunFamily("placed", 1109, 50, [](CUserDraw& d) { return d.Placed(); }, {16});
+    const auto outcomes = RunFamily("placed", 1109, 50, [](CUserDraw& d) { return d.Placed(); });
     EXPECT_GE(Count(outcomes, EOutcome::Cut) + Count(outcomes, EOutcome::Refused), 12 / kRoundsDivisor);
 }
 
