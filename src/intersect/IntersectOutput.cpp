@@ -972,23 +972,45 @@ bool OneFanRound(const CVertex* v, const CGroup* group, COutOfCorner& out) {
 bool OneSimpleSurface(const CGroup* group) {
     const auto& triangles = group->triangles.Items();
     if (triangles.empty()) return true;
-    std::unordered_set<const CTriangle*> seen;
-    seen.reserve(triangles.size());
-    std::unordered_set<const CVertex*> walked;
-    std::vector<const CTriangle*> stack{triangles.front()};
-    seen.insert(triangles.front());
-    COutOfCorner out;
-    while (!stack.empty()) {
-        const CTriangle* t = stack.back();
-        stack.pop_back();
-        for (const CVertex* v : t->vertices) {
-            if (!walked.insert(v).second) continue;
-            if (!OneFanRound(v, group, out)) return false;
-            for (const CTriangle* w : v->triangles)
-                if (w->group == group && seen.insert(w).second) stack.push_back(w);
+    // The corners numbered in the vertices' scratch listIndex (given back),
+    // joined into parts as their triangles join them.
+    std::vector<CVertex*> numbered;
+    std::vector<int32_t> saved;
+    std::vector<int> parent;
+    numbered.reserve(triangles.size());
+    auto root = [&](int i) {
+        while (parent[static_cast<size_t>(i)] != i) {
+            parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+            i = parent[static_cast<size_t>(i)];
         }
-    }
-    return seen.size() == triangles.size();
+        return i;
+    };
+    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
+        int n[3];
+        for (int k = 0; k < 3; ++k) {
+            CVertex* v = t->vertices[k];
+            int32_t number = NumberedPositionIn(numbered, v);
+            if (number < 0) {
+                number = static_cast<int32_t>(numbered.size());
+                numbered.push_back(v);
+                saved.push_back(v->listIndex);
+                parent.push_back(number);
+                v->listIndex = number;
+            }
+            n[k] = number;
+        }
+        for (int k = 1; k < 3; ++k) {
+            const int a = root(n[0]), b = root(n[k]);
+            if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        }
+    });
+    for (size_t i = 0; i < numbered.size(); ++i) numbered[i]->listIndex = saved[i];
+    for (size_t i = 0; i < numbered.size(); ++i)
+        if (root(static_cast<int>(i)) != 0) return false;
+    COutOfCorner out;
+    for (const CVertex* v : numbered)
+        if (!OneFanRound(v, group, out)) return false;
+    return true;
 }
 
 // A quick pass over the triangles: joined by their vertex objects (numbered
