@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "intersect/PlaceSeams.h"
 #include "intersect/BoxGrid.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
@@ -225,21 +226,8 @@ public:
     }
 
 private:
-    using SPlace = std::array<float, 3>;
-    struct SPlaceHash {
-        size_t operator()(const SPlace& p) const {
-            uint64_t h = 0;
-            for (float c : p) {
-                uint32_t bits;
-                std::memcpy(&bits, &c, sizeof bits);
-                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
-            }
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
-    };
-    using CPlaces = std::unordered_map<SPlace, std::vector<const CVertex*>, SPlaceHash>;
-    // A corner's place (-0 is 0).
-    static SPlace PlaceOf(const CVertex* v) { return {v->x + 0.0f, v->y + 0.0f, v->z + 0.0f}; }
+    using CPlaces = std::unordered_map<SCornerPlace, std::vector<const CVertex*>, SCornerPlaceHash>;
+    static SCornerPlace PlaceOf(const CVertex* v) { return CornerPlace(v); }
     // The corners of the group at each place.
     const CPlaces& PlacesOf(const CGroup* group) {
         auto [at, made] = m_places.try_emplace(group);

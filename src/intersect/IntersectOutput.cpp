@@ -962,6 +962,49 @@ bool OneFanRound(const CVertex* v, const CGroup* group, COutOfCorner& out) {
     return walked == out.size();
 }
 
+// The corners of triangles numbered in the vertices' scratch listIndex
+// (given back by GiveBack), joined into parts as the triangles join them.
+class CCornerParts {
+public:
+    explicit CCornerParts(size_t triangles) { m_numbered.reserve(triangles); }
+    // Numbers the triangle's corners (into n) and joins them into one part.
+    void Add(const CTriangle* t, int (&n)[3]) {
+        for (int k = 0; k < 3; ++k) {
+            CVertex* v = t->vertices[k];
+            int32_t number = NumberedPositionIn(m_numbered, v);
+            if (number < 0) {
+                number = static_cast<int32_t>(m_numbered.size());
+                m_numbered.push_back(v);
+                m_saved.push_back(v->listIndex);
+                m_parent.push_back(number);
+                v->listIndex = number;
+            }
+            n[k] = number;
+        }
+        for (int k = 1; k < 3; ++k) {
+            const int a = Root(n[0]), b = Root(n[k]);
+            if (a != b) m_parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        }
+    }
+    // The part of corner i, as its lowest corner number.
+    int Root(int i) {
+        while (m_parent[static_cast<size_t>(i)] != i) {
+            m_parent[static_cast<size_t>(i)] = m_parent[static_cast<size_t>(m_parent[static_cast<size_t>(i)])];
+            i = m_parent[static_cast<size_t>(i)];
+        }
+        return i;
+    }
+    void GiveBack() {
+        for (size_t i = 0; i < m_numbered.size(); ++i) m_numbered[i]->listIndex = m_saved[i];
+    }
+    const std::vector<CVertex*>& Numbered() const { return m_numbered; }
+
+private:
+    std::vector<CVertex*> m_numbered;
+    std::vector<int32_t> m_saved;
+    std::vector<int> m_parent;
+};
+
 // Whether the group's triangles (the cut ones still among them, the pieces
 // not yet) are one part joined by shared vertex objects, a single closed
 // surface (OneFanRound at each corner). Then no two of its shells lie face to
@@ -972,43 +1015,16 @@ bool OneFanRound(const CVertex* v, const CGroup* group, COutOfCorner& out) {
 bool OneSimpleSurface(const CGroup* group) {
     const auto& triangles = group->triangles.Items();
     if (triangles.empty()) return true;
-    // The corners numbered in the vertices' scratch listIndex (given back),
-    // joined into parts as their triangles join them.
-    std::vector<CVertex*> numbered;
-    std::vector<int32_t> saved;
-    std::vector<int> parent;
-    numbered.reserve(triangles.size());
-    auto root = [&](int i) {
-        while (parent[static_cast<size_t>(i)] != i) {
-            parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
-            i = parent[static_cast<size_t>(i)];
-        }
-        return i;
-    };
+    CCornerParts parts(triangles.size());
     ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
         int n[3];
-        for (int k = 0; k < 3; ++k) {
-            CVertex* v = t->vertices[k];
-            int32_t number = NumberedPositionIn(numbered, v);
-            if (number < 0) {
-                number = static_cast<int32_t>(numbered.size());
-                numbered.push_back(v);
-                saved.push_back(v->listIndex);
-                parent.push_back(number);
-                v->listIndex = number;
-            }
-            n[k] = number;
-        }
-        for (int k = 1; k < 3; ++k) {
-            const int a = root(n[0]), b = root(n[k]);
-            if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
-        }
+        parts.Add(t, n);
     });
-    for (size_t i = 0; i < numbered.size(); ++i) numbered[i]->listIndex = saved[i];
-    for (size_t i = 0; i < numbered.size(); ++i)
-        if (root(static_cast<int>(i)) != 0) return false;
+    parts.GiveBack();
+    for (size_t i = 0; i < parts.Numbered().size(); ++i)
+        if (parts.Root(static_cast<int>(i)) != 0) return false;
     COutOfCorner out;
-    for (const CVertex* v : numbered)
+    for (const CVertex* v : parts.Numbered())
         if (!OneFanRound(v, group, out)) return false;
     return true;
 }
@@ -1023,57 +1039,36 @@ bool OneSimpleSurface(const CGroup* group) {
 // those the shells by place are found, whatever the volumes. Linear (each
 // corner's list sorted once), without hashing.
 bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
-    std::vector<CVertex*> numbered;
-    std::vector<int32_t> saved;
-    std::vector<int> parent;
+    CCornerParts parts(triangles.size());
     std::vector<double> volumes;
-    numbered.reserve(triangles.size());
     volumes.reserve(triangles.size());
     std::vector<int> first;  // each triangle's first corner's number
     first.reserve(triangles.size());
     double o[3] = {0, 0, 0};
     bool haveOrigin = false;
-    auto root = [&](int i) {
-        while (parent[static_cast<size_t>(i)] != i) {
-            parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
-            i = parent[static_cast<size_t>(i)];
-        }
-        return i;
-    };
     ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
         int n[3];
+        parts.Add(t, n);
         double c[3][3];
         for (int k = 0; k < 3; ++k) {
-            CVertex* v = t->vertices[k];
-            int32_t number = NumberedPositionIn(numbered, v);
-            if (number < 0) {
-                number = static_cast<int32_t>(numbered.size());
-                numbered.push_back(v);
-                saved.push_back(v->listIndex);
-                parent.push_back(number);
-                v->listIndex = number;
-            }
-            n[k] = number;
+            const CVertex* v = t->vertices[k];
             if (!haveOrigin) o[0] = v->x, o[1] = v->y, o[2] = v->z, haveOrigin = true;
             c[k][0] = v->x - o[0], c[k][1] = v->y - o[1], c[k][2] = v->z - o[2];
-        }
-        for (int k = 1; k < 3; ++k) {
-            const int a = root(n[0]), b = root(n[k]);
-            if (a != b) parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
         }
         first.push_back(n[0]);
         volumes.push_back(c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) -
                           c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
                           c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]));
     });
-    for (size_t n = 0; n < numbered.size(); ++n) numbered[n]->listIndex = saved[n];
+    parts.GiveBack();
+    const std::vector<CVertex*>& numbered = parts.Numbered();
     const CGroup* group = triangles.empty() ? nullptr : triangles.front()->group;
     COutOfCorner out;
     for (const CVertex* v : numbered)
         if (!OneFanRound(v, group, out)) return true;
     std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
     for (size_t i = 0; i < volumes.size(); ++i) {
-        const size_t r = static_cast<size_t>(root(first[i]));
+        const size_t r = static_cast<size_t>(parts.Root(first[i]));
         volume[r] += volumes[i];
         magnitude[r] += std::fabs(volumes[i]);
     }
@@ -1090,18 +1085,7 @@ void CTurnedShells::AddGroup(const CGroup* group) {
     if (count == 0) return;
     if (!MayHoldTurnedShell(triangles)) return;
     // Each corner's place: one number per position (-0 is 0), asked once per vertex.
-    struct SPlaceHash {
-        size_t operator()(const std::array<float, 3>& p) const {
-            uint64_t h = 0;
-            for (float c : p) {
-                uint32_t bits;
-                std::memcpy(&bits, &c, sizeof bits);
-                h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
-            }
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
-    };
-    std::unordered_map<std::array<float, 3>, int, SPlaceHash> placeIds;
+    std::unordered_map<SCornerPlace, int, SCornerPlaceHash> placeIds;
     CFlatPointerMap<int> vertexPlaces;
     vertexPlaces.Reserve(count);
     placeIds.reserve(count);
@@ -1115,8 +1099,7 @@ void CTurnedShells::AddGroup(const CGroup* group) {
             if (known != nullptr) {
                 place = *known;
             } else {
-                const std::array<float, 3> key = {v->x + 0.0f, v->y + 0.0f, v->z + 0.0f};
-                place = placeIds.try_emplace(key, static_cast<int>(placeVertex.size())).first->second;
+                place = placeIds.try_emplace(CornerPlace(v), static_cast<int>(placeVertex.size())).first->second;
                 if (place == static_cast<int>(placeVertex.size())) placeVertex.push_back(v);
                 vertexPlaces.Insert(v, place);
             }

@@ -9,11 +9,30 @@
 // one way as the other. The places are the corners' float positions, and
 // whether edges lie on one line is decided exactly.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
-class CVertex;
+#include "model/Vertex.h"
+
+// A corner's place: its float position, -0 taken as 0; and a hash of it for
+// tables keyed by place.
+using SCornerPlace = std::array<float, 3>;
+inline SCornerPlace CornerPlace(const CVertex* v) { return {v->x + 0.0f, v->y + 0.0f, v->z + 0.0f}; }
+struct SCornerPlaceHash {
+    size_t operator()(const SCornerPlace& p) const {
+        uint64_t h = 0;
+        for (float c : p) {
+            uint32_t bits;
+            std::memcpy(&bits, &c, sizeof bits);
+            h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+        }
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
 
 // A directed edge: used count times from `from` to `to` (less the other
 // way), by owner (a number of the caller's), in a set of its own: edges of
