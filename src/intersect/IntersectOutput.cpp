@@ -1112,6 +1112,23 @@ void CTurnedShells::AddGroup(const CGroup* group) {
         int first = -1, second = -1;
         int uses = 0, balance = 0, firstWay = 0;
     };
+    // Counts a use by triangle i of the edge between numbers a and b in the
+    // table; returns the edge's index.
+    auto countUse = [](CEdgeTable& ids, std::vector<SEdgeUse>& list, int a, int b, size_t i) {
+        const int way = a < b ? 1 : -1;
+        const CEdgeTable::Key key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
+        int id = ids.Find(key);
+        if (id < 0) {
+            id = static_cast<int>(list.size());
+            ids.Set(key, id);
+            list.push_back({static_cast<int>(i), -1, 0, 0, way});
+        } else if (list[static_cast<size_t>(id)].uses == 1) {
+            list[static_cast<size_t>(id)].second = static_cast<int>(i);
+        }
+        ++list[static_cast<size_t>(id)].uses;
+        list[static_cast<size_t>(id)].balance += way;
+        return id;
+    };
     std::vector<SEdgeUse> edges;
     edges.reserve(3 * count / 2 + 1);
     CEdgeTable edgeIds;
@@ -1124,20 +1141,8 @@ void CTurnedShells::AddGroup(const CGroup* group) {
     for (size_t i = 0; i < count; ++i) {
         if (flat(i)) continue;
         for (int k = 0; k < 3; ++k) {
-            const int a = corners[3 * i + static_cast<size_t>(k)], b = corners[3 * i + static_cast<size_t>((k + 1) % 3)];
-            const int way = a < b ? 1 : -1;
-            const CEdgeTable::Key key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
-            int id = edgeIds.Find(key);
-            if (id < 0) {
-                id = static_cast<int>(edges.size());
-                edgeIds.Set(key, id);
-                edges.push_back({static_cast<int>(i), -1, 0, 0, way});
-            } else if (edges[static_cast<size_t>(id)].uses == 1) {
-                edges[static_cast<size_t>(id)].second = static_cast<int>(i);
-            }
-            ++edges[static_cast<size_t>(id)].uses;
-            edges[static_cast<size_t>(id)].balance += way;
-            edgeOf[3 * i + static_cast<size_t>(k)] = id;
+            edgeOf[3 * i + static_cast<size_t>(k)] = countUse(edgeIds, edges, corners[3 * i + static_cast<size_t>(k)],
+                                                        corners[3 * i + static_cast<size_t>((k + 1) % 3)], i);
         }
     }
     // The shells: triangles joined by edges that two of them use, one each way.
@@ -1171,8 +1176,8 @@ void CTurnedShells::AddGroup(const CGroup* group) {
         for (size_t i = 0; i < count; ++i) {
             if (flat(i)) continue;
             for (int k = 0; k < 3; ++k) {
-                const size_t use = 3 * i + static_cast<size_t>(k);
-                if (edges[static_cast<size_t>(edgeOf[use])].uses <= 2) continue;
+                const size_t at = 3 * i + static_cast<size_t>(k);
+                if (edges[static_cast<size_t>(edgeOf[at])].uses <= 2) continue;
                 int n[2];
                 for (int j = 0; j < 2; ++j) {
                     const CVertex* v = triangles[i]->vertices[(k + j) % 3];
@@ -1180,20 +1185,7 @@ void CTurnedShells::AddGroup(const CGroup* group) {
                     n[j] = known != nullptr ? *known : static_cast<int>(vertexNumbers.Size());
                     if (known == nullptr) vertexNumbers.Insert(v, n[j]);
                 }
-                const int way = n[0] < n[1] ? 1 : -1;
-                const CEdgeTable::Key key =
-                    (static_cast<uint64_t>(std::min(n[0], n[1])) << 32) | static_cast<uint32_t>(std::max(n[0], n[1]));
-                int id = objectIds.Find(key);
-                if (id < 0) {
-                    id = static_cast<int>(objectEdges.size());
-                    objectIds.Set(key, id);
-                    objectEdges.push_back({static_cast<int>(i), -1, 0, 0, way});
-                } else if (objectEdges[static_cast<size_t>(id)].uses == 1) {
-                    objectEdges[static_cast<size_t>(id)].second = static_cast<int>(i);
-                }
-                ++objectEdges[static_cast<size_t>(id)].uses;
-                objectEdges[static_cast<size_t>(id)].balance += way;
-                objectEdgeOf[use] = id;
+                objectEdgeOf[at] = countUse(objectIds, objectEdges, n[0], n[1], i);
             }
         }
         for (const SEdgeUse& e : objectEdges)
