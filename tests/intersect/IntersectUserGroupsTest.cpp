@@ -154,37 +154,9 @@ int UnclosedEdgesByPlace(const std::vector<CFace>& faces, double tolerance) {
     return unclosed;
 }
 
-// Whether points of a fine lattice in the faces lie strictly inside the
-// other surface (farther in than inward), and whether some lie strictly
-// outside it (farther out than outward).
-struct SParts {
-    bool inside = false, outside = false;
-};
-SParts PartsAgainst(const std::vector<CFace>& faces, const CPlacedSurface& other, double inward, double outward) {
-    SParts parts;
-    constexpr int kSteps = 7;
-    for (const CFace& f : faces) {
-        bool apart = false;
-        for (int axis = 0; axis < 3; ++axis)
-            apart = apart || std::max({f[0][axis], f[1][axis], f[2][axis]}) < other.Lo()[axis] - outward ||
-                    std::min({f[0][axis], f[1][axis], f[2][axis]}) > other.Hi()[axis] + outward;
-        if (apart) {
-            parts.outside = true;
-            continue;
-        }
-        for (int i = 1; i < kSteps; ++i)
-            for (int j = 1; i + j < kSteps; ++j) {
-                const SPoint q = f[0] * (double(kSteps - i - j) / kSteps) + f[1] * (double(i) / kSteps) +
-                                 f[2] * (double(j) / kSteps);
-                const double distance = other.Distance(q);
-                if (distance <= outward) continue;
-                if (!other.Inside(q)) parts.outside = true;
-                else if (distance > inward) parts.inside = true;
-                if (parts.inside && parts.outside) return parts;
-            }
-    }
-    return parts;
-}
+// Whether faces lie partly strictly inside, partly strictly outside a surface.
+using SParts = intersect_grid::CIntersectCheck::SParts;
+constexpr auto PartsAgainst = &intersect_grid::CIntersectCheck::PartsAgainst;
 
 // A stretch of a line where something meets something.
 struct SStretch {
