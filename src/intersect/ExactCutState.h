@@ -22,6 +22,7 @@
 #include "intersect/CutTexCoords.h"
 #include "intersect/EdgeTable.h"
 #include "intersect/ExactPredicates.h"
+#include "intersect/PlaceSeams.h"
 #include "intersect/WorkingFrame.h"
 #include "model/Group.h"
 #include "model/SmoothingGroup.h"
@@ -207,6 +208,9 @@ struct CExactCut::SState {
     // Faces of a group's shells are cut along the edges of other shells of
     // the group lying on them wherever they lie (SetImprintWholeGroups).
     bool imprintWholeGroups = false;
+    // The corners of each group asked by place (GroupPlaces).
+    std::unordered_map<const CGroup*, std::unordered_map<SCornerPlace, std::vector<CVertex*>, SCornerPlaceHash>>
+        groupPlaces;
     // The working state of one cut of ComputeOnce (defined below).
     struct SCutWork;
     // The corner each corner of the cut is written as in the model (defined
@@ -1409,6 +1413,7 @@ struct CExactCut::SState {
         // over the model: asked for some edges ahead, a step nearer than what
         // each is reached through.
         std::vector<size_t> withPoints;
+        std::vector<const CTriangle*> along;
         for (size_t e = 0; e < edges.size(); ++e)
             if (!edges[e].points.empty()) withPoints.push_back(e);
         auto firstEnd = [&](size_t at) { return vertices[static_cast<size_t>(edges[withPoints[at]].a)].vertex; };
@@ -1423,17 +1428,64 @@ struct CExactCut::SState {
             const int u = edges[e].a, v = edges[e].b;
             const CGroup* group = edges[e].group;
             // TriangleId adds to the tables (edges among them), never to the
-            // model: the vertices' lists stay as they are.
-            for (int w : CornersAtPlace(u, group))
+            // model: the vertices' lists stay as they are. The triangles
+            // along the edge run it from u's place to v's (+1) or back (-1).
+            std::vector<int> corners = CornersAtPlace(u, group);
+            along.clear();
+            int balance = 0;
+            auto visitAround = [&](int w) {
                 for (CTriangle* n : vertices[static_cast<size_t>(w)].vertex->triangles) {
-                    if (n->group != group) continue;
-                    bool along = false;
-                    for (CVertex* corner : n->vertices) along = along || SamePlace(VertexId(corner), v);
-                    if (!along) continue;
+                    if (n->group != group || std::find(along.begin(), along.end(), n) != along.end()) continue;
+                    const int way = WayAlong(n, u, v);
+                    if (way == 0) continue;
+                    along.push_back(n);
+                    balance += way;
                     const int t = TriangleId(n);
                     if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
                 }
+            };
+            for (int w : corners) visitAround(w);
+            // Used more often one way than the other by the triangles met
+            // through these corners: the surface goes on by place through
+            // corners of its own (split by Unweld Vertices, left unwelded
+            // between mirrored halves), whose triangles along the edge are
+            // split at its points too.
+            if (balance == 0) continue;
+            const CGroupPlaces& byPlace = GroupPlaces(group);
+            const auto same = byPlace.find(CornerPlace(JoinedPlace(vertices[static_cast<size_t>(u)].vertex)));
+            if (same == byPlace.end()) continue;
+            for (CVertex* corner : same->second) {
+                const int w = VertexId(corner);
+                if (!SamePlace(w, u) || std::find(corners.begin(), corners.end(), w) != corners.end()) continue;
+                corners.push_back(w);
+                visitAround(w);
+            }
         }
+    }
+
+    // +1 where triangle n has a corner at u's place followed by one at v's,
+    // -1 where it has them the other way round, 0 where it has no corners
+    // at both places.
+    int WayAlong(const CTriangle* n, int u, int v) {
+        int ids[3];
+        for (int k = 0; k < 3; ++k) ids[k] = VertexId(n->vertices[k]);
+        for (int k = 0; k < 3; ++k) {
+            if (!SamePlace(ids[k], u)) continue;
+            if (SamePlace(ids[(k + 1) % 3], v)) return 1;
+            if (SamePlace(ids[(k + 2) % 3], v)) return -1;
+        }
+        return 0;
+    }
+
+    // The corners of the group by the place they take (JoinedPlace), made
+    // when first asked: a corner once for each triangle using it.
+    using CGroupPlaces = std::unordered_map<SCornerPlace, std::vector<CVertex*>, SCornerPlaceHash>;
+    const CGroupPlaces& GroupPlaces(const CGroup* group) {
+        auto [at, made] = groupPlaces.try_emplace(group);
+        if (made)
+            for (CTriangle* t : group->triangles)
+                for (CVertex* corner : t->vertices) at->second[CornerPlace(JoinedPlace(corner))].push_back(corner);
+        return at->second;
     }
 
     // The corners of the group at corner u's place: those a tested
