@@ -109,6 +109,19 @@ bool SelectedGroupCrossesItself(CZelkDoc& doc) {
     return CExactCut().CrossesItself(corners.selected, frame.FloatStep());
 }
 
+// Whether every triangle of each cut group is selected: only then does the
+// cut run all the way round where the groups meet, so that what lies inside
+// and what lies outside each can close. Of a group selected in part, the
+// selected triangles are cut however the sets come out.
+bool WholeGroupsSelected(const COutputTable& outputs, const CSelectedByGroup& selected) {
+    for (const SOutputGroups& entry : outputs) {
+        const size_t index = static_cast<size_t>(entry.modelIndex);
+        if (index >= selected.size() || selected[index].triangles.size() != entry.cutGroup->triangles.Items().size())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CZelkDoc::OnEditIntersect() {
@@ -246,7 +259,7 @@ void CZelkDoc::OnEditIntersect() {
             takeBack();
             return;
         }
-        if (!willClose && closedInputs) {
+        if (!willClose && closedInputs && WholeGroupsSelected(outputs, corners.selected)) {
             takeBack();
             // A cut made again with crossings taken onto edges found them closer
             // together than the floats keep apart: that is why it would not close.
