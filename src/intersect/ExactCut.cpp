@@ -342,7 +342,7 @@ int LineEdgeSide(const SExactPoint& p, const SExactPoint& q, const double a[3], 
 
 }  // namespace
 
-bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep) {
+bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep, bool anywhere) {
     SState& s = *m;
     // How far off a plane a corner may lie and still be on it: a few of the
     // model's float steps (on the grid). Faces that lie on each other, turned
@@ -453,7 +453,7 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep
     // (their boxes overlap), by their places in the selection.
     std::vector<std::vector<std::vector<int>>> near(selected.size());
     for (size_t g = 0; g < selected.size(); ++g) near[g].resize(selected[g].triangles.size());
-    ForEachCandidatePairAt(selected, [&](size_t a, int i, size_t b, int j) {
+    if (!anywhere) ForEachCandidatePairAt(selected, [&](size_t a, int i, size_t b, int j) {
         near[a][static_cast<size_t>(i)].push_back(s.TriangleId(selected[b].triangles[static_cast<size_t>(j)]));
         near[b][static_cast<size_t>(j)].push_back(s.TriangleId(selected[a].triangles[static_cast<size_t>(i)]));
     });
@@ -468,7 +468,7 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep
         SSelectedTriangles meeting;
         std::vector<size_t> from;
         for (size_t i = 0; i < group.triangles.size(); ++i) {
-            if (near[g][i].empty()) continue;
+            if (!anywhere && near[g][i].empty()) continue;
             meeting.triangles.push_back(group.triangles[i]);
             meeting.boxes.push_back(group.boxes[i]);
             from.push_back(i);
@@ -491,6 +491,7 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep
             const int i2 = s.TriangleId(meeting.triangles[static_cast<size_t>(j)]);
             SExactPoint crossing[2];
             if (!cross(s.triangles[static_cast<size_t>(i1)], s.triangles[static_cast<size_t>(i2)], crossing)) return;
+            crosses = anywhere;
             for (size_t a = 0, b = 0; a < nearI.size() && b < nearJ.size() && !crosses;) {
                 if (nearI[a] < nearJ[b]) ++a;
                 else if (nearJ[b] < nearI[a]) ++b;

@@ -221,7 +221,7 @@ void CZelkDoc::OnEditIntersect() {
         };
         bool willClose = willCloseAsSorted();
         const bool crossesItself =
-            !willClose && !moves.empty() && CExactCut().CrossesItself(corners.selected, frame.FloatStep());
+            !willClose && !moves.empty() && CExactCut().CrossesItself(corners.selected, frame.FloatStep(), true);
         if (crossesItself) {
             // Shells of a group that pass through each other are not cut where
             // they cross: a triangle passing into another shell bounds the
@@ -232,7 +232,10 @@ void CZelkDoc::OnEditIntersect() {
             moves = SortCutPieces(outputs, facings, cut, cutEdges, nullptr, &sides, frame.FloatStep(), &turned,
                                   &sourceOf, false, true, &oneByOne);
             willClose = willCloseAsSorted();
-        } else if (!willClose && !moves.empty()) {
+        }
+        // Also where that did not close: a group whose shells cross each
+        // other away from the other group (an imported model) sorts so.
+        if (!willClose && !moves.empty()) {
             // A triangle lying partly on a face of another shell of its group
             // (touching there) and partly not bounds the group's volume only in
             // part: sorted again with such walls inside, where they close. (Any
