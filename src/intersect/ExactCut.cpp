@@ -319,7 +319,30 @@ std::vector<CVertex*> CExactCut::Write(const COutputTable& outputs, SIntersectRu
     return unused;
 }
 
-bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep) {
+namespace {
+
+// The side of grid point b against the plane through point p, point q and
+// grid point a: the sign of (p - a) x (q - a) . (b - a), taken on the
+// points' integer rows (W > 0, so the sign is the orientation's). Among the
+// three edges (a, b) of a triangle, whether the line through p and q passes
+// within it.
+int LineEdgeSide(const SExactPoint& p, const SExactPoint& q, const double a[3], const double b[3]) {
+    p.EnsureExact(), q.EnsureExact();
+    mpz_class u[3], v[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        const mpz_class ak(a[k]);
+        u[k] = p.X[k] - p.W * ak;
+        v[k] = q.X[k] - q.W * ak;
+        w[k] = mpz_class(b[k]) - ak;
+    }
+    const mpz_class det =
+        u[0] * (v[1] * w[2] - v[2] * w[1]) - u[1] * (v[0] * w[2] - v[2] * w[0]) + u[2] * (v[0] * w[1] - v[1] * w[0]);
+    return sgn(det);
+}
+
+}  // namespace
+
+bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep, bool anywhere) {
     SState& s = *m;
     // How far off a plane a corner may lie and still be on it: a few of the
     // model's float steps (on the grid). Faces that lie on each other, turned
@@ -358,8 +381,9 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep
     };
     // Whether the insides of x and y pass through each other: each lies on
     // both sides of the other's plane, and the two stretches of the line
-    // where the planes meet overlap by more than a point.
-    auto cross = [&](const SState::STriangle& x, const SState::STriangle& y) {
+    // where the planes meet overlap by more than a point. Where they do, the
+    // overlap is the segment along which they cross (crossing).
+    auto cross = [&](const SState::STriangle& x, const SState::STriangle& y, SExactPoint (&crossing)[2]) {
         if (x.sign == 0 || y.sign == 0) return false;
         int sx[3], sy[3];
         for (int k = 0; k < 3; ++k) sx[k] = Orient3D(s.G(y.v[0]), s.G(y.v[1]), s.G(y.v[2]), s.G(x.v[k]));
@@ -375,20 +399,107 @@ bool CExactCut::CrossesItself(const CSelectedByGroup& selected, double floatStep
             if (along < 0) std::swap(a[0], a[1]);
             if (CompareAlong(b[1], b[0], axis) < 0) std::swap(b[0], b[1]);
             // Open stretches overlap: each starts before the other ends.
-            return CompareAlong(a[0], b[1], axis) < 0 && CompareAlong(b[0], a[1], axis) < 0;
+            if (!(CompareAlong(a[0], b[1], axis) < 0 && CompareAlong(b[0], a[1], axis) < 0)) return false;
+            crossing[0] = CompareAlong(a[0], b[0], axis) >= 0 ? a[0] : b[0];
+            crossing[1] = CompareAlong(a[1], b[1], axis) <= 0 ? a[1] : b[1];
+            return true;
         }
         return false;
     };
-    for (const SSelectedTriangles& group : selected) {
-        if (group.triangles.size() < 2) continue;
-        // The group against itself: each pair of its triangles whose boxes meet.
-        const CSelectedByGroup twice = {group, group};
+    // Whether the segment (of two distinct points) meets triangle z, its
+    // edges and corners included.
+    auto meets = [&](const SExactPoint (&segment)[2], const SState::STriangle& z) {
+        if (z.sign == 0) return false;
+        const double* c[3] = {s.G(z.v[0]), s.G(z.v[1]), s.G(z.v[2])};
+        const int p = s.PlaneSide(z, segment[0]), q = s.PlaneSide(z, segment[1]);
+        if (p * q > 0) return false;
+        if (p != 0 || q != 0) {
+            // The segment reaches z's plane at one point: within z where the
+            // line through it passes no edge on the far side.
+            bool ahead = false, behind = false;
+            for (int k = 0; k < 3; ++k) {
+                const int side = LineEdgeSide(segment[0], segment[1], c[k], c[(k + 1) % 3]);
+                ahead = ahead || side > 0, behind = behind || side < 0;
+            }
+            return !(ahead && behind);
+        }
+        // The segment lies in z's plane: an end within z, or the segment
+        // crossing an edge of z or passing through a corner.
+        const SExactPoint corner[3] = {SExactPoint::FromGrid(c[0]), SExactPoint::FromGrid(c[1]),
+                                       SExactPoint::FromGrid(c[2])};
+        const int axis = z.axis;
+        for (const SExactPoint& end : segment) {
+            bool left = false, right = false;
+            for (int k = 0; k < 3; ++k) {
+                const int side = Orient2D(corner[k], corner[(k + 1) % 3], end, axis);
+                left = left || side > 0, right = right || side < 0;
+            }
+            if (!(left && right)) return true;
+        }
+        int along = 0;
+        while (along < 3 && CompareAlong(segment[0], segment[1], along) == 0) ++along;
+        for (int k = 0; k < 3; ++k) {
+            const SExactPoint& u = corner[k];
+            const SExactPoint& v = corner[(k + 1) % 3];
+            const int su = Orient2D(segment[0], segment[1], u, axis), sv = Orient2D(segment[0], segment[1], v, axis);
+            if (su * sv < 0 && Orient2D(u, v, segment[0], axis) * Orient2D(u, v, segment[1], axis) < 0) return true;
+            if (su == 0 && along < 3 &&
+                CompareAlong(u, segment[0], along) * CompareAlong(u, segment[1], along) <= 0)
+                return true;
+        }
+        return false;
+    };
+    // The candidates of the other group each triangle of a group may meet
+    // (their boxes overlap), by their places in the selection.
+    std::vector<std::vector<std::vector<int>>> near(selected.size());
+    for (size_t g = 0; g < selected.size(); ++g) near[g].resize(selected[g].triangles.size());
+    if (!anywhere) ForEachCandidatePairAt(selected, [&](size_t a, int i, size_t b, int j) {
+        near[a][static_cast<size_t>(i)].push_back(s.TriangleId(selected[b].triangles[static_cast<size_t>(j)]));
+        near[b][static_cast<size_t>(j)].push_back(s.TriangleId(selected[a].triangles[static_cast<size_t>(i)]));
+    });
+    for (size_t g = 0; g < selected.size(); ++g) {
+        const SSelectedTriangles& group = selected[g];
+        // A group crosses itself where the other group meets it: two of its
+        // triangles pass through each other along a segment that meets a
+        // triangle of the other group (three surfaces through one point,
+        // where the cuts of the two cross). Triangles crossing elsewhere
+        // leave the cut as sound as any other. Only the triangles the other
+        // group may meet are asked, each pair of them whose boxes meet.
+        SSelectedTriangles meeting;
+        std::vector<size_t> from;
+        for (size_t i = 0; i < group.triangles.size(); ++i) {
+            if (!anywhere && near[g][i].empty()) continue;
+            meeting.triangles.push_back(group.triangles[i]);
+            meeting.boxes.push_back(group.boxes[i]);
+            from.push_back(i);
+            std::sort(near[g][i].begin(), near[g][i].end());
+        }
+        if (meeting.triangles.size() < 2) continue;
+        meeting.bounds = meeting.boxes.front();
+        for (const SBox& box : meeting.boxes)
+            for (int axis = 0; axis < 3; ++axis) {
+                meeting.bounds.min[axis] = std::min(meeting.bounds.min[axis], box.min[axis]);
+                meeting.bounds.max[axis] = std::max(meeting.bounds.max[axis], box.max[axis]);
+            }
+        const CSelectedByGroup twice = {meeting, meeting};
         bool crosses = false;
         ForEachCandidatePairAt(twice, [&](size_t, int i, size_t, int j) {
             if (crosses || i >= j) return;
-            const int i1 = s.TriangleId(group.triangles[static_cast<size_t>(i)]);
-            const int i2 = s.TriangleId(group.triangles[static_cast<size_t>(j)]);
-            crosses = cross(s.triangles[static_cast<size_t>(i1)], s.triangles[static_cast<size_t>(i2)]);
+            const std::vector<int>& nearI = near[g][from[static_cast<size_t>(i)]];
+            const std::vector<int>& nearJ = near[g][from[static_cast<size_t>(j)]];
+            const int i1 = s.TriangleId(meeting.triangles[static_cast<size_t>(i)]);
+            const int i2 = s.TriangleId(meeting.triangles[static_cast<size_t>(j)]);
+            SExactPoint crossing[2];
+            if (!cross(s.triangles[static_cast<size_t>(i1)], s.triangles[static_cast<size_t>(i2)], crossing)) return;
+            crosses = anywhere;
+            for (size_t a = 0, b = 0; a < nearI.size() && b < nearJ.size() && !crosses;) {
+                if (nearI[a] < nearJ[b]) ++a;
+                else if (nearJ[b] < nearI[a]) ++b;
+                else {
+                    crosses = meets(crossing, s.triangles[static_cast<size_t>(nearI[a])]);
+                    ++a, ++b;
+                }
+            }
         });
         if (crosses) return true;
     }

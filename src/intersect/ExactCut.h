@@ -91,13 +91,16 @@ public:
     // any other triangle.
     const CTriangle* SourceOf(const CTriangle* made) const;
 
-    // Whether two selected triangles of one group (taken into the frame,
-    // with their boxes) pass through each other: their insides cross along a
-    // segment. Triangles that only touch (an edge or a corner on the other,
-    // or sharing corners) or lie on each other do not, also where rounding
-    // left their corners a few float steps (floatStep, in the frame) off
-    // each other's planes. Use a cut of its own for this.
-    bool CrossesItself(const CSelectedByGroup& selected, double floatStep);
+    // Whether a group crosses itself where the other group meets it: two of
+    // its selected triangles (taken into the frame, with their boxes) pass
+    // through each other along a segment that meets a selected triangle of
+    // the other group. Triangles that only touch (an edge or a corner on the
+    // other, or sharing corners) or lie on each other do not pass through
+    // each other, also where rounding left their corners a few float steps
+    // (floatStep, in the frame) off each other's planes. anywhere: whether
+    // two triangles of a group pass through each other wherever they lie.
+    // Use a cut of its own for this.
+    bool CrossesItself(const CSelectedByGroup& selected, double floatStep, bool anywhere = false);
 
     // The triangles Write made (some may since be deleted: compare only).
     const std::vector<const CTriangle*>& MadeTriangles() const;

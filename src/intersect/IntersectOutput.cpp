@@ -777,6 +777,28 @@ public:
         return inside;
     }
 
+    // Whether each triangle lies inside, each asked on its own, for a group
+    // only part of which is selected: the cut runs only through its selected
+    // triangles, so a region joined across uncut edges may reach from inside
+    // the other group to outside it. A piece goes by the side the cut decided
+    // for it (knownSide) where known, else by probes from it, as an uncut
+    // triangle does (decide); one lying on the other surface by onSurfaceInside.
+    template <class DecideRegion, class OnSurfaceInside, class KnownSide>
+    std::vector<char> SortEach(const DecideRegion& decide, const OnSurfaceInside& onSurfaceInside,
+                               const KnownSide& knownSide) const {
+        std::vector<char> inside(m_triangles.size(), 0);
+        for (size_t i = 0; i < m_triangles.size(); ++i) {
+            CTriangle* t = m_triangles[i];
+            if (OnSurface(static_cast<int>(i))) {
+                inside[i] = onSurfaceInside(t);
+                continue;
+            }
+            const int side = IsPiece(static_cast<int>(i)) ? knownSide(t) : -1;
+            inside[i] = side >= 0 ? side == 1 : decide(t, t, t);
+        }
+        return inside;
+    }
+
 private:
     // Sorts a region inside the other group, of a group whose shells pass
     // through each other, as its triangles bound the group's volume (its
@@ -1526,6 +1548,18 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     for (const SOutputGroups& entry : table)
         for (CTriangle* t : entry.outside->triangles) t->tag = 0;
 
+    // Whether a group is selected only in part: the cut then runs only
+    // through its selected triangles and the other group's triangles where
+    // those meet them, and leaves both groups' regions open across its ends:
+    // both are sorted triangle by triangle.
+    bool partlySelected = false;
+    for (const SOutputGroups& entry : table)
+        for (const CTriangle* t : entry.cutGroup->triangles)
+            if (!t->selected && t->tag != kCutTag) {
+                partlySelected = true;
+                break;
+            }
+
     CMoves moves;
     // The uncut triangles of each entry found inside, sorted against the
     // first other entry only; moved after the pieces.
@@ -1538,7 +1572,16 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
             uncutSorted = true;
             // Two probes a region, and three from each triangle on the other surface at most.
             expectedProbes = 2 * regions.Count() + 3 * facings.size();
-            const std::vector<char> inside = regions.Sort(
+            auto knownSide = [&](const CTriangle* t) {
+                if (sides == nullptr || table.size() != 2) return -1;
+                return (*sides)(t, [&](const CTriangle* other) { return BoundsOwnVolume(other, tester(e), floatStep, other); });
+            };
+            if (partlySelected) expectedProbes = regions.Size() + 3 * facings.size();
+            const std::vector<char> inside = partlySelected ? regions.SortEach(
+                [&](const CTriangle* first, const CTriangle* middle, const CTriangle* last) {
+                    return MostProbesInside(first, middle, last, tester(e));
+                },
+                [&](const CTriangle* t) { return onSurfaceInside(t, e, f); }, knownSide) : regions.Sort(
                 [&](const CTriangle* first, const CTriangle* middle, const CTriangle* last) {
                     return MostProbesInside(first, middle, last, tester(e));
                 },

@@ -109,6 +109,19 @@ bool SelectedGroupCrossesItself(CZelkDoc& doc) {
     return CExactCut().CrossesItself(corners.selected, frame.FloatStep());
 }
 
+// Whether every triangle of each cut group is selected: only then does the
+// cut run all the way round where the groups meet, so that what lies inside
+// and what lies outside each can close. Of a group selected in part, the
+// selected triangles are cut however the sets come out.
+bool WholeGroupsSelected(const COutputTable& outputs, const CSelectedByGroup& selected) {
+    for (const SOutputGroups& entry : outputs) {
+        const size_t index = static_cast<size_t>(entry.modelIndex);
+        if (index >= selected.size() || selected[index].triangles.size() != entry.cutGroup->triangles.Items().size())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CZelkDoc::OnEditIntersect() {
@@ -208,7 +221,7 @@ void CZelkDoc::OnEditIntersect() {
         };
         bool willClose = willCloseAsSorted();
         const bool crossesItself =
-            !willClose && !moves.empty() && CExactCut().CrossesItself(corners.selected, frame.FloatStep());
+            !willClose && !moves.empty() && CExactCut().CrossesItself(corners.selected, frame.FloatStep(), true);
         if (crossesItself) {
             // Shells of a group that pass through each other are not cut where
             // they cross: a triangle passing into another shell bounds the
@@ -219,7 +232,10 @@ void CZelkDoc::OnEditIntersect() {
             moves = SortCutPieces(outputs, facings, cut, cutEdges, nullptr, &sides, frame.FloatStep(), &turned,
                                   &sourceOf, false, true, &oneByOne);
             willClose = willCloseAsSorted();
-        } else if (!willClose && !moves.empty()) {
+        }
+        // Also where that did not close: a group whose shells cross each
+        // other away from the other group (an imported model) sorts so.
+        if (!willClose && !moves.empty()) {
             // A triangle lying partly on a face of another shell of its group
             // (touching there) and partly not bounds the group's volume only in
             // part: sorted again with such walls inside, where they close. (Any
@@ -246,7 +262,7 @@ void CZelkDoc::OnEditIntersect() {
             takeBack();
             return;
         }
-        if (!willClose && closedInputs) {
+        if (!willClose && closedInputs && WholeGroupsSelected(outputs, corners.selected)) {
             takeBack();
             // A cut made again with crossings taken onto edges found them closer
             // together than the floats keep apart: that is why it would not close.
