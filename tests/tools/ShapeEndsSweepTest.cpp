@@ -1,6 +1,7 @@
 // The shape tools at the ends of their ranges, at sizes 0.01 to 1,000 and up
 // to 10,000 units out: a cylinder's fillet of radius 0 and at either clamp
-// with stacks and cap segments, and planes of many cells. Whatever collapses
+// with stacks and cap segments, planes of many cells, and lathed profiles
+// from the axis back to it. Whatever collapses
 // goes at the finish; what is left has no triangle of no area and, for the
 // solids, no open edge.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "tools/ToolCylinder.h"
+#include "tools/ToolLathe.h"
 #include "tools/ToolPlane.h"
 #include "ShapeChecks.h"
 #include "ToolDriver.h"
@@ -118,5 +120,37 @@ TEST_P(PlaneAtEveryPlace, HasNoFlatTriangle) {
 
 INSTANTIATE_TEST_SUITE_P(SizesAndPlaces, PlaneAtEveryPlace,
                          testing::Combine(testing::ValuesIn(kShapePlaces), testing::Values(1, 3, 7)));
+
+// --- lathed profiles from the axis back to it -----------------------------------------------
+
+class LatheAtEveryPlace : public testing::TestWithParam<std::tuple<SShapePlace, int>> {};
+
+// The profile's ends on the axis turn into single vertices (their rings
+// weld), and the discs there keep no flat triangle at any size and place.
+TEST_P(LatheAtEveryPlace, ProfileFromTheAxisBackToItIsClosedWithoutFlatTriangles) {
+    const auto& [place, sides] = GetParam();
+    SCOPED_TRACE(SweepPlaceName(place) + ", sides " + std::to_string(sides));
+    CToolDriver driver;
+    driver.host.snapToGrid = true;
+    driver.host.snapStep = place.size;
+    SweepPlaceViews(driver, place);
+    CToolLathe tool;
+    driver.Use(tool, TOOL_LATHE);
+    tool.Sides = sides;
+    const CVector3 steps[] = {{0, 0, 0}, {2, 0, 0}, {3, 2, 0}, {1, 3, 0}};
+    for (const CVector3& p : steps) driver.Click(place.at + p * place.size);
+    const CVector3 end = place.at + CVector3(0, 4, 0) * place.size;
+    driver.Move(end);
+    driver.Click(end);
+    ASSERT_EQ(driver.UndoLabel(), "Create Lathe");
+    const CGroup* group = SweepOnlyGroup(driver);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->triangles.GetSize(), 6 * sides);  // two walls and two discs
+    EXPECT_EQ(ShapeFlatTriangles(*group), "");
+    EXPECT_EQ(ShapeOpenEdgesByPlace(*group), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndPlaces, LatheAtEveryPlace,
+                         testing::Combine(testing::ValuesIn(kShapePlaces), testing::Values(3, 12, 48)));
 
 }  // namespace
