@@ -473,6 +473,13 @@ void CheckLoftAtClamp(const SClampPath& path, float step, const CVector3& offset
     const float far = std::max(std::fabs(offset.x), std::fabs(offset.y)) + 6.0f * step;
     EXPECT_LT(tool.GetRadius(), tool.GetRadiusLimit());
     EXPECT_GT(tool.GetRadius(), tool.GetRadiusLimit() - 1e-3f * tool.GetRadiusLimit() - 32 * 1.2e-7f * far);
+    // The first ring faces along the first segment as clicked.
+    ASSERT_GE(tool.Grid().size(), 2u);
+    const auto& ring = tool.Grid()[0];
+    const CVector3 a = ring[0]->GetPosition(), b = ring[ring.size() / 4]->GetPosition(),
+                   c = ring[ring.size() / 2]->GetPosition();
+    const CVector3 along = (path.points[1] - path.points[0]).Normalized();
+    EXPECT_GT(std::fabs((b - a).Cross(c - a).Normalized().Dot(along)), std::cos(0.5f * kPi / 180.0f));
     tool.Dialog().Click(CToolPipeline::ID_CREATE);
     EXPECT_EQ(driver.host.MessageTexts(), std::vector<std::string>{});
     ASSERT_EQ(driver.doc.workingState->groups.GetSize(), 1);
@@ -492,6 +499,7 @@ TEST(LoftToolBends, AFilletAtItsClampLeavesASoundLoftAtEverySizeAndPlace) {
         {"straight run", {{0, 0, 0}, {3, 0, 0}, {6, 0, 0}}, false},
         {"U", {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}}, false},
         {"turn of 135", {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}, false},
+        {"slope", {{0, 0, 0}, {3, 1, 0}, {6, 0, 0}}, false},
         {"square", {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}}, true},
     };
     const struct {
