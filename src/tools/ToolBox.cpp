@@ -52,13 +52,29 @@ std::string Format(const char* format, float a, float b, float c, float d) {
     return text;
 }
 
+// The cosine and sine of k steps of 90 / F degrees. Whole quarter turns are
+// taken exactly (cos 90 degrees is 0, not a float step off it): the equator
+// and the arcs' ends then lie exactly on the walls and the flat faces, and
+// the bands of a fillet at its clamp collapse onto one place.
+void QuarterStepCosSin(int fillet, int k, float& c, float& s) {
+    const int quarter = ((k / fillet) % 4 + 4) % 4, rest = k % fillet;
+    const float angle = static_cast<float>(rest) * 90.0f / static_cast<float>(fillet) * kDegreesToRadians;
+    const float c0 = rest == 0 ? 1.0f : std::cos(angle), s0 = rest == 0 ? 0.0f : std::sin(angle);
+    switch (quarter) {
+        case 0: c = c0, s = s0; break;
+        case 1: c = -s0, s = c0; break;
+        case 2: c = -c0, s = -s0; break;
+        default: c = s0, s = -c0; break;
+    }
+}
+
 // Point p of row q of the rounding grid: a unit sphere of 2F latitude steps
 // and 4F points per ring, row 0 next to the +y pole, points from +x to +z.
 CVector3 RoundingPoint(int fillet, int q, int p) {
-    const float step = 90.0f / static_cast<float>(fillet) * kDegreesToRadians;
-    const float polar = static_cast<float>(q + 1) * step;
-    const float around = static_cast<float>(p) * step;
-    return CVector3(std::cos(around) * std::sin(polar), std::cos(polar), std::sin(around) * std::sin(polar));
+    float cosPolar, sinPolar, cosAround, sinAround;
+    QuarterStepCosSin(fillet, q + 1, cosPolar, sinPolar);
+    QuarterStepCosSin(fillet, p, cosAround, sinAround);
+    return CVector3(cosAround * sinPolar, cosPolar, sinAround * sinPolar);
 }
 }  // namespace
 
@@ -478,9 +494,14 @@ void CToolBox::PlaceFilletBox(const CVector3& origin, const CVector3& u, const C
             place(Top(i, k), x, af, z);
         }
 
-    float cx = ae - r, cz = r;
-    int p = 0;
+    // The corner centre walks the grid's own corner indices, and its place is
+    // worked out as the grid's is (r plus index times step), never as a
+    // running sum: with a radius of 0 each ring point then lies exactly on its
+    // grid vertex, and the collapsed bands' triangles have corners on exactly
+    // one place, which the finish removes.
+    int ci = W, ck = 0, p = 0;
     for (int n = 0; n < ring; ++n) {
+        const float cx = r + static_cast<float>(ci) * sx, cz = r + static_cast<float>(ck) * sz;
         for (int m = 0; m < F; ++m) {
             const CVector3 g = RoundingPoint(F, m, p);
             place(Ring(m, n), cx + r * g.x, (af - r) + r * g.y, cz + r * g.z);
@@ -492,10 +513,10 @@ void CToolBox::PlaceFilletBox(const CVector3& origin, const CVector3& u, const C
             const CVector3 g = RoundingPoint(F, 2 * F - 2 - t, p);
             place(Ring(rows - 1 - t, n), cx + r * g.x, r + r * g.y, cz + r * g.z);
         }
-        if (n < L) cz += sz;
-        else if (n >= F + L && n < F + L + W) cx -= sx;
-        else if (n >= W + 2 * F + L && n < W + 2 * F + 2 * L) cz -= sz;
-        else if (n >= W + 3 * F + 2 * L && n < 2 * W + 3 * F + 2 * L) cx += sx;
+        if (n < L) ++ck;
+        else if (n >= F + L && n < F + L + W) --ci;
+        else if (n >= W + 2 * F + L && n < W + 2 * F + 2 * L) --ck;
+        else if (n >= W + 3 * F + 2 * L && n < 2 * W + 3 * F + 2 * L) ++ci;
         else ++p;
     }
 }

@@ -304,8 +304,14 @@ void CToolCylinder::PlaceVertices(const CViewServices& view) {
             const float angle = static_cast<float>(m - (c - 1)) * 90.0f / static_cast<float>(f) * kDegToRad;
             rr = r - fr + fr * std::sin(angle);
             z = fr - fr * std::cos(angle);
-        } else if (m <= c + f - 1 + s) {
+        } else if (m < c + f - 1 + s) {
             z = fr + static_cast<float>(m - (c + f - 1)) * (height - 2.0f * fr) / static_cast<float>(s);
+        } else if (m == c + f - 1 + s) {
+            // The wall's last row is where the upper fillet (or the top cap)
+            // starts, worked out as that is, not as a product of the stacks:
+            // with a fillet of radius 0 the collapsed band then lies exactly
+            // on one place, and its triangles go at the finish.
+            z = height - fr;
         } else if (m <= rows - c) {
             const float angle = static_cast<float>(rows - c - m) * 90.0f / static_cast<float>(f) * kDegToRad;
             rr = r - fr + fr * std::sin(angle);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
@@ -276,7 +277,22 @@ void CToolPipeline::LimitRadius() {
         limit = std::min(limit, length(n - 1) / ends);
     }
     m_radiusLimit = limit;
-    m_radius = limit > m_radiusAtPress ? m_radiusAtPress : std::max(limit - 0.0001f, 0.0f);
+    m_radiusMargin = RadiusMargin(path, limit);
+    const float largest = std::max(limit - m_radiusMargin, 0.0f);
+    m_radius = largest > m_radiusAtPress ? m_radiusAtPress : largest;
+}
+
+// A radius at the limit puts an arc's start on the point before its corner
+// (or two arcs' ends on one place), and the rows there have no direction
+// between them. The radius stays this far below the limit: many float steps
+// of the largest of the limit and the path's coordinates, so that the arc
+// starts on a place of its own at every size and however far out the path
+// lies (a fixed margin rounds away to nothing on a large or distant path).
+float CToolPipeline::RadiusMargin(const std::vector<CVector3>& path, float limit) {
+    float largest = limit;
+    for (const CVector3& p : path) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    constexpr float kFloatSteps = 16.0f;
+    return kFloatSteps * std::numeric_limits<float>::epsilon() * largest;
 }
 
 void CToolPipeline::RebuildFilletedPath() {
@@ -364,8 +380,10 @@ void CToolPipeline::RebuildGrid() {
         plane = RotateAbout(plane, n, radians);
     };
 
-    // Row 0: the section turned to face along the first segment.
-    const CVector3 d = Unit(F(1) - F(0));
+    // Row 0: the section turned to face along the first segment. Its
+    // direction is taken from the clicked points: the filleted path's second
+    // point lies on that segment too, but may be a float step from the first.
+    const CVector3 d = Unit(P(1) - P(0));
     CVector3 angles;
     DirectionToAngles(d.x, d.y, d.z, angles);
     CMatrix4 m;
@@ -420,7 +438,14 @@ void CToolPipeline::RebuildGrid() {
     const int last = closed ? f - 2 : f - 1;
     std::vector<int> kept;
     if (closed) kept.push_back(0);
-    for (int g = closed ? 1 : 0; g <= last;) {
+    // On a closed path row `last` comes again as row 0, right before row 1:
+    // a run that starts at row 1 on the place of row `last` (the arcs at the
+    // first point meet there) joins the run that row `last` ends, whose row
+    // is kept.
+    int first = closed ? 1 : 0;
+    if (closed)
+        while (first < last && (F(first) - F(last)).Length() <= together) ++first;
+    for (int g = first; g <= last;) {
         int end = g;
         while (end < last && (F(end + 1) - F(g)).Length() <= together) ++end;
         kept.push_back(g == 0 ? 0 : end == last ? last : (g + end) / 2);
@@ -597,8 +622,12 @@ bool CToolPipeline::OnViewMouseMove(unsigned flags, SViewPoint point) {
         switch (EditMode) {
             case MODE_FILLET:
                 m_radius += dx / zoom;
-                if (m_radius > m_radiusLimit) m_radius = m_radiusLimit - 0.00001f;
+                if (m_radius > m_radiusLimit - m_radiusMargin) m_radius = m_radiusLimit - m_radiusMargin;
                 if (m_radius < kMinRadius) m_radius = kMinRadius;
+                // On a path smaller than the floor the limit wins: arcs longer
+                // than their segments would fold the loft.
+                if (m_swept.size() >= 3 && m_radius > m_radiusLimit - m_radiusMargin)
+                    m_radius = std::max(m_radiusLimit - m_radiusMargin, 0.0f);
                 RebuildFilletedPath();
                 RebuildGrid();
                 break;

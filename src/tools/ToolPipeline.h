@@ -79,6 +79,7 @@ private:
     void MakeCircleSection();
     void EnableButtons();
     void LimitRadius();
+    static float RadiusMargin(const std::vector<CVector3>& path, float limit);
     void RebuildFilletedPath();
     void RebuildGrid();
     void KeepRingsApart(std::vector<std::vector<CVector3>>& rings, const std::vector<CVector3>& planes,
@@ -95,6 +96,7 @@ private:
     std::vector<CVector3> m_sectionBackup;  // the section when a Section Scale drag began
     float m_radius = 0.01f;
     float m_radiusLimit = 0.0f;
+    float m_radiusMargin = 0.0f;  // how far below the limit the radius stays (RadiusMargin)
     float m_radiusAtPress = 0.01f;
     float m_sectionScale = 1.0f;
     CVertex* m_hovered = nullptr;

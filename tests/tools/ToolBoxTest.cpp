@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 #include "tools/ToolBox.h"
+#include "ShapeChecks.h"
 #include "ToolDriver.h"
 
 namespace {
@@ -266,6 +268,87 @@ TEST_F(BoxToolTest, FilletStaysBetweenZeroAndHalfTheSmallestSize) {
     ASSERT_EQ(driver.UndoLabel(), "Create Box");
     for (const CTriangle* t : LastGroup()->triangles) EXPECT_GT(t->Area(), 0.0f);
 }
+
+// --- fillets at their ends, at every size and place ------------------------------------------
+
+struct SFilletPlace {
+    float size;  // model units per 10 pixels: the view's zoom is 10 / size
+    CVector3 at;  // the press point
+};
+const SFilletPlace kFilletPlaces[] = {{0.01f, {}},       {1.0f, {}},          {1000.0f, {}},
+                                      {1.0f, {10000, -10000, 0}}, {0.1f, {-100, 100, 0}}, {100.0f, {10000, 10000, 0}}};
+struct SFilletBox {
+    int w, h, l, f;
+};
+const SFilletBox kFilletBoxes[] = {{3, 3, 3, 1}, {3, 3, 3, 2}, {1, 2, 3, 3}, {2, 1, 1, 1}};
+
+// Drags a box of 3 x 2 x 4 sizes (30, 20 and 40 pixels) at a place and size,
+// its fillet moved by dr pixels from the length's click, in the Front view.
+void DragPlacedBox(BoxToolTest& test, const SFilletPlace& place, const SFilletBox& box, int dr) {
+    for (FakeView& view : test.driver.views) {
+        view.camera.zoom = 10.0f / place.size;
+        view.camera.panX = -place.at.x;
+        view.camera.panY = -place.at.y;
+    }
+    test.SetOptions(box.w, box.h, box.l, box.f, false);
+    test.DragBox(30, 20, 40, dr);
+}
+
+class BoxFilletEnds : public BoxToolTest, public testing::WithParamInterface<std::tuple<SFilletPlace, SFilletBox>> {};
+
+// A fillet clicked without moving the mouse has radius 0: the rounded bands
+// collapse onto the edges and every triangle of theirs goes at the finish.
+// What is left is the plain box: each triangle on one of its six faces,
+// covering each face once, with no triangle of no area and no open edge.
+TEST_P(BoxFilletEnds, RadiusZeroLeavesThePlainBoxFaces) {
+    const auto& [place, box] = GetParam();
+    SCOPED_TRACE("size " + std::to_string(place.size) + " at " + std::to_string(place.at.x) + " stacks " +
+                 std::to_string(box.w) + std::to_string(box.h) + std::to_string(box.l) + " segments " +
+                 std::to_string(box.f));
+    DragPlacedBox(*this, place, box, 0);
+    ASSERT_EQ(driver.UndoLabel(), "Create Box");
+    const CGroup& group = *LastGroup();
+    EXPECT_EQ(ShapeFlatTriangles(group), "");
+    EXPECT_EQ(ShapeOpenEdgesByPlace(group), "");
+    EXPECT_EQ(group.triangles.GetSize(), CToolBox::BuiltTriangleCount(box.w, box.h, box.l, 0));
+
+    // The faces: (axis, plane) -> the area of the triangles on it.
+    std::map<std::pair<int, float>, float> covered;
+    for (const CTriangle* t : group.triangles) {
+        int axis = -1;
+        for (int a = 0; a < 3 && axis < 0; ++a) {
+            const float plane = t->vertices[0]->GetPosition()[a];
+            if (t->vertices[1]->GetPosition()[a] == plane && t->vertices[2]->GetPosition()[a] == plane) axis = a;
+        }
+        ASSERT_GE(axis, 0) << "a triangle off the box's faces";
+        covered[{axis, t->vertices[0]->GetPosition()[axis]}] += TriangleNormal(*t).Length() / 2.0f;
+    }
+    ASSERT_EQ(covered.size(), 6u);
+    float far = 0.0f;
+    for (int a = 0; a < 3; ++a) far = std::max(far, std::fabs(place.at[a]));
+    const float slack = 1e-4f + 16.0f * 1.2e-7f * far / place.size;
+    const CVector3 size(3 * place.size, 2 * place.size, 4 * place.size);
+    const float faceArea[3] = {size.y * size.z, size.x * size.z, size.x * size.y};
+    for (const auto& [face, area] : covered) EXPECT_NEAR(area / faceArea[face.first], 1.0f, slack) << face.first;
+}
+
+// A fillet dragged to its clamp (half the smallest size, the height here)
+// leaves no straight wall between the rounded bands: those walls collapse
+// and go at the finish, and the rest is closed with no triangle of no area.
+TEST_P(BoxFilletEnds, RadiusAtItsClampLeavesNoFlatTriangle) {
+    const auto& [place, box] = GetParam();
+    SCOPED_TRACE("size " + std::to_string(place.size) + " at " + std::to_string(place.at.x) + " stacks " +
+                 std::to_string(box.w) + std::to_string(box.h) + std::to_string(box.l) + " segments " +
+                 std::to_string(box.f));
+    DragPlacedBox(*this, place, box, 1000);
+    ASSERT_EQ(driver.UndoLabel(), "Create Box");
+    const CGroup& group = *LastGroup();
+    EXPECT_EQ(ShapeFlatTriangles(group), "");
+    EXPECT_EQ(ShapeOpenEdgesByPlace(group), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesPlacesStacksAndSegments, BoxFilletEnds,
+                         testing::Combine(testing::ValuesIn(kFilletPlaces), testing::ValuesIn(kFilletBoxes)));
 
 TEST_F(BoxToolTest, EndlessDragMeasuresTheTotalMotion) {
     driver.views[0].canWarp = true;

@@ -19,6 +19,7 @@
 #include "tools/SectionEditModel.h"
 #include "tools/ToolPipeline.h"
 #include "uv/Unwrap.h"
+#include "ShapeChecks.h"
 #include "ToolDriver.h"
 
 namespace {
@@ -433,6 +434,86 @@ TEST(LoftToolBends, AFilletAtItsLimitAndAPointOnItsNeighbourLeaveNoFlatRows) {
             EXPECT_EQ(loft.triangles.GetSize(), triangles);
             EXPECT_EQ(SurfaceFaults(loft, true), "");
         }
+}
+
+// A fillet dragged to its clamp on a grid path of the given steps, then
+// Create: no message, and the loft closed by its caps or its loop, with no
+// flat triangle and no corner repeated.
+struct SClampPath {
+    const char* name;
+    std::vector<CVector3> points;  // in grid steps
+    bool closeOutline;
+};
+void CheckLoftAtClamp(const SClampPath& path, float step, const CVector3& offset, int segments) {
+    CToolDriver driver;
+    driver.host.snapToGrid = true;
+    driver.host.snapStep = step;
+    for (FakeView& view : driver.views) {
+        view.canWarp = false;
+        view.camera.zoom = 10.0f / step;
+        view.camera.panX = -offset.x;
+        view.camera.panY = -offset.y;
+    }
+    CToolPipeline tool;
+    driver.Use(tool, TOOL_LOFT);
+    CToolPipeline::SetSectionEditor([step](CVertexArray& section) {
+        for (CVertex* v : section) v->SetPosition(v->GetPosition() * (0.5f * step));
+    });
+    tool.Dialog().Notify(CToolPipeline::ID_PREVIEW, CONTROL_CLICKED);
+    CToolPipeline::SetSectionEditor(nullptr);
+    tool.Dialog().SetEditText(CToolPipeline::ID_FILLET_SEGMENTS, std::to_string(segments));
+    tool.Dialog().Notify(CToolPipeline::ID_FILLET_SEGMENTS, CONTROL_CHANGED);
+    if (!path.closeOutline) tool.Dialog().Click(CToolPipeline::ID_CLOSE_CAPS);
+    for (const CVector3& p : path.points) driver.Click(offset + p * step);
+    ASSERT_EQ(tool.PathSize(), static_cast<int>(path.points.size()));
+    if (path.closeOutline) tool.Dialog().Click(CToolPipeline::ID_CLOSE_OUTLINE);
+    tool.Dialog().Click(CToolPipeline::ID_FILLET);
+    driver.DragAt({100, 40}, {399, 40}, 3);
+    // Just below the limit: by a few float steps of the path's coordinates.
+    const float far = std::max(std::fabs(offset.x), std::fabs(offset.y)) + 6.0f * step;
+    EXPECT_LT(tool.GetRadius(), tool.GetRadiusLimit());
+    EXPECT_GT(tool.GetRadius(), tool.GetRadiusLimit() - 1e-3f * tool.GetRadiusLimit() - 32 * 1.2e-7f * far);
+    // The first ring faces along the first segment as clicked.
+    ASSERT_GE(tool.Grid().size(), 2u);
+    const auto& ring = tool.Grid()[0];
+    const CVector3 a = ring[0]->GetPosition(), b = ring[ring.size() / 4]->GetPosition(),
+                   c = ring[ring.size() / 2]->GetPosition();
+    const CVector3 along = (path.points[1] - path.points[0]).Normalized();
+    EXPECT_GT(std::fabs((b - a).Cross(c - a).Normalized().Dot(along)), std::cos(0.5f * kPi / 180.0f));
+    tool.Dialog().Click(CToolPipeline::ID_CREATE);
+    EXPECT_EQ(driver.host.MessageTexts(), std::vector<std::string>{});
+    ASSERT_EQ(driver.doc.workingState->groups.GetSize(), 1);
+    const CGroup& loft = *driver.doc.workingState->groups[0];
+    EXPECT_EQ(SurfaceFaults(loft, true), "");
+    EXPECT_EQ(ShapeOpenEdgesByPlace(loft), "");
+}
+
+// The fillet at its clamp on paths of 3 grid steps a side: its arcs stop
+// short of the point before the corner (or of the neighbouring arc) at every
+// size and however far out, so the first ring faces along the path, the
+// caps close the loft, and no ring lies on another. The grid of 250 and the
+// path (0, 0), (750, 0), (750, 750) is where a fixed margin rounded away.
+TEST(LoftToolBends, AFilletAtItsClampLeavesASoundLoftAtEverySizeAndPlace) {
+    const SClampPath paths[] = {
+        {"L", {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}}, false},
+        {"straight run", {{0, 0, 0}, {3, 0, 0}, {6, 0, 0}}, false},
+        {"U", {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}}, false},
+        {"turn of 135", {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}, false},
+        {"slope", {{0, 0, 0}, {3, 1, 0}, {6, 0, 0}}, false},
+        {"square", {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}}, true},
+    };
+    const struct {
+        float step;
+        CVector3 offset;
+    } placements[] = {{250.0f, {}},    {0.001f, {}},  {0.01f, {}}, {1.0f, {}}, {1000.0f / 3.0f, {}},
+                      {1.0f, {10000, -10000, 0}}, {250.0f, {10000, 10000, 0}}, {0.1f, {-100, 100, 0}}};
+    for (const SClampPath& path : paths)
+        for (const auto& placement : placements)
+            for (int segments : {1, 3}) {
+                SCOPED_TRACE(std::string(path.name) + " step " + std::to_string(placement.step) + " at " +
+                             std::to_string(placement.offset.x) + " segments " + std::to_string(segments));
+                CheckLoftAtClamp(path, placement.step, placement.offset, segments);
+            }
 }
 
 // A closed triangle whose third point is dragged onto its second leaves two
