@@ -469,13 +469,15 @@ public:
                 if (both && !selectedCross && MeetOf(faces[0][i], faces[1][j], Near(1e-3, 64)) == EMeet::kCross)
                     selectedCross = true;
             }
-        // Where each group crosses itself within the other's reach.
+        // Where each group crosses itself, and how often within the other's reach.
         int crossingsInReach[2] = {0, 0};
+        bool crossesItself = false;
         for (int g = 0; g < 2; ++g) {
+            const std::vector<SStretch> crossings = SelfCrossings(faces[g], Near(1e-5, 4));
+            crossesItself = crossesItself || !crossings.empty();
             if (reach[1 - g].Empty()) continue;
             const SBox grown = reach[1 - g].Grown(Near(1e-3, 16));
-            for (const SStretch& s : SelfCrossings(faces[g], Near(1e-5, 4)))
-                crossingsInReach[g] += StretchInBox(s, grown);
+            for (const SStretch& s : crossings) crossingsInReach[g] += StretchInBox(s, grown);
         }
         // The corners that lay on an edge of their group's triangles before.
         std::set<std::array<double, 3>> onEdgesBefore[2], cornersBefore[2];
@@ -580,10 +582,13 @@ public:
             std::vector<CFace> whole = meantPieces[0];
             whole.insert(whole.end(), meantPieces[1].begin(), meantPieces[1].end());
             EXPECT_EQ(UnclosedEdgesByPlace(whole, onLine), 0) << "the model open (by place) where both groups were closed";
-            if (covered && crossingsInReach[0] + crossingsInReach[1] == 0) {
+            if (covered && !crossesItself) {
                 // Each set over the pieces that bound their group's volume: a
                 // piece with its group's volume on both sides (a wall between
-                // two shells, a shell nested in another) closes nothing.
+                // two shells, a shell nested in another) closes nothing. (Where
+                // a group crosses itself, the command leaves that crossing
+                // uncut, so a triangle may lie partly within its group's volume
+                // and partly not, and the sets are judged as one model only.)
                 std::vector<CFace> sets[2];
                 std::vector<bool> setFresh[2];
                 for (int g = 0; g < 2; ++g)
@@ -1086,7 +1091,8 @@ protected:
                 const SPoint lo{d.Half(-2, -1), d.Half(-2, -1), d.Half(-2, -1)};
                 const SPoint extent{d.Half(2, 3), d.Half(2, 3), d.Half(2, 3)};
                 calls.push_back(SShapeCall::Box(lo, lo + extent, c));
-                const double inset = d.Integer(1, 2) * 0.5;
+                // At least a half unit left across the inner box.
+                const double inset = d.Integer(1, std::min({extent.x, extent.y, extent.z}) >= 3 ? 2 : 1) * 0.5;
                 calls.push_back(SShapeCall::Box(lo + SPoint{inset, inset, inset}, lo + extent - SPoint{inset, inset, inset},
                                                 cells()));
                 at = lo + extent * 0.5;
