@@ -37,8 +37,16 @@ double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2]
 
 }  // namespace
 
-CHoleBorders::CHoleBorders(const std::vector<CTriangle*>& triangles,
+CHoleBorders::CHoleBorders(const std::vector<CTriangle*>& triangles, const std::vector<CVertex*>& near,
                            const std::function<bool(const CVertex*)>& mayBorder) {
+    // A small selection in a large model looks at the triangles round it only.
+    std::unordered_set<SPlaceKey, SPlaceHash> nearPlaces;
+    for (const CVertex* v : near) nearPlaces.insert(SPlaceKey{v->x, v->y, v->z});
+    auto isNear = [&](const CTriangle* t) {
+        for (const CVertex* v : t->vertices)
+            if (nearPlaces.count(SPlaceKey{v->x, v->y, v->z}) != 0) return true;
+        return false;
+    };
     std::unordered_map<SPlaceKey, int, SPlaceHash> places;
     auto place = [&](const CVertex* v) {
         const auto known = m_placeOf.find(v);
@@ -52,6 +60,7 @@ CHoleBorders::CHoleBorders(const std::vector<CTriangle*>& triangles,
         return it->second;
     };
     for (const CTriangle* t : triangles) {
+        if (!isNear(t)) continue;
         int p[3];
         for (int c = 0; c < 3; ++c) p[c] = place(t->vertices[c]);
         const Vec area = Cross(Minus(m_position[p[1]], m_position[p[0]]), Minus(m_position[p[2]], m_position[p[0]]));

@@ -17,10 +17,13 @@ class CVertex;
 
 class CHoleBorders {
 public:
-    // Counts the uses of every edge of the triangles by place. Only an edge
-    // used by one triangle whose two corners pass mayBorder can be part of
-    // a hole's border.
-    CHoleBorders(const std::vector<CTriangle*>& triangles, const std::function<bool(const CVertex*)>& mayBorder);
+    // Counts the uses by place of the edges of those triangles that have a
+    // corner where one of the near vertices lies (every triangle that can
+    // use an edge between two of their places, or touch one of them). Only
+    // an edge used by one triangle whose two corners pass mayBorder can be
+    // part of a hole's border.
+    CHoleBorders(const std::vector<CTriangle*>& triangles, const std::vector<CVertex*>& near,
+                 const std::function<bool(const CVertex*)>& mayBorder);
 
     // The closed borders reached from the start vertices, in their order:
     // each a ring of border vertices (one per visit of a place) running so

@@ -491,8 +491,8 @@ void CZelkDoc::OnEditCapHoles() {
     std::vector<CTriangle*> triangles;
     for (CGroup* group : workingState->groups)
         for (CTriangle* triangle : group->triangles) triangles.push_back(triangle);
-    CHoleBorders borders(triangles, [](const CVertex* v) { return v->selected && v->visible; });
     std::vector<CVertex*> starts(selectedVertices.begin(), selectedVertices.end());
+    CHoleBorders borders(triangles, starts, [](const CVertex* v) { return v->selected && v->visible; });
 
     std::vector<std::array<CVertex*, 3>> fill;
     for (const std::vector<CVertex*>& border : borders.Loops(starts)) {

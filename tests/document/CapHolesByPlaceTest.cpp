@@ -298,7 +298,36 @@ void PlaceCylinder(CZelkDoc& doc, double size, double place) {
     }
 }
 
-using SweepParam = std::tuple<int, double, double, bool>;  // shape (kShapes, or -1 the cylinder), size, place, unwelded
+// A 64-sided cup size across and as deep, its rim at (p, -p, p) and open
+// upward: a wall of quads and a bottom fanned from its centre.
+void BuildCup(CZelkDoc& doc, double size, double place) {
+    CGroup* cup = doc.GetGroup(doc.CreateGroup("Cup"));
+    const int sides = 64;
+    auto at = [&](double x, double y, double z) {
+        auto* v = new CVertex(static_cast<float>(x + place), static_cast<float>(y - place), static_cast<float>(z + place),
+                              false);
+        doc.AddVertex(v);
+        return v;
+    };
+    std::vector<CVertex*> rim, foot;
+    for (int k = 0; k < sides; ++k) {
+        const double angle = 2.0 * 3.14159265358979 * k / sides;
+        const double x = 0.5 * size * std::cos(angle), z = -0.5 * size * std::sin(angle);
+        rim.push_back(at(x, 0.0, z));
+        foot.push_back(at(x, -size, z));
+    }
+    CVertex* centre = at(0.0, -size, 0.0);
+    for (int k = 0; k < sides; ++k) {
+        const int n = (k + 1) % sides;
+        cup->AddTriangle(new CTriangle(rim[k], foot[k], foot[n]));
+        cup->AddTriangle(new CTriangle(rim[k], foot[n], rim[n]));
+        cup->AddTriangle(new CTriangle(centre, foot[n], foot[k]));
+    }
+    doc.CalculateNormals();
+}
+
+// shape (kShapes; -1 the cylinder, -2 the cup), size, place, unwelded
+using SweepParam = std::tuple<int, double, double, bool>;
 
 class CapHolesSweep : public testing::TestWithParam<SweepParam> {};
 
@@ -308,8 +337,10 @@ TEST_P(CapHolesSweep, CapCoversEachHoleOnceWithEveryEdgePairedByPlace) {
     CToolBox box;
     CZelkDoc& doc = driver.doc;
     if (shape < 0 && size < 0.1 && place > 5000.0)
-        GTEST_SKIP() << "48 corners 0.01 apart 10,000 out fall on fewer places: float steps are 0.001 there";
-    if (shape < 0) {
+        GTEST_SKIP() << "48 or 64 corners round 0.01 fall on fewer places 10,000 out, where floats are 0.001 apart";
+    if (shape == -2) {
+        BuildCup(doc, size, place);
+    } else if (shape == -1) {
         ASSERT_TRUE(doc.OnOpenDocument(Data("caps-far-cylinder-top.zlm")));
         PlaceCylinder(doc, size, place);
     } else {
@@ -333,14 +364,14 @@ TEST_P(CapHolesSweep, CapCoversEachHoleOnceWithEveryEdgePairedByPlace) {
 
 std::string SweepName(const testing::TestParamInfo<SweepParam>& info) {
     const auto& [shape, size, place, unwelded] = info.param;
-    std::string name = shape < 0 ? "CylinderTop" : kShapes[shape].name;
+    std::string name = shape == -2 ? "Cup64" : shape == -1 ? "CylinderTop" : kShapes[shape].name;
     name += size == 0.01 ? "_Hundredth" : size == 1.0 ? "_One" : "_Thousand";
     name += place == 0.0 ? "" : place == 3000.0 ? "_At3000" : "_At10000";
     return name + (unwelded ? "_Unwelded" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(ShapesSizesPlaces, CapHolesSweep,
-                         testing::Combine(testing::Range(-1, static_cast<int>(std::size(kShapes))),
+                         testing::Combine(testing::Range(-2, static_cast<int>(std::size(kShapes))),
                                           testing::Values(0.01, 1.0, 1000.0), testing::Values(0.0, 3000.0, 10000.0),
                                           testing::Bool()),
                          SweepName);
