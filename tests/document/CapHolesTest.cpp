@@ -107,6 +107,34 @@ TEST_F(CapHolesTest, TwoHolesAreFilledInOneCommandFromTheirOwnBorders) {
     EXPECT_EQ(down, 2);
 }
 
+// A face beside the hole turned over (reversed faces are common in
+// imported models): the border still closes, and the cap faces the way
+// most of the faces round the hole do.
+TEST_F(CapHolesTest, FaceTurnedOverBesideTheHoleLeavesTheCapFacingOut) {
+    CGroup* box = AddOpenBox(false);
+    for (CTriangle* t : box->triangles) {
+        int high = 0;
+        for (const CVertex* v : t->vertices) high += v->z == 1.0f ? 1 : 0;
+        if (high == 2) {
+            t->FlipWinding();
+            break;
+        }
+    }
+    SelectOnly(doc, CornersAtHeight(1.0f));
+
+    doc.OnEditCapHoles();
+
+    CGroup* cap = LastGroup(doc);
+    ASSERT_EQ(cap->triangles.GetSize(), 2);
+    float area = 0.0f;
+    for (CTriangle* t : cap->triangles) {
+        EXPECT_EQ(t->faceNormal, CVector3(0, 0, 1));
+        area += t->Area();
+    }
+    EXPECT_FLOAT_EQ(area, 1.0f);
+    EXPECT_EQ(LastLabel(doc), "Cap Holes");
+}
+
 TEST_F(CapHolesTest, HoleThroughAnUnselectedVertexStaysOpen) {
     AddOpenBox(true);
     doc.SelectAll();
