@@ -2,6 +2,7 @@
 #include "document/HoleBorders.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -37,16 +38,29 @@ double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2]
 
 }  // namespace
 
-CHoleBorders::CHoleBorders(const std::vector<CTriangle*>& triangles, const std::vector<CVertex*>& near,
+CHoleBorders::CHoleBorders(const std::vector<CVertex*>& vertices, const std::vector<CVertex*>& near,
                            const std::function<bool(const CVertex*)>& mayBorder) {
     // A small selection in a large model looks at the triangles round it only.
+    // Their bounds turn most triangles away before any place is looked up.
     std::unordered_set<SPlaceKey, SPlaceHash> nearPlaces;
-    for (const CVertex* v : near) nearPlaces.insert(SPlaceKey{v->x, v->y, v->z});
-    auto isNear = [&](const CTriangle* t) {
-        for (const CVertex* v : t->vertices)
-            if (nearPlaces.count(SPlaceKey{v->x, v->y, v->z}) != 0) return true;
-        return false;
-    };
+    float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const CVertex* v : near) {
+        nearPlaces.insert(SPlaceKey{v->x, v->y, v->z});
+        const float p[3] = {v->x, v->y, v->z};
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], p[a]);
+            high[a] = std::max(high[a], p[a]);
+        }
+    }
+    // Each once, in the order of the vertex list, so that the places are
+    // numbered (and the walks go) the same way in every copy of the model.
+    std::vector<const CTriangle*> triangles;
+    std::unordered_set<const CTriangle*> taken;
+    for (const CVertex* v : vertices)
+        if (v->x >= low[0] && v->x <= high[0] && v->y >= low[1] && v->y <= high[1] && v->z >= low[2] &&
+            v->z <= high[2] && nearPlaces.count(SPlaceKey{v->x, v->y, v->z}) != 0)
+            for (const CTriangle* t : v->triangles)
+                if (taken.insert(t).second) triangles.push_back(t);
     std::unordered_map<SPlaceKey, int, SPlaceHash> places;
     auto place = [&](const CVertex* v) {
         const auto known = m_placeOf.find(v);
@@ -60,7 +74,6 @@ CHoleBorders::CHoleBorders(const std::vector<CTriangle*>& triangles, const std::
         return it->second;
     };
     for (const CTriangle* t : triangles) {
-        if (!isNear(t)) continue;
         int p[3];
         for (int c = 0; c < 3; ++c) p[c] = place(t->vertices[c]);
         const Vec area = Cross(Minus(m_position[p[1]], m_position[p[0]]), Minus(m_position[p[2]], m_position[p[0]]));

@@ -17,12 +17,12 @@ class CVertex;
 
 class CHoleBorders {
 public:
-    // Counts the uses by place of the edges of those triangles that have a
-    // corner where one of the near vertices lies (every triangle that can
-    // use an edge between two of their places, or touch one of them). Only
-    // an edge used by one triangle whose two corners pass mayBorder can be
-    // part of a hole's border.
-    CHoleBorders(const std::vector<CTriangle*>& triangles, const std::vector<CVertex*>& near,
+    // Counts the uses by place of the edges of the triangles of those
+    // vertices that lie where one of the near vertices lies (every triangle
+    // that can use an edge between two of their places, or touch one of
+    // them). Only an edge used by one triangle whose two corners pass
+    // mayBorder can be part of a hole's border.
+    CHoleBorders(const std::vector<CVertex*>& vertices, const std::vector<CVertex*>& near,
                  const std::function<bool(const CVertex*)>& mayBorder);
 
     // The closed borders reached from the start vertices, in their order:

@@ -488,11 +488,9 @@ void CZelkDoc::TriangulatePolygon(CVertexArray& polygon, int axis, CGroup* group
 void CZelkDoc::OnEditCapHoles() {
     // Every triangle counts in pairing edges by place (a hidden face still
     // closes its edges); a border runs only through selected, visible vertices.
-    std::vector<CTriangle*> triangles;
-    for (CGroup* group : workingState->groups)
-        for (CTriangle* triangle : group->triangles) triangles.push_back(triangle);
+    std::vector<CVertex*> vertices(workingState->vertices.begin(), workingState->vertices.end());
     std::vector<CVertex*> starts(selectedVertices.begin(), selectedVertices.end());
-    CHoleBorders borders(triangles, starts, [](const CVertex* v) { return v->selected && v->visible; });
+    CHoleBorders borders(vertices, starts, [](const CVertex* v) { return v->selected && v->visible; });
 
     std::vector<std::array<CVertex*, 3>> fill;
     for (const std::vector<CVertex*>& border : borders.Loops(starts)) {
