@@ -404,3 +404,37 @@ TEST(CapHolesByPlace, ClosedBoxWithSplitVerticesGetsAnEmptyCap) {
 }
 
 }  // namespace capbyplace
+
+namespace capbyplace {
+
+// The U-shaped holes with the model's vertex list in other orders (the
+// border walks start elsewhere and run the other way round the list):
+// each still capped exactly, no triangle folded.
+TEST(CapHolesByPlace, UShapedHolesAreCappedWhateverTheVertexOrder) {
+    for (const char* name : {"U", "UOpenBack", "UOpenLeft", "UOpenRight"})
+        for (const double size : {0.01, 1000.0})
+            for (const double place : {0.0, 10000.0})
+                for (int order = 0; order < 6; ++order) {
+                    SCOPED_TRACE(::testing::Message() << name << " size " << size << " place " << place << " order " << order);
+                    const SShape* shape = nullptr;
+                    for (const SShape& s : kShapes)
+                        if (std::string(s.name) == name) shape = &s;
+                    ASSERT_NE(shape, nullptr);
+                    CToolDriver driver;
+                    CToolBox box;
+                    DrawBox(driver, box);
+                    CZelkDoc& doc = driver.doc;
+                    CutShape(doc, *shape, size / 3.0, place);
+                    std::vector<CVertex*>& items = doc.workingState->vertices.Items();
+                    if (order % 2 == 1) std::reverse(items.begin(), items.end());
+                    std::rotate(items.begin(), items.begin() + (order / 2) * static_cast<long>(items.size()) / 3, items.end());
+                    doc.SelectAll();
+                    const D3 holes = HoleAreaVector(doc);
+
+                    ASSERT_TRUE(doc.OnCommand(ID_EDIT_CAP_HOLES));
+
+                    ExpectCapCoversHoles(doc, holes);
+                }
+}
+
+}  // namespace capbyplace
