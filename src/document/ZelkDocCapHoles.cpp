@@ -1,5 +1,5 @@
 // Closing openings: Cap Holes fills the holes whose border vertices are all
-// selected; TriangulatePolygon cuts a planar outline of existing vertices
+// selected (borders found by where their edges lie, see HoleBorders.h); TriangulatePolygon cuts a planar outline of existing vertices
 // into triangles by ear cutting (the shape tools cap their shapes with it).
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "document/HoleBorders.h"
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
 #include "model/Triangle.h"
@@ -51,8 +52,12 @@ struct SOutlineBounds {
 struct SHoleView {
     std::vector<double> u, v;
     // Float positions hold about 2^-23 of their largest coordinate: a corner
-    // rising less than this above the line through its neighbours is straight.
+    // rising less than this above the line through its neighbours may have
+    // been drawn straight, and is cut only where no clearer corner is left.
     double straight = 0.0;
+    // What the doubles of the view can still tell apart, for the outline's
+    // own size: a corner rising less than this is straight in the model.
+    double exact = 0.0;
     bool hasArea = false;
 };
 
@@ -75,6 +80,7 @@ SHoleView ViewAlongNormal(const CVertexArray& loop) {
     };
     double normal[3] = {0.0, 0.0, 0.0};
     double perimeter = 0.0;
+    double radius = 0.0;
     for (int i = 0; i < n; ++i) {
         const auto p = at(i), q = at((i + 1) % n);
         normal[0] += (p[1] - q[1]) * (p[2] + q[2]);
@@ -82,12 +88,17 @@ SHoleView ViewAlongNormal(const CVertexArray& loop) {
         normal[2] += (p[0] - q[0]) * (p[1] + q[1]);
         perimeter += std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
                                (q[2] - p[2]) * (q[2] - p[2]));
+        radius = std::max(radius, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
     }
-    view.straight = 4.0 * FLT_EPSILON * largest;
+    // Each position less the centre is a double within a step of its own
+    // size, so the view is exact to a few steps of the outline's radius,
+    // wherever the outline lies.
+    view.exact = 256.0 * DBL_EPSILON * radius;
+    view.straight = std::max(4.0 * FLT_EPSILON * largest, view.exact);
     const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     // Half the Newell normal's length is the area the outline encloses seen
     // face on; a slit (an outline running out and back) encloses none.
-    view.hasArea = length > 0.0 && 0.5 * length > view.straight * perimeter;
+    view.hasArea = length > 0.0 && 0.5 * length > view.exact * perimeter;
     if (!view.hasArea) return view;
     const double w[3] = {normal[0] / length, normal[1] / length, normal[2] / length};
     // Two unit axes across w, with (e1, e2, w) right-handed.
@@ -111,14 +122,22 @@ SHoleView ViewAlongNormal(const CVertexArray& loop) {
     return view;
 }
 
-// Fills a closed hole outline (a plain ring of at least three vertices) with
-// triangles, cutting off one corner at a time, the sharpest first. A corner
-// is cut only where its triangle lies inside the hole: it turns with the
-// outline (seen along the hole's own normal), is not straight (its triangle
-// would have no area) and no other entry of the outline lies in the triangle
-// or on its new side, nor does the new side cross the outline. Cutting such
-// corners covers a hole of any shape exactly, concave corners and straight
-// runs of border vertices included.
+// Fills a closed hole outline (a ring of at least three border vertices, in
+// the order that makes a triangle of three of them face like the surface
+// round the hole) with triangles, cutting off one corner at a time, the
+// sharpest first. A corner is cut only where its triangle lies inside the
+// hole: it turns with the outline (seen along the hole's own normal), is not
+// straight (its triangle would have no area) and no other entry of the
+// outline lies in the triangle or on its new side, nor does the new side
+// cross the outline. Cutting such corners covers a hole of any shape
+// exactly, concave corners, straight runs of border vertices and a place the
+// border passes twice included.
+//
+// Corners are first judged against the rounding of float positions, so that
+// border vertices drawn on a straight line make no sliver; where no corner
+// stands out of that rounding (a small hole far from the origin, the many
+// shallow corners of a round hole), they are judged by what the positions
+// hold exactly.
 //
 // Cutting a corner joins its two neighbours; where the mesh already joins
 // them (a hole that is the outline of an open patch, with the patch's own
@@ -129,17 +148,30 @@ SHoleView ViewAlongNormal(const CVertexArray& loop) {
 //
 // An outline that folds over itself seen face on may have no corner to
 // cut: then the sharpest corner that turns the right way is cut, or failing
-// that the sharpest with any area, so the hole still closes; what is left
-// when every corner is straight has no area and stays open.
+// that the sharpest with any area, so the hole still closes.
 class CHoleFiller {
 public:
-    CHoleFiller(const CVertexArray& hole, CGroup* cap) : m_hole(hole), m_cap(cap), m_view(ViewAlongNormal(hole)) {}
+    using STriangleCorners = std::array<CVertex*, 3>;
 
-    void Fill() {
+    CHoleFiller(const CVertexArray& hole, const CHoleBorders& borders)
+        : m_hole(hole), m_borders(borders), m_view(ViewAlongNormal(hole)) {}
+
+    // Whether the outline encloses any area seen face on (a crack between
+    // border vertices on one line has none: there is nothing to cover).
+    bool HasArea() const { return m_view.hasArea; }
+
+    // Cuts the whole outline; false when some of it is left uncovered.
+    bool Fill() {
         std::vector<int> ring(static_cast<size_t>(m_hole.GetSize()));
         for (int i = 0; i < m_hole.GetSize(); ++i) ring[i] = i;
-        Cut(std::move(ring));
-        Make();
+        return Cut(std::move(ring));
+    }
+
+    // The triangles cut, each in the outline's order.
+    std::vector<STriangleCorners> Triangles() const {
+        std::vector<STriangleCorners> result;
+        for (const STriple& t : m_cut) result.push_back({m_hole.GetAt(t.before), m_hole.GetAt(t.corner), m_hole.GetAt(t.after)});
+        return result;
     }
 
 private:
@@ -148,8 +180,9 @@ private:
     };
 
     const CVertexArray& m_hole;
-    CGroup* m_cap;
+    const CHoleBorders& m_borders;
     SHoleView m_view;
+    double m_s = 0.0;  // the rise below which a corner counts as straight, as judged now
     std::vector<STriple> m_cut;
 
     // Twice the signed area of (p, q, r) seen face on.
@@ -160,22 +193,22 @@ private:
     }
     double Span(int p, int q) const { return std::hypot(m_view.u[q] - m_view.u[p], m_view.v[q] - m_view.v[p]); }
     // r lies left of p-q by more than the noise of the positions.
-    bool IsLeft(int p, int q, int r) const { return Turn(p, q, r) > m_view.straight * Span(p, q); }
+    bool IsLeft(int p, int q, int r) const { return Turn(p, q, r) > m_s * Span(p, q); }
     // The outline turns left at b, and b is not on the line a-c.
-    bool IsCorner(int a, int b, int c) const { return Turn(a, b, c) > m_view.straight * Span(a, c); }
-    bool IsAt(int p, int q) const { return Span(p, q) <= m_view.straight; }
-    bool IsJoined(int p, int q) const { return m_hole.GetAt(p)->SharesTriangleWith(m_hole.GetAt(q)); }
+    bool IsCorner(int a, int b, int c) const { return Turn(a, b, c) > m_s * Span(a, c); }
+    bool IsAt(int p, int q) const { return Span(p, q) <= m_s; }
+    bool IsJoined(int p, int q) const { return m_borders.IsJoined(m_hole.GetAt(p), m_hole.GetAt(q)); }
 
     // Whether entry p lies in the triangle (a, b, c), on its sides included.
     bool IsInside(int p, int a, int b, int c) const {
-        const double s = m_view.straight;
+        const double s = m_s;
         return Turn(a, b, p) >= -s * Span(a, b) && Turn(b, c, p) >= -s * Span(b, c) && Turn(c, a, p) >= -s * Span(c, a);
     }
 
     // The segment a-b crosses a side of the ring, or passes through an entry.
     bool IsBlocked(const std::vector<int>& ring, int a, int b) const {
         const int n = static_cast<int>(ring.size());
-        const double s = m_view.straight;
+        const double s = m_s;
         const double length = Span(a, b);
         for (int k = 0; k < n; ++k) {
             const int p = ring[k], q = ring[(k + 1) % n];
@@ -200,8 +233,7 @@ private:
         const double length = Span(a, c);
         const double along = (m_view.u[b] - m_view.u[a]) * (m_view.u[c] - m_view.u[a]) +
                              (m_view.v[b] - m_view.v[a]) * (m_view.v[c] - m_view.v[a]);
-        if (std::fabs(Turn(a, b, c)) > m_view.straight * length || along <= 0.0 || along >= length * length)
-            return false;
+        if (std::fabs(Turn(a, b, c)) > m_s * length || along <= 0.0 || along >= length * length) return false;
         std::vector<int> rest(ring);
         rest.erase(rest.begin() + m);
         return !IsBlocked(rest, a, c);
@@ -218,8 +250,11 @@ private:
         return true;
     }
 
-    // Cuts the ring (indices into the hole, in its order) into triangles.
-    void Cut(std::vector<int> ring) {
+    // Cuts the ring (indices into the hole, in its order) into triangles;
+    // false when part of it with area is left.
+    bool Cut(std::vector<int> ring) {
+        m_s = m_view.straight;
+        bool exactOnly = m_s <= m_view.exact;
         CVertexArray loop;
         for (const int i : ring) loop.Add(m_hole.GetAt(i));
         auto at = [&ring](int m, int step) {
@@ -232,11 +267,16 @@ private:
         auto hasSpace = [&](int m) {
             const CVector3 pa = m_hole.GetAt(at(m, -1))->GetPosition(), pm = m_hole.GetAt(at(m, 0))->GetPosition(),
                            pc = m_hole.GetAt(at(m, 1))->GetPosition();
-            const CVector3 in = pm - pa, out = pc - pm;
-            const double x = static_cast<double>(in.y) * out.z - static_cast<double>(in.z) * out.y;
-            const double y = static_cast<double>(in.z) * out.x - static_cast<double>(in.x) * out.z;
-            const double z = static_cast<double>(in.x) * out.y - static_cast<double>(in.y) * out.x;
-            return std::sqrt(x * x + y * y + z * z) > m_view.straight * (pc - pa).Length();
+            const double in[3] = {static_cast<double>(pm.x) - pa.x, static_cast<double>(pm.y) - pa.y,
+                                  static_cast<double>(pm.z) - pa.z};
+            const double out[3] = {static_cast<double>(pc.x) - pm.x, static_cast<double>(pc.y) - pm.y,
+                                   static_cast<double>(pc.z) - pm.z};
+            const double x = in[1] * out[2] - in[2] * out[1];
+            const double y = in[2] * out[0] - in[0] * out[2];
+            const double z = in[0] * out[1] - in[1] * out[0];
+            const double across = std::sqrt((in[0] + out[0]) * (in[0] + out[0]) + (in[1] + out[1]) * (in[1] + out[1]) +
+                                            (in[2] + out[2]) * (in[2] + out[2]));
+            return std::sqrt(x * x + y * y + z * z) > m_view.exact * across;
         };
 
         // A corner whose neighbours the mesh joins, with straight runs on
@@ -244,7 +284,11 @@ private:
         // once, before the corners round it are cut.
         if (m_view.hasArea && loop.GetSize() > 3) {
             const int joined = loop.SharpestVertex([&](int m) { return !isFresh(m) && isConvex(m); });
-            if (joined >= 0 && Split(ring, joined)) return;
+            if (joined >= 0) {
+                bool capped = true;
+                if (Split(ring, joined, capped)) return capped;
+                m_s = exactOnly ? m_view.exact : m_view.straight;
+            }
         }
 
         std::vector<char> ear(ring.size(), 0);
@@ -257,9 +301,15 @@ private:
             int corner = -1;
             bool fresh = true;
             // Cutting a corner only takes a vertex away, which can open other
-            // corners: before giving up on ears, look at every corner again.
-            for (int look = 0; look < 2 && corner < 0 && m_view.hasArea; ++look) {
-                if (look == 1) findEars();
+            // corners: before giving up on ears, look at every corner again,
+            // and then once more judging corners by the exact positions.
+            for (int look = 0; look < 3 && corner < 0 && m_view.hasArea; ++look) {
+                if (look == 2) {
+                    if (exactOnly) break;
+                    exactOnly = true;
+                    m_s = m_view.exact;
+                }
+                if (look >= 1) findEars();
                 std::vector<char> crossing(static_cast<size_t>(n), 0);
                 for (const bool freshOnly : {true, false}) {
                     while (corner < 0) {
@@ -275,7 +325,11 @@ private:
                     }
                 }
             }
-            if (corner >= 0 && !fresh && n > 3 && Split(ring, corner)) return;
+            if (corner >= 0 && !fresh && n > 3) {
+                bool capped = true;
+                if (Split(ring, corner, capped)) return capped;
+                m_s = exactOnly ? m_view.exact : m_view.straight;
+            }
             // The corner found cannot be cut or split off without a side
             // the mesh already has: a saw-tooth outline whose cells'
             // diagonals meet its corners has no cover of triangles with area
@@ -288,7 +342,11 @@ private:
             }
             if (corner < 0 && m_view.hasArea) corner = loop.SharpestVertex(isConvex);
             if (corner < 0) corner = loop.SharpestVertex(hasSpace);
-            if (corner < 0) return;  // every corner left is straight: no area to cover
+            if (corner < 0) {
+                // Every corner left is straight: what is left has no area,
+                // but its sides stay open.
+                return false;
+            }
 
             m_cut.push_back({at(corner, -1), at(corner, 0), at(corner, 1)});
             loop.RemoveAt(corner);
@@ -301,12 +359,14 @@ private:
             ear[left] = m_view.hasArea && IsEar(ring, left);
             ear[right] = m_view.hasArea && IsEar(ring, right);
         }
+        return true;
     }
 
     // Joins the ring's entry m to the nearest entry that a new side can
     // reach across the hole, one the mesh does not join to it yet, and cuts
-    // the two rings on either side of it; false when there is none.
-    bool Split(const std::vector<int>& ring, int m) {
+    // the two rings on either side of it (capped tells whether both were
+    // covered); false when there is no such entry.
+    bool Split(const std::vector<int>& ring, int m, bool& capped) {
         const int n = static_cast<int>(ring.size());
         auto at = [&](int k) { return ring[((k % n) + n) % n]; };
         const int a = at(m - 1), b = at(m), c = at(m + 1);
@@ -330,59 +390,12 @@ private:
         std::vector<int> one, other;
         for (int k = m; k <= best; ++k) one.push_back(at(k));
         for (int k = best; k <= m + n; ++k) other.push_back(at(k));
-        Cut(std::move(one));
-        Cut(std::move(other));
+        const bool first = Cut(std::move(one));
+        const bool second = Cut(std::move(other));
+        capped = first && second;
         return true;
     }
-
-    // Makes the triangles cut. A fill triangle takes its facing from a side
-    // that has one triangle so far: made in the order cut, each has one,
-    // but a ring split off may have to wait for a triangle of the other.
-    void Make() {
-        std::vector<STriple> waiting = m_cut;
-        while (!waiting.empty()) {
-            std::vector<STriple> later;
-            for (const STriple& t : waiting) {
-                const int corners[3] = {t.before, t.corner, t.after};
-                bool made = false;
-                for (int r = 0; r < 3 && !made; ++r)
-                    made = m_hole.GetAt(corners[(r + 1) % 3])
-                               ->MakeFillTriangle(m_cap, m_hole.GetAt(corners[r]), m_hole.GetAt(corners[(r + 2) % 3])) !=
-                           nullptr;
-                if (!made) later.push_back(t);
-            }
-            if (later.size() == waiting.size()) break;
-            waiting = std::move(later);
-        }
-    }
 };
-
-// Walks the selected border starting at start and fills the hole it closes.
-// Only selected vertices may be on the way; every vertex taken in gets its
-// tag set (and is listed in visited).
-void FillHoleFrom(CVertex* start, CGroup* cap, std::vector<CVertex*>& visited) {
-    CVertexArray loop;
-    const CVertex* previous = nullptr;
-    CVertex* current = start;
-    for (;;) {
-        CVertex* next = current->FindBorderNeighbour(previous);
-        if (next == nullptr) return;
-        if (loop.Contains(next) != nullptr) {
-            // The walk came round: fill the hole it closed.
-            if (loop.GetSize() >= 3) CHoleFiller(loop, cap).Fill();
-            return;
-        }
-        // The hole is not wholly selected, or runs through hidden geometry
-        // (a hidden vertex may keep its selected flag).
-        if (!next->selected || !next->visible) return;
-        loop.Add(next);
-        next->tag = 1;
-        visited.push_back(next);
-        previous = current;
-        current = next;
-    }
-}
-
 }  // namespace
 
 bool CZelkDoc::IsDiagonalClear(const CVector2& a, const CVector2& b, const CVertexArray& polygon, int axis) const {
@@ -473,19 +486,31 @@ void CZelkDoc::TriangulatePolygon(CVertexArray& polygon, int axis, CGroup* group
 }
 
 void CZelkDoc::OnEditCapHoles() {
-    CGroup* cap = GetGroup(CreateGroup("Cap"));
+    // Every triangle counts in pairing edges by place (a hidden face still
+    // closes its edges); a border runs only through selected, visible vertices.
+    std::vector<CVertex*> vertices(workingState->vertices.begin(), workingState->vertices.end());
+    std::vector<CVertex*> starts(selectedVertices.begin(), selectedVertices.end());
+    CHoleBorders borders(vertices, starts, [](const CVertex* v) { return v->selected && v->visible; });
 
-    // Marks left by an earlier operation would hide a start vertex.
-    for (CVertex* vertex : selectedVertices) vertex->tag = 0;
-    std::vector<CVertex*> visited;
-    for (CVertex* start : selectedVertices) {
-        if (start->tag != 0) continue;
-        start->tag = 1;
-        visited.push_back(start);
-        FillHoleFrom(start, cap, visited);
+    std::vector<std::array<CVertex*, 3>> fill;
+    for (const std::vector<CVertex*>& border : borders.Loops(starts)) {
+        CVertexArray hole;
+        for (CVertex* vertex : border) hole.Add(vertex);
+        CHoleFiller filler(hole, borders);
+        if (!filler.HasArea()) continue;  // a crack along one line: nothing to cover
+        if (!filler.Fill()) {
+            // A cap that leaves part of a hole open is not a cap: change nothing.
+            Host().MessageBox("Could not cap a hole: the model is unchanged", "", EMsgIcon::None, EMsgButtons::Ok);
+            return;
+        }
+        for (const auto& corners : filler.Triangles()) {
+            for (int c = 0; c < 3; ++c) borders.Join(corners[c], corners[(c + 1) % 3]);
+            fill.push_back(corners);
+        }
     }
-    for (CVertex* vertex : selectedVertices) vertex->tag = 0;
-    for (CVertex* vertex : visited) vertex->tag = 0;  // also any hidden selected vertex walked over
+
+    CGroup* cap = GetGroup(CreateGroup("Cap"));
+    for (const auto& corners : fill) cap->AddTriangle(new CTriangle(corners[0], corners[1], corners[2]));
 
     CSmoothingGroup* smoothingGroup = CreateSmoothingGroupEx("Cap", false);
     cap->AddTrianglesToSmoothingGroup(smoothingGroup);

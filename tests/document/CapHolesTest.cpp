@@ -107,6 +107,34 @@ TEST_F(CapHolesTest, TwoHolesAreFilledInOneCommandFromTheirOwnBorders) {
     EXPECT_EQ(down, 2);
 }
 
+// A face beside the hole turned over (reversed faces are common in
+// imported models): the border still closes, and the cap faces the way
+// most of the faces round the hole do.
+TEST_F(CapHolesTest, FaceTurnedOverBesideTheHoleLeavesTheCapFacingOut) {
+    CGroup* box = AddOpenBox(false);
+    for (CTriangle* t : box->triangles) {
+        int high = 0;
+        for (const CVertex* v : t->vertices) high += v->z == 1.0f ? 1 : 0;
+        if (high == 2) {
+            t->FlipWinding();
+            break;
+        }
+    }
+    SelectOnly(doc, CornersAtHeight(1.0f));
+
+    doc.OnEditCapHoles();
+
+    CGroup* cap = LastGroup(doc);
+    ASSERT_EQ(cap->triangles.GetSize(), 2);
+    float area = 0.0f;
+    for (CTriangle* t : cap->triangles) {
+        EXPECT_EQ(t->faceNormal, CVector3(0, 0, 1));
+        area += t->Area();
+    }
+    EXPECT_FLOAT_EQ(area, 1.0f);
+    EXPECT_EQ(LastLabel(doc), "Cap Holes");
+}
+
 TEST_F(CapHolesTest, HoleThroughAnUnselectedVertexStaysOpen) {
     AddOpenBox(true);
     doc.SelectAll();
@@ -744,3 +772,63 @@ TEST(CapHolesPlane, SawToothOutlineIsCappedWithoutDoublingAnEdge) {
 }
 
 }  // namespace capshapes
+
+namespace {
+
+// Regular outlines as the shape tools cap them (a lathe's or a tube's ring,
+// a Star or Fan cap), from 0.01 to 1,000 across, at the origin and 10,000
+// out, in each axis plane: n - 2 triangles that turn with the outline and
+// cover it, and no message. (48 or more corners 0.01 across do not fit
+// between the float steps 10,000 out, 0.001 apart: those are left out.)
+TEST_F(CapHolesTest, RegularOutlinesAreTriangulatedAtEverySizeAndPlace) {
+    for (const int sides : {5, 6, 48, 64})
+        for (const float size : {0.01f, 1.0f, 1000.0f})
+            for (const float offset : {0.0f, 3000.0f, 10000.0f})
+                for (int axis = 0; axis < 3; ++axis) {
+                    if (sides >= 48 && size < 0.1f && offset > 5000.0f) continue;
+                    SCOPED_TRACE(::testing::Message() << sides << " sides, size " << size << " offset " << offset
+                                                      << " axis " << axis);
+                    ASSERT_TRUE(doc.OnNewDocument());
+                    host->messages.clear();
+                    CGroup* group = doc.GetGroup(doc.CreateGroup("G"));
+                    CVertexArray outline;
+                    std::vector<std::pair<double, double>> placed;
+                    for (int k = 0; k < sides; ++k) {
+                        const double angle = 2.0 * 3.14159265358979 * k / sides;
+                        const float u = static_cast<float>(0.5 * size * std::cos(angle) + offset);
+                        const float v = static_cast<float>(0.5 * size * std::sin(angle) - offset);
+                        const CVector3 p = axis == 0 ? CVector3(offset, v, u) : axis == 1 ? CVector3(u, offset, v)
+                                                                                           : CVector3(u, v, offset);
+                        outline.Add(AddVertexAt(doc, p.x, p.y, p.z));
+                        const CVector2 q = p.ProjectToAxisPlane(axis);
+                        placed.push_back({q.x - static_cast<double>(offset), q.y + static_cast<double>(offset)});
+                    }
+                    outline.Add(outline.GetAt(0));
+                    double outlineArea = 0.0;
+                    for (int k = 0; k < sides; ++k) {
+                        const auto& [ax, ay] = placed[k];
+                        const auto& [bx, by] = placed[(k + 1) % sides];
+                        outlineArea += 0.5 * (ax * by - bx * ay);
+                    }
+
+                    doc.TriangulatePolygon(outline, axis, group, false, 0);
+
+                    EXPECT_TRUE(host->messages.empty());
+                    ASSERT_EQ(group->triangles.GetSize(), sides - 2);
+                    double area = 0.0;
+                    int turned = 0;
+                    for (const CTriangle* t : group->triangles) {
+                        CVector2 q[3];
+                        for (int c = 0; c < 3; ++c) q[c] = t->CornerPosition(c).ProjectToAxisPlane(axis);
+                        const double signedArea =
+                            0.5 * ((static_cast<double>(q[1].x) - q[0].x) * (static_cast<double>(q[2].y) - q[0].y) -
+                                   (static_cast<double>(q[1].y) - q[0].y) * (static_cast<double>(q[2].x) - q[0].x));
+                        if (signedArea * outlineArea <= 0.0) ++turned;
+                        area += signedArea;
+                    }
+                    EXPECT_EQ(turned, 0);
+                    EXPECT_NEAR(area, outlineArea, 1e-4 * std::fabs(outlineArea));
+                }
+}
+
+}  // namespace
