@@ -1088,6 +1088,7 @@ public:
         std::set<const CTriangle*> apart;
         for (const CGroup* g : m_doc.workingState->groups)
             if (g != a && g != b) apart.insert(g->triangles.begin(), g->triangles.end());
+        const intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(m_doc);
         const std::string before = m_folder + "/before.zlm", after = m_folder + "/after.zlm";
         EXPECT_TRUE(m_doc.OnSaveDocument(before));
         const int history = m_doc.history.GetSize();
@@ -1171,8 +1172,8 @@ public:
                 crossed = PartsAgainst(*own[g], *other[g], 1e-5 * m_size, 1e-5 * m_size).inside;
             EXPECT_FALSE(inside.empty()) << "cut though nothing of either lies inside the other";
             EXPECT_TRUE(crossed) << "cut though the shapes only touch: nothing of either lies strictly inside the other";
-            EXPECT_TRUE(Closes(inside, surfaceA, surfaceB, materialA)) << "inside set open";
-            EXPECT_TRUE(Closes(outside, surfaceA, surfaceB, materialA)) << "outside set open";
+            EXPECT_TRUE(Closes(inside, outside, groupsBefore)) << "inside set open";
+            EXPECT_TRUE(Closes(outside, inside, groupsBefore)) << "outside set open";
         }
         return EOutcome::Cut;
     }
@@ -1217,28 +1218,12 @@ public:
 
 private:
     // Whether the set is closed by place, or else as the surface of its
-    // pieces that bound their own group's volume (each as often as
-    // intersect_test::BoundingWeight says, against its group's faces as they
-    // were): walls where a group's shells touch and shells nested in
-    // another lie inside the other group whole, and close nothing. A piece
-    // that bounds its group's volume only in part (shells passing through
-    // each other across it) is left out, and so are open lines along it.
-    bool Closes(const std::vector<const CTriangle*>& set, const CSurface& surfaceA, const CSurface& surfaceB,
-                const CMaterial* materialA) const {
-        if (intersect_test::UnpairedEdgesByPlace(set) == 0) return true;
-        std::vector<CFace> weighted, partly;
-        for (const CTriangle* t : set) {
-            const CFace face = FaceOf(t);
-            const CSurface& own = t->group->material == materialA ? surfaceA : surfaceB;
-            if (intersect_test::PartlyBounding(face, own.Faces(), Near(1e-4, 16))) {
-                partly.push_back(face);
-                continue;
-            }
-            const int weight = intersect_test::BoundingWeight(face, own.Faces(), Near(1e-4, 16));
-            if (weight < 0) return false;
-            weighted.insert(weighted.end(), static_cast<size_t>(weight), face);
-        }
-        return intersect_test::UnclosedEdgesByPlace(weighted, Near(1e-6, 4), &partly) == 0;
+    // pieces that bound their own group's volume (intersect_test::
+    // OpenBoundingEdges): walls where a group's shells touch and shells
+    // nested in another lie inside the other group whole, and close nothing.
+    static bool Closes(const std::vector<const CTriangle*>& set, const std::vector<const CTriangle*>& other,
+                       const intersect_test::SGroupsBefore& before) {
+        return intersect_test::UnpairedEdgesByPlace(set) == 0 || intersect_test::OpenBoundingEdges(before, set, other) == 0;
     }
     // The largest distance of a corner of the surface from the origin along an axis.
     static double Farthest(const CSurface& surface) {

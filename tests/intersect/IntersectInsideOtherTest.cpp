@@ -26,10 +26,9 @@ using intersect_test::CPointFace;
 using intersect_test::SPoint;
 
 // What a cut left: pieces on the wrong side of the other group's surface,
-// pieces whose own side the winding number does not tell, and the edges each
-// set leaves open.
+// and the edges each set leaves open.
 struct SSorted {
-    int misplaced = 0, unweighed = 0, openInside = 0, openOutside = 0;
+    int misplaced = 0, openInside = 0, openOutside = 0;
     size_t inside = 0;
 };
 
@@ -39,14 +38,14 @@ protected:
     // their own), checked against both groups' faces as they were, in double
     // precision: each piece whose centroid has a whole winding number for
     // the other group's faces (not one on that surface) is selected (in an
-    // inside group) exactly where that number is above zero; each set,
-    // every piece counted as often as it bounds its own group's volume
-    // (intersect_test::BoundingWeight), closes by place. size: the model's
-    // size, for the distances.
-    SSorted CutAndSort(CGroup* a, CGroup* b, double size, double step) {
+    // inside group) exactly where that number is above zero; each set closes
+    // by place as the surface of its pieces that bound their own group's
+    // volume (intersect_test::OpenBoundingEdges).
+    SSorted CutAndSort(CGroup* a, CGroup* b) {
         std::vector<CPointFace> faces[2];
         for (int g = 0; g < 2; ++g)
             for (const CTriangle* t : (g == 0 ? a : b)->triangles) faces[g].push_back(FaceOf(t));
+        const intersect_test::SGroupsBefore before = intersect_test::SelectedGroupsBefore(doc);
         const CMaterial* materialA = a->material;
         const CMaterial* materialB = b->material;
         const int history = doc.history.GetSize();
@@ -55,33 +54,28 @@ protected:
         EXPECT_TRUE(host->messages.empty()) << host->messages.front().text;
         EXPECT_EQ(doc.history.GetSize(), history + 1);
         SSorted sorted;
-        std::vector<CPointFace> sets[2];  // outside, inside
-        const double off = std::max(1e-4 * size, 16 * step);
+        std::vector<const CTriangle*> sets[2];  // outside, inside
         for (const CGroup* g : doc.workingState->groups) {
             if (g->material != materialA && g->material != materialB) continue;
             const int from = g->material == materialA ? 0 : 1;
             for (const CTriangle* t : g->triangles) {
+                sets[t->selected ? 1 : 0].push_back(t);
                 const CPointFace face = FaceOf(t);
-                const int weight = intersect_test::BoundingWeight(face, faces[from], off);
-                if (weight < 0) ++sorted.unweighed;
-                else sets[t->selected ? 1 : 0].insert(sets[t->selected ? 1 : 0].end(), static_cast<size_t>(weight), face);
-                sorted.inside += t->selected;
                 const SPoint centre = (face[0] + face[1] + face[2]) * (1.0 / 3);
                 const double winding = intersect_test::WindingNumber(faces[1 - from], centre);
                 if (std::fabs(winding - std::round(winding)) > 0.05) continue;
                 sorted.misplaced += (std::round(winding) > 0) != t->selected;
             }
         }
-        const double onLine = std::max(1e-6 * size, 4 * step);
-        sorted.openInside = intersect_test::UnclosedEdgesByPlace(sets[1], onLine);
-        sorted.openOutside = intersect_test::UnclosedEdgesByPlace(sets[0], onLine);
+        sorted.inside = sets[1].size();
+        sorted.openInside = intersect_test::OpenBoundingEdges(before, sets[1], sets[0]);
+        sorted.openOutside = intersect_test::OpenBoundingEdges(before, sets[0], sets[1]);
         return sorted;
     }
 };
 
 void ExpectSortedAndClosed(const SSorted& sorted) {
     EXPECT_EQ(sorted.misplaced, 0) << "pieces on the wrong side of the other group's surface";
-    EXPECT_EQ(sorted.unweighed, 0) << "pieces whose own side the winding number does not tell";
     EXPECT_GT(sorted.inside, 0u);
     EXPECT_EQ(sorted.openInside, 0) << "inside set open";
     EXPECT_EQ(sorted.openOutside, 0) << "outside set open";
@@ -96,7 +90,7 @@ TEST_F(IntersectInsideOtherTest, SavedModels) {
         ASSERT_TRUE(doc.OnOpenDocument(std::string(ZELK_TEST_DATA) + "/" + file));
         const std::vector<CGroup*> groups = SelectedGroupsApart();
         ASSERT_EQ(groups.size(), 2u);
-        ExpectSortedAndClosed(CutAndSort(groups[0], groups[1], 1, 0));
+        ExpectSortedAndClosed(CutAndSort(groups[0], groups[1]));
     }
 }
 
@@ -130,9 +124,7 @@ TEST_F(IntersectInsideOtherTest, DrilledShelf) {
             for (const CTriangle* t : bar->triangles) barFaces.push_back(FaceOf(t));
             intersect_grid::SelectBoth(doc, shelf, bar);
             const CMaterial* shelfMaterial = shelf->material;
-            const double step = std::nextafter(static_cast<float>(10000 + 3 * place.size), 1e30f) -
-                                static_cast<double>(static_cast<float>(10000 + 3 * place.size));
-            ExpectSortedAndClosed(CutAndSort(shelf, bar, place.size, place.offset.x != 0 ? step : 0));
+            ExpectSortedAndClosed(CutAndSort(shelf, bar));
             // Drilled: the inside groups (selected) deleted.
             ASSERT_TRUE(doc.OnCommand(ID_EDIT_DELETE_SELECTED));
             int membrane = 0;

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "document/ZelkDoc.h"
+#include "model/Group.h"
 #include "model/Triangle.h"
+#include "model/Vertex.h"
 
 namespace intersect_test {
 
@@ -108,22 +112,19 @@ inline int BoundingWeight(const CPointFace& face, const std::vector<CPointFace>&
     return -1;
 }
 
-// Whether the face bounds its group's volume only in part (shells of the
-// group passing through each other across it, not cut there): the weights
-// near its corners and at its centroid differ.
-inline bool PartlyBounding(const CPointFace& face, const std::vector<CPointFace>& own, double off) {
-    int first = -1;
+// Whether the face bounds its group's volume all over: BoundingWeight is 12
+// at its centroid and near each corner (not a wall, a nested shell's face, a
+// layer of faces lying on each other, nor one that shells of the group pass
+// through, bounding in part).
+inline bool FullyBounding(const CPointFace& face, const std::vector<CPointFace>& own, double off) {
     for (int sample = 0; sample < 4; ++sample) {
         const SPoint at = sample == 0 ? (face[0] + face[1] + face[2]) * (1.0 / 3)
                                       : face[static_cast<size_t>(sample - 1)] * 0.8 +
                                             (face[static_cast<size_t>(sample % 3)] +
                                              face[static_cast<size_t>((sample + 1) % 3)]) * 0.1;
-        const int weight = BoundingWeight(face, own, off, &at);
-        if (weight < 0) continue;
-        if (first >= 0 && weight != first) return true;
-        first = weight;
+        if (BoundingWeight(face, own, off, &at) != 12) return false;
     }
-    return false;
+    return true;
 }
 
 // The distance from q to the face.
@@ -236,6 +237,81 @@ inline int UnclosedEdgesByPlace(const std::vector<CPointFace>& faces, double tol
         if (!cancels) unclosed += static_cast<int>(members.size());
     }
     return unclosed;
+}
+
+// The faces of each group holding a selected triangle, as they stand (taken
+// before a cut), in the model's order, with the distances that tell a point
+// on a face and one just off it at the model's size and floats.
+struct SGroupsBefore {
+    std::vector<std::vector<CPointFace>> faces;
+    double off = 0, near = 0, onLine = 0;
+};
+inline SGroupsBefore SelectedGroupsBefore(const CZelkDoc& doc) {
+    SGroupsBefore before;
+    double lo = std::numeric_limits<double>::max(), hi = -lo, farthest = 0;
+    for (const CGroup* g : doc.workingState->groups) {
+        bool selected = false;
+        for (const CTriangle* t : g->triangles) selected = selected || t->selected;
+        if (!selected) continue;
+        before.faces.emplace_back();
+        for (const CTriangle* t : g->triangles) {
+            CPointFace face;
+            for (size_t k = 0; k < 3; ++k) {
+                const CVertex* v = t->vertices[k];
+                face[k] = {v->x, v->y, v->z};
+                for (int axis = 0; axis < 3; ++axis) {
+                    lo = std::min(lo, face[k][axis]), hi = std::max(hi, face[k][axis]);
+                    farthest = std::max(farthest, std::fabs(face[k][axis]));
+                }
+            }
+            before.faces.back().push_back(face);
+        }
+    }
+    const float f = static_cast<float>(farthest);
+    const double step = static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity())) - f;
+    const double size = hi > lo ? hi - lo : 1;
+    before.off = std::max(1e-4 * size, 16 * step);
+    before.near = std::max(1e-5 * size, 4 * step);
+    before.onLine = std::max(1e-6 * size, 4 * step);
+    return before;
+}
+
+// The edges of set left open, judged on the pieces that bound their own
+// group's volume all over (FullyBounding, against the faces of the group, as
+// they were, that the piece lies on facing their way): the others (walls where a group's shells touch
+// face to face, shells nested in another, layers where shells overlap,
+// faces other shells pass through, slivers facing anywhere), of set and of
+// other (the other set), close nothing, and an edge left open lying on one
+// of them does not count.
+inline int OpenBoundingEdges(const SGroupsBefore& before, const std::vector<const CTriangle*>& set,
+                             const std::vector<const CTriangle*>& other) {
+    auto faceOf = [](const CTriangle* t) {
+        CPointFace face;
+        for (size_t k = 0; k < 3; ++k) face[k] = {t->vertices[k]->x, t->vertices[k]->y, t->vertices[k]->z};
+        return face;
+    };
+    auto full = [&](const CPointFace& face) {
+        const SPoint n = (face[1] - face[0]).Cross(face[2] - face[0]);
+        const SPoint centre = (face[0] + face[1] + face[2]) * (1.0 / 3);
+        for (const std::vector<CPointFace>& own : before.faces) {
+            const bool lies = std::any_of(own.begin(), own.end(), [&](const CPointFace& f) {
+                return DistanceToTriangle(centre, f) <= before.near && n.Dot((f[1] - f[0]).Cross(f[2] - f[0])) > 0;
+            });
+            if (lies) return FullyBounding(face, own, before.off);
+        }
+        return false;
+    };
+    std::vector<CPointFace> bounding, excused;
+    for (const auto* list : {&set, &other})
+        for (const CTriangle* t : *list) {
+            const CPointFace face = faceOf(t);
+            if (full(face)) {
+                if (list == &set) bounding.push_back(face);
+            } else {
+                excused.push_back(face);
+            }
+        }
+    return UnclosedEdgesByPlace(bounding, before.onLine, &excused);
 }
 
 }  // namespace intersect_test

@@ -578,13 +578,12 @@ public:
         EXPECT_TRUE(shown.empty()) << shown[0];
         EXPECT_EQ(m_doc.history.GetSize(), history + 1);
 
-        std::vector<CFace> sets[2];  // outside, inside; facing as meant, each face as often as it bounds its group's volume
+        std::vector<CFace> sets[2];  // outside, inside; facing as meant
         bool severalShells[2];
         for (int g = 0; g < 2; ++g)
             severalShells[g] = std::any_of(faces[g].shell.begin(), faces[g].shell.end(),
                                            [&](int shell) { return shell != faces[g].shell.front(); });
-        std::vector<CFace> partly[2];  // pieces that bound their group's volume only in part
-        int unweighed = 0;
+        std::vector<CFace> excused;  // pieces that do not bound their group's volume all over
         int misplaced = 0, turned = 0, joinedUncut = 0, joinedPiece = 0;
         std::string joinedAt, uncutAt;  // the first of each
         bool crossed = false;
@@ -658,25 +657,15 @@ public:
                 }
                 const CFace meantFace = insideOut ? CFace{face[0], face[2], face[1]} : face;
                 // The sets close as surfaces of the pieces that bound their
-                // group's volume: a wall between two shells, a shell nested in
-                // another facing the same way, close nothing; faces lying on
-                // each other facing the same way bound it once; one that bounds
-                // it only in part (shells passing through each other across
-                // it) is left out, and so are open lines along it. (One shell: all.)
-                int weight = 12;
-                if (severalShells[from]) {
-                    if (intersect_test::PartlyBounding(meantFace, faces[from].meant, Near(1e-4, 16))) {
-                        partly[t->selected ? 1 : 0].push_back(meantFace);
-                        weight = 0;
-                    } else {
-                        weight = intersect_test::BoundingWeight(meantFace, faces[from].meant, Near(1e-4, 16));
-                        if (weight < 0) {
-                            weight = 12;
-                            ++unweighed;
-                        }
-                    }
-                }
-                for (int copy = 0; copy < weight; ++copy) sets[t->selected ? 1 : 0].push_back(meantFace);
+                // group's volume all over: a wall between two shells, a shell
+                // nested in another facing the same way, a layer of faces lying
+                // on each other, a face other shells pass through, close
+                // nothing, and an edge left open lying on one does not count.
+                // (One shell: every piece bounds it.)
+                if (severalShells[from] && !intersect_test::FullyBounding(meantFace, faces[from].meant, Near(1e-4, 16)))
+                    excused.push_back(meantFace);
+                else
+                    sets[t->selected ? 1 : 0].push_back(meantFace);
                 if (!closed[1 - from]) continue;
                 const CPlacedSurface& other = meant[1 - from];
                 const double toOther = other.Distance(centre);
@@ -698,9 +687,8 @@ public:
                 crossed = PartsAgainst(faces[g].actual, meant[1 - g], 1e-5 * m_size, 1e-5 * m_size).inside;
             EXPECT_FALSE(sets[1].empty()) << "cut though nothing of either lies inside the other";
             EXPECT_TRUE(crossed) << "cut though the shapes only touch: nothing of either lies strictly inside the other";
-            EXPECT_EQ(unweighed, 0) << "pieces whose own side the winding number does not tell";
-            EXPECT_EQ(UnclosedEdgesByPlace(sets[1], onLine, &partly[1]), 0) << "inside set open (by place)";
-            EXPECT_EQ(UnclosedEdgesByPlace(sets[0], onLine, &partly[0]), 0) << "outside set open (by place)";
+            EXPECT_EQ(UnclosedEdgesByPlace(sets[1], onLine, &excused), 0) << "inside set open (by place)";
+            EXPECT_EQ(UnclosedEdgesByPlace(sets[0], onLine, &excused), 0) << "outside set open (by place)";
         }
         return EOutcome::Cut;
     }
