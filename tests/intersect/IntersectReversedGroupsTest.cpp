@@ -86,7 +86,9 @@ protected:
         const float far = static_cast<float>(farthest);
         const double step = static_cast<double>(std::nextafter(far, 2 * far + 1)) - far;
         auto near = [&](double fraction, double steps) { return std::max(fraction * size, steps * step); };
-        const intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(doc);
+        // The volumes as the groups enclose them (a turned shell's faces taken facing outward).
+        intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(doc);
+        groupsBefore.faces = {intendedA.Faces(), intendedB.Faces()};
         const std::string beforeFile = TempPath("before.zlm"), afterFile = TempPath("after.zlm");
         EXPECT_TRUE(doc.OnSaveDocument(beforeFile));
         const int history = doc.history.GetSize();
