@@ -716,12 +716,15 @@ public:
     // zero just in front of that SpreadSample of it: 1, 0, or -1 when not
     // known) and secondLayer(triangle) (whether a face of the group lying on
     // it and facing its way comes first, and bounds the volume there).
+    // bounding: only what bounds the group's volume goes inside (the rest of
+    // a region inside stays out); otherwise the whole region goes, and
+    // boundsOwn, sliverBoundsOwn, frontOutside and secondLayer are not asked.
     template <class DecideRegion, class OnSurfaceInside, class KnownSide, class BoundsOwn, class SliverBoundsOwn,
               class FrontOutside, class SecondLayer>
     std::vector<char> Sort(const DecideRegion& decideRegion, const OnSurfaceInside& onSurfaceInside,
                            const KnownSide& knownSide, const BoundsOwn& boundsOwn, const SliverBoundsOwn& sliverBoundsOwn,
                            bool askEach, const FrontOutside& frontOutside, const SecondLayer& secondLayer,
-                           bool crossing) const {
+                           bool crossing, bool bounding) const {
         std::vector<char> inside(m_triangles.size(), 0);
         std::vector<CTriangle*> probed;
         for (const std::vector<int>& region : m_regions) {
@@ -746,6 +749,12 @@ public:
             const size_t count = uncut > 0 ? uncut : probed.size();
             const bool regionIn =
                 known >= 0 ? known == 1 : count > 0 && decideRegion(probed[0], probed[count / 2], probed[count - 1]);
+            if (!bounding) {
+                for (const int i : region)
+                    inside[static_cast<size_t>(i)] =
+                        OnSurface(i) ? onSurfaceInside(m_triangles[static_cast<size_t>(i)]) : regionIn;
+                continue;
+            }
             // Inside the other group, a triangle bounds what lies inside only
             // where it bounds its own group's volume. A whole region does not
             // where it is a shell nested in another of its group; only some of
@@ -1492,8 +1501,10 @@ void FollowNeighboursOfSlivers(std::vector<std::pair<CTriangle*, bool>>& decided
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured, const CSides* sides, double floatStep,
-                            const CTurnedShells* turned, const CSourceOf* sourceOf, bool wallsInside,
-                            bool crossingShells, std::vector<const CTriangle*>* oneByOne) {
+                            const CTurnedShells* turned, const CSourceOf* sourceOf, ESortRule rule,
+                            std::vector<const CTriangle*>* oneByOne) {
+    const bool wallsInside = rule == ESortRule::WallsInside;
+    const bool bounding = rule != ESortRule::InsideOther;
     // Both cut groups are probed as they were before the cut: nothing moves
     // until every test is made. A group's tester is made when first needed.
     std::vector<std::unique_ptr<CInsideTester>> testers(table.size());
@@ -1612,11 +1623,11 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                     const CTriangle* source = sourceOfOwn(t, f);
                     return source != nullptr && !FirstOfFacesOnIt(t, source, tester(f), floatStep);
                 },
-                crossingShells);
+                rule == ESortRule::CrossingShells, bounding);
             for (size_t i = 0; i < regions.UncutCount(); ++i)
                 if (inside[i]) {
                     uncutInside[f].push_back(regions.At(i));
-                    if (oneByOne != nullptr && severalParts[f] != 0) oneByOne->push_back(regions.At(i));
+                    if (oneByOne != nullptr && bounding && severalParts[f] != 0) oneByOne->push_back(regions.At(i));
                 }
             // The new pieces in their order; those not in the regions lie on the other surface.
             std::vector<std::pair<CTriangle*, bool>> decided;
@@ -1635,6 +1646,10 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
         for (CTriangle* t : uncutInside[f]) moves.Add(t, table[f].inside);
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = 0;
     return moves.Take();
+}
+
+void MarkPendingMoves(const CPendingMoves& moves, bool moving) {
+    for (const auto& [t, target] : moves) t->tag = moving ? CMoves::kMovedTag : 0;
 }
 
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,

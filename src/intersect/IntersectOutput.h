@@ -143,14 +143,38 @@ CSmoothingGroup* AssignFallbackSmoothingGroup(CZelkDoc& doc);
 // the first group made.
 int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles, COutputTable& table);
 
+// Which triangles of a cut group lying inside the other group's surface
+// SortCutPieces moves into the inside group.
+enum class ESortRule {
+    // All of them: what the command does.
+    InsideOther,
+    // Only those that bound their own group's volume (not the walls where
+    // its shells touch face to face, nor a shell nested in another facing
+    // the same way, nor a second layer of faces lying on each other): what
+    // tells whether the sets close where the group's volume lies on both
+    // sides of some of its triangles.
+    BoundsOwn,
+    // As BoundsOwn, but the walls go inside too: those sets close also where
+    // a triangle lies partly on another shell's face and partly not.
+    WallsInside,
+    // As BoundsOwn, for a group whose shells pass through each other (not
+    // cut where they cross): a triangle that bounds the group's volume only
+    // in part goes inside or outside whole with its neighbours, as the other
+    // group's cut needs for the sets to close.
+    CrossingShells,
+};
+
 // Moves every piece of a cut group that lies inside the other cut group's
-// surface into its inside group, testing against the other group as it was
+// surface into its inside group (as rule says), testing against the other group as it was
 // before the cut. The cut group's own triangles but the cut ones (cut, which
 // go away) and the new triangles of its outside group are sorted in regions
 // joined by edges that are not cutEdges (the cut's own edges as the
 // re-triangulation made them, lower vertex address first), each region by
 // the most of three probes from its triangles (its uncut ones where it has
-// some). A piece that lies on the other surface (facings: +1 facing the
+// some); a region inside goes inside whole, the walls where the group's
+// shells touch face to face, a shell nested in another and the layers
+// where shells overlap too, though they bound none of its volume. A piece
+// that lies on the other surface (facings: +1 facing the
 // same way, -1 the other way) stays outside when it faces against it (the
 // shapes rest on each other there, their volumes on either side); facing the
 // same way, the piece of the group that comes first in the model stays
@@ -171,25 +195,22 @@ int CreateOutputGroups(CZelkDoc& doc, const CGrowArray<CTriangle*>& cutTriangles
 // sourceOf, when given, tells the triangle each piece was cut from: of a
 // group's faces lying on each other facing the same way (overlapping shells
 // with sides in one plane) only the first bounds what lies inside.
-// wallsInside: every triangle of a group inside the other goes inside, also
-// the walls where shells of the group touch face to face or nest (which
-// bound no volume of the group and otherwise stay outside with the rest of
-// their shells): those sets close also where a triangle lies partly on
-// another shell's face and partly not (the cut does not cut it there).
-// crossingShells: a group whose shells pass through each other (not cut
-// where they cross) has triangles inside the other group that bound its
-// volume only in part: they go inside or outside whole with their
-// neighbours, as the other group's cut needs for the sets to close.
 // oneByOne, when given, receives the triangles moved that were not cut and
 // were sorted one by one, not in whole regions (of a group of several
-// shells): their edges are no cut's, yet may divide the sets.
+// shells, by a rule other than InsideOther): their edges are no cut's, yet
+// may divide the sets.
 // The moves are returned, for TidyUpCut to make.
 CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                             const std::unordered_set<const CTriangle*>& cut, const CCutEdges& cutEdges,
                             CSelectedByGroup* measured = nullptr, const CSides* sides = nullptr,
                             double floatStep = 0, const CTurnedShells* turned = nullptr,
-                            const CSourceOf* sourceOf = nullptr, bool wallsInside = false,
-                            bool crossingShells = false, std::vector<const CTriangle*>* oneByOne = nullptr);
+                            const CSourceOf* sourceOf = nullptr, ESortRule rule = ESortRule::InsideOther,
+                            std::vector<const CTriangle*>* oneByOne = nullptr);
+
+// Marks the triangles of the moves as moving (as SortCutPieces leaves them,
+// and as SetsWillClose reads them), or takes the marks off (before another
+// sorting).
+void MarkPendingMoves(const CPendingMoves& moves, bool moving);
 
 // Sweeps new triangles that have a corner twice (no area, and no hole where
 // they were; a thin new triangle stays, since taking it away would open the

@@ -194,9 +194,9 @@ void CZelkDoc::OnEditIntersect() {
         std::unordered_set<const CTriangle*> cut;
         for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
         const CSourceOf sourceOf = [&exact](const CTriangle* t) { return exact.SourceOf(t); };
-        std::vector<const CTriangle*> oneByOne;
+        // Everything of a group inside the other group's surface goes inside.
         CPendingMoves moves = SortCutPieces(outputs, facings, cut, cutEdges, &corners.selected, &sides,
-                                            frame.FloatStep(), &turned, &sourceOf, false, false, &oneByOne);
+                                            frame.FloatStep(), &turned, &sourceOf);
         // The model as it was, the counter too.
         auto takeBack = [&] {
             TakeBackCut(*this, outputs, moves, exact.MadeTriangles(), exact.Joined(), fallback);
@@ -211,41 +211,42 @@ void CZelkDoc::OnEditIntersect() {
         std::vector<const CTriangle*> pieces = exact.MadeTriangles();
         for (const auto& [t, facing] : facings)
             if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
-        const size_t piecesCount = pieces.size();
-        // Uncut triangles moved that were sorted one by one (of a group of
-        // several shells) count as pieces too.
-        auto willCloseAsSorted = [&] {
-            pieces.resize(piecesCount);
-            pieces.insert(pieces.end(), oneByOne.begin(), oneByOne.end());
-            return SetsWillClose(outputs, cut, pieces, &turned);
-        };
-        bool willClose = willCloseAsSorted();
-        const bool crossesItself =
-            !willClose && !moves.empty() && CExactCut().CrossesItself(corners.selected, frame.FloatStep(), true);
-        if (crossesItself) {
+        bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
+        if (!willClose && !moves.empty()) {
+            // Where a group's volume lies on both sides of some of its
+            // triangles (walls where its shells touch face to face, a shell
+            // nested in another, layers where shells overlap), those close
+            // nothing: the sets are judged on the pieces that bound each
+            // group's volume, as they would sort were only those inside. The
+            // uncut triangles sorted one by one so count as pieces too.
+            MarkPendingMoves(moves, false);
+            const size_t piecesCount = pieces.size();
+            auto boundingSetsClose = [&](ESortRule rule) {
+                std::vector<const CTriangle*> oneByOne;
+                CPendingMoves bounding = SortCutPieces(outputs, facings, cut, cutEdges, nullptr, &sides,
+                                                       frame.FloatStep(), &turned, &sourceOf, rule, &oneByOne);
+                pieces.resize(piecesCount);
+                pieces.insert(pieces.end(), oneByOne.begin(), oneByOne.end());
+                const bool closes = SetsWillClose(outputs, cut, pieces, &turned);
+                MarkPendingMoves(bounding, false);
+                return closes;
+            };
+            willClose = boundingSetsClose(ESortRule::BoundsOwn);
             // Shells of a group that pass through each other are not cut where
             // they cross: a triangle passing into another shell bounds the
-            // group's volume only in part. Sorted again with such triangles
-            // going whole with their neighbours, as the other group's cut needs.
-            for (auto& [t, target] : moves) t->tag = 0;
-            oneByOne.clear();
-            moves = SortCutPieces(outputs, facings, cut, cutEdges, nullptr, &sides, frame.FloatStep(), &turned,
-                                  &sourceOf, false, true, &oneByOne);
-            willClose = willCloseAsSorted();
-        }
-        // Also where that did not close: a group whose shells cross each
-        // other away from the other group (an imported model) sorts so.
-        if (!willClose && !moves.empty()) {
-            // A triangle lying partly on a face of another shell of its group
-            // (touching there) and partly not bounds the group's volume only in
-            // part: sorted again with such walls inside, where they close. (Any
-            // group's pieces close so, as surfaces: not where the group crosses
-            // itself, whose pieces lie on both sides of its own surface.)
-            for (auto& [t, target] : moves) t->tag = 0;
-            oneByOne.clear();
-            moves = SortCutPieces(outputs, facings, cut, cutEdges, nullptr, &sides, frame.FloatStep(), &turned,
-                                  &sourceOf, true, false, &oneByOne);
-            willClose = willCloseAsSorted();
+            // group's volume only in part, and goes whole with its neighbours.
+            // Otherwise a triangle lying partly on a face of another shell of
+            // its group (touching there) and partly not bounds the group's
+            // volume only in part: the walls are taken with what lies inside.
+            // (Any group's pieces close so, as surfaces: not where the group
+            // crosses itself, whose pieces lie on both sides of its own surface.)
+            // Where crossing shells do not close so either (a group whose shells
+            // cross each other away from the other group, an imported model),
+            // the walls are taken with what lies inside.
+            if (!willClose && CExactCut().CrossesItself(corners.selected, frame.FloatStep(), true))
+                willClose = boundingSetsClose(ESortRule::CrossingShells);
+            if (!willClose) willClose = boundingSetsClose(ESortRule::WallsInside);
+            MarkPendingMoves(moves, true);
         }
         // Whether what would go inside is only pieces of the cut that lie on the
         // other surface as far as the floats tell (faces lying on each other a

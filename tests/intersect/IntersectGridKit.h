@@ -1076,14 +1076,6 @@ public:
                     double size = 1)
         : m_doc(doc), m_messages(std::move(messages)), m_folder(std::move(folder)), m_size(size) {}
 
-    // Pieces that bound no volume of their group (walls where its shells
-    // touch face to face, faces of a shell nested in another facing the same
-    // way) may lie in either set, as long as both close.
-    CIntersectCheck& WallsEitherSide() {
-        m_wallsEitherSide = true;
-        return *this;
-    }
-
     EOutcome Run(CGroup* a, CGroup* b, const std::vector<std::string>& allowed = {}) {
         const CSurface surfaceA(a), surfaceB(b);
         const bool closedA = IsClosed(a), closedB = IsClosed(b);
@@ -1096,6 +1088,7 @@ public:
         std::set<const CTriangle*> apart;
         for (const CGroup* g : m_doc.workingState->groups)
             if (g != a && g != b) apart.insert(g->triangles.begin(), g->triangles.end());
+        const intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(m_doc);
         const std::string before = m_folder + "/before.zlm", after = m_folder + "/after.zlm";
         EXPECT_TRUE(m_doc.OnSaveDocument(before));
         const int history = m_doc.history.GetSize();
@@ -1161,28 +1154,12 @@ public:
                 const double toOther = other[from]->Distance(centre);
                 // A piece strictly inside the other shows that the shapes cross.
                 if (toOther > Near(1e-5, 4) && other[from]->Inside(centre)) crossed = true;
+                // Inside exactly where it lies inside the other surface, also
+                // where it bounds no volume of its own group (a wall where its
+                // shells touch, a shell nested in another); a piece on the
+                // other surface as the cut's sides decide.
                 if (toOther < Near(1e-4, 4)) continue;
-                // A piece of a closed shape nested in another of its group facing the same
-                // way bounds no volume of its own (its own surface lies inside in front of it).
-                const SPoint front = centre + normal * (Near(1e-3, 16) / normal.Length());
-                const bool bounds =
-                    !(from == 0 ? closedA : closedB) || own.Distance(front) < Near(1e-4, 4) || !own.Inside(front);
-                // Where faces of two shells of the group lie on each other facing
-                // the same way (boxes overlapping with a side in one plane), the
-                // group's volume is bounded there once: one of the pieces lies
-                // inside, the others on either side (the sets closing tells).
-                const bool onFaceOfItsGroup = facingFaces > 1 && bounds && other[from]->Inside(centre);
-                // A sliver a few float steps wide along a line where another
-                // shell of its group meets the face it lies on (a top lying
-                // across a side nested in that shell) may lie on either side
-                // of that line as the floats tell: it bounds the group's
-                // volume or not either way (the sets closing tells).
-                const double longest = std::max({(face[1] - face[0]).Length(), (face[2] - face[1]).Length(),
-                                                 (face[0] - face[2]).Length()});
-                const bool sliverOnOwnEdge =
-                    longest > 0 && 2 * area / longest < Near(1e-6, 16) && own.Distance(front) < Near(1e-4, 4);
-                if (!onFaceOfItsGroup && !sliverOnOwnEdge && (bounds || !m_wallsEitherSide))
-                    misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
+                misplaced += other[from]->Inside(centre) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
         EXPECT_EQ(turned, 0) << "pieces facing away from their input";
@@ -1195,8 +1172,8 @@ public:
                 crossed = PartsAgainst(*own[g], *other[g], 1e-5 * m_size, 1e-5 * m_size).inside;
             EXPECT_FALSE(inside.empty()) << "cut though nothing of either lies inside the other";
             EXPECT_TRUE(crossed) << "cut though the shapes only touch: nothing of either lies strictly inside the other";
-            EXPECT_EQ(intersect_test::UnpairedEdgesByPlace(inside), 0) << "inside set open";
-            EXPECT_EQ(intersect_test::UnpairedEdgesByPlace(outside), 0) << "outside set open";
+            EXPECT_TRUE(Closes(inside, outside, groupsBefore)) << "inside set open";
+            EXPECT_TRUE(Closes(outside, inside, groupsBefore)) << "outside set open";
         }
         return EOutcome::Cut;
     }
@@ -1240,6 +1217,14 @@ public:
     }
 
 private:
+    // Whether the set is closed by place, or else as the surface of its
+    // pieces that bound their own group's volume (intersect_test::
+    // OpenBoundingEdges): walls where a group's shells touch and shells
+    // nested in another lie inside the other group whole, and close nothing.
+    static bool Closes(const std::vector<const CTriangle*>& set, const std::vector<const CTriangle*>& other,
+                       const intersect_test::SGroupsBefore& before) {
+        return intersect_test::UnpairedEdgesByPlace(set) == 0 || intersect_test::OpenBoundingEdges(before, set, other) == 0;
+    }
     // The largest distance of a corner of the surface from the origin along an axis.
     static double Farthest(const CSurface& surface) {
         double farthest = 0;
@@ -1259,7 +1244,6 @@ private:
     std::function<std::vector<std::string>()> m_messages;
     std::string m_folder;
     double m_size;
-    bool m_wallsEitherSide = false;
     double m_step = 0;
 };
 

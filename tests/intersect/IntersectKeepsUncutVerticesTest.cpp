@@ -273,6 +273,7 @@ protected:
     // count of triangles it did not cut.
     size_t ExpectCutKeepingUncut(double tolerance, bool closed = true) {
         const CModelBefore before(doc);
+        const intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(doc);
         const int history = doc.history.GetSize();
         host->messages.clear();
         EXPECT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));
@@ -283,8 +284,11 @@ protected:
             for (const CTriangle* t : g->triangles) (t->selected ? inside : outside).push_back(t);
         EXPECT_FALSE(inside.empty());
         if (closed) {
-            EXPECT_EQ(UnpairedByPlace(inside), 0) << "inside set open";
-            EXPECT_EQ(UnpairedByPlace(outside), 0) << "outside set open";
+            // Closed as sets, or as surfaces of the pieces that bound their
+            // group's volume (walls and nested shells inside close nothing).
+            const bool setsClose = UnpairedByPlace(inside) == 0 && UnpairedByPlace(outside) == 0;
+            EXPECT_TRUE(setsClose || intersect_test::OpenBoundingEdges(groupsBefore, inside, outside) == 0) << "inside set open";
+            EXPECT_TRUE(setsClose || intersect_test::OpenBoundingEdges(groupsBefore, outside, inside) == 0) << "outside set open";
         }
         return before.ExpectUncutAsTheyWere(doc, tolerance);
     }
@@ -384,6 +388,7 @@ TEST_F(IntersectKeepsUncutVerticesTest, PiecesOnAFaceOfTheirGroupTakeNoOtherSpli
         const double farthest = std::max({std::fabs(c.offset.x), std::fabs(c.offset.y), std::fabs(c.offset.z)}) + 3 * c.size;
         const double step = std::nextafter(static_cast<float>(farthest), 1e30f) - static_cast<float>(farthest);
         const CModelBefore before(doc);
+        const intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(doc);
         const int history = doc.history.GetSize();
         host->messages.clear();
         EXPECT_TRUE(doc.OnCommand(ID_EDIT_INTERSECT));

@@ -59,6 +59,7 @@ enum class EOutcome { Untouched, Refused, Cut };
 // sets that each close. Returns what happened.
 EOutcome IntersectAndCheck(CZelkDoc& doc, const std::function<std::vector<std::string>()>& messages,
                            const std::string& folder, const std::vector<std::string>& allowed = {kThin, kTooClose, kCrossesItself}) {
+    const intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(doc);
     const std::string before = folder + "/before.zlm", after = folder + "/after.zlm";
     EXPECT_TRUE(doc.OnSaveDocument(before));
     const int history = doc.history.GetSize();
@@ -84,8 +85,11 @@ EOutcome IntersectAndCheck(CZelkDoc& doc, const std::function<std::vector<std::s
     std::vector<const CTriangle*> inside, outside;
     for (const CGroup* g : doc.workingState->groups)
         for (const CTriangle* t : g->triangles) (t->selected ? inside : outside).push_back(t);
-    EXPECT_EQ(UnpairedEdges(inside), 0) << "inside set open";
-    EXPECT_EQ(UnpairedEdges(outside), 0) << "outside set open";
+    // Closed as sets, or as surfaces of the pieces that bound their group's
+    // volume (walls and nested shells inside close nothing).
+    const bool setsClose = UnpairedEdges(inside) == 0 && UnpairedEdges(outside) == 0;
+    EXPECT_TRUE(setsClose || intersect_test::OpenBoundingEdges(groupsBefore, inside, outside) == 0) << "inside set open";
+    EXPECT_TRUE(setsClose || intersect_test::OpenBoundingEdges(groupsBefore, outside, inside) == 0) << "outside set open";
     return EOutcome::Cut;
 }
 

@@ -109,6 +109,7 @@ protected:
             for (const CTriangle* t : g->triangles) selected = selected || t->selected;
             if (!selected) apart.insert(g);
         }
+        const intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(doc);
         const std::string before = TempPath("before.zlm"), after = TempPath("after.zlm");
         EXPECT_TRUE(doc.OnSaveDocument(before));
         const int history = doc.history.GetSize();
@@ -136,8 +137,14 @@ protected:
                 for (CTriangle* t : g->triangles)
                     if (turned(t)) flipped.push_back(t);
         for (CTriangle* t : flipped) t->FlipWinding();
+        // Closed as sets, or as surfaces of the pieces that bound their
+        // group's volume (walls and nested shells inside close nothing).
         result.insideUnpaired = UnpairedEdges(inside);
         result.outsideUnpaired = UnpairedEdges(outside);
+        if (result.insideUnpaired != 0 || result.outsideUnpaired != 0) {
+            result.insideUnpaired = intersect_test::OpenBoundingEdges(groupsBefore, inside, outside);
+            result.outsideUnpaired = intersect_test::OpenBoundingEdges(groupsBefore, outside, inside);
+        }
         for (CTriangle* t : flipped) t->FlipWinding();
         return result;
     }

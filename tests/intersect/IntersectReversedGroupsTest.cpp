@@ -86,6 +86,9 @@ protected:
         const float far = static_cast<float>(farthest);
         const double step = static_cast<double>(std::nextafter(far, 2 * far + 1)) - far;
         auto near = [&](double fraction, double steps) { return std::max(fraction * size, steps * step); };
+        // The volumes as the groups enclose them (a turned shell's faces taken facing outward).
+        intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(doc);
+        groupsBefore.faces = {intendedA.Faces(), intendedB.Faces()};
         const std::string beforeFile = TempPath("before.zlm"), afterFile = TempPath("after.zlm");
         EXPECT_TRUE(doc.OnSaveDocument(beforeFile));
         const int history = doc.history.GetSize();
@@ -148,13 +151,18 @@ protected:
                     if (layers >= 2) continue;
                 }
                 const bool bounds = !nested || own[from]->Distance(front) < near(1e-4, 4) || !own[from]->Inside(front);
-                misplaced += (other[from]->Inside(centre) && bounds) != t->selected;
+                // Inside exactly where it lies inside the other volume, also
+                // where it bounds none of its own group's.
+                misplaced += other[from]->Inside(centre) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other volume";
         EXPECT_EQ(turned, 0) << "pieces facing away from their input";
         EXPECT_FALSE(inside.empty());
-        EXPECT_EQ(UnpairedByPlace(inside, turnedPieces), 0) << "inside set open";
-        EXPECT_EQ(UnpairedByPlace(outside, turnedPieces), 0) << "outside set open";
+        // Closed as sets, or as surfaces of the pieces that bound their
+        // group's volume (walls and nested shells inside close nothing).
+        const bool setsClose = UnpairedByPlace(inside, turnedPieces) == 0 && UnpairedByPlace(outside, turnedPieces) == 0;
+        EXPECT_TRUE(setsClose || intersect_test::OpenBoundingEdges(groupsBefore, inside, outside) == 0) << "inside set open";
+        EXPECT_TRUE(setsClose || intersect_test::OpenBoundingEdges(groupsBefore, outside, inside) == 0) << "outside set open";
         // Two vertices of one place stay two, but where the cut runs.
         int joined = 0;
         for (const auto& [place, vertices] : before) {

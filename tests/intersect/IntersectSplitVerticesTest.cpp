@@ -173,6 +173,7 @@ protected:
         auto near = [&](double fraction, double steps) { return std::max(fraction * size, steps * step); };
         SelectBoth(doc, a, b);
         host->messages.clear();
+        const intersect_test::SGroupsBefore groupsBefore = intersect_test::SelectedGroupsBefore(doc);
         const std::string before = TempPath("before.zlm"), after = TempPath("after.zlm");
         EXPECT_TRUE(doc.OnSaveDocument(before));
         const int history = doc.history.GetSize();
@@ -200,14 +201,17 @@ protected:
                 const CFace face = FaceOf(t);
                 const SPoint centre = CentroidOf(face), normal = NormalOf(face);
                 if (normal.Length() == 0 || other.Distance(centre) < near(1e-4, 4)) continue;
-                const SPoint front = centre + normal * (near(1e-3, 16) / normal.Length());
-                const bool bounds = own.Distance(front) < near(1e-4, 4) || !own.Inside(front);
-                misplaced += (other.Inside(centre) && bounds) != t->selected;
+                // Inside exactly where it lies inside the other surface, also
+                // where it bounds none of its own group's volume.
+                misplaced += other.Inside(centre) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
         EXPECT_FALSE(inside.empty()) << "cut though nothing of either lies inside the other";
-        EXPECT_EQ(UnpairedByPlace(inside), 0) << "inside set open by place";
-        EXPECT_EQ(UnpairedByPlace(outside), 0) << "outside set open by place";
+        // Closed as sets, or as surfaces of the pieces that bound their
+        // group's volume (walls and nested shells inside close nothing).
+        const bool setsClose = UnpairedByPlace(inside) == 0 && UnpairedByPlace(outside) == 0;
+        EXPECT_TRUE(setsClose || intersect_test::OpenBoundingEdges(groupsBefore, inside, outside) == 0) << "inside set open by place";
+        EXPECT_TRUE(setsClose || intersect_test::OpenBoundingEdges(groupsBefore, outside, inside) == 0) << "outside set open by place";
         return EOutcome::Cut;
     }
 };

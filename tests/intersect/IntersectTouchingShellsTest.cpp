@@ -51,11 +51,9 @@ protected:
     // regrouped), at one corner place, or everywhere (Weld Vertices on all).
     enum class EWeld { None, OneCorner, All };
     // A group of boxes and one box, built in a new document, both selected,
-    // and checked; wallsEitherSide: pieces where two shells of the group
-    // touch may go either way.
+    // and checked.
     EOutcome RunBoxes(const std::vector<SBoxAt>& group, const SBoxAt& other, double size, const SPoint& offset,
-                      const std::vector<std::string>& allowed = {}, EWeld weld = EWeld::None,
-                      bool wallsEitherSide = false) {
+                      const std::vector<std::string>& allowed = {}, EWeld weld = EWeld::None) {
         EXPECT_TRUE(doc.OnNewDocument());
         host->messages.clear();
         CShapes shapes(doc);
@@ -74,9 +72,7 @@ protected:
             EXPECT_TRUE(doc.OnCommand(ID_EDIT_WELD));
         }
         SelectBoth(doc, a, b);
-        CIntersectCheck check = Checker(size);
-        if (wallsEitherSide) check.WallsEitherSide();
-        return check.Run(a, b, allowed);
+        return Checker(size).Run(a, b, allowed);
     }
 };
 
@@ -349,7 +345,7 @@ TEST_F(IntersectTouchingShellsTest, FacePartlyOnAnotherShellInsideTheOther) {
             for (const bool welded : {false, true}) {
                 SCOPED_TRACE(std::string(layout.name) + (welded ? ", welded" : "") + ", size " +
                              std::to_string(place.size) + " at " + std::to_string(place.offset.x));
-                EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset, {}, welded ? EWeld::All : EWeld::None, true), EOutcome::Cut);
+                EXPECT_EQ(RunBoxes(layout.group, layout.other, place.size, place.offset, {}, welded ? EWeld::All : EWeld::None), EOutcome::Cut);
             }
 }
 

@@ -80,79 +80,7 @@ private:
     SPoint m_lo{1e30, 1e30, 1e30}, m_hi{-1e30, -1e30, -1e30};
 };
 
-// The edges of the faces that do not close, matched by their corners'
-// places: each directed edge cancels one the other way between the same two
-// places; what is left must cancel along its line (a vertex on a
-// neighbour's edge: the long edge one way, the two short ones the other).
-// tolerance: how far off a line a corner may lie and still be on it. The
-// count of edges left on lines that do not cancel.
-int UnclosedEdgesByPlace(const std::vector<CFace>& faces, double tolerance) {
-    using CPlace = std::array<double, 3>;
-    auto placeOf = [](const SPoint& p) { return CPlace{p.x, p.y, p.z}; };
-    std::map<std::pair<CPlace, CPlace>, int> net;
-    for (const CFace& f : faces)
-        for (int k = 0; k < 3; ++k) {
-            const CPlace a = placeOf(f[static_cast<size_t>(k)]), b = placeOf(f[static_cast<size_t>((k + 1) % 3)]);
-            if (a == b) continue;
-            if (a < b) ++net[{a, b}];
-            else --net[{b, a}];
-        }
-    struct SOpen {
-        SPoint from, to;
-        int times;
-    };
-    std::vector<SOpen> open;
-    for (const auto& [edge, count] : net) {
-        const SPoint a{edge.first[0], edge.first[1], edge.first[2]}, b{edge.second[0], edge.second[1], edge.second[2]};
-        if (count > 0) open.push_back({a, b, count});
-        if (count < 0) open.push_back({b, a, -count});
-    }
-    if (open.size() > 4000) return static_cast<int>(open.size());
-    std::vector<bool> done(open.size(), false);
-    int unclosed = 0;
-    for (size_t i = 0; i < open.size(); ++i) {
-        if (done[i]) continue;
-        done[i] = true;
-        const SPoint origin = open[i].from;
-        SPoint along = open[i].to - origin;
-        along = along * (1 / along.Length());
-        auto offLine = [&](const SPoint& q) {
-            const SPoint r = q - origin;
-            return (r - along * r.Dot(along)).Length();
-        };
-        std::vector<size_t> members{i};
-        for (size_t j = i + 1; j < open.size(); ++j)
-            if (!done[j] && offLine(open[j].from) <= tolerance && offLine(open[j].to) <= tolerance) {
-                done[j] = true;
-                members.push_back(j);
-            }
-        // How often each stretch of the line is used one way less the other.
-        std::vector<double> ts;
-        for (size_t m : members) {
-            ts.push_back((open[m].from - origin).Dot(along));
-            ts.push_back((open[m].to - origin).Dot(along));
-        }
-        std::sort(ts.begin(), ts.end());
-        std::vector<double> breaks;
-        for (double t : ts)
-            if (breaks.empty() || t - breaks.back() > tolerance) breaks.push_back(t);
-        auto slot = [&](double t) {
-            return static_cast<size_t>(std::upper_bound(breaks.begin(), breaks.end(), t + tolerance) - breaks.begin()) - 1;
-        };
-        std::vector<int> change(breaks.size() + 1, 0);
-        for (size_t m : members) {
-            const size_t from = slot((open[m].from - origin).Dot(along)), to = slot((open[m].to - origin).Dot(along));
-            if (from == to) continue;
-            change[std::min(from, to)] += from < to ? open[m].times : -open[m].times;
-            change[std::max(from, to)] -= from < to ? open[m].times : -open[m].times;
-        }
-        int running = 0;
-        bool cancels = true;
-        for (int c : change) cancels = cancels && (running += c) == 0;
-        if (!cancels) unclosed += static_cast<int>(members.size());
-    }
-    return unclosed;
-}
+using intersect_test::UnclosedEdgesByPlace;
 
 // Whether faces lie partly strictly inside, partly strictly outside a surface.
 using SParts = intersect_grid::CIntersectCheck::SParts;
@@ -651,6 +579,11 @@ public:
         EXPECT_EQ(m_doc.history.GetSize(), history + 1);
 
         std::vector<CFace> sets[2];  // outside, inside; facing as meant
+        bool severalShells[2];
+        for (int g = 0; g < 2; ++g)
+            severalShells[g] = std::any_of(faces[g].shell.begin(), faces[g].shell.end(),
+                                           [&](int shell) { return shell != faces[g].shell.front(); });
+        std::vector<CFace> excused;  // pieces that do not bound their group's volume all over
         int misplaced = 0, turned = 0, joinedUncut = 0, joinedPiece = 0;
         std::string joinedAt, uncutAt;  // the first of each
         bool crossed = false;
@@ -723,35 +656,25 @@ public:
                     }
                 }
                 const CFace meantFace = insideOut ? CFace{face[0], face[2], face[1]} : face;
-                sets[t->selected ? 1 : 0].push_back(meantFace);
+                // The sets close as surfaces of the pieces that bound their
+                // group's volume all over: a wall between two shells, a shell
+                // nested in another facing the same way, a layer of faces lying
+                // on each other, a face other shells pass through, close
+                // nothing, and an edge left open lying on one does not count.
+                // (One shell: every piece bounds it.)
+                if (severalShells[from] && !intersect_test::FullyBounding(meantFace, faces[from].meant, Near(1e-4, 16)))
+                    excused.push_back(meantFace);
+                else
+                    sets[t->selected ? 1 : 0].push_back(meantFace);
                 if (!closed[1 - from]) continue;
                 const CPlacedSurface& other = meant[1 - from];
                 const double toOther = other.Distance(centre);
                 if (toOther > Near(1e-5, 4) && other.Inside(centre)) crossed = true;
+                // Inside the other surface, by its winding number, exactly
+                // where the piece lies (also where it bounds none of its own
+                // group's volume); a piece on the other surface as the cut's
+                // sides decide.
                 if (toOther < Near(1e-4, 4) || area == 0) continue;
-                // A piece with its own group's volume on both sides of it (a wall
-                // between two shells, or of a shell inside another facing the
-                // same way) bounds nothing: either side will do.
-                const SPoint offset = normal * (Near(1e-3, 16) / normal.Length());
-                const CPlacedSurface& own = meant[from];
-                if (own.Distance(centre + offset) < Near(1e-4, 4) || own.Distance(centre - offset) < Near(1e-4, 4))
-                    continue;
-                if (closed[from] && own.Inside(centre + offset) == own.Inside(centre - offset)) continue;
-                // Where faces of two shells of the group lie on each other facing
-                // the same way (boxes overlapping with a side in one plane), the
-                // group's volume is bounded there once: one of the pieces lies
-                // inside, the others on either side (the sets closing tells).
-                // Faces turned inside out count as they are meant to face: a
-                // turned shell's face lying on another shell's facing the
-                // other way is such a layer too.
-                int meantLayers = 0;
-                const SPoint meantNormal = insideOut ? normal * -1.0 : normal;
-                for (const CFace& f : faces[from].meant) {
-                    const SPoint n = NormalOf(f);
-                    meantLayers += meantNormal.Dot(n) > std::sqrt(0.5) * meantNormal.Length() * n.Length() &&
-                                   DistanceToFace(centre, f) < Near(1e-5, 2);
-                }
-                if (closed[from] && std::max(facingFaces, meantLayers) > 1 && other.Inside(centre)) continue;
                 misplaced += other.Inside(centre) != t->selected;
             }
         EXPECT_EQ(misplaced, 0) << "pieces on the wrong side of the other surface";
@@ -764,8 +687,8 @@ public:
                 crossed = PartsAgainst(faces[g].actual, meant[1 - g], 1e-5 * m_size, 1e-5 * m_size).inside;
             EXPECT_FALSE(sets[1].empty()) << "cut though nothing of either lies inside the other";
             EXPECT_TRUE(crossed) << "cut though the shapes only touch: nothing of either lies strictly inside the other";
-            EXPECT_EQ(UnclosedEdgesByPlace(sets[1], onLine), 0) << "inside set open (by place)";
-            EXPECT_EQ(UnclosedEdgesByPlace(sets[0], onLine), 0) << "outside set open (by place)";
+            EXPECT_EQ(UnclosedEdgesByPlace(sets[1], onLine, &excused), 0) << "inside set open (by place)";
+            EXPECT_EQ(UnclosedEdgesByPlace(sets[0], onLine, &excused), 0) << "outside set open (by place)";
         }
         return EOutcome::Cut;
     }
