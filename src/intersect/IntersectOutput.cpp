@@ -603,9 +603,11 @@ bool FirstOfFacesOnIt(const CTriangle* t, const CTriangle* source, CInsideTester
 // from; null: not known).
 bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep, const CTriangle* source = nullptr) {
     if (ProbeOffTriangle(t, 1, own, floatStep) < 0) return true;
-    if (!own.Closed()) return true;
-    if (own.LastWinding() != 0) return false;
-    return source == nullptr || FirstOfFacesOnIt(t, source, own, floatStep);
+    // An open group's pieces all bound it. Whether the group is closed is a
+    // pass over all of it, asked only where the answer turns on it.
+    if (own.LastWinding() != 0) return !own.Closed();
+    if (source == nullptr || FirstOfFacesOnIt(t, source, own, floatStep)) return true;
+    return !own.Closed();
 }
 
 // BoundsOwnVolume for a sliver t cut from source, whose float corners may
@@ -613,9 +615,9 @@ bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep, c
 // lies. -1 where every probe grazes.
 int SliverBoundsOwnVolume(const CTriangle* t, const CTriangle* source, CInsideTester& own, double floatStep) {
     if (ProbeOffTriangle(t, 1, own, floatStep, source) < 0) return -1;
-    if (!own.Closed()) return 1;
-    if (own.LastWinding() != 0) return 0;
-    return FirstOfFacesOnIt(t, source, own, floatStep) ? 1 : 0;
+    // As BoundsOwnVolume: whether the group is closed, only where it tells.
+    if (own.LastWinding() != 0 || !FirstOfFacesOnIt(t, source, own, floatStep)) return own.Closed() ? 0 : 1;
+    return 1;
 }
 
 // Points of a triangle at which it is asked whether it passes into another
@@ -1037,8 +1039,9 @@ bool OneSimpleSurface(const CGroup* group) {
 // open parts, and shells welded where they touch into one part whose volume
 // sums theirs (a turned shell welded to a larger one facing outward): for
 // those the shells by place are found, whatever the volumes. Linear (each
-// corner's list sorted once), without hashing.
-bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
+// corner's list sorted once), without hashing. simple receives whether the
+// triangles are OneSimpleSurface, found on the way.
+bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles, bool& simple) {
     CCornerParts parts(triangles.size());
     std::vector<double> volumes;
     volumes.reserve(triangles.size());
@@ -1064,8 +1067,11 @@ bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
     const std::vector<CVertex*>& numbered = parts.Numbered();
     const CGroup* group = triangles.empty() ? nullptr : triangles.front()->group;
     COutOfCorner out;
+    simple = false;
     for (const CVertex* v : numbered)
         if (!OneFanRound(v, group, out)) return true;
+    simple = true;
+    for (size_t i = 0; i < numbered.size() && simple; ++i) simple = parts.Root(static_cast<int>(i)) == 0;
     std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
     for (size_t i = 0; i < volumes.size(); ++i) {
         const size_t r = static_cast<size_t>(parts.Root(first[i]));
@@ -1083,7 +1089,10 @@ void CTurnedShells::AddGroup(const CGroup* group) {
     const std::vector<CTriangle*>& triangles = group->triangles.Items();
     const size_t count = triangles.size();
     if (count == 0) return;
-    if (!MayHoldTurnedShell(triangles)) return;
+    bool simple = false;
+    const bool mayHold = MayHoldTurnedShell(triangles, simple);
+    if (simple) m_simple.push_back(group);
+    if (!mayHold) return;
     // Each corner's place: one number per position (-0 is 0), asked once per vertex.
     std::unordered_map<SCornerPlace, int, SCornerPlaceHash> placeIds;
     CFlatPointerMap<int> vertexPlaces;
@@ -1500,7 +1509,8 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // where its own volume lies, they overlap, and it bounds what lies inside.
     // Whether a group may hold shells whose faces lie on each other.
     std::vector<char> severalParts(table.size(), 0);
-    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
+    for (size_t f = 0; f < table.size(); ++f)
+        severalParts[f] = (turned != nullptr && turned->KnownSimple(table[f].cutGroup)) || OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
     // The triangle of entry f's group t is (uncut) or was cut from (a piece).
     auto sourceOfOwn = [&](const CTriangle* t, size_t f) -> const CTriangle* {
         if (t->group == table[f].cutGroup) return t;
