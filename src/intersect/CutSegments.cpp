@@ -16,7 +16,6 @@
 #include "model/Group.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
-#include "platform/FlatPointerMap.h"
 
 SIntersectRun::~SIntersectRun() {
     for (CVertex* v : newVertices)
@@ -248,25 +247,29 @@ private:
         auto [at, made] = m_places.try_emplace(group);
         if (made) {
             CPlaces& places = at->second;
-            CFlatPointerMap<char> listed;
             const size_t corners = 3 * group->triangles.Items().size();
-            listed.Reserve(corners);
             size_t size = 64;
             while (size < 2 * corners) size *= 2;
             places.slots.assign(size, -1);
             places.last.assign(corners, -1);
             for (const CTriangle* t : group->triangles)
                 for (const CVertex* v : t->vertices) {
-                    if (!listed.Insert(v, 0)) continue;
                     const int corner = static_cast<int>(places.vertices.size());
-                    places.vertices.push_back(v);
-                    places.next.push_back(-1);
                     int& first = places.slots[places.SlotOf(PlaceOf(v))];
                     if (first < 0) {
                         first = corner;
                     } else {
+                        // Each vertex once where its place holds few: a
+                        // vertex listed twice gives the same triangles twice.
+                        bool listed = false;
+                        int seen = 0;
+                        for (int at = first; at >= 0 && !listed && seen < 16; at = places.next[static_cast<size_t>(at)], ++seen)
+                            listed = places.vertices[static_cast<size_t>(at)] == v;
+                        if (listed) continue;
                         places.next[static_cast<size_t>(places.last[static_cast<size_t>(first)])] = corner;
                     }
+                    places.vertices.push_back(v);
+                    places.next.push_back(-1);
                     places.last[static_cast<size_t>(first)] = corner;
                 }
         }
