@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <unordered_set>
 
 #include "document/ZelkDoc.h"
@@ -1154,6 +1155,46 @@ void CTurnedShells::AddGroup(const CGroup* group) {
                                                         corners[3 * i + static_cast<size_t>((k + 1) % 3)], i);
         }
     }
+    // A group whose corners are split (Unweld, an imported file) that by
+    // place is one closed surface, as OneSimpleSurface tells of a welded one:
+    // every edge used by two of its triangles, once each way, the triangles
+    // all joined so, and one fan round each place. Its split corners change
+    // nothing of how it bounds its volume: no faces of it lie on each other.
+    auto simpleByPlace = [&] {
+        for (size_t i = 0; i < count; ++i)
+            if (flat(i)) return false;
+        for (const SEdgeUse& e : edges)
+            if (e.uses != 2 || e.balance != 0) return false;
+        // Triangles joined across edges, and each corner with the corners at
+        // its place across the edges leaving it.
+        std::vector<int> triangleUp(count), cornerUp(3 * count);
+        std::iota(triangleUp.begin(), triangleUp.end(), 0);
+        std::iota(cornerUp.begin(), cornerUp.end(), 0);
+        auto top = [](std::vector<int>& up, int i) {
+            while (up[static_cast<size_t>(i)] != i) i = up[static_cast<size_t>(i)] = up[static_cast<size_t>(up[static_cast<size_t>(i)])];
+            return i;
+        };
+        auto unite = [&](std::vector<int>& up, int a, int b) {
+            a = top(up, a), b = top(up, b);
+            if (a != b) up[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        };
+        for (size_t use = 0; use < 3 * count; ++use) {
+            const int i = static_cast<int>(use / 3);
+            const SEdgeUse& e = edges[static_cast<size_t>(edgeOf[use])];
+            const int j = e.first == i ? e.second : e.first;
+            unite(triangleUp, i, j);
+            int m = 0;
+            while (m < 3 && corners[3 * static_cast<size_t>(j) + static_cast<size_t>(m)] != corners[use]) ++m;
+            if (m == 3) return false;
+            unite(cornerUp, static_cast<int>(use), 3 * j + m);
+        }
+        size_t fans = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (top(triangleUp, static_cast<int>(i)) != 0) return false;
+        for (size_t c = 0; c < 3 * count; ++c) fans += top(cornerUp, static_cast<int>(c)) == static_cast<int>(c) ? 1 : 0;
+        return fans == placeVertex.size();
+    };
+    if (simpleByPlace()) m_simple.push_back(group);
     // The shells: triangles joined by edges that two of them use, one each way.
     std::vector<int> parent(count);
     for (size_t i = 0; i < count; ++i) parent[i] = static_cast<int>(i);
