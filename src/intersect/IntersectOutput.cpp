@@ -1,6 +1,7 @@
 #include "intersect/IntersectOutput.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1094,27 +1095,50 @@ void CTurnedShells::AddGroup(const CGroup* group) {
     const bool mayHold = MayHoldTurnedShell(triangles, simple);
     if (simple) m_simple.push_back(group);
     if (!mayHold) return;
-    // Each corner's place: one number per position (-0 is 0), asked once per vertex.
-    std::unordered_map<SCornerPlace, int, SCornerPlaceHash> placeIds;
-    CFlatPointerMap<int> vertexPlaces;
-    vertexPlaces.Reserve(count);
-    placeIds.reserve(count);
+    // Each corner's place: one number per position (-0 is 0), asked once per
+    // vertex (numbered in its scratch listIndex, given back), the places in
+    // one open-addressed table of their positions.
+    std::vector<SCornerPlace> placeKeys;
+    std::vector<int> placeSlots(std::bit_ceil(count + 64), -1);  // a closed surface has about half as many places as triangles
+    auto placeSlotOf = [&](const SCornerPlace& key) {
+        const size_t mask = placeSlots.size() - 1;
+        size_t slot = SCornerPlaceHash()(key) & mask;
+        while (placeSlots[slot] >= 0 && placeKeys[static_cast<size_t>(placeSlots[slot])] != key) slot = (slot + 1) & mask;
+        return slot;
+    };
+    std::vector<CVertex*> numbered;
+    std::vector<int32_t> savedIndex;
+    std::vector<int> numberPlace;
     std::vector<const CVertex*> placeVertex;
     std::vector<int> corners(3 * count);
     for (size_t i = 0; i < count; ++i)
         for (int k = 0; k < 3; ++k) {
-            const CVertex* v = triangles[i]->vertices[k];
-            const int* known = vertexPlaces.Find(v);
+            CVertex* v = triangles[i]->vertices[k];
+            const int32_t known = NumberedPositionIn(numbered, v);
             int place;
-            if (known != nullptr) {
-                place = *known;
+            if (known >= 0) {
+                place = numberPlace[static_cast<size_t>(known)];
             } else {
-                place = placeIds.try_emplace(CornerPlace(v), static_cast<int>(placeVertex.size())).first->second;
-                if (place == static_cast<int>(placeVertex.size())) placeVertex.push_back(v);
-                vertexPlaces.Insert(v, place);
+                const SCornerPlace key = CornerPlace(v);
+                if (2 * (placeKeys.size() + 1) > placeSlots.size()) {
+                    placeSlots.assign(2 * placeSlots.size(), -1);
+                    for (size_t p = 0; p < placeKeys.size(); ++p) placeSlots[placeSlotOf(placeKeys[p])] = static_cast<int>(p);
+                }
+                const size_t slot = placeSlotOf(key);
+                if (placeSlots[slot] < 0) {
+                    placeSlots[slot] = static_cast<int>(placeVertex.size());
+                    placeVertex.push_back(v);
+                    placeKeys.push_back(key);
+                }
+                place = placeSlots[slot];
+                numbered.push_back(v);
+                savedIndex.push_back(v->listIndex);
+                v->listIndex = static_cast<int32_t>(numbered.size() - 1);
+                numberPlace.push_back(place);
             }
             corners[3 * i + static_cast<size_t>(k)] = place;
         }
+    for (size_t n = 0; n < numbered.size(); ++n) numbered[n]->listIndex = savedIndex[n];
     // Each edge by its two places: how often used, the balance of its uses
     // (low place to high counts 1, back -1), and its first two users. A
     // triangle with a place twice (a wall of no area) takes no part.

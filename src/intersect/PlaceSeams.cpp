@@ -28,6 +28,12 @@ uint32_t BitsOf(float value) {
 class CPlaceTable {
 public:
     explicit CPlaceTable(std::vector<float>& places) : m_places(places) {}
+    // Makes room for that many places without growing (call while empty).
+    void Reserve(size_t places) {
+        size_t size = 64;
+        while (size < 2 * places) size *= 2;
+        m_slots.assign(size, -1);
+    }
 
     int NumberOf(const CVertex* v) {
         const uint32_t key[3] = {BitsOf(v->x), BitsOf(v->y), BitsOf(v->z)};
@@ -130,8 +136,11 @@ double CPlaceSeams::Coordinate(int place, int axis) const {
 
 void CPlaceSeams::Build(const std::vector<SPlaceEdge>& edges) {
     CPlaceTable places(m_places);
+    // A closed surface has about a sixth as many places as edges listed (three
+    // a triangle) and half as many segments: tables that size are seldom outgrown.
+    places.Reserve(edges.size() / 4);
     CEdgeTable segmentOf;
-    segmentOf.Reserve(edges.size());
+    segmentOf.Reserve(edges.size() / 2 + 1);
     m_nextEdge.assign(edges.size(), -1);
     for (size_t i = 0; i < edges.size(); ++i) {
         const SPlaceEdge& e = edges[i];
