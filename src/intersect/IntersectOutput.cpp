@@ -759,7 +759,8 @@ public:
             // region's widest may lie where another shell of the group
             // overlaps and the sliver where none does (a region of pieces
             // joins across the lines where its shells' faces cross).
-            const CTriangle* widest = probed.empty() ? nullptr : Widest(probed);
+            // Outside, no triangle goes inside: the widest is asked nothing.
+            const CTriangle* widest = probed.empty() || !regionIn ? nullptr : Widest(probed);
             if (crossing && askEach && regionIn && widest != nullptr) {
                 SortCrossing(region, widest, onSurfaceInside, frontOutside, secondLayer, inside);
                 continue;
