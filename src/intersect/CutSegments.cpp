@@ -214,10 +214,8 @@ public:
             if (n != t && n->group == t->group && n->HasVertex(b)) across.push_back(n);
         if (!across.empty()) return;
         const CPlaces& places = PlacesOf(t->group);
-        const auto at = places.find(PlaceOf(a));
-        if (at == places.end()) return;
-        for (const CVertex* u : at->second)
-            for (const CTriangle* n : u->triangles) {
+        for (int at = places.First(PlaceOf(a)); at >= 0; at = places.next[static_cast<size_t>(at)])
+            for (const CTriangle* n : places.vertices[static_cast<size_t>(at)]->triangles) {
                 if (n == t || n->group != t->group) continue;
                 bool onEdge = false;
                 for (const CVertex* c : n->vertices) onEdge = onEdge || PlaceOf(c) == PlaceOf(b);
@@ -226,16 +224,54 @@ public:
     }
 
 private:
-    using CPlaces = std::unordered_map<SCornerPlace, std::vector<const CVertex*>, SCornerPlaceHash>;
+    // The corners of a group at each place, in flat arrays: each place's
+    // corners chained in the order first met, the places in one
+    // open-addressed table (a group after Unweld has three corners a triangle).
+    struct CPlaces {
+        std::vector<const CVertex*> vertices;  // each corner once
+        std::vector<int> next;                 // per corner: the next at its place, -1 at the end
+        std::vector<int> slots;                // first corner at a place, -1: empty; a power of two long
+        std::vector<int> last;                 // per corner heading a place: the last at it
+        size_t SlotOf(const SCornerPlace& place) const {
+            const size_t mask = slots.size() - 1;
+            size_t i = SCornerPlaceHash()(place) & mask;
+            while (slots[i] >= 0 && CornerPlace(vertices[static_cast<size_t>(slots[i])]) != place) i = (i + 1) & mask;
+            return i;
+        }
+        // The first corner at the place, -1 for none.
+        int First(const SCornerPlace& place) const { return slots.empty() ? -1 : slots[SlotOf(place)]; }
+    };
     static SCornerPlace PlaceOf(const CVertex* v) { return CornerPlace(v); }
     // The corners of the group at each place.
     const CPlaces& PlacesOf(const CGroup* group) {
         auto [at, made] = m_places.try_emplace(group);
         if (made) {
-            std::unordered_set<const CVertex*> listed;
+            CPlaces& places = at->second;
+            const size_t corners = 3 * group->triangles.Items().size();
+            size_t size = 64;
+            while (size < 2 * corners) size *= 2;
+            places.slots.assign(size, -1);
+            places.last.assign(corners, -1);
             for (const CTriangle* t : group->triangles)
-                for (const CVertex* v : t->vertices)
-                    if (listed.insert(v).second) at->second[PlaceOf(v)].push_back(v);
+                for (const CVertex* v : t->vertices) {
+                    const int corner = static_cast<int>(places.vertices.size());
+                    int& first = places.slots[places.SlotOf(PlaceOf(v))];
+                    if (first < 0) {
+                        first = corner;
+                    } else {
+                        // Each vertex once where its place holds few: a
+                        // vertex listed twice gives the same triangles twice.
+                        bool listed = false;
+                        int seen = 0;
+                        for (int at = first; at >= 0 && !listed && seen < 16; at = places.next[static_cast<size_t>(at)], ++seen)
+                            listed = places.vertices[static_cast<size_t>(at)] == v;
+                        if (listed) continue;
+                        places.next[static_cast<size_t>(places.last[static_cast<size_t>(first)])] = corner;
+                    }
+                    places.vertices.push_back(v);
+                    places.next.push_back(-1);
+                    places.last[static_cast<size_t>(first)] = corner;
+                }
         }
         return at->second;
     }

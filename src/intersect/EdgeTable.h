@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/FlatPointerMap.h"
+
 // One open-addressed array: the triangulation looks edges up all the time,
 // and each crossed triangle makes a new table, so one allocation beats a node
 // per edge.
@@ -21,6 +23,10 @@ public:
     bool Erase(Key key);
     // Makes room for that many keys without growing (call while empty).
     void Reserve(std::size_t keys);
+    // Asks the processor for the slot where a lookup of the key starts.
+    void Prefetch(Key key) const {
+        if (!m_slots.empty()) PrefetchAddress(&m_slots[Home(key)]);
+    }
 
 private:
     static constexpr Key kEmpty = ~Key{0};

@@ -153,9 +153,15 @@ int Orient2DGrid(const double a[3], const double b[3], const SExactPoint& c, int
     return Orient2D(SExactPoint::FromGrid(a), SExactPoint::FromGrid(b), c, axis);
 }
 
+namespace {
+bool SameCoordinates(const double p[3], const double q[3]) { return p[0] == q[0] && p[1] == q[1] && p[2] == q[2]; }
+}  // namespace
+
 int Orient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
     const int sign = FilteredOrient3D(a, b, c, d);
     if (sign != 2) return sign;
+    // A point of the plane's own (a corner shared with a neighbour) lies in it.
+    if (SameCoordinates(d, a) || SameCoordinates(d, b) || SameCoordinates(d, c)) return 0;
     mpz_class n[3];
     ExactNormal(a, b, c, n);
     const mpz_class det = n[0] * (Z(d[0]) - Z(a[0])) + n[1] * (Z(d[1]) - Z(a[1])) + n[2] * (Z(d[2]) - Z(a[2]));
@@ -207,6 +213,7 @@ SExactPoint LinePlanePoint(const double p[3], const double q[3], const double o[
 int Orient3DAny(const double a[3], const double b[3], const double c[3], const double d[3]) {
     const int sign = FilteredOrient3D(a, b, c, d);
     if (sign != 2) return sign;
+    if (SameCoordinates(d, a) || SameCoordinates(d, b) || SameCoordinates(d, c)) return 0;
     mpq_class U[3], V[3], D[3];
     for (int k = 0; k < 3; ++k) {
         U[k] = mpq_class(b[k]) - mpq_class(a[k]);

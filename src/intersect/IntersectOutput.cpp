@@ -1,11 +1,13 @@
 #include "intersect/IntersectOutput.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <unordered_set>
 
 #include "document/ZelkDoc.h"
@@ -603,9 +605,11 @@ bool FirstOfFacesOnIt(const CTriangle* t, const CTriangle* source, CInsideTester
 // from; null: not known).
 bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep, const CTriangle* source = nullptr) {
     if (ProbeOffTriangle(t, 1, own, floatStep) < 0) return true;
-    if (!own.Closed()) return true;
-    if (own.LastWinding() != 0) return false;
-    return source == nullptr || FirstOfFacesOnIt(t, source, own, floatStep);
+    // An open group's pieces all bound it. Whether the group is closed is a
+    // pass over all of it, asked only where the answer turns on it.
+    if (own.LastWinding() != 0) return !own.Closed();
+    if (source == nullptr || FirstOfFacesOnIt(t, source, own, floatStep)) return true;
+    return !own.Closed();
 }
 
 // BoundsOwnVolume for a sliver t cut from source, whose float corners may
@@ -613,9 +617,9 @@ bool BoundsOwnVolume(const CTriangle* t, CInsideTester& own, double floatStep, c
 // lies. -1 where every probe grazes.
 int SliverBoundsOwnVolume(const CTriangle* t, const CTriangle* source, CInsideTester& own, double floatStep) {
     if (ProbeOffTriangle(t, 1, own, floatStep, source) < 0) return -1;
-    if (!own.Closed()) return 1;
-    if (own.LastWinding() != 0) return 0;
-    return FirstOfFacesOnIt(t, source, own, floatStep) ? 1 : 0;
+    // As BoundsOwnVolume: whether the group is closed, only where it tells.
+    if (own.LastWinding() != 0 || !FirstOfFacesOnIt(t, source, own, floatStep)) return own.Closed() ? 0 : 1;
+    return 1;
 }
 
 // Points of a triangle at which it is asked whether it passes into another
@@ -764,7 +768,8 @@ public:
             // region's widest may lie where another shell of the group
             // overlaps and the sliver where none does (a region of pieces
             // joins across the lines where its shells' faces cross).
-            const CTriangle* widest = probed.empty() ? nullptr : Widest(probed);
+            // Outside, no triangle goes inside: the widest is asked nothing.
+            const CTriangle* widest = probed.empty() || !regionIn ? nullptr : Widest(probed);
             if (crossing && askEach && regionIn && widest != nullptr) {
                 SortCrossing(region, widest, onSurfaceInside, frontOutside, secondLayer, inside);
                 continue;
@@ -1068,8 +1073,9 @@ bool OneSimpleSurface(const CGroup* group) {
 // open parts, and shells welded where they touch into one part whose volume
 // sums theirs (a turned shell welded to a larger one facing outward): for
 // those the shells by place are found, whatever the volumes. Linear (each
-// corner's list sorted once), without hashing.
-bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
+// corner's list sorted once), without hashing. simple receives whether the
+// triangles are OneSimpleSurface, found on the way.
+bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles, bool& simple) {
     CCornerParts parts(triangles.size());
     std::vector<double> volumes;
     volumes.reserve(triangles.size());
@@ -1095,8 +1101,11 @@ bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles) {
     const std::vector<CVertex*>& numbered = parts.Numbered();
     const CGroup* group = triangles.empty() ? nullptr : triangles.front()->group;
     COutOfCorner out;
+    simple = false;
     for (const CVertex* v : numbered)
         if (!OneFanRound(v, group, out)) return true;
+    simple = true;
+    for (size_t i = 0; i < numbered.size() && simple; ++i) simple = parts.Root(static_cast<int>(i)) == 0;
     std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
     for (size_t i = 0; i < volumes.size(); ++i) {
         const size_t r = static_cast<size_t>(parts.Root(first[i]));
@@ -1114,28 +1123,54 @@ void CTurnedShells::AddGroup(const CGroup* group) {
     const std::vector<CTriangle*>& triangles = group->triangles.Items();
     const size_t count = triangles.size();
     if (count == 0) return;
-    if (!MayHoldTurnedShell(triangles)) return;
-    // Each corner's place: one number per position (-0 is 0), asked once per vertex.
-    std::unordered_map<SCornerPlace, int, SCornerPlaceHash> placeIds;
-    CFlatPointerMap<int> vertexPlaces;
-    vertexPlaces.Reserve(count);
-    placeIds.reserve(count);
+    bool simple = false;
+    const bool mayHold = MayHoldTurnedShell(triangles, simple);
+    if (simple) m_simple.push_back(group);
+    if (!mayHold) return;
+    // Each corner's place: one number per position (-0 is 0), asked once per
+    // vertex (numbered in its scratch listIndex, given back), the places in
+    // one open-addressed table of their positions.
+    std::vector<SCornerPlace> placeKeys;
+    std::vector<int> placeSlots(std::bit_ceil(count + 64), -1);  // a closed surface has about half as many places as triangles
+    auto placeSlotOf = [&](const SCornerPlace& key) {
+        const size_t mask = placeSlots.size() - 1;
+        size_t slot = SCornerPlaceHash()(key) & mask;
+        while (placeSlots[slot] >= 0 && placeKeys[static_cast<size_t>(placeSlots[slot])] != key) slot = (slot + 1) & mask;
+        return slot;
+    };
+    std::vector<CVertex*> numbered;
+    std::vector<int32_t> savedIndex;
+    std::vector<int> numberPlace;
     std::vector<const CVertex*> placeVertex;
     std::vector<int> corners(3 * count);
     for (size_t i = 0; i < count; ++i)
         for (int k = 0; k < 3; ++k) {
-            const CVertex* v = triangles[i]->vertices[k];
-            const int* known = vertexPlaces.Find(v);
+            CVertex* v = triangles[i]->vertices[k];
+            const int32_t known = NumberedPositionIn(numbered, v);
             int place;
-            if (known != nullptr) {
-                place = *known;
+            if (known >= 0) {
+                place = numberPlace[static_cast<size_t>(known)];
             } else {
-                place = placeIds.try_emplace(CornerPlace(v), static_cast<int>(placeVertex.size())).first->second;
-                if (place == static_cast<int>(placeVertex.size())) placeVertex.push_back(v);
-                vertexPlaces.Insert(v, place);
+                const SCornerPlace key = CornerPlace(v);
+                if (2 * (placeKeys.size() + 1) > placeSlots.size()) {
+                    placeSlots.assign(2 * placeSlots.size(), -1);
+                    for (size_t p = 0; p < placeKeys.size(); ++p) placeSlots[placeSlotOf(placeKeys[p])] = static_cast<int>(p);
+                }
+                const size_t slot = placeSlotOf(key);
+                if (placeSlots[slot] < 0) {
+                    placeSlots[slot] = static_cast<int>(placeVertex.size());
+                    placeVertex.push_back(v);
+                    placeKeys.push_back(key);
+                }
+                place = placeSlots[slot];
+                numbered.push_back(v);
+                savedIndex.push_back(v->listIndex);
+                v->listIndex = static_cast<int32_t>(numbered.size() - 1);
+                numberPlace.push_back(place);
             }
             corners[3 * i + static_cast<size_t>(k)] = place;
         }
+    for (size_t n = 0; n < numbered.size(); ++n) numbered[n]->listIndex = savedIndex[n];
     // Each edge by its two places: how often used, the balance of its uses
     // (low place to high counts 1, back -1), and its first two users. A
     // triangle with a place twice (a wall of no area) takes no part.
@@ -1176,6 +1211,46 @@ void CTurnedShells::AddGroup(const CGroup* group) {
                                                         corners[3 * i + static_cast<size_t>((k + 1) % 3)], i);
         }
     }
+    // A group whose corners are split (Unweld, an imported file) that by
+    // place is one closed surface, as OneSimpleSurface tells of a welded one:
+    // every edge used by two of its triangles, once each way, the triangles
+    // all joined so, and one fan round each place. Its split corners change
+    // nothing of how it bounds its volume: no faces of it lie on each other.
+    auto simpleByPlace = [&] {
+        for (size_t i = 0; i < count; ++i)
+            if (flat(i)) return false;
+        for (const SEdgeUse& e : edges)
+            if (e.uses != 2 || e.balance != 0) return false;
+        // Triangles joined across edges, and each corner with the corners at
+        // its place across the edges leaving it.
+        std::vector<int> triangleUp(count), cornerUp(3 * count);
+        std::iota(triangleUp.begin(), triangleUp.end(), 0);
+        std::iota(cornerUp.begin(), cornerUp.end(), 0);
+        auto top = [](std::vector<int>& up, int i) {
+            while (up[static_cast<size_t>(i)] != i) i = up[static_cast<size_t>(i)] = up[static_cast<size_t>(up[static_cast<size_t>(i)])];
+            return i;
+        };
+        auto unite = [&](std::vector<int>& up, int a, int b) {
+            a = top(up, a), b = top(up, b);
+            if (a != b) up[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        };
+        for (size_t use = 0; use < 3 * count; ++use) {
+            const int i = static_cast<int>(use / 3);
+            const SEdgeUse& e = edges[static_cast<size_t>(edgeOf[use])];
+            const int j = e.first == i ? e.second : e.first;
+            unite(triangleUp, i, j);
+            int m = 0;
+            while (m < 3 && corners[3 * static_cast<size_t>(j) + static_cast<size_t>(m)] != corners[use]) ++m;
+            if (m == 3) return false;
+            unite(cornerUp, static_cast<int>(use), 3 * j + m);
+        }
+        size_t fans = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (top(triangleUp, static_cast<int>(i)) != 0) return false;
+        for (size_t c = 0; c < 3 * count; ++c) fans += top(cornerUp, static_cast<int>(c)) == static_cast<int>(c) ? 1 : 0;
+        return fans == placeVertex.size();
+    };
+    if (simpleByPlace()) m_simple.push_back(group);
     // The shells: triangles joined by edges that two of them use, one each way.
     std::vector<int> parent(count);
     for (size_t i = 0; i < count; ++i) parent[i] = static_cast<int>(i);
@@ -1533,7 +1608,8 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // where its own volume lies, they overlap, and it bounds what lies inside.
     // Whether a group may hold shells whose faces lie on each other.
     std::vector<char> severalParts(table.size(), 0);
-    for (size_t f = 0; f < table.size(); ++f) severalParts[f] = OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
+    for (size_t f = 0; f < table.size(); ++f)
+        severalParts[f] = (turned != nullptr && turned->KnownSimple(table[f].cutGroup)) || OneSimpleSurface(table[f].cutGroup) ? 0 : 1;
     // The triangle of entry f's group t is (uncut) or was cut from (a piece).
     auto sourceOfOwn = [&](const CTriangle* t, size_t f) -> const CTriangle* {
         if (t->group == table[f].cutGroup) return t;

@@ -91,9 +91,18 @@ public:
     // A piece cut from a triangle of a turned shell.
     void AddPiece(const CTriangle* piece) { m_turned.insert(piece); }
     bool Empty() const { return m_turned.empty(); }
+    // Whether the group was found a single closed surface by its vertex
+    // objects (one part, one fan round each corner) when added: a pass the
+    // sorting need not make again while the group's corners stay as they were.
+    bool KnownSimple(const CGroup* group) const {
+        return std::find(m_simple.begin(), m_simple.end(), group) != m_simple.end();
+    }
+    // For after the cut joined corners of the groups: they are asked again.
+    void ForgetSimple() { m_simple.clear(); }
 
 private:
     std::unordered_set<const CTriangle*> m_turned;
+    std::vector<const CGroup*> m_simple;
 };
 
 // Edges along which the cut runs, each by its two vertices (either way

@@ -12,6 +12,7 @@
 #include "intersect/EdgeTable.h"
 #include "intersect/ExactPredicates.h"
 #include "model/Vertex.h"
+#include "platform/FlatPointerMap.h"
 
 namespace {
 
@@ -28,6 +29,12 @@ uint32_t BitsOf(float value) {
 class CPlaceTable {
 public:
     explicit CPlaceTable(std::vector<float>& places) : m_places(places) {}
+    // Makes room for that many places without growing (call while empty).
+    void Reserve(size_t places) {
+        size_t size = 64;
+        while (size < 2 * places) size *= 2;
+        m_slots.assign(size, -1);
+    }
 
     int NumberOf(const CVertex* v) {
         const uint32_t key[3] = {BitsOf(v->x), BitsOf(v->y), BitsOf(v->z)};
@@ -38,6 +45,11 @@ public:
             m_places.insert(m_places.end(), {v->x, v->y, v->z});
         }
         return m_slots[i];
+    }
+    // Asks for the slot where a lookup of the vertex's place starts.
+    void Prefetch(const CVertex* v) const {
+        const uint32_t key[3] = {BitsOf(v->x), BitsOf(v->y), BitsOf(v->z)};
+        if (!m_slots.empty()) PrefetchAddress(&m_slots[Hash(key) & (m_slots.size() - 1)]);
     }
 
 private:
@@ -130,16 +142,37 @@ double CPlaceSeams::Coordinate(int place, int axis) const {
 
 void CPlaceSeams::Build(const std::vector<SPlaceEdge>& edges) {
     CPlaceTable places(m_places);
+    // A closed surface has about a sixth as many places as edges listed (three
+    // a triangle) and half as many segments: tables that size are seldom outgrown.
+    places.Reserve(edges.size() / 4);
     CEdgeTable segmentOf;
-    segmentOf.Reserve(edges.size());
+    segmentOf.Reserve(edges.size() / 2 + 1);
+    m_segments.reserve(edges.size() / 2 + 1);
     m_nextEdge.assign(edges.size(), -1);
+    // The places of every edge's ends first, then the segments: the tables'
+    // slots (spread over more memory than the caches hold) are asked for
+    // some edges ahead, the corners before them.
+    std::vector<std::array<int, 2>> ends(edges.size());
+    constexpr size_t kCornerLead = 16, kSlotLead = 8;
     for (size_t i = 0; i < edges.size(); ++i) {
+        if (i + kCornerLead < edges.size())
+            PrefetchAddress(edges[i + kCornerLead].from), PrefetchAddress(edges[i + kCornerLead].to);
+        if (i + kSlotLead < edges.size())
+            places.Prefetch(edges[i + kSlotLead].from), places.Prefetch(edges[i + kSlotLead].to);
+        ends[i] = {places.NumberOf(edges[i].from), places.NumberOf(edges[i].to)};
+    }
+    auto keyOf = [&](size_t i) {
+        const int low = std::min(ends[i][0], ends[i][1]), high = std::max(ends[i][0], ends[i][1]);
+        return (static_cast<uint64_t>(low) << 32) | (static_cast<uint64_t>(high) << 1) |
+               static_cast<uint64_t>(edges[i].set & 1);
+    };
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (i + kSlotLead < edges.size()) segmentOf.Prefetch(keyOf(i + kSlotLead));
         const SPlaceEdge& e = edges[i];
-        const int a = places.NumberOf(e.from), b = places.NumberOf(e.to);
+        const int a = ends[i][0], b = ends[i][1];
         if (a == b) continue;
         const int low = std::min(a, b), high = std::max(a, b);
-        const CEdgeTable::Key key = (static_cast<uint64_t>(low) << 32) | (static_cast<uint64_t>(high) << 1) |
-                                    static_cast<uint64_t>(e.set & 1);
+        const CEdgeTable::Key key = keyOf(i);
         int id = segmentOf.Find(key);
         if (id < 0) {
             id = static_cast<int>(m_segments.size());

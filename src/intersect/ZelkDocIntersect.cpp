@@ -190,6 +190,7 @@ void CZelkDoc::OnEditIntersect() {
         CFacings facings;
         CCutEdges cutEdges;
         const std::vector<CVertex*> unused = exact.Write(outputs, run, facings, cutEdges);
+        if (!exact.Joined().triangles.empty()) turned.ForgetSimple();
         const CSides sides = [&exact](const CTriangle* t, const CBoundsVolume& bounds) { return exact.SideOf(t, bounds); };
         std::unordered_set<const CTriangle*> cut;
         for (int i = 0; i < run.cutTriangles.GetCount(); ++i) cut.insert(run.cutTriangles.GetAt(i));
