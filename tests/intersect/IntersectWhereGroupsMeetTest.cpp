@@ -107,7 +107,7 @@ TEST_F(IntersectWhereGroupsMeetTest, ImportedModelWhosePartsCrossElsewhereIsCut)
             if (scale != 1) ScaleModel(scale);
             if (unwelded) Unweld(groups[0]);
             SelectBoth(doc, groups[0], groups[1]);
-            EXPECT_EQ(Checker(2 * scale).WallsEitherSide().Run(groups[0], groups[1]), EOutcome::Cut);
+            EXPECT_EQ(Checker(2 * scale).Run(groups[0], groups[1]), EOutcome::Cut);
         }
 }
 
@@ -141,7 +141,7 @@ TEST_F(IntersectWhereGroupsMeetTest, AGroupCrossingItselfElsewhereIsCut) {
             CGroup* a = Boxes(shapes, "A", handleThroughLid, place.size, place.offset);
             CGroup* b = Boxes(shapes, "B", {layout.bar}, place.size, place.offset);
             SelectBoth(doc, a, b);
-            EXPECT_EQ(Checker(place.size).WallsEitherSide().Run(a, b, {kCrossesItself}), layout.outcome);
+            EXPECT_EQ(Checker(place.size).Run(a, b, {kCrossesItself}), layout.outcome);
             if (layout.outcome == EOutcome::Refused) {
                 ASSERT_EQ(host->messages.size(), 1u);
                 EXPECT_EQ(host->messages[0].text, kCrossesItself);

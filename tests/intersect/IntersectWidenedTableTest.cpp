@@ -204,7 +204,7 @@ std::vector<SStretch> SelfCrossings(const std::vector<CFace>& faces, double tole
 // neighbour's edge: the long edge one way, the two short ones the other).
 // The count of the lines left open; with fresh given, only of those where
 // an edge of a face marked fresh is left open.
-int UnclosedEdgesByPlace(const std::vector<CFace>& faces, double tolerance, const std::vector<bool>* fresh = nullptr) {
+int OpenLinesByPlace(const std::vector<CFace>& faces, double tolerance, const std::vector<bool>* fresh = nullptr) {
     using CPlace = std::array<double, 3>;
     auto placeOf = [](const SPoint& p) { return CPlace{p.x, p.y, p.z}; };
     struct SNet {
@@ -446,7 +446,7 @@ public:
         const double onLine = Near(1e-6, 4);
         const CSurface meant[2] = {CSurface(meantFaces[0]), CSurface(meantFaces[1])};
         bool closed[2];
-        for (int g = 0; g < 2; ++g) closed[g] = UnclosedEdgesByPlace(meantFaces[g], onLine) == 0;
+        for (int g = 0; g < 2; ++g) closed[g] = OpenLinesByPlace(meantFaces[g], onLine) == 0;
 
         // How the selected triangles of the two meet, and whether every place
         // where the groups meet is in the selection.
@@ -581,7 +581,7 @@ public:
         if (closed[0] && closed[1]) {
             std::vector<CFace> whole = meantPieces[0];
             whole.insert(whole.end(), meantPieces[1].begin(), meantPieces[1].end());
-            EXPECT_EQ(UnclosedEdgesByPlace(whole, onLine), 0) << "the model open (by place) where both groups were closed";
+            EXPECT_EQ(OpenLinesByPlace(whole, onLine), 0) << "the model open (by place) where both groups were closed";
             if (covered && !crossesItself) {
                 // Each set over the pieces that bound their group's volume: a
                 // piece with its group's volume on both sides (a wall between
@@ -597,8 +597,8 @@ public:
                         sets[inside[g][i] ? 1 : 0].push_back(meantPieces[g][i]);
                         setFresh[inside[g][i] ? 1 : 0].push_back(fresh[g][i]);
                     }
-                EXPECT_EQ(UnclosedEdgesByPlace(sets[1], onLine, &setFresh[1]), 0) << "inside set open (by place)";
-                EXPECT_EQ(UnclosedEdgesByPlace(sets[0], onLine, &setFresh[0]), 0) << "outside set open (by place)";
+                EXPECT_EQ(OpenLinesByPlace(sets[1], onLine, &setFresh[1]), 0) << "inside set open (by place)";
+                EXPECT_EQ(OpenLinesByPlace(sets[0], onLine, &setFresh[0]), 0) << "outside set open (by place)";
             }
         }
 
