@@ -283,12 +283,27 @@ int OpenLinesByPlace(const std::vector<CFace>& faces, double tolerance, const st
 
 // The places where a corner lies on an edge between two other corners (off
 // its ends by more than tolerance, off its line by at most tolerance), for
-// the edges of the faces marked in edgesOf.
+// the edges of the faces marked in edgesOf. With unsharedOnly, only on edges
+// no other face has between the same two places: an edge its neighbour holds
+// whole leaves no crack, and a corner within tolerance of it is a corner of
+// a face that is not across that edge (a panel of the group lying a float
+// step off another, both cut along one face of the other group) or the far
+// corner of a thin piece along the edge, rounded to within a float step of it.
 std::set<std::array<double, 3>> CornersOnEdges(const std::vector<CFace>& faces, const std::vector<bool>& edgesOf,
-                                               double tolerance) {
+                                               double tolerance, bool unsharedOnly = false) {
+    using CPlace = std::array<double, 3>;
     std::set<std::array<double, 3>> places;
     for (const CFace& f : faces)
         for (const SPoint& p : f) places.insert({p.x, p.y, p.z});
+    // How many faces have an edge between the two places, either way.
+    std::map<std::pair<CPlace, CPlace>, int> edgeCount;
+    auto edgeKey = [](const SPoint& a, const SPoint& b) {
+        const CPlace pa{a.x, a.y, a.z}, pb{b.x, b.y, b.z};
+        return pa < pb ? std::make_pair(pa, pb) : std::make_pair(pb, pa);
+    };
+    if (unsharedOnly)
+        for (const CFace& f : faces)
+            for (size_t k = 0; k < 3; ++k) ++edgeCount[edgeKey(f[k], f[(k + 1) % 3])];
     std::set<std::array<double, 3>> onEdges;
     for (size_t i = 0; i < faces.size(); ++i) {
         if (!edgesOf[i]) continue;
@@ -297,6 +312,7 @@ std::set<std::array<double, 3>> CornersOnEdges(const std::vector<CFace>& faces, 
             const SPoint a = faces[i][static_cast<size_t>(k)], b = faces[i][static_cast<size_t>((k + 1) % 3)];
             const double length = (b - a).Length();
             if (length <= 2 * tolerance) continue;
+            if (unsharedOnly && edgeCount[edgeKey(a, b)] >= 2) continue;
             const SPoint along = (b - a) * (1 / length);
             for (auto it = places.lower_bound({box.lo.x, -1e300, -1e300});
                  it != places.end() && (*it)[0] <= box.hi.x; ++it) {
@@ -568,7 +584,7 @@ public:
         // triangle of its own group, and no corner on a piece's edge that
         // lay on no edge before.
         for (int g = 0; g < 2; ++g) {
-            const std::set<std::array<double, 3>> onEdges = CornersOnEdges(pieces[g], selectedBefore[g], Near(1e-5, 4));
+            const std::set<std::array<double, 3>> onEdges = CornersOnEdges(pieces[g], selectedBefore[g], Near(1e-5, 4), true);
             int made = 0;
             std::string first;
             for (const auto& p : onEdges)
