@@ -998,6 +998,28 @@ bool OneFanRound(const CVertex* v, const CGroup* group, COutOfCorner& out) {
     return walked == out.size();
 }
 
+// Whether OneFanRound holds at every vertex, asked in the list's order.
+// The vertices, their lists and the triangles in them lie spread over more
+// memory than the caches hold: each is asked for some vertices ahead (the
+// vertex, then its list, then the triangles listed), so the walks do not
+// wait on memory.
+bool AllFansRound(const std::vector<CVertex*>& vertices, const CGroup* group) {
+    constexpr size_t kVertexLead = 12, kListLead = 8, kTriangleLead = 4;
+    const size_t count = vertices.size();
+    COutOfCorner out;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kVertexLead < count) PrefetchObject(vertices[i + kVertexLead], sizeof(CVertex));
+        if (i + kListLead < count) {
+            const CVertex* ahead = vertices[i + kListLead];
+            if (!ahead->triangles.IsEmpty()) PrefetchAddress(ahead->triangles.begin());
+        }
+        if (i + kTriangleLead < count)
+            for (const CTriangle* w : vertices[i + kTriangleLead]->triangles) PrefetchAddress(&w->group);
+        if (!OneFanRound(vertices[i], group, out)) return false;
+    }
+    return true;
+}
+
 // The corners of triangles numbered in the vertices' scratch listIndex
 // (given back by GiveBack), joined into parts as the triangles join them.
 class CCornerParts {
@@ -1059,10 +1081,7 @@ bool OneSimpleSurface(const CGroup* group) {
     parts.GiveBack();
     for (size_t i = 0; i < parts.Numbered().size(); ++i)
         if (parts.Root(static_cast<int>(i)) != 0) return false;
-    COutOfCorner out;
-    for (const CVertex* v : parts.Numbered())
-        if (!OneFanRound(v, group, out)) return false;
-    return true;
+    return AllFansRound(parts.Numbered(), group);
 }
 
 // A quick pass over the triangles: joined by their vertex objects (numbered
@@ -1100,10 +1119,8 @@ bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles, bool& simple) 
     parts.GiveBack();
     const std::vector<CVertex*>& numbered = parts.Numbered();
     const CGroup* group = triangles.empty() ? nullptr : triangles.front()->group;
-    COutOfCorner out;
     simple = false;
-    for (const CVertex* v : numbered)
-        if (!OneFanRound(v, group, out)) return true;
+    if (!AllFansRound(numbered, group)) return true;
     simple = true;
     for (size_t i = 0; i < numbered.size() && simple; ++i) simple = parts.Root(static_cast<int>(i)) == 0;
     std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
