@@ -1030,24 +1030,10 @@ bool OneFanRound(const CVertex* v, const CGroup* group, COutOfCorner& out) {
 }
 
 // Whether OneFanRound holds at every vertex, asked in the list's order.
-// The vertices, their lists and the triangles in them lie spread over more
-// memory than the caches hold: each is asked for some vertices ahead (the
-// vertex, then its list, then the triangles listed), so the walks do not
-// wait on memory.
 bool AllFansRound(const std::vector<CVertex*>& vertices, const CGroup* group) {
-    constexpr size_t kVertexLead = 12, kListLead = 8, kTriangleLead = 4;
-    const size_t count = vertices.size();
     COutOfCorner out;
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kVertexLead < count) PrefetchObject(vertices[i + kVertexLead], sizeof(CVertex));
-        if (i + kListLead < count) {
-            const CVertex* ahead = vertices[i + kListLead];
-            if (!ahead->triangles.IsEmpty()) PrefetchAddress(ahead->triangles.begin());
-        }
-        if (i + kTriangleLead < count)
-            for (const CTriangle* w : vertices[i + kTriangleLead]->triangles) PrefetchAddress(&w->group);
-        if (!OneFanRound(vertices[i], group, out)) return false;
-    }
+    for (const CVertex* v : vertices)
+        if (!OneFanRound(v, group, out)) return false;
     return true;
 }
 
