@@ -974,6 +974,37 @@ bool OneFanRound(const CVertex* v, const CGroup* group, COutOfCorner& out) {
         while (k < 3 && w->vertices[k] != v) ++k;
         return k;
     };
+    // Most corners have a few triangles: each one's corners after and before
+    // v in a small array, the repeats found and the fan walked by comparing
+    // all (a sort of a few takes turns hard to foresee). Whether the walk
+    // closes over every triangle once does not depend on where it starts,
+    // each corner after v being of one triangle only.
+    constexpr int kFewTriangles = 12;
+    if (v->triangles.GetSize() <= kFewTriangles) {
+        const CVertex* after[kFewTriangles];
+        const CVertex* before[kFewTriangles];
+        int n = 0;
+        for (const CTriangle* w : v->triangles) {
+            if (w->group != group) continue;
+            const int k = cornerOf(w);
+            if (k == 3) return false;
+            after[n] = w->vertices[(k + 1) % 3];
+            before[n] = w->vertices[(k + 2) % 3];
+            ++n;
+        }
+        if (n == 0) return true;
+        for (int i = 1; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                if (after[i] == after[j]) return false;
+        int at = 0, walked = 0;
+        do {
+            int next = 0;
+            while (next < n && after[next] != before[at]) ++next;
+            if (next == n || ++walked > n) return false;
+            at = next;
+        } while (at != 0);
+        return walked == n;
+    }
     out.clear();
     for (const CTriangle* w : v->triangles) {
         if (w->group != group) continue;
@@ -996,6 +1027,14 @@ bool OneFanRound(const CVertex* v, const CGroup* group, COutOfCorner& out) {
         at = next->second;
     } while (at != first);
     return walked == out.size();
+}
+
+// Whether OneFanRound holds at every vertex, asked in the list's order.
+bool AllFansRound(const std::vector<CVertex*>& vertices, const CGroup* group) {
+    COutOfCorner out;
+    for (const CVertex* v : vertices)
+        if (!OneFanRound(v, group, out)) return false;
+    return true;
 }
 
 // The corners of triangles numbered in the vertices' scratch listIndex
@@ -1059,10 +1098,7 @@ bool OneSimpleSurface(const CGroup* group) {
     parts.GiveBack();
     for (size_t i = 0; i < parts.Numbered().size(); ++i)
         if (parts.Root(static_cast<int>(i)) != 0) return false;
-    COutOfCorner out;
-    for (const CVertex* v : parts.Numbered())
-        if (!OneFanRound(v, group, out)) return false;
-    return true;
+    return AllFansRound(parts.Numbered(), group);
 }
 
 // A quick pass over the triangles: joined by their vertex objects (numbered
@@ -1100,10 +1136,8 @@ bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles, bool& simple) 
     parts.GiveBack();
     const std::vector<CVertex*>& numbered = parts.Numbered();
     const CGroup* group = triangles.empty() ? nullptr : triangles.front()->group;
-    COutOfCorner out;
     simple = false;
-    for (const CVertex* v : numbered)
-        if (!OneFanRound(v, group, out)) return true;
+    if (!AllFansRound(numbered, group)) return true;
     simple = true;
     for (size_t i = 0; i < numbered.size() && simple; ++i) simple = parts.Root(static_cast<int>(i)) == 0;
     std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
