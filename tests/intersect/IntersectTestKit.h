@@ -248,7 +248,13 @@ struct SGroupsBefore {
 };
 inline SGroupsBefore SelectedGroupsBefore(const CZelkDoc& doc) {
     SGroupsBefore before;
-    double lo = std::numeric_limits<double>::max(), hi = -lo, farthest = 0;
+    // The model's size is its largest extent along one axis: bounds taken
+    // over all axes at once would grow with the distance from the origin
+    // (a model at (3000, -2000, 1000) would seem 5,000 across) and step the
+    // points that tell the sides of a face clean through thin shells.
+    std::array<double, 3> lo, hi;
+    lo.fill(std::numeric_limits<double>::max()), hi.fill(-std::numeric_limits<double>::max());
+    double farthest = 0;
     for (const CGroup* g : doc.workingState->groups) {
         bool selected = false;
         for (const CTriangle* t : g->triangles) selected = selected || t->selected;
@@ -260,7 +266,8 @@ inline SGroupsBefore SelectedGroupsBefore(const CZelkDoc& doc) {
                 const CVertex* v = t->vertices[k];
                 face[k] = {v->x, v->y, v->z};
                 for (int axis = 0; axis < 3; ++axis) {
-                    lo = std::min(lo, face[k][axis]), hi = std::max(hi, face[k][axis]);
+                    const size_t a = static_cast<size_t>(axis);
+                    lo[a] = std::min(lo[a], face[k][axis]), hi[a] = std::max(hi[a], face[k][axis]);
                     farthest = std::max(farthest, std::fabs(face[k][axis]));
                 }
             }
@@ -269,7 +276,8 @@ inline SGroupsBefore SelectedGroupsBefore(const CZelkDoc& doc) {
     }
     const float f = static_cast<float>(farthest);
     const double step = static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity())) - f;
-    const double size = hi > lo ? hi - lo : 1;
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    const double size = extent > 0 ? extent : 1;
     before.off = std::max(1e-4 * size, 16 * step);
     before.near = std::max(1e-5 * size, 4 * step);
     before.onLine = std::max(1e-6 * size, 4 * step);

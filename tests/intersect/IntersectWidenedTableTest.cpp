@@ -203,8 +203,12 @@ std::vector<SStretch> SelfCrossings(const std::vector<CFace>& faces, double tole
 // places; what is left must cancel along its line (a corner on a
 // neighbour's edge: the long edge one way, the two short ones the other).
 // The count of the lines left open; with fresh given, only of those where
-// an edge of a face marked fresh is left open.
-int OpenLinesByPlace(const std::vector<CFace>& faces, double tolerance, const std::vector<bool>* fresh = nullptr) {
+// an edge of a face marked fresh is left open. excused, when given: faces
+// on which closing cannot be told by whole triangles (walls, and faces
+// that bound their group's volume only in part, as a seat's top under a
+// chair's back); an edge left open lying on one of them does not count.
+int OpenLinesByPlace(const std::vector<CFace>& faces, double tolerance, const std::vector<bool>* fresh = nullptr,
+                     const std::vector<CFace>* excused = nullptr) {
     using CPlace = std::array<double, 3>;
     auto placeOf = [](const SPoint& p) { return CPlace{p.x, p.y, p.z}; };
     struct SNet {
@@ -252,6 +256,19 @@ int OpenLinesByPlace(const std::vector<CFace>& faces, double tolerance, const st
                 done[j] = true;
                 members.push_back(j);
             }
+        // An edge lying on excused faces (each of some points along it on one) does not count.
+        auto alongExcused = [&](const SOpen& e) {
+            for (int k = 0; k <= 8; ++k) {
+                const SPoint q = e.from + (e.to - e.from) * (k / 8.0);
+                if (std::none_of(excused->begin(), excused->end(),
+                                 [&](const CFace& f) { return DistanceToFace(q, f) <= tolerance; }))
+                    return false;
+            }
+            return true;
+        };
+        if (excused != nullptr && !excused->empty())
+            members.erase(std::remove_if(members.begin(), members.end(), [&](size_t m) { return alongExcused(open[m]); }),
+                          members.end());
         std::vector<double> ts;
         for (size_t m : members) {
             ts.push_back((open[m].from - origin).Dot(along));
@@ -605,16 +622,23 @@ public:
                 // a group crosses itself, the command leaves that crossing
                 // uncut, so a triangle may lie partly within its group's volume
                 // and partly not, and the sets are judged as one model only.)
-                std::vector<CFace> sets[2];
+                // Where shells touch face to face the command leaves the
+                // touching faces uncut too: a face reaching past the wall (a
+                // seat's top under part of a chair's back) bounds the volume
+                // only in part, and an edge left open on it or on a wall,
+                // in either set, tells nothing.
+                std::vector<CFace> sets[2], excused;
                 std::vector<bool> setFresh[2];
                 for (int g = 0; g < 2; ++g)
                     for (size_t i = 0; i < meantPieces[g].size(); ++i) {
-                        if (Walled(meantPieces[g][i], meant[g])) continue;
+                        const bool walled = Walled(meantPieces[g][i], meant[g]);
+                        if (walled || !Bounding(meantPieces[g][i], meant[g])) excused.push_back(meantPieces[g][i]);
+                        if (walled) continue;
                         sets[inside[g][i] ? 1 : 0].push_back(meantPieces[g][i]);
                         setFresh[inside[g][i] ? 1 : 0].push_back(fresh[g][i]);
                     }
-                EXPECT_EQ(OpenLinesByPlace(sets[1], onLine, &setFresh[1]), 0) << "inside set open (by place)";
-                EXPECT_EQ(OpenLinesByPlace(sets[0], onLine, &setFresh[0]), 0) << "outside set open (by place)";
+                EXPECT_EQ(OpenLinesByPlace(sets[1], onLine, &setFresh[1], &excused), 0) << "inside set open (by place)";
+                EXPECT_EQ(OpenLinesByPlace(sets[0], onLine, &setFresh[0], &excused), 0) << "outside set open (by place)";
             }
         }
 
@@ -650,6 +674,20 @@ private:
         for (const SPoint& q : {centre, (centre + f[0]) * 0.5, (centre + f[1]) * 0.5, (centre + f[2]) * 0.5})
             if (own.Distance(q + offset) < Near(1e-4, 4) || own.Distance(q - offset) < Near(1e-4, 4) ||
                 !own.Inside(q + offset) || !own.Inside(q - offset))
+                return false;
+        return true;
+    }
+    // Whether the face (facing outward) bounds its group's volume all over:
+    // the volume behind it and not in front, at its centroid and half way
+    // to each corner.
+    bool Bounding(const CFace& f, const CSurface& own) const {
+        const SPoint n = NormalOf(f);
+        if (n.Length() == 0) return false;
+        const SPoint offset = n * (Near(1e-3, 16) / n.Length());
+        const SPoint centre = CentroidOf(f);
+        for (const SPoint& q : {centre, (centre + f[0]) * 0.5, (centre + f[1]) * 0.5, (centre + f[2]) * 0.5})
+            if (own.Distance(q + offset) < Near(1e-4, 4) || own.Distance(q - offset) < Near(1e-4, 4) ||
+                own.Inside(q + offset) || !own.Inside(q - offset))
                 return false;
         return true;
     }
