@@ -1674,11 +1674,13 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // Whether a group is selected only in part: the cut then runs only
     // through its selected triangles and the other group's triangles where
     // those meet them, and leaves both groups' regions open across its ends:
-    // both are sorted triangle by triangle.
+    // both are sorted triangle by triangle. (A triangle not selected may
+    // still be among the cut ones, split where the cut put a point on its
+    // edge: no cut runs through it.)
     bool partlySelected = false;
     for (const SOutputGroups& entry : table)
         for (const CTriangle* t : entry.cutGroup->triangles)
-            if (!t->selected && t->tag != kCutTag) {
+            if (!t->selected) {
                 partlySelected = true;
                 break;
             }
