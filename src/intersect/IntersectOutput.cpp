@@ -836,6 +836,13 @@ public:
             }
             inside[i] = side == 1;
             if (decide(t) == (side == 1)) continue;
+            // A piece with no cut edge has its side from other pieces of its
+            // triangle's part, which may lie past a triangle of the other
+            // group that was not cut: its centroid decides.
+            if (!HasCutEdge(t)) {
+                inside[i] = side != 1;
+                continue;
+            }
             const CVector3 centroid = t->GetCentroid();
             for (int k = 0; k < 6; ++k) {
                 const CVector3 corner = t->CornerPosition(k % 3), next = t->CornerPosition((k + 1) % 3);
