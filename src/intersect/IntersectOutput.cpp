@@ -488,18 +488,20 @@ CVector3 SamplePoint(const CTriangle* t, int sample) {
 // whole triangle lies in such a plane (a wall on a diagonal): then the probes
 // are made again along kProbeAside. The third probe is made only when the
 // first two do not agree.
+// A probe from the triangle's sample point; one that grazes the surface is
+// made again from the next point of the triangle; -1 when every one grazes.
+int ProbeFromSample(const CTriangle* t, int sample, CInsideTester& tester) {
+    for (const CVector3& direction : {kProbe, kProbeAside})
+        for (int k = 0; k < 4; ++k) {
+            const int inside = tester.IsPointInside(SamplePoint(t, (sample + k) % 4), direction);
+            if (inside >= 0) return inside;
+        }
+    return -1;
+}
+
 bool MostProbesInside(const CTriangle* first, const CTriangle* second, const CTriangle* third,
                       CInsideTester& tester) {
-    // A probe that grazes the surface is made again from another point of its
-    // triangle; -1 when every one grazes.
-    auto probe = [&](const CTriangle* t, int sample) {
-        for (const CVector3& direction : {kProbe, kProbeAside})
-            for (int k = 0; k < 4; ++k) {
-                const int inside = tester.IsPointInside(SamplePoint(t, (sample + k) % 4), direction);
-                if (inside >= 0) return inside;
-            }
-        return -1;
-    };
+    auto probe = [&](const CTriangle* t, int sample) { return ProbeFromSample(t, sample, tester); };
     const int a = probe(first, 0);
     const int b = probe(second, 1);
     if (a == b && a >= 0) return a == 1;
@@ -550,6 +552,19 @@ int ProbeOffTriangle(const CTriangle* t, int side, CInsideTester& tester, double
             if (inside >= 0) return inside;
         }
     return -1;
+}
+
+// Whether the segment from from to to meets the tester's group (crosses or
+// grazes it) farther than the probes' offset (ProbeOffTriangle) from both
+// its ends: nearer, the meeting may be the rounding of a point lying on that
+// surface.
+bool MeetsBetween(const CVector3& from, const CVector3& to, CInsideTester& tester, double floatStep) {
+    constexpr double kNearOff = 1e-5;
+    constexpr double kStepsOff = 8;
+    const double off = std::max(kNearOff, kStepsOff * floatStep);
+    const double length = (to - from).Length();
+    if (!(length > 2 * off)) return false;
+    return tester.FirstMeeting(from, to, off / length) < 1 - off / length;
 }
 
 // Of two or more faces of a group lying on each other and facing the same
@@ -794,12 +809,19 @@ public:
     // Whether each triangle lies inside, each asked on its own, for a group
     // only part of which is selected: the cut runs only through its selected
     // triangles, so a region joined across uncut edges may reach from inside
-    // the other group to outside it. A piece goes by the side the cut decided
-    // for it (knownSide) where known, else by probes from it, as an uncut
-    // triangle does (decide); one lying on the other surface by onSurfaceInside.
-    template <class DecideRegion, class OnSurfaceInside, class KnownSide>
-    std::vector<char> SortEach(const DecideRegion& decide, const OnSurfaceInside& onSurfaceInside,
-                               const KnownSide& knownSide) const {
+    // the other group to outside it. A triangle goes by where its centroid
+    // lies (decide), a piece by the side the cut decided for it (knownSide)
+    // where known: its centroid may lie a hair from the other surface. That
+    // side holds where the piece meets the cut only: the piece may run on
+    // across triangles of the other group that were not selected, and so not
+    // cut, to a centroid on their other side. Where the two disagree and
+    // the other group's surface lies between the centroid and a corner or
+    // the middle of a cut edge of the piece (meetsBetween(centroid, point)),
+    // the piece passes through that surface and its centroid decides.
+    // One lying on the other surface goes by onSurfaceInside.
+    template <class Decide, class OnSurfaceInside, class KnownSide, class MeetsBetween>
+    std::vector<char> SortEach(const Decide& decide, const OnSurfaceInside& onSurfaceInside, const KnownSide& knownSide,
+                               const MeetsBetween& meetsBetween) const {
         std::vector<char> inside(m_triangles.size(), 0);
         for (size_t i = 0; i < m_triangles.size(); ++i) {
             CTriangle* t = m_triangles[i];
@@ -808,7 +830,28 @@ public:
                 continue;
             }
             const int side = IsPiece(static_cast<int>(i)) ? knownSide(t) : -1;
-            inside[i] = side >= 0 ? side == 1 : decide(t, t, t);
+            if (side < 0) {
+                inside[i] = decide(t);
+                continue;
+            }
+            inside[i] = side == 1;
+            if (decide(t) == (side == 1)) continue;
+            // A piece with no cut edge has its side from other pieces of its
+            // triangle's part, which may lie past a triangle of the other
+            // group that was not cut: its centroid decides.
+            if (!HasCutEdge(t)) {
+                inside[i] = side != 1;
+                continue;
+            }
+            const CVector3 centroid = t->GetCentroid();
+            for (int k = 0; k < 6; ++k) {
+                const CVector3 corner = t->CornerPosition(k % 3), next = t->CornerPosition((k + 1) % 3);
+                if (k >= 3 && !m_cutEdges->Contains(t->vertices[k % 3], t->vertices[(k + 1) % 3])) continue;
+                if (meetsBetween(centroid, k < 3 ? corner : (corner + next) * 0.5f)) {
+                    inside[i] = side != 1;
+                    break;
+                }
+            }
         }
         return inside;
     }
@@ -1672,11 +1715,13 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // Whether a group is selected only in part: the cut then runs only
     // through its selected triangles and the other group's triangles where
     // those meet them, and leaves both groups' regions open across its ends:
-    // both are sorted triangle by triangle.
+    // both are sorted triangle by triangle. (A triangle not selected may
+    // still be among the cut ones, split where the cut put a point on its
+    // edge: no cut runs through it.)
     bool partlySelected = false;
     for (const SOutputGroups& entry : table)
         for (const CTriangle* t : entry.cutGroup->triangles)
-            if (!t->selected && t->tag != kCutTag) {
+            if (!t->selected) {
                 partlySelected = true;
                 break;
             }
@@ -1699,10 +1744,10 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
             };
             if (partlySelected) expectedProbes = regions.Size() + 3 * facings.size();
             const std::vector<char> inside = partlySelected ? regions.SortEach(
-                [&](const CTriangle* first, const CTriangle* middle, const CTriangle* last) {
-                    return MostProbesInside(first, middle, last, tester(e));
-                },
-                [&](const CTriangle* t) { return onSurfaceInside(t, e, f); }, knownSide) : regions.Sort(
+                [&](const CTriangle* t) { return ProbeFromSample(t, 0, tester(e)) == 1; },
+                [&](const CTriangle* t) { return onSurfaceInside(t, e, f); }, knownSide,
+                [&](const CVector3& from, const CVector3& to) { return MeetsBetween(from, to, tester(e), floatStep); })
+                                                            : regions.Sort(
                 [&](const CTriangle* first, const CTriangle* middle, const CTriangle* last) {
                     return MostProbesInside(first, middle, last, tester(e));
                 },

@@ -213,7 +213,9 @@ void CZelkDoc::OnEditIntersect() {
         for (const auto& [t, facing] : facings)
             if (cut.count(t) == 0 && t->group != nullptr && FindOutputGroups(outputs, t->group) != nullptr) pieces.push_back(t);
         bool willClose = SetsWillClose(outputs, cut, pieces, &turned);
-        if (!willClose && !moves.empty()) {
+        // Of a group selected in part, the selected triangles are cut however
+        // the sets come out: no other sorting can change that.
+        if (!willClose && !moves.empty() && WholeGroupsSelected(outputs, corners.selected)) {
             // Where a group's volume lies on both sides of some of its
             // triangles (walls where its shells touch face to face, a shell
             // nested in another, layers where shells overlap), those close
