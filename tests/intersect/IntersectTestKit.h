@@ -156,28 +156,38 @@ inline double DistanceToTriangle(const SPoint& q, const CPointFace& f) {
 // count of edges left on lines that do not cancel. excused, when given:
 // faces on which the count cannot tell (they bound their group's
 // volume only in part, and are left out): an edge left open lying on them
-// does not count.
+// does not count. fresh, when given (one flag a face): only lines where an
+// edge of a face marked fresh is left open count.
 inline int UnclosedEdgesByPlace(const std::vector<CPointFace>& faces, double tolerance,
-                                const std::vector<CPointFace>* excused = nullptr) {
+                                const std::vector<CPointFace>* excused = nullptr,
+                                const std::vector<bool>* fresh = nullptr) {
     using CPlace = std::array<double, 3>;
     auto placeOf = [](const SPoint& p) { return CPlace{p.x, p.y, p.z}; };
-    std::map<std::pair<CPlace, CPlace>, int> net;
-    for (const CPointFace& f : faces)
+    struct SNet {
+        int count = 0;
+        bool fresh = false;
+    };
+    std::map<std::pair<CPlace, CPlace>, SNet> net;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const CPointFace& f = faces[i];
         for (int k = 0; k < 3; ++k) {
             const CPlace a = placeOf(f[static_cast<size_t>(k)]), b = placeOf(f[static_cast<size_t>((k + 1) % 3)]);
             if (a == b) continue;
-            if (a < b) ++net[{a, b}];
-            else --net[{b, a}];
+            SNet& n = a < b ? net[{a, b}] : net[{b, a}];
+            n.count += a < b ? 1 : -1;
+            n.fresh = n.fresh || fresh == nullptr || (*fresh)[i];
         }
+    }
     struct SOpen {
         SPoint from, to;
         int times;
+        bool fresh;
     };
     std::vector<SOpen> open;
-    for (const auto& [edge, count] : net) {
+    for (const auto& [edge, n] : net) {
         const SPoint a{edge.first[0], edge.first[1], edge.first[2]}, b{edge.second[0], edge.second[1], edge.second[2]};
-        if (count > 0) open.push_back({a, b, count});
-        if (count < 0) open.push_back({b, a, -count});
+        if (n.count > 0) open.push_back({a, b, n.count, n.fresh});
+        if (n.count < 0) open.push_back({b, a, -n.count, n.fresh});
     }
     if (open.size() > 4000) return static_cast<int>(open.size());
     std::vector<bool> done(open.size(), false);
@@ -225,7 +235,9 @@ inline int UnclosedEdgesByPlace(const std::vector<CPointFace>& faces, double tol
             return static_cast<size_t>(std::upper_bound(breaks.begin(), breaks.end(), t + tolerance) - breaks.begin()) - 1;
         };
         std::vector<int> change(breaks.size() + 1, 0);
+        bool anyFresh = false;
         for (size_t m : members) {
+            anyFresh = anyFresh || open[m].fresh;
             const size_t from = slot((open[m].from - origin).Dot(along)), to = slot((open[m].to - origin).Dot(along));
             if (from == to) continue;
             change[std::min(from, to)] += from < to ? open[m].times : -open[m].times;
@@ -234,7 +246,7 @@ inline int UnclosedEdgesByPlace(const std::vector<CPointFace>& faces, double tol
         int running = 0;
         bool cancels = true;
         for (int c : change) cancels = cancels && (running += c) == 0;
-        if (!cancels) unclosed += static_cast<int>(members.size());
+        if (!cancels && anyFresh) unclosed += static_cast<int>(members.size());
     }
     return unclosed;
 }

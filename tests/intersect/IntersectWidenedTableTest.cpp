@@ -198,106 +198,6 @@ std::vector<SStretch> SelfCrossings(const std::vector<CFace>& faces, double tole
     return stretches;
 }
 
-// The edges of the faces that do not close, matched by their corners'
-// places: each directed edge cancels one the other way between the same two
-// places; what is left must cancel along its line (a corner on a
-// neighbour's edge: the long edge one way, the two short ones the other).
-// The count of the lines left open; with fresh given, only of those where
-// an edge of a face marked fresh is left open. excused, when given: faces
-// on which closing cannot be told by whole triangles (walls, and faces
-// that bound their group's volume only in part, as a seat's top under a
-// chair's back); an edge left open lying on one of them does not count.
-int OpenLinesByPlace(const std::vector<CFace>& faces, double tolerance, const std::vector<bool>* fresh = nullptr,
-                     const std::vector<CFace>* excused = nullptr) {
-    using CPlace = std::array<double, 3>;
-    auto placeOf = [](const SPoint& p) { return CPlace{p.x, p.y, p.z}; };
-    struct SNet {
-        int count = 0;
-        bool fresh = false;
-    };
-    std::map<std::pair<CPlace, CPlace>, SNet> net;
-    for (size_t i = 0; i < faces.size(); ++i) {
-        const CFace& f = faces[i];
-        for (int k = 0; k < 3; ++k) {
-            const CPlace a = placeOf(f[static_cast<size_t>(k)]), b = placeOf(f[static_cast<size_t>((k + 1) % 3)]);
-            if (a == b) continue;
-            SNet& n = a < b ? net[{a, b}] : net[{b, a}];
-            n.count += a < b ? 1 : -1;
-            n.fresh = n.fresh || fresh == nullptr || (*fresh)[i];
-        }
-    }
-    struct SOpen {
-        SPoint from, to;
-        int times;
-        bool fresh;
-    };
-    std::vector<SOpen> open;
-    for (const auto& [edge, n] : net) {
-        const SPoint a{edge.first[0], edge.first[1], edge.first[2]}, b{edge.second[0], edge.second[1], edge.second[2]};
-        if (n.count > 0) open.push_back({a, b, n.count, n.fresh});
-        if (n.count < 0) open.push_back({b, a, -n.count, n.fresh});
-    }
-    if (open.size() > 4000) return static_cast<int>(open.size());
-    std::vector<bool> done(open.size(), false);
-    int unclosed = 0;
-    for (size_t i = 0; i < open.size(); ++i) {
-        if (done[i]) continue;
-        done[i] = true;
-        const SPoint origin = open[i].from;
-        SPoint along = open[i].to - origin;
-        along = along * (1 / along.Length());
-        auto offLine = [&](const SPoint& q) {
-            const SPoint r = q - origin;
-            return (r - along * r.Dot(along)).Length();
-        };
-        std::vector<size_t> members{i};
-        for (size_t j = i + 1; j < open.size(); ++j)
-            if (!done[j] && offLine(open[j].from) <= tolerance && offLine(open[j].to) <= tolerance) {
-                done[j] = true;
-                members.push_back(j);
-            }
-        // An edge lying on excused faces (each of some points along it on one) does not count.
-        auto alongExcused = [&](const SOpen& e) {
-            for (int k = 0; k <= 8; ++k) {
-                const SPoint q = e.from + (e.to - e.from) * (k / 8.0);
-                if (std::none_of(excused->begin(), excused->end(),
-                                 [&](const CFace& f) { return DistanceToFace(q, f) <= tolerance; }))
-                    return false;
-            }
-            return true;
-        };
-        if (excused != nullptr && !excused->empty())
-            members.erase(std::remove_if(members.begin(), members.end(), [&](size_t m) { return alongExcused(open[m]); }),
-                          members.end());
-        std::vector<double> ts;
-        for (size_t m : members) {
-            ts.push_back((open[m].from - origin).Dot(along));
-            ts.push_back((open[m].to - origin).Dot(along));
-        }
-        std::sort(ts.begin(), ts.end());
-        std::vector<double> breaks;
-        for (double t : ts)
-            if (breaks.empty() || t - breaks.back() > tolerance) breaks.push_back(t);
-        auto slot = [&](double t) {
-            return static_cast<size_t>(std::upper_bound(breaks.begin(), breaks.end(), t + tolerance) - breaks.begin()) - 1;
-        };
-        std::vector<int> change(breaks.size() + 1, 0);
-        bool anyFresh = false;
-        for (size_t m : members) {
-            anyFresh = anyFresh || open[m].fresh;
-            const size_t from = slot((open[m].from - origin).Dot(along)), to = slot((open[m].to - origin).Dot(along));
-            if (from == to) continue;
-            change[std::min(from, to)] += from < to ? open[m].times : -open[m].times;
-            change[std::max(from, to)] -= from < to ? open[m].times : -open[m].times;
-        }
-        int running = 0;
-        bool cancels = true;
-        for (int c : change) cancels = cancels && (running += c) == 0;
-        if (!cancels && anyFresh) unclosed += static_cast<int>(members.size());
-    }
-    return unclosed;
-}
-
 // The places where a corner lies on an edge between two other corners (off
 // its ends by more than tolerance, off its line by at most tolerance), for
 // the edges of the faces marked in edgesOf. With unsharedOnly, only on edges
@@ -479,7 +379,7 @@ public:
         const double onLine = Near(1e-6, 4);
         const CSurface meant[2] = {CSurface(meantFaces[0]), CSurface(meantFaces[1])};
         bool closed[2];
-        for (int g = 0; g < 2; ++g) closed[g] = OpenLinesByPlace(meantFaces[g], onLine) == 0;
+        for (int g = 0; g < 2; ++g) closed[g] = intersect_test::UnclosedEdgesByPlace(meantFaces[g], onLine) == 0;
 
         // How the selected triangles of the two meet, and whether every place
         // where the groups meet is in the selection.
@@ -618,7 +518,7 @@ public:
         if (closed[0] && closed[1]) {
             std::vector<CFace> whole = meantPieces[0];
             whole.insert(whole.end(), meantPieces[1].begin(), meantPieces[1].end());
-            EXPECT_EQ(OpenLinesByPlace(whole, onLine), 0) << "the model open (by place) where both groups were closed";
+            EXPECT_EQ(intersect_test::UnclosedEdgesByPlace(whole, onLine), 0) << "the model open (by place) where both groups were closed";
             if (covered && !crossesItself) {
                 // Each set over the pieces that bound their group's volume: a
                 // piece with its group's volume on both sides (a wall between
@@ -641,8 +541,8 @@ public:
                         sets[inside[g][i] ? 1 : 0].push_back(meantPieces[g][i]);
                         setFresh[inside[g][i] ? 1 : 0].push_back(fresh[g][i]);
                     }
-                EXPECT_EQ(OpenLinesByPlace(sets[1], onLine, &setFresh[1], &excused), 0) << "inside set open (by place)";
-                EXPECT_EQ(OpenLinesByPlace(sets[0], onLine, &setFresh[0], &excused), 0) << "outside set open (by place)";
+                EXPECT_EQ(intersect_test::UnclosedEdgesByPlace(sets[1], onLine, &excused, &setFresh[1]), 0) << "inside set open (by place)";
+                EXPECT_EQ(intersect_test::UnclosedEdgesByPlace(sets[0], onLine, &excused, &setFresh[0]), 0) << "outside set open (by place)";
             }
         }
 
