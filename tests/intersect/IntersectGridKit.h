@@ -133,6 +133,12 @@ bool IsClosed(const CGroup* group) {
     return UnpairedEdges(std::vector<const CTriangle*>(group->triangles.begin(), group->triangles.end())) == 0;
 }
 
+// A box of a regrouped group: its corners and its cells along each axis.
+struct SBoxAt {
+    SPoint lo, hi;
+    std::array<int, 3> cells{1, 1, 1};
+};
+
 // Builds outward-facing shapes in new groups, each with a material of its own.
 class CShapes {
 public:
@@ -292,18 +298,32 @@ public:
             const SPoint in{inset * level, inset * level, inset * level};
             CGroup* box = Box(name + " " + std::to_string(level), lo + in, hi - in, cells);
             if ((inward >> level & 1) != 0) box->FlipAllTriangles();
-            if (group == nullptr) {
-                group = box;
-                continue;
-            }
-            while (!box->triangles.IsEmpty()) {
-                CTriangle* t = box->triangles[0];
-                box->RemoveTriangle(t);
-                group->AddTriangle(t);
-            }
+            if (group == nullptr) group = box;
+            else MoveTriangles(box, group);
         }
         m_doc.DeleteEmptyGroups();
         return group;
+    }
+    // Boxes made one by one (each with vertices of its own) and put in one
+    // group, as a modeller regroups them; every place times size, moved by offset.
+    CGroup* RegroupedBoxes(const std::string& name, const std::vector<SBoxAt>& boxes, double size,
+                           const SPoint& offset) {
+        CGroup* group = nullptr;
+        for (const SBoxAt& b : boxes) {
+            CGroup* box = Box(name, b.lo * size + offset, b.hi * size + offset, b.cells);
+            if (group == nullptr) group = box;
+            else MoveTriangles(box, group);
+        }
+        m_doc.DeleteEmptyGroups();
+        return group;
+    }
+    // Every triangle of from moved to the end of to, in order.
+    static void MoveTriangles(CGroup* from, CGroup* to) {
+        while (!from->triangles.IsEmpty()) {
+            CTriangle* t = from->triangles[0];
+            from->RemoveTriangle(t);
+            to->AddTriangle(t);
+        }
     }
 
     // A copy of triangles given by corner places, one vertex per listed place.

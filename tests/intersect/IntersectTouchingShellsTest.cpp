@@ -20,33 +20,8 @@ namespace {
 using namespace intersect_grid;
 using intersect_test::kCrossesItself;
 
-struct SBoxAt {
-    SPoint lo, hi;
-    std::array<int, 3> cells;
-};
-
 class IntersectTouchingShellsTest : public CIntersectPairTest {
 protected:
-    // Boxes made one by one (each with vertices of its own) and put in one
-    // group, as a modeller regroups them; every place times size, moved by offset.
-    static CGroup* Boxes(CShapes& shapes, const std::string& name, const std::vector<SBoxAt>& boxes, double size,
-                         const SPoint& offset) {
-        CGroup* group = nullptr;
-        for (const SBoxAt& b : boxes) {
-            CGroup* box = shapes.Box(name, b.lo * size + offset, b.hi * size + offset, b.cells);
-            if (group == nullptr) {
-                group = box;
-                continue;
-            }
-            while (!box->triangles.IsEmpty()) {
-                CTriangle* t = box->triangles[0];
-                box->RemoveTriangle(t);
-                group->AddTriangle(t);
-            }
-        }
-        shapes.Doc().DeleteEmptyGroups();
-        return group;
-    }
     // How the group's boxes are welded where they touch: not at all (as
     // regrouped), at one corner place, or everywhere (Weld Vertices on all).
     enum class EWeld { None, OneCorner, All };
@@ -57,8 +32,8 @@ protected:
         EXPECT_TRUE(doc.OnNewDocument());
         host->messages.clear();
         CShapes shapes(doc);
-        CGroup* a = Boxes(shapes, "A", group, size, offset);
-        CGroup* b = Boxes(shapes, "B", {other}, size, offset);
+        CGroup* a = shapes.RegroupedBoxes("A", group, size, offset);
+        CGroup* b = shapes.RegroupedBoxes("B", {other}, size, offset);
         if (weld != EWeld::None) {
             // Weld Vertices on the corners at the second box's lowest corner
             // (a place where the boxes touch), or on every corner of the group.
@@ -207,9 +182,9 @@ TEST_F(IntersectTouchingShellsTest, TurnedBoxesSideBySide) {
             ASSERT_TRUE(doc.OnNewDocument());
             host->messages.clear();
             CShapes shapes(doc);
-            CGroup* a = Boxes(shapes, "A", {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}, {1, 1, 1}}},
+            CGroup* a = shapes.RegroupedBoxes("A", {{{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}, {1, 1, 1}}},
                               place.size, {0, 0, 0});
-            CGroup* b = Boxes(shapes, "B", {layout.other}, place.size, {0, 0, 0});
+            CGroup* b = shapes.RegroupedBoxes("B", {layout.other}, place.size, {0, 0, 0});
             std::set<CVertex*> corners;
             for (CGroup* g : {a, b})
                 for (CTriangle* t : g->triangles)

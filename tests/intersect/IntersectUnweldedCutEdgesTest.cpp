@@ -22,10 +22,6 @@ namespace {
 using namespace intersect_grid;
 using intersect_test::UnpairedEdgesByPlace;
 
-struct SBoxAt {
-    SPoint lo, hi;
-};
-
 // The triangles of a set by their corners' places, each turned to start at
 // its least corner, sorted: two sets alike so are the same surface by place.
 using CPlace = std::array<float, 3>;
@@ -82,26 +78,6 @@ protected:
         EXPECT_EQ(UnpairedEdgesByPlace(r.outside), 0) << "outside set open";
     }
 
-    // Boxes made one by one and put in one group, as a modeller regroups
-    // them; every place times size, moved by offset.
-    CGroup* Boxes(CShapes& shapes, const std::string& name, const std::vector<SBoxAt>& boxes, double size,
-                  const SPoint& offset) {
-        CGroup* group = nullptr;
-        for (const SBoxAt& b : boxes) {
-            CGroup* box = shapes.Box(name, b.lo * size + offset, b.hi * size + offset, {1, 1, 1});
-            if (group == nullptr) {
-                group = box;
-                continue;
-            }
-            while (!box->triangles.IsEmpty()) {
-                CTriangle* t = box->triangles[0];
-                box->RemoveTriangle(t);
-                group->AddTriangle(t);
-            }
-        }
-        doc.DeleteEmptyGroups();
-        return group;
-    }
 };
 
 // The chair a user built: six boxes regrouped into one group, every vertex
@@ -164,8 +140,8 @@ TEST_F(IntersectUnweldedCutEdgesTest, RegroupedBoxesUnweldedCloseByPlaceAsWelded
                 SCOPED_TRACE(unweld ? "unwelded" : "welded");
                 ASSERT_TRUE(doc.OnNewDocument());
                 CShapes build(doc);
-                CGroup* group = Boxes(build, "A", shape.group, place.size, place.offset);
-                CGroup* bar = Boxes(build, "B", {shape.bar}, place.size, place.offset);
+                CGroup* group = build.RegroupedBoxes("A", shape.group, place.size, place.offset);
+                CGroup* bar = build.RegroupedBoxes("B", {shape.bar}, place.size, place.offset);
                 if (unweld) Unweld(group);
                 SelectBoth(doc, group, bar);
                 const SResult r = Cut(group);

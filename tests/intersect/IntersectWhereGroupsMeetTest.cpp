@@ -20,32 +20,8 @@ namespace {
 using namespace intersect_grid;
 using intersect_test::kCrossesItself;
 
-struct SBoxAt {
-    SPoint lo, hi;
-};
-
 class IntersectWhereGroupsMeetTest : public CIntersectPairTest {
 protected:
-    // Boxes made one by one and put in one group, as a modeller regroups
-    // them; every place times size, moved by offset.
-    static CGroup* Boxes(CShapes& shapes, const std::string& name, const std::vector<SBoxAt>& boxes, double size,
-                         const SPoint& offset) {
-        CGroup* group = nullptr;
-        for (const SBoxAt& b : boxes) {
-            CGroup* box = shapes.Box(name, b.lo * size + offset, b.hi * size + offset, {1, 1, 1});
-            if (group == nullptr) {
-                group = box;
-                continue;
-            }
-            while (!box->triangles.IsEmpty()) {
-                CTriangle* t = box->triangles[0];
-                box->RemoveTriangle(t);
-                group->AddTriangle(t);
-            }
-        }
-        shapes.Doc().DeleteEmptyGroups();
-        return group;
-    }
     // Every vertex of the model times scale, as Scale does it.
     void ScaleModel(double scale) {
         for (CVertex* v : doc.workingState->vertices)
@@ -138,8 +114,8 @@ TEST_F(IntersectWhereGroupsMeetTest, AGroupCrossingItselfElsewhereIsCut) {
             ASSERT_TRUE(doc.OnNewDocument());
             host->messages.clear();
             CShapes shapes(doc);
-            CGroup* a = Boxes(shapes, "A", handleThroughLid, place.size, place.offset);
-            CGroup* b = Boxes(shapes, "B", {layout.bar}, place.size, place.offset);
+            CGroup* a = shapes.RegroupedBoxes("A", handleThroughLid, place.size, place.offset);
+            CGroup* b = shapes.RegroupedBoxes("B", {layout.bar}, place.size, place.offset);
             SelectBoth(doc, a, b);
             EXPECT_EQ(Checker(place.size).Run(a, b, {kCrossesItself}), layout.outcome);
             if (layout.outcome == EOutcome::Refused) {
