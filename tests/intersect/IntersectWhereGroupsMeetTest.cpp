@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "IntersectGridKit.h"
@@ -85,6 +88,73 @@ TEST_F(IntersectWhereGroupsMeetTest, ImportedModelWhosePartsCrossElsewhereIsCut)
             SelectBoth(doc, groups[0], groups[1]);
             EXPECT_EQ(Checker(2 * scale).Run(groups[0], groups[1]), EOutcome::Cut);
         }
+}
+
+// The same model as File > Import of 3D Studio files brings it in through
+// the library (/usr/share/assimp/models/3DS/test1.3ds: nine boxes, each in
+// a group of its own), its groups regrouped into one and scaled about their
+// middle to 2 units tall, with the saved box: cut, closed, at sizes 2 and
+// 1,000. Rebuilt so, the model lies within a float step of the saved one.
+TEST_F(IntersectWhereGroupsMeetTest, ImportedThroughTheLibraryIsCut) {
+    const std::string sample = "/usr/share/assimp/models/3DS/test1.3ds";
+    ASSERT_TRUE(std::filesystem::exists(sample)) << "scripts/install-deps.sh installs assimp-testmodels";
+    auto sortedCorners = [](const CGroup* group) {
+        std::vector<CVector3> corners;
+        for (const CTriangle* t : group->triangles)
+            for (const CVertex* v : t->vertices) corners.push_back(v->GetPosition());
+        std::sort(corners.begin(), corners.end(),
+                  [](const CVector3& a, const CVector3& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+        return corners;
+    };
+    for (const double scale : {1.0, 500.0}) {
+        SCOPED_TRACE("size " + std::to_string(2 * scale));
+        ASSERT_TRUE(doc.OnOpenDocument(std::string(ZELK_TEST_DATA) + "/intersect-keeps-imported-parts-box.zlm"));
+        host->messages.clear();
+        std::vector<CGroup*> groups = SelectedGroupsApart();
+        ASSERT_EQ(groups.size(), 2u);
+        const std::vector<CVector3> saved = sortedCorners(groups[0]);
+        const std::string boxName = groups[1]->name;
+        // The saved model deleted, the sample imported in its place.
+        doc.SelectNone();
+        groups[0]->SelectAll(true);
+        doc.RebuildSelection();
+        ASSERT_TRUE(doc.OnCommand(ID_EDIT_DELETE_SELECTED));
+        host->scriptedFiles.push_back(sample);
+        ASSERT_TRUE(doc.OnCommand(ID_IMPORT_3DS));
+        ASSERT_TRUE(host->messages.empty()) << host->messages[0].text;
+        ASSERT_EQ(doc.workingState->groups.GetSize(), 10);
+        doc.SelectNone();
+        for (CGroup* g : doc.workingState->groups)
+            if (g->name != boxName) g->SelectAll(true);
+        doc.RebuildSelection();
+        ASSERT_TRUE(doc.OnCommand(ID_EDIT_REGROUP));
+        ASSERT_EQ(doc.workingState->groups.GetSize(), 2);
+        CGroup* model = doc.workingState->groups[0]->name == boxName ? doc.workingState->groups[1] : doc.workingState->groups[0];
+        CGroup* box = model == doc.workingState->groups[0] ? doc.workingState->groups[1] : doc.workingState->groups[0];
+        std::set<CVertex*> corners;
+        SPoint lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+        for (CTriangle* t : model->triangles)
+            for (CVertex* v : t->vertices) {
+                corners.insert(v);
+                lo = {std::min(lo.x, double(v->x)), std::min(lo.y, double(v->y)), std::min(lo.z, double(v->z))};
+                hi = {std::max(hi.x, double(v->x)), std::max(hi.y, double(v->y)), std::max(hi.z, double(v->z))};
+            }
+        const double toTwo = 2 / (hi.y - lo.y);
+        for (CVertex* v : corners)
+            v->SetPosition(CVector3(static_cast<float>((v->x - (lo.x + hi.x) / 2) * toTwo),
+                                    static_cast<float>((v->y - (lo.y + hi.y) / 2) * toTwo),
+                                    static_cast<float>((v->z - (lo.z + hi.z) / 2) * toTwo)));
+        const std::vector<CVector3> rebuilt = sortedCorners(model);
+        ASSERT_EQ(rebuilt.size(), saved.size());
+        for (size_t i = 0; i < rebuilt.size(); ++i) ASSERT_LT((rebuilt[i] - saved[i]).Length(), 1e-6f) << i;
+        std::vector<const CTriangle*> triangles(model->triangles.begin(), model->triangles.end());
+        EXPECT_EQ(intersect_test::UnpairedEdgesByPlace(triangles), 0) << "the model as imported is closed";
+        if (scale != 1) ScaleModel(scale);
+        doc.CalculateNormals();
+        SelectBoth(doc, model, box);
+        SelectedGroupsApart();
+        EXPECT_EQ(Checker(2 * scale).Run(model, box), EOutcome::Cut);
+    }
 }
 
 // A group of two boxes passing through each other (a handle through a lid)
@@ -214,3 +284,4 @@ TEST_F(IntersectWhereGroupsMeetTest, SelectedTrianglesThatOnlyTouchAreLeft) {
 
 }  // namespace
 }  // namespace intersect_meet
+
