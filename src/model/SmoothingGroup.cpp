@@ -90,12 +90,16 @@ public:
         m_state = std::make_unique_for_overwrite<uint8_t[]>(count);
         m_nodes = std::make_unique_for_overwrite<SNode[]>(count);
         m_corners = std::make_unique_for_overwrite<Corners[]>(count);
-        m_vertices.reserve(count / 2 + 1);
-        m_savedNumbers.reserve(count / 2 + 1);
-        m_positions.reserve(count / 2 + 1);
+        // A closed shell without holes has two vertices more than half its
+        // triangles: room for the vertices of many such shells (welded
+        // models), so these lists are not moved while being filled.
+        const size_t vertices = count / 2 + kRoomForShells;
+        m_vertices.reserve(vertices);
+        m_savedNumbers.reserve(vertices);
+        m_positions.reserve(vertices);
         // Per vertex number, the edges of source triangles whose lower vertex it is.
         std::vector<uint32_t> lows;
-        lows.reserve(count / 2 + 2);
+        lows.reserve(vertices + 1);
         std::vector<int32_t> edgeless;
         // The triangle objects are fetched well ahead (the lines up to the
         // face normal), their corners a few ahead: a large list is spread
@@ -195,6 +199,7 @@ public:
     }
 
 private:
+    static constexpr size_t kRoomForShells = 128;
     static constexpr size_t kTriangleAhead = 32;
     static constexpr size_t kCornerAhead = 12;
 
