@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "model/DistinctNormalSum.h"
@@ -231,13 +232,13 @@ public:
     bool Compute() {
         const size_t count = m_layout.triangles.size();
         // The face normals, as CTriangle::ComputeFaceNormal gives them, from
-        // the positions the split read.
-        m_faceNormals.resize(count);
+        // the positions the split read (appended, not cleared first).
+        m_faceNormals.reserve(count);
         const std::vector<CVector3>& at = m_layout.positions;
         for (size_t i = 0; i < count; ++i) {
             const auto& c = m_layout.corners[i];
-            m_faceNormals[i] = CTriangle::FaceNormalOf(at[static_cast<size_t>(c[0])], at[static_cast<size_t>(c[1])],
-                                                       at[static_cast<size_t>(c[2])]);
+            m_faceNormals.push_back(CTriangle::FaceNormalOf(at[static_cast<size_t>(c[0])], at[static_cast<size_t>(c[1])],
+                                                            at[static_cast<size_t>(c[2])]));
         }
         BuildStars();
         const size_t vertices = m_layout.vertices.size();
@@ -288,7 +289,8 @@ private:
         for (size_t i = 0; i < count; ++i)
             for (const int32_t number : m_layout.corners[i]) ++m_starStart[static_cast<size_t>(number) + 1];
         for (size_t v = 1; v < m_starStart.size(); ++v) m_starStart[v] += m_starStart[v - 1];
-        m_stars.resize(m_starStart.back());
+        // Each entry written once below, not cleared first.
+        m_stars = std::make_unique_for_overwrite<int32_t[]>(m_starStart.back());
         std::vector<uint32_t> fill(m_starStart.begin(), m_starStart.end() - 1);
         for (size_t i = 0; i < count; ++i)
             for (const int32_t number : m_layout.corners[i])
@@ -300,7 +302,7 @@ private:
     // exactly the star's triangles.
     bool AverageAround(size_t number) {
         CVertex* vertex = m_layout.vertices[number];
-        const int32_t* star = m_stars.data() + m_starStart[number];
+        const int32_t* star = m_stars.get() + m_starStart[number];
         const size_t size = m_starStart[number + 1] - m_starStart[number];
         if (static_cast<size_t>(vertex->triangles.GetSize()) != size) return false;
         m_around.clear();
@@ -354,7 +356,7 @@ private:
     const SSplitLayout& m_layout;
     std::vector<CVector3> m_faceNormals;   // per entry
     std::vector<uint32_t> m_starStart;     // by number: where its star starts in m_stars
-    std::vector<int32_t> m_stars;
+    std::unique_ptr<int32_t[]> m_stars;
     std::vector<uint32_t> m_start;         // by number: its first normal in m_normals; one more at the end
     std::vector<SGroupNormal> m_normals;   // per number, ascending by group
     std::vector<int32_t> m_around;
