@@ -447,3 +447,72 @@ TEST_F(SmoothingNormalsTest, SplitNormalsAreThoseOfTheWholeRecompute) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fans of count triangles around a hub, the rim's heights scattered by
+// scatter, some fans turned over: nearly flat fans give face normals that
+// are equal or lie within the nearness tolerance of each other (in chains),
+// flat ones normals with zeros of either sign.
+std::vector<CTriangle*> AddScatteredFan(CZelkDoc& doc, std::mt19937& random, int count, float scatter,
+                                        const CVector3& at, bool turned) {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    CGroup* mesh = doc.GetGroup(doc.CreateGroup("fan"));
+    CVertex* hub = doctest::AddVertexAt(doc, at.x, at.y, at.z);
+    std::vector<CVertex*> rim;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2 * M_PI * i / count;
+        rim.push_back(doctest::AddVertexAt(doc, at.x + static_cast<float>(std::cos(angle)),
+                                           at.y + static_cast<float>(std::sin(angle)), at.z + scatter * unit(random)));
+    }
+    std::vector<CTriangle*> fan;
+    for (int i = 0; i < count; ++i) {
+        CVertex* a = rim[static_cast<size_t>(i)];
+        CVertex* b = rim[static_cast<size_t>((i + 1) % count)];
+        fan.push_back(turned ? doctest::AddTriangle(mesh, hub, b, a) : doctest::AddTriangle(mesh, hub, a, b));
+    }
+    return fan;
+}
+
+}  // namespace
+
+// Around each hub a handful of face normals (up to a few more than a vertex
+// usually has, and past that), equal, near each other or apart: the normals
+// from the split's flat arrays are still those of the whole recompute, bit
+// for bit, at an angle that splits the turned fans off and at one that keeps
+// all together.
+TEST_F(SmoothingNormalsTest, SplitNormalsOfFansWithNearFaceNormalsAreThoseOfTheWholeRecompute) {
+    const float scatters[] = {0.0f, 2e-5f, 1e-4f, 3e-4f, 0.3f};
+    for (const float degrees : {45.0f, 180.0f}) {
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, seed " + std::to_string(seed));
+            ASSERT_TRUE(doc.OnNewDocument());
+            std::mt19937 random(seed);
+            // Several shells in one model, one of them far from the origin.
+            for (const int count : {3, 4, 5, 6, 7, 8, 9, 12, 17})
+                for (size_t s = 0; s < std::size(scatters); ++s) {
+                    const CVector3 at(static_cast<float>(3 * count), static_cast<float>(3 * s), seed == 6 ? 10000.0f : 0.0f);
+                    AddScatteredFan(doc, random, count, scatters[s], at, (count + s + seed) % 3 == 0);
+                }
+            CSmoothingGroup* all = doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup("all"));
+            for (CGroup* group : doc.workingState->groups)
+                for (CTriangle* t : group->triangles) {
+                    t->ComputeFaceNormal();
+                    all->AddTriangle(t);
+                }
+            SSplitLayout layout;
+            all->AutoSplit(
+                degrees,
+                [this](const std::string& name) {
+                    return doc.workingState->smoothingGroups.GetAt(doc.CreateSmoothingGroup(name));
+                },
+                &layout);
+            ASSERT_FALSE(layout.Empty());
+            for (CVertex* vertex : doc.workingState->vertices) vertex->normal = CVector3(9, 9, 9);
+            ASSERT_TRUE(AverageSplitNormals(layout));
+            const std::vector<uint32_t> fromLayout = NormalBits(*doc.workingState);
+            doc.CalculateNormals();
+            EXPECT_EQ(fromLayout, NormalBits(*doc.workingState));
+        }
+    }
+}
