@@ -1855,7 +1855,26 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
 bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTriangle*>& cut,
                    const std::vector<const CTriangle*>& pieces, const CTurnedShells* turned) {
     const bool anyTurned = turned != nullptr && !turned->Empty();
-    auto counts = [&](const CTriangle* t) { return cut.count(t) == 0 && !t->HasRepeatedVertex(); };
+    // The cut triangles are tagged while the edges are counted, as
+    // SortCutPieces tags them: a test of the tag in place of a lookup in cut
+    // for every triangle round every corner of the pieces. No other triangle
+    // of the cut groups and their output groups bears that tag here (the
+    // sorting gives it back and tags only its moves), and the others are not
+    // counted whatever their tag. The tags are given back as they were.
+    std::vector<std::pair<CTriangle*, uint8_t>> tagsBefore;
+    tagsBefore.reserve(cut.size());
+    for (const CTriangle* t : cut) {
+        auto* cutTriangle = const_cast<CTriangle*>(t);
+        tagsBefore.emplace_back(cutTriangle, cutTriangle->tag);
+        cutTriangle->tag = kCutTag;
+    }
+    struct SGiveBack {
+        const std::vector<std::pair<CTriangle*, uint8_t>>& tags;
+        ~SGiveBack() {
+            for (const auto& [t, tag] : tags) t->tag = tag;
+        }
+    } giveBack{tagsBefore};
+    auto counts = [&](const CTriangle* t) { return t->tag != kCutTag && !t->HasRepeatedVertex(); };
     auto setOf = [&](const CTriangle* t) {
         if (!counts(t)) return -1;
         if (CMoves::Contains(t)) return 1;
