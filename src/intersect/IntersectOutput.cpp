@@ -1080,6 +1080,63 @@ bool AllFansRound(const std::vector<CVertex*>& vertices, const CGroup* group) {
     return true;
 }
 
+// Whether OneFanRound holds at every vertex, from the triangles' corner
+// numbers alone (three a triangle, vertices numbered 0 to count - 1): each
+// corner's vertex with the corners after and before it, gathered by vertex
+// into one array, in place of a walk over each vertex's list of triangles
+// (each triangle there a cache miss). The same answer as AllFansRound for
+// triangles of one group none of which has a corner twice: a vertex lists
+// exactly the triangles having it as a corner, once each, so its triangles
+// of the group are those of the numbers here; and the answer at a vertex
+// does not depend on the order its triangles are met (OneFanRound).
+bool AllFansRoundNumbered(const std::vector<int>& corners, size_t count) {
+    std::vector<int> start(count + 1, 0);
+    for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
+    for (size_t n = 1; n <= count; ++n) start[n] += start[n - 1];
+    // Per vertex, the corner after it and the one before it in each of its triangles.
+    std::vector<std::pair<int, int>> round(corners.size());
+    {
+        std::vector<int> filled(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < corners.size(); i += 3)
+            for (size_t k = 0; k < 3; ++k)
+                round[static_cast<size_t>(filled[static_cast<size_t>(corners[i + k])]++)] = {
+                    corners[i + (k + 1) % 3], corners[i + (k + 2) % 3]};
+    }
+    constexpr int kFewTriangles = 12;
+    for (size_t v = 0; v < count; ++v) {
+        std::pair<int, int>* fan = round.data() + start[v];
+        const int n = start[v + 1] - start[v];
+        if (n == 0) continue;
+        if (n <= kFewTriangles) {
+            for (int i = 1; i < n; ++i)
+                for (int j = 0; j < i; ++j)
+                    if (fan[i].first == fan[j].first) return false;
+            int at = 0, walked = 0;
+            do {
+                int next = 0;
+                while (next < n && fan[next].first != fan[at].second) ++next;
+                if (next == n || ++walked > n) return false;
+                at = next;
+            } while (at != 0);
+            if (walked != n) return false;
+            continue;
+        }
+        std::sort(fan, fan + n);
+        for (int i = 1; i < n; ++i)
+            if (fan[i].first == fan[i - 1].first) return false;
+        int at = 0, walked = 0;
+        do {
+            const int before = fan[at].second;
+            const std::pair<int, int>* next =
+                std::lower_bound(fan, fan + n, before, [](const std::pair<int, int>& p, int after) { return p.first < after; });
+            if (next == fan + n || next->first != before || ++walked > n) return false;
+            at = static_cast<int>(next - fan);
+        } while (at != 0);
+        if (walked != n) return false;
+    }
+    return true;
+}
+
 // The corners of triangles numbered in the vertices' scratch listIndex
 // (given back by GiveBack), joined into parts as the triangles join them.
 class CCornerParts {
@@ -1156,41 +1213,54 @@ bool OneSimpleSurface(const CGroup* group) {
 // triangles are OneSimpleSurface, found on the way.
 bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles, bool& simple) {
     CCornerParts parts(triangles.size());
-    std::vector<double> volumes;
-    volumes.reserve(triangles.size());
-    std::vector<int> first;  // each triangle's first corner's number
-    first.reserve(triangles.size());
+    std::vector<int> corners;  // three numbers a triangle
+    corners.reserve(3 * triangles.size());
+    bool cornerTwice = false;
     double o[3] = {0, 0, 0};
     bool haveOrigin = false;
-    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
-        int n[3];
-        parts.Add(t, n);
+    // Six times each triangle's signed volume from the origin o.
+    auto volumeOf = [&](const CTriangle* t) {
         double c[3][3];
         for (int k = 0; k < 3; ++k) {
             const CVertex* v = t->vertices[k];
             if (!haveOrigin) o[0] = v->x, o[1] = v->y, o[2] = v->z, haveOrigin = true;
             c[k][0] = v->x - o[0], c[k][1] = v->y - o[1], c[k][2] = v->z - o[2];
         }
-        first.push_back(n[0]);
-        volumes.push_back(c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) -
-                          c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
-                          c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]));
+        return c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) - c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
+               c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]);
+    };
+    // The sums of the volumes in the triangles' order: those of the one part
+    // where the triangles make one.
+    double volume = 0, magnitude = 0;
+    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
+        int n[3];
+        parts.Add(t, n);
+        corners.insert(corners.end(), n, n + 3);
+        cornerTwice = cornerTwice || n[0] == n[1] || n[1] == n[2] || n[2] == n[0];
+        const double det = volumeOf(t);
+        volume += det;
+        magnitude += std::fabs(det);
     });
     parts.GiveBack();
     const std::vector<CVertex*>& numbered = parts.Numbered();
     const CGroup* group = triangles.empty() ? nullptr : triangles.front()->group;
     simple = false;
-    if (!AllFansRound(numbered, group)) return true;
+    // A triangle with a corner twice is listed twice at that vertex: the
+    // lists tell.
+    if (cornerTwice ? !AllFansRound(numbered, group) : !AllFansRoundNumbered(corners, numbered.size())) return true;
     simple = true;
     for (size_t i = 0; i < numbered.size() && simple; ++i) simple = parts.Root(static_cast<int>(i)) == 0;
-    std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        const size_t r = static_cast<size_t>(parts.Root(first[i]));
-        volume[r] += volumes[i];
-        magnitude[r] += std::fabs(volumes[i]);
+    if (simple) return volume < -1e-9 * magnitude;
+    // Several parts: each part's sums, the volumes made again in the same order.
+    std::vector<double> volumes(numbered.size(), 0), magnitudes(numbered.size(), 0);
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const size_t r = static_cast<size_t>(parts.Root(corners[3 * i]));
+        const double det = volumeOf(triangles[i]);
+        volumes[r] += det;
+        magnitudes[r] += std::fabs(det);
     }
     for (size_t r = 0; r < numbered.size(); ++r)
-        if (volume[r] < -1e-9 * magnitude[r]) return true;
+        if (volumes[r] < -1e-9 * magnitudes[r]) return true;
     return false;
 }
 
