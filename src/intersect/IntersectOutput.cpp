@@ -1789,12 +1789,15 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // still be among the cut ones, split where the cut put a point on its
     // edge: no cut runs through it.)
     bool partlySelected = false;
-    for (const SOutputGroups& entry : table)
-        for (const CTriangle* t : entry.cutGroup->triangles)
-            if (!t->selected) {
-                partlySelected = true;
-                break;
-            }
+    for (const SOutputGroups& entry : table) {
+        // Each triangle's flags asked for some places ahead: the triangles lie spread over the model.
+        constexpr size_t kLead = 16;
+        const std::vector<CTriangle*>& triangles = entry.cutGroup->triangles.Items();
+        for (size_t k = 0; k < triangles.size() && !partlySelected; ++k) {
+            if (k + kLead < triangles.size()) __builtin_prefetch(&triangles[k + kLead]->selected);
+            partlySelected = !triangles[k]->selected;
+        }
+    }
 
     CMoves moves;
     // The uncut triangles of each entry found inside, sorted against the
@@ -2029,10 +2032,17 @@ void TakeBackCut(CZelkDoc& doc, const COutputTable& table, CPendingMoves& moves,
 }
 
 void ListTrianglesInModelOrder(CZelkDoc& doc, const COutputTable& table, const std::vector<CVertex*>& extra) {
-    // Each triangle's place in the model, in the copies' scratch numbers.
+    // Each triangle's place in the model, in the copies' scratch numbers,
+    // each triangle asked for some places ahead.
     int32_t place = 0;
-    for (CGroup* group : doc.workingState->groups)
-        for (CTriangle* t : group->triangles) t->cornerIndices[0] = place++;
+    constexpr size_t kLead = 16;
+    for (CGroup* group : doc.workingState->groups) {
+        const std::vector<CTriangle*>& triangles = group->triangles.Items();
+        for (size_t k = 0; k < triangles.size(); ++k) {
+            if (k + kLead < triangles.size()) __builtin_prefetch(&triangles[k + kLead]->cornerIndices[0], 1);
+            triangles[k]->cornerIndices[0] = place++;
+        }
+    }
     std::vector<CVertex*> vertices;
     auto note = [&](CVertex* v) {
         if (v->tag != 0) return;
@@ -2041,17 +2051,17 @@ void ListTrianglesInModelOrder(CZelkDoc& doc, const COutputTable& table, const s
     };
     for (const SOutputGroups& entry : table)
         for (const CGroup* group : {entry.outside, entry.inside})
-            for (const CTriangle* t : group->triangles)
+            ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
                 for (CVertex* v : t->vertices) note(v);
+            });
     for (CVertex* v : extra) note(v);
     std::vector<CTriangle*> list;
+    auto byPlace = [](const CTriangle* a, const CTriangle* b) { return a->cornerIndices[0] < b->cornerIndices[0]; };
     for (CVertex* v : vertices) {
         v->tag = 0;
+        // Most lists are in order already: read in place, copied only to be sorted.
+        if (std::is_sorted(v->triangles.begin(), v->triangles.end(), byPlace)) continue;
         list.assign(v->triangles.begin(), v->triangles.end());
-        if (std::is_sorted(list.begin(), list.end(), [](const CTriangle* a, const CTriangle* b) {
-                return a->cornerIndices[0] < b->cornerIndices[0];
-            }))
-            continue;
         std::stable_sort(list.begin(), list.end(), [](const CTriangle* a, const CTriangle* b) {
             return a->cornerIndices[0] < b->cornerIndices[0];
         });
