@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -86,18 +87,23 @@ std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join
     const std::vector<int>& corners = m_corners;
     const std::vector<CVertex*>& vertices = m_vertices;
     const size_t count = corners.size() / 3;
-    std::vector<int> start(vertices.size() + 1, 0);
-    for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
-    for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
-    std::vector<int> having(corners.size());
-    std::vector<int> filled(start.begin(), start.end() - 1);
+    // Per vertex number, where its triangles start in having and where they
+    // end, side by side: the walk below reads both for each corner.
+    struct SRange {
+        int start = 0, end = 0;
+    };
+    std::vector<SRange> range(vertices.size() + 1);
+    for (const int c : corners) ++range[static_cast<size_t>(c) + 1].start;
+    for (size_t n = 1; n < range.size(); ++n) range[n].start += range[n - 1].start;
+    for (SRange& r : range) r.end = r.start;
+    // Every entry is written before it is read: no need to clear it first.
+    const std::unique_ptr<int[]> havingList(new int[corners.size()]);
+    int* const having = havingList.get();
     for (size_t i = 0; i < corners.size(); ++i) {
-        const int c = corners[i];
+        SRange& r = range[static_cast<size_t>(corners[i])];
         // A triangle with a corner twice is listed at that vertex once.
-        const size_t at = static_cast<size_t>(filled[static_cast<size_t>(c)]);
-        if (at > static_cast<size_t>(start[static_cast<size_t>(c)]) && having[at - 1] == static_cast<int>(i / 3)) continue;
-        having[at] = static_cast<int>(i / 3);
-        ++filled[static_cast<size_t>(c)];
+        if (r.end > r.start && having[r.end - 1] == static_cast<int>(i / 3)) continue;
+        having[r.end++] = static_cast<int>(i / 3);
     }
 
     CUnion regions(count);
@@ -119,12 +125,13 @@ std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join
             const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
             if (a == b) continue;
             const int self = static_cast<int>(i);
-            const int* at = having.data() + start[static_cast<size_t>(a)];
-            const int* end = having.data() + filled[static_cast<size_t>(a)];
+            const SRange ra = range[static_cast<size_t>(a)], rb = range[static_cast<size_t>(b)];
+            const int* at = having + ra.start;
+            const int* end = having + ra.end;
             int other = b;
-            if (filled[static_cast<size_t>(b)] - start[static_cast<size_t>(b)] < end - at) {
-                at = having.data() + start[static_cast<size_t>(b)];
-                end = having.data() + filled[static_cast<size_t>(b)];
+            if (rb.end - rb.start < end - at) {
+                at = having + rb.start;
+                end = having + rb.end;
                 other = a;
             }
             // Read down from the top of the list to just above this triangle.

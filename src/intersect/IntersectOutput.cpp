@@ -1093,8 +1093,12 @@ bool AllFansRoundNumbered(const std::vector<int>& corners, size_t count) {
     std::vector<int> start(count + 1, 0);
     for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
     for (size_t n = 1; n <= count; ++n) start[n] += start[n - 1];
-    // Per vertex, the corner after it and the one before it in each of its triangles.
-    std::vector<std::pair<int, int>> round(corners.size());
+    // Per vertex, the corner after it and the one before it in each of its
+    // triangles; every entry written before it is read (no need to clear).
+    struct SRound {
+        int after, before;
+    };
+    const std::unique_ptr<SRound[]> round(new SRound[corners.size()]);
     {
         std::vector<int> filled(start.begin(), start.end() - 1);
         for (size_t i = 0; i < corners.size(); i += 3)
@@ -1104,32 +1108,32 @@ bool AllFansRoundNumbered(const std::vector<int>& corners, size_t count) {
     }
     constexpr int kFewTriangles = 12;
     for (size_t v = 0; v < count; ++v) {
-        std::pair<int, int>* fan = round.data() + start[v];
+        SRound* fan = round.get() + start[v];
         const int n = start[v + 1] - start[v];
         if (n == 0) continue;
         if (n <= kFewTriangles) {
             for (int i = 1; i < n; ++i)
                 for (int j = 0; j < i; ++j)
-                    if (fan[i].first == fan[j].first) return false;
+                    if (fan[i].after == fan[j].after) return false;
             int at = 0, walked = 0;
             do {
                 int next = 0;
-                while (next < n && fan[next].first != fan[at].second) ++next;
+                while (next < n && fan[next].after != fan[at].before) ++next;
                 if (next == n || ++walked > n) return false;
                 at = next;
             } while (at != 0);
             if (walked != n) return false;
             continue;
         }
-        std::sort(fan, fan + n);
+        std::sort(fan, fan + n, [](const SRound& x, const SRound& y) { return x.after < y.after; });
         for (int i = 1; i < n; ++i)
-            if (fan[i].first == fan[i - 1].first) return false;
+            if (fan[i].after == fan[i - 1].after) return false;
         int at = 0, walked = 0;
         do {
-            const int before = fan[at].second;
-            const std::pair<int, int>* next =
-                std::lower_bound(fan, fan + n, before, [](const std::pair<int, int>& p, int after) { return p.first < after; });
-            if (next == fan + n || next->first != before || ++walked > n) return false;
+            const int before = fan[at].before;
+            const SRound* next =
+                std::lower_bound(fan, fan + n, before, [](const SRound& p, int after) { return p.after < after; });
+            if (next == fan + n || next->after != before || ++walked > n) return false;
             at = static_cast<int>(next - fan);
         } while (at != 0);
         if (walked != n) return false;
@@ -1870,8 +1874,13 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 if (in) moves.Add(t, table[f].inside);
         }
     }
+    // Each tagged as it is added: asked for some places ahead (they lie spread over the model).
+    constexpr size_t kLead = 16;
     for (size_t f = 0; f < table.size(); ++f)
-        for (CTriangle* t : uncutInside[f]) moves.Add(t, table[f].inside);
+        for (size_t k = 0; k < uncutInside[f].size(); ++k) {
+            if (k + kLead < uncutInside[f].size()) __builtin_prefetch(&uncutInside[f][k + kLead]->tag, 1);
+            moves.Add(uncutInside[f][k], table[f].inside);
+        }
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = 0;
     return moves.Take();
 }
@@ -1947,7 +1956,11 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
             for (const auto& [t, tag] : tags) t->tag = tag;
         }
     } giveBack{tagsBefore};
-    auto counts = [&](const CTriangle* t) { return t->tag != kCutTag && !t->HasRepeatedVertex(); };
+    auto counts = [&](const CTriangle* t) {
+        // CTriangle::HasRepeatedVertex, on the corners just read.
+        const CVertex* const* c = t->vertices;
+        return t->tag != kCutTag && c[0] != c[1] && c[1] != c[2] && c[2] != c[0];
+    };
     auto setOf = [&](const CTriangle* t) {
         if (!counts(t)) return -1;
         if (CMoves::Contains(t)) return 1;
