@@ -413,13 +413,17 @@ constexpr uint8_t kDoomedTag = 5;
 // and is appended to the target group and again to its smoothing group -- and
 // then deleting the doomed ones. Each list they leave is compacted once for
 // both (the fallback smoothing group can hold every triangle of the model).
+// In the same passes over the moves, a moved triangle with a corner twice is
+// doomed, and each one moved is selected with its corners (CGroup::SelectAll
+// of the targets: they are new, and hold the moved ones only).
 void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
     std::unordered_set<CSmoothingGroup*> smoothingGroups;
     std::vector<CSmoothingGroup*> smoothingOf;
     smoothingOf.reserve(moves.size());
     const CGroup* lastSource = nullptr;
     ForEachMoveFetchingAhead(moves, [&](size_t i) {
-        const CTriangle* t = moves[i].first;
+        CTriangle* t = moves[i].first;
+        if (t->HasRepeatedVertex()) t->tag = kDoomedTag;
         // Neighbouring moves mostly share their groups: no lookup then.
         if (t->group != lastSource) groups.insert(t->group);
         lastSource = t->group;
@@ -455,12 +459,16 @@ void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
         ++at->second;
     }
     for (const auto& [target, count] : moving) target->triangles.Items().reserve(target->triangles.Items().size() + count);
+    constexpr size_t kCornerLead = 8;
     ForEachMoveFetchingAhead(moves, [&](size_t i) {
+        if (i + kCornerLead < moves.size())
+            for (const CVertex* corner : moves[i + kCornerLead].first->vertices) __builtin_prefetch(corner);
         CTriangle* t = moves[i].first;
         if (t->group == nullptr) return;
         t->tag = 0;
         moves[i].second->AddTriangle(t);
         if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(t);
+        t->SetSelected(true, true);
     });
     moves.clear();
     for (CTriangle* t : found) {
@@ -1794,6 +1802,15 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // edge: no cut runs through it.)
     bool partlySelected = false;
     for (const SOutputGroups& entry : table) {
+        // The pair search's selection lists the group's selected triangles:
+        // as many as the group holds where all are. Nothing since has
+        // changed the group's list (the cut adds its pieces to the outside
+        // groups) or what is selected.
+        const size_t index = static_cast<size_t>(entry.modelIndex);
+        if (measured != nullptr && index < measured->size()) {
+            partlySelected = partlySelected || (*measured)[index].triangles.size() != entry.cutGroup->triangles.Items().size();
+            continue;
+        }
         // Each triangle's flags asked for some places ahead: the triangles lie spread over the model.
         constexpr size_t kLead = 16;
         const std::vector<CTriangle*>& triangles = entry.cutGroup->triangles.Items();
@@ -1890,7 +1907,7 @@ void MarkPendingMoves(const CPendingMoves& moves, bool moving) {
 }
 
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
-               const COutputTable& table, CPendingMoves& moves, const std::vector<CTriangle*>& joined) {
+               const COutputTable& /*table*/, CPendingMoves& moves, const std::vector<CTriangle*>& joined) {
     // Triangles of the new groups with a corner twice are swept, also those
     // only moving there; the cut triangles are deleted whatever their area.
     std::unordered_set<CGroup*> groups;
@@ -1912,25 +1929,24 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
             t->tag = kDoomedTag;
             groups.insert(t->group);
         }
-    // Every move is into an inside group, a new one.
-    ForEachMoveFetchingAhead(moves, [&](size_t i) {
-        if (moves[i].first->HasRepeatedVertex()) moves[i].first->tag = kDoomedTag;
-    });
+    // The new vertices start unselected; those of the inside groups are
+    // selected as the moves are made.
+    for (CVertex* v : newVertices)
+        if (v->visible) v->selected = false;
+    // Every move is into an inside group, a new one, which holds nothing
+    // else (the pieces were all made in the outside groups): the moves
+    // doom those with a corner twice and select the rest, as selecting
+    // the inside groups whole would.
     MoveAndDelete(groups, moves);
     cutTriangles.Clear();
     for (CVertex* v : newVertices) {
         v->tag = 0;
-        if (v->visible) v->selected = false;
         if (!v->triangles.IsEmpty())
             doc.AddVertex(v);
         else
             delete v;
     }
     newVertices.RemoveAll();
-    // CGroup::SelectAll, each triangle and its corners asked for ahead.
-    for (const SOutputGroups& entry : table)
-        ForEachTriangleAndCornersFetchingAhead(entry.inside->triangles.Items(),
-                                               [](CTriangle* t) { t->SetSelected(true, true); });
 }
 
 
