@@ -2001,24 +2001,45 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
                 }
         return CPlaceSeams(edges).Cancel();
     };
+    // The balance of each edge of a piece: how often the triangles of each
+    // set round its first end use it from that end to the other, less how
+    // often back. The triangles that count and have both ends are in either
+    // end's list, once (none of them has a corner twice): the two edges of a
+    // piece at its first corner a (a-b and c-a) are counted in one walk of
+    // a's list, the third in b's.
     for (const CTriangle* t : pieces) {
         if (!counts(t)) continue;
-        for (int k = 0; k < 3; ++k) {
-            const CVertex* u = t->vertices[k];
-            const CVertex* v = t->vertices[(k + 1) % 3];
-            int balance[2] = {0, 0};
-            for (const CTriangle* w : u->triangles) {
-                const int set = setOf(w);
-                if (set < 0) continue;
-                const int way = anyTurned ? turned->Sign(w) : 1;
-                for (int j = 0; j < 3; ++j) {
-                    if (w->vertices[j] != u) continue;
-                    if (w->vertices[(j + 1) % 3] == v) balance[set] += way;
-                    if (w->vertices[(j + 2) % 3] == v) balance[set] -= way;
-                }
+        const CVertex* a = t->vertices[0];
+        const CVertex* b = t->vertices[1];
+        const CVertex* c = t->vertices[2];
+        int fromA[2] = {0, 0}, intoA[2] = {0, 0};  // a-b, and c-a
+        for (const CTriangle* w : a->triangles) {
+            const int set = setOf(w);
+            if (set < 0) continue;
+            const int way = anyTurned ? turned->Sign(w) : 1;
+            for (int j = 0; j < 3; ++j) {
+                if (w->vertices[j] != a) continue;
+                const CVertex* next = w->vertices[(j + 1) % 3];
+                const CVertex* before = w->vertices[(j + 2) % 3];
+                if (next == b) fromA[set] += way;
+                if (before == b) fromA[set] -= way;
+                if (before == c) intoA[set] += way;
+                if (next == c) intoA[set] -= way;
             }
-            if (balance[0] != 0 || balance[1] != 0) return ClosedByPlace();
         }
+        if (fromA[0] != 0 || fromA[1] != 0 || intoA[0] != 0 || intoA[1] != 0) return ClosedByPlace();
+        int balance[2] = {0, 0};  // b-c
+        for (const CTriangle* w : b->triangles) {
+            const int set = setOf(w);
+            if (set < 0) continue;
+            const int way = anyTurned ? turned->Sign(w) : 1;
+            for (int j = 0; j < 3; ++j) {
+                if (w->vertices[j] != b) continue;
+                if (w->vertices[(j + 1) % 3] == c) balance[set] += way;
+                if (w->vertices[(j + 2) % 3] == c) balance[set] -= way;
+            }
+        }
+        if (balance[0] != 0 || balance[1] != 0) return ClosedByPlace();
     }
     return true;
 }
