@@ -1098,6 +1098,11 @@ bool AllFansRound(const std::vector<CVertex*>& vertices, const CGroup* group) {
 // of the group are those of the numbers here; and the answer at a vertex
 // does not depend on the order its triangles are met (OneFanRound).
 bool AllFansRoundNumbered(const std::vector<int>& corners, size_t count) {
+    // A fan round a vertex closes over two triangles at least (one, with
+    // its corners apart, has the corner after the vertex other than the one
+    // before): with fewer corners than twice the vertices, some vertex has
+    // one triangle (as every vertex of a group whose corners are all split).
+    if (corners.size() < 2 * count) return false;
     std::vector<int> start(count + 1, 0);
     for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
     for (size_t n = 1; n <= count; ++n) start[n] += start[n - 1];
