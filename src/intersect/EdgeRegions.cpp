@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -86,18 +87,23 @@ std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join
     const std::vector<int>& corners = m_corners;
     const std::vector<CVertex*>& vertices = m_vertices;
     const size_t count = corners.size() / 3;
-    std::vector<int> start(vertices.size() + 1, 0);
-    for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
-    for (size_t n = 1; n < start.size(); ++n) start[n] += start[n - 1];
-    std::vector<int> having(corners.size());
-    std::vector<int> filled(start.begin(), start.end() - 1);
+    // Per vertex number, where its triangles start in having and where they
+    // end, side by side: the walk below reads both for each corner.
+    struct SRange {
+        int start = 0, end = 0;
+    };
+    std::vector<SRange> range(vertices.size() + 1);
+    for (const int c : corners) ++range[static_cast<size_t>(c) + 1].start;
+    for (size_t n = 1; n < range.size(); ++n) range[n].start += range[n - 1].start;
+    for (SRange& r : range) r.end = r.start;
+    // Every entry is written before it is read: no need to clear it first.
+    const std::unique_ptr<int[]> havingList(new int[corners.size()]);
+    int* const having = havingList.get();
     for (size_t i = 0; i < corners.size(); ++i) {
-        const int c = corners[i];
+        SRange& r = range[static_cast<size_t>(corners[i])];
         // A triangle with a corner twice is listed at that vertex once.
-        const size_t at = static_cast<size_t>(filled[static_cast<size_t>(c)]);
-        if (at > static_cast<size_t>(start[static_cast<size_t>(c)]) && having[at - 1] == static_cast<int>(i / 3)) continue;
-        having[at] = static_cast<int>(i / 3);
-        ++filled[static_cast<size_t>(c)];
+        if (r.end > r.start && having[r.end - 1] == static_cast<int>(i / 3)) continue;
+        having[r.end++] = static_cast<int>(i / 3);
     }
 
     CUnion regions(count);
@@ -105,46 +111,79 @@ std::vector<std::vector<int>> CEdgeRegionsBuilder::Regions(const CEdgeJoin& join
     // objects (kept only when pairing by place).
     std::vector<uint8_t> shared(byPlace ? count : 0, 0);
     // The triangles having an edge are those of one end's list that have the
-    // other end as a corner. The shorter list is read, from its top down to
-    // just above the triangle asking (each pair sharing the edge once: from
-    // the triangle of lower index; each list holds its triangles in ascending
-    // order), and each triangle's corners are compared with the other end:
-    // they lie close by, as neighbours were mostly made together, and the
-    // compares take no turns that are hard to foresee.
+    // other end as a corner, read from the list's top down to just above the
+    // triangle asking (each pair sharing the edge once: from the triangle of
+    // lower index; each list holds its triangles in ascending order), each
+    // triangle's corners compared with the other end: they lie close by, as
+    // neighbours were mostly made together, and the compares take no turns
+    // that are hard to foresee.
+    // The root of the asking triangle's set, found at its first join and kept
+    // through the joins it makes (no other join happens meanwhile).
+    int selfRoot = -1;
+    // Triangle j > i shares edge k of triangle i, from u to v as i has it.
+    auto found = [&](size_t i, int k, int j, int u, int v) {
+        const int* c = corners.data() + static_cast<size_t>(j) * 3;
+        if (byPlace) {
+            shared[i] |= static_cast<uint8_t>(1 << k);
+            for (int n = 0; n < 3; ++n)
+                if ((c[n] == u && c[(n + 1) % 3] == v) || (c[n] == v && c[(n + 1) % 3] == u))
+                    shared[static_cast<size_t>(j)] |= static_cast<uint8_t>(1 << n);
+        }
+        if (static_cast<size_t>(j) >= joinedBelow &&
+            !join(static_cast<int>(i), j, vertices[static_cast<size_t>(u)], vertices[static_cast<size_t>(v)]))
+            return;
+        if (selfRoot < 0) selfRoot = regions.Root(static_cast<int>(i));
+        selfRoot = regions.JoinRoot(selfRoot, j);
+    };
+    // Edge k of triangle i alone, by the shorter of its ends' lists.
+    auto edgeByShorterList = [&](size_t i, int k) {
+        const int a = corners[i * 3 + static_cast<size_t>(k)], b = corners[i * 3 + static_cast<size_t>((k + 1) % 3)];
+        if (a == b) return;
+        const int self = static_cast<int>(i);
+        const SRange ra = range[static_cast<size_t>(a)], rb = range[static_cast<size_t>(b)];
+        const int* at = having + ra.start;
+        const int* end = having + ra.end;
+        int other = b;
+        if (rb.end - rb.start < end - at) {
+            at = having + rb.start;
+            end = having + rb.end;
+            other = a;
+        }
+        for (const int* p = end; p > at && p[-1] > self;) {
+            const int j = *--p;
+            const int* c = corners.data() + static_cast<size_t>(j) * 3;
+            if ((c[0] != other) & (c[1] != other) & (c[2] != other)) continue;
+            found(i, k, j, a, b);
+        }
+    };
+    // A list longer than this is not read for two edges at once: its
+    // other end's may be much shorter (a corner that many triangles share).
+    constexpr int kReadWhole = 32;
     for (size_t i = 0; i < count; ++i) {
-        // The root of this triangle's set, found at its first join and kept
-        // through the joins it makes (no other join happens meanwhile).
-        int selfRoot = -1;
-        for (int k = 0; k < 3; ++k) {
-            const int a = corners[i * 3 + k], b = corners[i * 3 + (k + 1) % 3];
-            if (a == b) continue;
-            const int self = static_cast<int>(i);
-            const int* at = having.data() + start[static_cast<size_t>(a)];
-            const int* end = having.data() + filled[static_cast<size_t>(a)];
-            int other = b;
-            if (filled[static_cast<size_t>(b)] - start[static_cast<size_t>(b)] < end - at) {
-                at = having.data() + start[static_cast<size_t>(b)];
-                end = having.data() + filled[static_cast<size_t>(b)];
-                other = a;
-            }
-            // Read down from the top of the list to just above this triangle.
-            for (const int* p = end; p > at && p[-1] > self;) {
+        selfRoot = -1;
+        const int self = static_cast<int>(i);
+        const int a = corners[i * 3], b = corners[i * 3 + 1], c = corners[i * 3 + 2];
+        if (a == b || b == c || c == a) {
+            for (int k = 0; k < 3; ++k) edgeByShorterList(i, k);
+            continue;
+        }
+        // The list of a tells both edges from a (a-b, edge 0, and c-a, edge
+        // 2), that of b the third: two lists read where three would be.
+        const SRange ra = range[static_cast<size_t>(a)];
+        if (ra.end - ra.start > kReadWhole) {
+            edgeByShorterList(i, 0);
+            edgeByShorterList(i, 2);
+        } else {
+            for (const int* p = having + ra.end; p > having + ra.start && p[-1] > self;) {
                 const int j = *--p;
-                const int* c = corners.data() + static_cast<size_t>(j) * 3;
-                if ((c[0] != other) & (c[1] != other) & (c[2] != other)) continue;
-                if (byPlace) {
-                    shared[i] |= static_cast<uint8_t>(1 << k);
-                    for (int n = 0; n < 3; ++n)
-                        if ((c[n] == a && c[(n + 1) % 3] == b) || (c[n] == b && c[(n + 1) % 3] == a))
-                            shared[static_cast<size_t>(j)] |= static_cast<uint8_t>(1 << n);
-                }
-                if (static_cast<size_t>(j) >= joinedBelow &&
-                    !join(self, j, vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)]))
-                    continue;
-                if (selfRoot < 0) selfRoot = regions.Root(self);
-                selfRoot = regions.JoinRoot(selfRoot, j);
+                const int* cj = corners.data() + static_cast<size_t>(j) * 3;
+                const bool hasB = (cj[0] == b) | (cj[1] == b) | (cj[2] == b);
+                const bool hasC = (cj[0] == c) | (cj[1] == c) | (cj[2] == c);
+                if (hasB) found(i, 0, j, a, b);
+                if (hasC) found(i, 2, j, c, a);
             }
         }
+        edgeByShorterList(i, 1);
     }
 
     if (byPlace) {

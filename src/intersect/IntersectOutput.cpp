@@ -413,13 +413,17 @@ constexpr uint8_t kDoomedTag = 5;
 // and is appended to the target group and again to its smoothing group -- and
 // then deleting the doomed ones. Each list they leave is compacted once for
 // both (the fallback smoothing group can hold every triangle of the model).
+// In the same passes over the moves, a moved triangle with a corner twice is
+// doomed, and each one moved is selected with its corners (CGroup::SelectAll
+// of the targets: they are new, and hold the moved ones only).
 void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
     std::unordered_set<CSmoothingGroup*> smoothingGroups;
     std::vector<CSmoothingGroup*> smoothingOf;
     smoothingOf.reserve(moves.size());
     const CGroup* lastSource = nullptr;
     ForEachMoveFetchingAhead(moves, [&](size_t i) {
-        const CTriangle* t = moves[i].first;
+        CTriangle* t = moves[i].first;
+        if (t->HasRepeatedVertex()) t->tag = kDoomedTag;
         // Neighbouring moves mostly share their groups: no lookup then.
         if (t->group != lastSource) groups.insert(t->group);
         lastSource = t->group;
@@ -455,12 +459,16 @@ void MoveAndDelete(std::unordered_set<CGroup*>& groups, CPendingMoves& moves) {
         ++at->second;
     }
     for (const auto& [target, count] : moving) target->triangles.Items().reserve(target->triangles.Items().size() + count);
+    constexpr size_t kCornerLead = 8;
     ForEachMoveFetchingAhead(moves, [&](size_t i) {
+        if (i + kCornerLead < moves.size())
+            for (const CVertex* corner : moves[i + kCornerLead].first->vertices) __builtin_prefetch(corner);
         CTriangle* t = moves[i].first;
         if (t->group == nullptr) return;
         t->tag = 0;
         moves[i].second->AddTriangle(t);
         if (smoothingOf[i] != nullptr) smoothingOf[i]->AddTriangle(t);
+        t->SetSelected(true, true);
     });
     moves.clear();
     for (CTriangle* t : found) {
@@ -1080,6 +1088,72 @@ bool AllFansRound(const std::vector<CVertex*>& vertices, const CGroup* group) {
     return true;
 }
 
+// Whether OneFanRound holds at every vertex, from the triangles' corner
+// numbers alone (three a triangle, vertices numbered 0 to count - 1): each
+// corner's vertex with the corners after and before it, gathered by vertex
+// into one array, in place of a walk over each vertex's list of triangles
+// (each triangle there a cache miss). The same answer as AllFansRound for
+// triangles of one group none of which has a corner twice: a vertex lists
+// exactly the triangles having it as a corner, once each, so its triangles
+// of the group are those of the numbers here; and the answer at a vertex
+// does not depend on the order its triangles are met (OneFanRound).
+bool AllFansRoundNumbered(const std::vector<int>& corners, size_t count) {
+    // A fan round a vertex closes over two triangles at least (one, with
+    // its corners apart, has the corner after the vertex other than the one
+    // before): with fewer corners than twice the vertices, some vertex has
+    // one triangle (as every vertex of a group whose corners are all split).
+    if (corners.size() < 2 * count) return false;
+    std::vector<int> start(count + 1, 0);
+    for (const int c : corners) ++start[static_cast<size_t>(c) + 1];
+    for (size_t n = 1; n <= count; ++n) start[n] += start[n - 1];
+    // Per vertex, the corner after it and the one before it in each of its
+    // triangles; every entry written before it is read (no need to clear).
+    struct SRound {
+        int after, before;
+    };
+    const std::unique_ptr<SRound[]> round(new SRound[corners.size()]);
+    {
+        std::vector<int> filled(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < corners.size(); i += 3)
+            for (size_t k = 0; k < 3; ++k)
+                round[static_cast<size_t>(filled[static_cast<size_t>(corners[i + k])]++)] = {
+                    corners[i + (k + 1) % 3], corners[i + (k + 2) % 3]};
+    }
+    constexpr int kFewTriangles = 12;
+    for (size_t v = 0; v < count; ++v) {
+        SRound* fan = round.get() + start[v];
+        const int n = start[v + 1] - start[v];
+        if (n == 0) continue;
+        if (n <= kFewTriangles) {
+            for (int i = 1; i < n; ++i)
+                for (int j = 0; j < i; ++j)
+                    if (fan[i].after == fan[j].after) return false;
+            int at = 0, walked = 0;
+            do {
+                int next = 0;
+                while (next < n && fan[next].after != fan[at].before) ++next;
+                if (next == n || ++walked > n) return false;
+                at = next;
+            } while (at != 0);
+            if (walked != n) return false;
+            continue;
+        }
+        std::sort(fan, fan + n, [](const SRound& x, const SRound& y) { return x.after < y.after; });
+        for (int i = 1; i < n; ++i)
+            if (fan[i].after == fan[i - 1].after) return false;
+        int at = 0, walked = 0;
+        do {
+            const int before = fan[at].before;
+            const SRound* next =
+                std::lower_bound(fan, fan + n, before, [](const SRound& p, int after) { return p.after < after; });
+            if (next == fan + n || next->after != before || ++walked > n) return false;
+            at = static_cast<int>(next - fan);
+        } while (at != 0);
+        if (walked != n) return false;
+    }
+    return true;
+}
+
 // The corners of triangles numbered in the vertices' scratch listIndex
 // (given back by GiveBack), joined into parts as the triangles join them.
 class CCornerParts {
@@ -1156,41 +1230,54 @@ bool OneSimpleSurface(const CGroup* group) {
 // triangles are OneSimpleSurface, found on the way.
 bool MayHoldTurnedShell(const std::vector<CTriangle*>& triangles, bool& simple) {
     CCornerParts parts(triangles.size());
-    std::vector<double> volumes;
-    volumes.reserve(triangles.size());
-    std::vector<int> first;  // each triangle's first corner's number
-    first.reserve(triangles.size());
+    std::vector<int> corners;  // three numbers a triangle
+    corners.reserve(3 * triangles.size());
+    bool cornerTwice = false;
     double o[3] = {0, 0, 0};
     bool haveOrigin = false;
-    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
-        int n[3];
-        parts.Add(t, n);
+    // Six times each triangle's signed volume from the origin o.
+    auto volumeOf = [&](const CTriangle* t) {
         double c[3][3];
         for (int k = 0; k < 3; ++k) {
             const CVertex* v = t->vertices[k];
             if (!haveOrigin) o[0] = v->x, o[1] = v->y, o[2] = v->z, haveOrigin = true;
             c[k][0] = v->x - o[0], c[k][1] = v->y - o[1], c[k][2] = v->z - o[2];
         }
-        first.push_back(n[0]);
-        volumes.push_back(c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) -
-                          c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
-                          c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]));
+        return c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) - c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
+               c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0]);
+    };
+    // The sums of the volumes in the triangles' order: those of the one part
+    // where the triangles make one.
+    double volume = 0, magnitude = 0;
+    ForEachTriangleAndCornersFetchingAhead(triangles, [&](const CTriangle* t) {
+        int n[3];
+        parts.Add(t, n);
+        corners.insert(corners.end(), n, n + 3);
+        cornerTwice = cornerTwice || n[0] == n[1] || n[1] == n[2] || n[2] == n[0];
+        const double det = volumeOf(t);
+        volume += det;
+        magnitude += std::fabs(det);
     });
     parts.GiveBack();
     const std::vector<CVertex*>& numbered = parts.Numbered();
     const CGroup* group = triangles.empty() ? nullptr : triangles.front()->group;
     simple = false;
-    if (!AllFansRound(numbered, group)) return true;
+    // A triangle with a corner twice is listed twice at that vertex: the
+    // lists tell.
+    if (cornerTwice ? !AllFansRound(numbered, group) : !AllFansRoundNumbered(corners, numbered.size())) return true;
     simple = true;
     for (size_t i = 0; i < numbered.size() && simple; ++i) simple = parts.Root(static_cast<int>(i)) == 0;
-    std::vector<double> volume(numbered.size(), 0), magnitude(numbered.size(), 0);
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        const size_t r = static_cast<size_t>(parts.Root(first[i]));
-        volume[r] += volumes[i];
-        magnitude[r] += std::fabs(volumes[i]);
+    if (simple) return volume < -1e-9 * magnitude;
+    // Several parts: each part's sums, the volumes made again in the same order.
+    std::vector<double> volumes(numbered.size(), 0), magnitudes(numbered.size(), 0);
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const size_t r = static_cast<size_t>(parts.Root(corners[3 * i]));
+        const double det = volumeOf(triangles[i]);
+        volumes[r] += det;
+        magnitudes[r] += std::fabs(det);
     }
     for (size_t r = 0; r < numbered.size(); ++r)
-        if (volume[r] < -1e-9 * magnitude[r]) return true;
+        if (volumes[r] < -1e-9 * magnitudes[r]) return true;
     return false;
 }
 
@@ -1719,12 +1806,24 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
     // still be among the cut ones, split where the cut put a point on its
     // edge: no cut runs through it.)
     bool partlySelected = false;
-    for (const SOutputGroups& entry : table)
-        for (const CTriangle* t : entry.cutGroup->triangles)
-            if (!t->selected) {
-                partlySelected = true;
-                break;
-            }
+    for (const SOutputGroups& entry : table) {
+        // The pair search's selection lists the group's selected triangles:
+        // as many as the group holds where all are. Nothing since has
+        // changed the group's list (the cut adds its pieces to the outside
+        // groups) or what is selected.
+        const size_t index = static_cast<size_t>(entry.modelIndex);
+        if (measured != nullptr && index < measured->size()) {
+            partlySelected = partlySelected || (*measured)[index].triangles.size() != entry.cutGroup->triangles.Items().size();
+            continue;
+        }
+        // Each triangle's flags asked for some places ahead: the triangles lie spread over the model.
+        constexpr size_t kLead = 16;
+        const std::vector<CTriangle*>& triangles = entry.cutGroup->triangles.Items();
+        for (size_t k = 0; k < triangles.size() && !partlySelected; ++k) {
+            if (k + kLead < triangles.size()) __builtin_prefetch(&triangles[k + kLead]->selected);
+            partlySelected = !triangles[k]->selected;
+        }
+    }
 
     CMoves moves;
     // The uncut triangles of each entry found inside, sorted against the
@@ -1797,8 +1896,13 @@ CPendingMoves SortCutPieces(const COutputTable& table, const CFacings& facings,
                 if (in) moves.Add(t, table[f].inside);
         }
     }
+    // Each tagged as it is added: asked for some places ahead (they lie spread over the model).
+    constexpr size_t kLead = 16;
     for (size_t f = 0; f < table.size(); ++f)
-        for (CTriangle* t : uncutInside[f]) moves.Add(t, table[f].inside);
+        for (size_t k = 0; k < uncutInside[f].size(); ++k) {
+            if (k + kLead < uncutInside[f].size()) __builtin_prefetch(&uncutInside[f][k + kLead]->tag, 1);
+            moves.Add(uncutInside[f][k], table[f].inside);
+        }
     for (const CTriangle* t : cut) const_cast<CTriangle*>(t)->tag = 0;
     return moves.Take();
 }
@@ -1808,7 +1912,7 @@ void MarkPendingMoves(const CPendingMoves& moves, bool moving) {
 }
 
 void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTriangles, CVertexArray& newVertices,
-               const COutputTable& table, CPendingMoves& moves, const std::vector<CTriangle*>& joined) {
+               const COutputTable& /*table*/, CPendingMoves& moves, const std::vector<CTriangle*>& joined) {
     // Triangles of the new groups with a corner twice are swept, also those
     // only moving there; the cut triangles are deleted whatever their area.
     std::unordered_set<CGroup*> groups;
@@ -1830,32 +1934,54 @@ void TidyUpCut(CZelkDoc& doc, int firstNewGroup, CGrowArray<CTriangle*>& cutTria
             t->tag = kDoomedTag;
             groups.insert(t->group);
         }
-    // Every move is into an inside group, a new one.
-    ForEachMoveFetchingAhead(moves, [&](size_t i) {
-        if (moves[i].first->HasRepeatedVertex()) moves[i].first->tag = kDoomedTag;
-    });
+    // The new vertices start unselected; those of the inside groups are
+    // selected as the moves are made.
+    for (CVertex* v : newVertices)
+        if (v->visible) v->selected = false;
+    // Every move is into an inside group, a new one, which holds nothing
+    // else (the pieces were all made in the outside groups): the moves
+    // doom those with a corner twice and select the rest, as selecting
+    // the inside groups whole would.
     MoveAndDelete(groups, moves);
     cutTriangles.Clear();
     for (CVertex* v : newVertices) {
         v->tag = 0;
-        if (v->visible) v->selected = false;
         if (!v->triangles.IsEmpty())
             doc.AddVertex(v);
         else
             delete v;
     }
     newVertices.RemoveAll();
-    // CGroup::SelectAll, each triangle and its corners asked for ahead.
-    for (const SOutputGroups& entry : table)
-        ForEachTriangleAndCornersFetchingAhead(entry.inside->triangles.Items(),
-                                               [](CTriangle* t) { t->SetSelected(true, true); });
 }
 
 
 bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTriangle*>& cut,
                    const std::vector<const CTriangle*>& pieces, const CTurnedShells* turned) {
     const bool anyTurned = turned != nullptr && !turned->Empty();
-    auto counts = [&](const CTriangle* t) { return cut.count(t) == 0 && !t->HasRepeatedVertex(); };
+    // The cut triangles are tagged while the edges are counted, as
+    // SortCutPieces tags them: a test of the tag in place of a lookup in cut
+    // for every triangle round every corner of the pieces. No other triangle
+    // of the cut groups and their output groups bears that tag here (the
+    // sorting gives it back and tags only its moves), and the others are not
+    // counted whatever their tag. The tags are given back as they were.
+    std::vector<std::pair<CTriangle*, uint8_t>> tagsBefore;
+    tagsBefore.reserve(cut.size());
+    for (const CTriangle* t : cut) {
+        auto* cutTriangle = const_cast<CTriangle*>(t);
+        tagsBefore.emplace_back(cutTriangle, cutTriangle->tag);
+        cutTriangle->tag = kCutTag;
+    }
+    struct SGiveBack {
+        const std::vector<std::pair<CTriangle*, uint8_t>>& tags;
+        ~SGiveBack() {
+            for (const auto& [t, tag] : tags) t->tag = tag;
+        }
+    } giveBack{tagsBefore};
+    auto counts = [&](const CTriangle* t) {
+        // CTriangle::HasRepeatedVertex, on the corners just read.
+        const CVertex* const* c = t->vertices;
+        return t->tag != kCutTag && c[0] != c[1] && c[1] != c[2] && c[2] != c[0];
+    };
     auto setOf = [&](const CTriangle* t) {
         if (!counts(t)) return -1;
         if (CMoves::Contains(t)) return 1;
@@ -1880,24 +2006,45 @@ bool SetsWillClose(const COutputTable& table, const std::unordered_set<const CTr
                 }
         return CPlaceSeams(edges).Cancel();
     };
+    // The balance of each edge of a piece: how often the triangles of each
+    // set round its first end use it from that end to the other, less how
+    // often back. The triangles that count and have both ends are in either
+    // end's list, once (none of them has a corner twice): the two edges of a
+    // piece at its first corner a (a-b and c-a) are counted in one walk of
+    // a's list, the third in b's.
     for (const CTriangle* t : pieces) {
         if (!counts(t)) continue;
-        for (int k = 0; k < 3; ++k) {
-            const CVertex* u = t->vertices[k];
-            const CVertex* v = t->vertices[(k + 1) % 3];
-            int balance[2] = {0, 0};
-            for (const CTriangle* w : u->triangles) {
-                const int set = setOf(w);
-                if (set < 0) continue;
-                const int way = anyTurned ? turned->Sign(w) : 1;
-                for (int j = 0; j < 3; ++j) {
-                    if (w->vertices[j] != u) continue;
-                    if (w->vertices[(j + 1) % 3] == v) balance[set] += way;
-                    if (w->vertices[(j + 2) % 3] == v) balance[set] -= way;
-                }
+        const CVertex* a = t->vertices[0];
+        const CVertex* b = t->vertices[1];
+        const CVertex* c = t->vertices[2];
+        int fromA[2] = {0, 0}, intoA[2] = {0, 0};  // a-b, and c-a
+        for (const CTriangle* w : a->triangles) {
+            const int set = setOf(w);
+            if (set < 0) continue;
+            const int way = anyTurned ? turned->Sign(w) : 1;
+            for (int j = 0; j < 3; ++j) {
+                if (w->vertices[j] != a) continue;
+                const CVertex* next = w->vertices[(j + 1) % 3];
+                const CVertex* before = w->vertices[(j + 2) % 3];
+                if (next == b) fromA[set] += way;
+                if (before == b) fromA[set] -= way;
+                if (before == c) intoA[set] += way;
+                if (next == c) intoA[set] -= way;
             }
-            if (balance[0] != 0 || balance[1] != 0) return ClosedByPlace();
         }
+        if (fromA[0] != 0 || fromA[1] != 0 || intoA[0] != 0 || intoA[1] != 0) return ClosedByPlace();
+        int balance[2] = {0, 0};  // b-c
+        for (const CTriangle* w : b->triangles) {
+            const int set = setOf(w);
+            if (set < 0) continue;
+            const int way = anyTurned ? turned->Sign(w) : 1;
+            for (int j = 0; j < 3; ++j) {
+                if (w->vertices[j] != b) continue;
+                if (w->vertices[(j + 1) % 3] == c) balance[set] += way;
+                if (w->vertices[(j + 2) % 3] == c) balance[set] -= way;
+            }
+        }
+        if (balance[0] != 0 || balance[1] != 0) return ClosedByPlace();
     }
     return true;
 }
@@ -1940,10 +2087,17 @@ void TakeBackCut(CZelkDoc& doc, const COutputTable& table, CPendingMoves& moves,
 }
 
 void ListTrianglesInModelOrder(CZelkDoc& doc, const COutputTable& table, const std::vector<CVertex*>& extra) {
-    // Each triangle's place in the model, in the copies' scratch numbers.
+    // Each triangle's place in the model, in the copies' scratch numbers,
+    // each triangle asked for some places ahead.
     int32_t place = 0;
-    for (CGroup* group : doc.workingState->groups)
-        for (CTriangle* t : group->triangles) t->cornerIndices[0] = place++;
+    constexpr size_t kLead = 16;
+    for (CGroup* group : doc.workingState->groups) {
+        const std::vector<CTriangle*>& triangles = group->triangles.Items();
+        for (size_t k = 0; k < triangles.size(); ++k) {
+            if (k + kLead < triangles.size()) __builtin_prefetch(&triangles[k + kLead]->cornerIndices[0], 1);
+            triangles[k]->cornerIndices[0] = place++;
+        }
+    }
     std::vector<CVertex*> vertices;
     auto note = [&](CVertex* v) {
         if (v->tag != 0) return;
@@ -1952,17 +2106,17 @@ void ListTrianglesInModelOrder(CZelkDoc& doc, const COutputTable& table, const s
     };
     for (const SOutputGroups& entry : table)
         for (const CGroup* group : {entry.outside, entry.inside})
-            for (const CTriangle* t : group->triangles)
+            ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
                 for (CVertex* v : t->vertices) note(v);
+            });
     for (CVertex* v : extra) note(v);
     std::vector<CTriangle*> list;
+    auto byPlace = [](const CTriangle* a, const CTriangle* b) { return a->cornerIndices[0] < b->cornerIndices[0]; };
     for (CVertex* v : vertices) {
         v->tag = 0;
+        // Most lists are in order already: read in place, copied only to be sorted.
+        if (std::is_sorted(v->triangles.begin(), v->triangles.end(), byPlace)) continue;
         list.assign(v->triangles.begin(), v->triangles.end());
-        if (std::is_sorted(list.begin(), list.end(), [](const CTriangle* a, const CTriangle* b) {
-                return a->cornerIndices[0] < b->cornerIndices[0];
-            }))
-            continue;
         std::stable_sort(list.begin(), list.end(), [](const CTriangle* a, const CTriangle* b) {
             return a->cornerIndices[0] < b->cornerIndices[0];
         });

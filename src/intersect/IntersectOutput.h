@@ -195,7 +195,8 @@ enum class ESortRule {
 // what lies outside each make a closed surface wherever the inputs were closed.
 // measured, when given, is the pair search's selection (by model group index,
 // boxes in the frame the pieces are sorted in), done with: a group wholly
-// selected is probed through its boxes, grown in place to the probes' margin.
+// selected is probed through its boxes, grown in place to the probes' margin;
+// it tells, too, which groups are selected whole.
 // floatStep is the gap between the model's floats where it stands, in that
 // frame (CWorkingFrame::FloatStep): the pieces' corners were rounded to them.
 // turned, when given, holds the turned shells of both groups and the pieces

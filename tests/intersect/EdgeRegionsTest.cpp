@@ -74,15 +74,26 @@ const std::vector<std::array<int, 3>> kStrip = {{0, 1, 2}, {1, 3, 2}, {2, 3, 4},
 // A closed fan of 20 triangles around vertex 0 (a pole), rim 1..20:
 // triangle t is 0-(t+1)-(t+2), the last wrapping to 1; t and t+1 share 0-(t+2).
 constexpr int kPoleFan = 20;
-std::vector<std::array<int, 3>> PoleFan() {
+std::vector<std::array<int, 3>> PoleFan(int count = kPoleFan) {
     std::vector<std::array<int, 3>> corners;
-    for (int t = 0; t < kPoleFan; ++t) corners.push_back({0, t + 1, (t + 1) % kPoleFan + 1});
+    for (int t = 0; t < count; ++t) corners.push_back({0, t + 1, (t + 1) % count + 1});
     return corners;
 }
-CPairs PoleFanNeighbours() {
-    CPairs pairs{{0, kPoleFan - 1}};
-    for (int t = 0; t + 1 < kPoleFan; ++t) pairs.insert({t, t + 1});
+CPairs PoleFanNeighbours(int count = kPoleFan) {
+    CPairs pairs{{0, count - 1}};
+    for (int t = 0; t + 1 < count; ++t) pairs.insert({t, t + 1});
     return pairs;
+}
+// The triangles with their corners turned round by steps places (the same faces).
+std::vector<std::array<int, 3>> Rotated(std::vector<std::array<int, 3>> corners, int steps) {
+    for (auto& c : corners) std::rotate(c.begin(), c.begin() + steps, c.end());
+    return corners;
+}
+// The regions of a pole fan of count triangles parted at edges 4-5 and 14-15.
+CRegions PoleFanParted(int count) {
+    CRegions regions(2);
+    for (int t = 0; t < count; ++t) regions[t >= 5 && t <= 14 ? 1 : 0].push_back(t);
+    return regions;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,7 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
               {{0, 2}, {1, 2}}, 2},
         // Around a pole of many triangles each neighbour pair is found once, and refusals part the fan.
         SCase{"PoleOfManyTriangles", PoleFan(), {{4, 5}, {14, 15}},
-              {{0, 1, 2, 3, 4, 15, 16, 17, 18, 19}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}, PoleFanNeighbours()}),
+              {{0, 1, 2, 3, 4, 15, 16, 17, 18, 19}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}, PoleFanNeighbours()},
+        // So too where the pole's list is long (a corner of many triangles), and with
+        // the fan's triangles starting at the rim, the pole their second or third corner.
+        SCase{"PoleOfSeventyTriangles", PoleFan(70), {{4, 5}, {14, 15}}, PoleFanParted(70), PoleFanNeighbours(70)},
+        SCase{"PoleSecondOfSeventy", Rotated(PoleFan(70), 1), {{4, 5}, {14, 15}}, PoleFanParted(70), PoleFanNeighbours(70)},
+        SCase{"PoleThirdOfSeventy", Rotated(PoleFan(70), 2), {{4, 5}, {14, 15}}, PoleFanParted(70), PoleFanNeighbours(70)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
