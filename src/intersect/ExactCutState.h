@@ -1091,42 +1091,119 @@ struct CExactCut::SState {
             }
         }
         const size_t met = asked.size();
+        // Each asked triangle's box on the grid (lowest and highest corner
+        // along each axis), by its number.
+        std::vector<std::array<double, 6>> box(triangles.size());
+        for (size_t at = 0; at < met; ++at) {
+            const STriangle& t = triangles[static_cast<size_t>(asked[at])];
+            std::array<double, 6>& b = box[static_cast<size_t>(asked[at])];
+            for (int axis = 0; axis < 3; ++axis) {
+                const double p = G(t.v[0])[axis], q = G(t.v[1])[axis], r = G(t.v[2])[axis];
+                b[static_cast<size_t>(axis)] = std::min({p, q, r});
+                b[static_cast<size_t>(axis) + 3] = std::max({p, q, r});
+            }
+        }
+        auto lowest = [&](int t, bool high) { return box[static_cast<size_t>(t)][high ? 3 : 0]; };
+        auto boxesMeet = [&](int a, int b) {
+            const std::array<double, 6>& x = box[static_cast<size_t>(a)];
+            const std::array<double, 6>& y = box[static_cast<size_t>(b)];
+            for (size_t axis = 0; axis < 3; ++axis)
+                if (x[axis + 3] < y[axis] || y[axis + 3] < x[axis]) return false;
+            return true;
+        };
+        // The met triangles of each group (with area), in the order asked,
+        // and the pairs of them whose boxes meet: a group's list in the order
+        // of the boxes' lowest x, each meeting only those that start before
+        // its box ends. Of each pair, the sides of each one's corners of the
+        // other's plane, as far as the imprints below ask them (2: not
+        // asked): two corners of an edge in the plane at most, or all three
+        // where the two lie in one plane.
+        struct SMeetingPair {
+            int x, y;
+            int8_t xOnY[3], yOnX[3];
+        };
+        std::map<const CGroup*, std::vector<int>> byGroup;
         for (size_t at = 0; at < met; ++at) {
             const int ti = asked[at];
-            const STriangle& t = triangles[static_cast<size_t>(ti)];
-            if (t.sign == 0) continue;
-            mpz_class n[4];
-            ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
-            const double* a = G(t.v[0]);
-            n[3] = n[0] * mpz_class(a[0]) + n[1] * mpz_class(a[1]) + n[2] * mpz_class(a[2]);
-            mpz_class divisor = 0;
-            for (const mpz_class& c : n) divisor = gcd(divisor, c);
-            // One key for either facing: the first component that is not zero positive.
-            int first = 0;
-            while (first < 3 && n[first] == 0) ++first;
-            if (sgn(n[first]) < 0) divisor = -divisor;
-            std::string key;
-            for (mpz_class& c : n) {
-                c /= divisor;
-                key += c.get_str(16) + ",";
-            }
-            byPlane[{t.triangle->group, key}].push_back(ti);
+            if (triangles[static_cast<size_t>(ti)].sign != 0) byGroup[triangles[static_cast<size_t>(ti)].triangle->group].push_back(ti);
         }
-        // In each plane, the triangles in the order of their boxes' lowest x:
-        // each meets only those that start before its box ends.
-        auto lowest = [&](int t, bool high) {
-            const STriangle& s = triangles[static_cast<size_t>(t)];
-            const double a = G(s.v[0])[0], b = G(s.v[1])[0], c = G(s.v[2])[0];
-            return high ? std::max({a, b, c}) : std::min({a, b, c});
+        // The sides of x's corners of y's plane that decide whether an edge
+        // of x lies in it: a side is asked only while two corners of one
+        // edge may still lie in the plane.
+        auto sidesOn = [&](int xi, int yi, int8_t (&side)[3]) {
+            const STriangle& x = triangles[static_cast<size_t>(xi)];
+            const STriangle& y = triangles[static_cast<size_t>(yi)];
+            side[0] = side[1] = side[2] = 2;
+            for (int k = 0; k < 3; ++k) {
+                // Two corners asked off the plane leave no edge in it.
+                int off = 0;
+                for (int j = 0; j < k; ++j) off += side[j] != 0;
+                if (off >= 2) return;
+                side[k] = static_cast<int8_t>(Orient3D(G(y.v[0]), G(y.v[1]), G(y.v[2]), G(x.v[k])));
+            }
         };
-        for (auto& [plane, list] : byPlane) {
-            if (list.size() < 2) continue;
+        std::vector<std::pair<const CGroup*, std::vector<int>>> unsorted;
+        std::vector<SMeetingPair> meetingPairs;
+        // Whether some pair lies in one plane and may share points: any such
+        // pair, but in a first cut two triangles side by side (SideBySide).
+        const bool firstCut = !Snapping() && snappedEnds.empty() && joinedNear.empty();
+        bool onePlane = false;
+        for (auto& [group, list] : byGroup) {
+            unsorted.emplace_back(group, list);
             std::sort(list.begin(), list.end(), [&](int a, int b) { return lowest(a, false) < lowest(b, false); });
             for (size_t i = 0; i < list.size(); ++i) {
                 const double end = lowest(list[i], true);
                 for (size_t j = i + 1; j < list.size() && lowest(list[j], false) <= end; ++j) {
-                    SharePoints(list[i], list[j]);
-                    SharePoints(list[j], list[i]);
+                    if (!boxesMeet(list[i], list[j])) continue;
+                    SMeetingPair& pair = meetingPairs.emplace_back();
+                    pair.x = list[i], pair.y = list[j];
+                    if (!SidesAlongSharedEdge(pair.x, pair.y, pair.xOnY, pair.yOnX)) {
+                        sidesOn(pair.x, pair.y, pair.xOnY);
+                        sidesOn(pair.y, pair.x, pair.yOnX);
+                    }
+                    if (pair.xOnY[0] == 0 && pair.xOnY[1] == 0 && pair.xOnY[2] == 0)
+                        onePlane = onePlane || !firstCut || !SideBySide(pair.x, pair.y);
+                }
+            }
+        }
+        // Triangles lying in one plane share points only where their boxes
+        // meet (SharePoints), and side by side they share none: with no other
+        // such pair among the met triangles of a group, there is nothing to
+        // share, and their planes need no keys.
+        if (onePlane) {
+            std::map<std::pair<const CGroup*, std::string>, std::vector<int>> byPlane;
+            for (size_t at = 0; at < met; ++at) {
+                const int ti = asked[at];
+                const STriangle& t = triangles[static_cast<size_t>(ti)];
+                if (t.sign == 0) continue;
+                mpz_class n[4];
+                ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
+                const double* a = G(t.v[0]);
+                n[3] = n[0] * mpz_class(a[0]) + n[1] * mpz_class(a[1]) + n[2] * mpz_class(a[2]);
+                mpz_class divisor = 0;
+                for (const mpz_class& c : n) divisor = gcd(divisor, c);
+                // One key for either facing: the first component that is not zero positive.
+                int first = 0;
+                while (first < 3 && n[first] == 0) ++first;
+                if (sgn(n[first]) < 0) divisor = -divisor;
+                std::string key;
+                for (mpz_class& c : n) {
+                    c /= divisor;
+                    key += c.get_str(16) + ",";
+                }
+                byPlane[{t.triangle->group, key}].push_back(ti);
+            }
+            // In each plane, the triangles in the order of their boxes' lowest x:
+            // each meets only those that start before its box ends.
+            for (auto& [plane, list] : byPlane) {
+                if (list.size() < 2) continue;
+                std::sort(list.begin(), list.end(), [&](int a, int b) { return lowest(a, false) < lowest(b, false); });
+                for (size_t i = 0; i < list.size(); ++i) {
+                    const double end = lowest(list[i], true);
+                    for (size_t j = i + 1; j < list.size() && lowest(list[j], false) <= end; ++j) {
+                        SharePoints(list[i], list[j]);
+                        SharePoints(list[j], list[i]);
+                    }
                 }
             }
         }
@@ -1136,35 +1213,24 @@ struct CExactCut::SState {
         // an edge of one on a face of the other): the face bounds the group's
         // volume on one side of the edge and not on the other, so its pieces
         // are cut along it too.
-        std::map<const CGroup*, std::vector<int>> byGroup;
-        for (size_t at = 0; at < met; ++at) {
-            const int ti = asked[at];
-            if (triangles[static_cast<size_t>(ti)].sign != 0) byGroup[triangles[static_cast<size_t>(ti)].triangle->group].push_back(ti);
-        }
-        auto boxesMeet = [&](int a, int b) {
-            const STriangle& x = triangles[static_cast<size_t>(a)];
-            const STriangle& y = triangles[static_cast<size_t>(b)];
-            for (int axis = 0; axis < 3; ++axis) {
-                double xlo = G(x.v[0])[axis], xhi = xlo, ylo = G(y.v[0])[axis], yhi = ylo;
-                for (int k = 1; k < 3; ++k) {
-                    xlo = std::min(xlo, G(x.v[k])[axis]), xhi = std::max(xhi, G(x.v[k])[axis]);
-                    ylo = std::min(ylo, G(y.v[k])[axis]), yhi = std::max(yhi, G(y.v[k])[axis]);
-                }
-                if (xhi < ylo || yhi < xlo) return false;
-            }
-            return true;
-        };
-        // The met triangles of the group on each edge.
+        // The met triangles of the group on each edge, listed when first asked.
         std::unordered_map<int, std::vector<int>> onEdge;
+        const std::vector<int>* onEdgeOf = nullptr;
+        auto trianglesOn = [&](int e) -> const std::vector<int>& {
+            if (onEdgeOf != nullptr) {
+                for (int ti : *onEdgeOf)
+                    for (int k = 0; k < 3; ++k) onEdge[triangles[static_cast<size_t>(ti)].e[k]].push_back(ti);
+                onEdgeOf = nullptr;
+            }
+            return onEdge[e];
+        };
         // Edge k of x in y's plane, through y's inside, as an imprint of y,
         // where the surface of x passes through y's plane there: a triangle
         // on the edge lies on the other side of it from x (a shell that only
         // ends on y, as a box resting on another, is shared above).
-        auto imprintAcross = [&](int xi, int yi) {
+        auto imprintAcross = [&](int xi, int yi, const int8_t (&onPlane)[3]) {
             const STriangle& x = triangles[static_cast<size_t>(xi)];
             const STriangle& y = triangles[static_cast<size_t>(yi)];
-            int onPlane[3];
-            for (int k = 0; k < 3; ++k) onPlane[k] = Orient3D(G(y.v[0]), G(y.v[1]), G(y.v[2]), G(x.v[k]));
             // Lying in one plane: shared above.
             if (onPlane[0] == 0 && onPlane[1] == 0 && onPlane[2] == 0) return;
             bool added = false;
@@ -1172,9 +1238,10 @@ struct CExactCut::SState {
                 if (onPlane[k] != 0 || onPlane[(k + 1) % 3] != 0) continue;
                 // An edge of y itself bounds it.
                 if (x.e[k] == y.e[0] || x.e[k] == y.e[1] || x.e[k] == y.e[2]) continue;
+                // Both ends in the plane: the third corner was asked, off it.
                 const int side = onPlane[(k + 2) % 3];
                 bool through = false;
-                for (int wi : onEdge[x.e[k]]) {
+                for (int wi : trianglesOn(x.e[k])) {
                     const STriangle& w = triangles[static_cast<size_t>(wi)];
                     for (int j = 0; j < 3 && !through; ++j)
                         if (w.e[j] == x.e[k])
@@ -1198,18 +1265,14 @@ struct CExactCut::SState {
             }
             if (added) Note(yi);
         };
-        for (auto& [group, list] : byGroup) {
+        size_t next = 0;
+        for (const auto& [group, list] : unsorted) {
             onEdge.clear();
-            for (int ti : list)
-                for (int k = 0; k < 3; ++k) onEdge[triangles[static_cast<size_t>(ti)].e[k]].push_back(ti);
-            std::sort(list.begin(), list.end(), [&](int a, int b) { return lowest(a, false) < lowest(b, false); });
-            for (size_t i = 0; i < list.size(); ++i) {
-                const double end = lowest(list[i], true);
-                for (size_t j = i + 1; j < list.size() && lowest(list[j], false) <= end; ++j) {
-                    if (!boxesMeet(list[i], list[j])) continue;
-                    imprintAcross(list[i], list[j]);
-                    imprintAcross(list[j], list[i]);
-                }
+            onEdgeOf = &list;
+            for (; next < meetingPairs.size() && triangles[static_cast<size_t>(meetingPairs[next].x)].triangle->group == group; ++next) {
+                const SMeetingPair& pair = meetingPairs[next];
+                imprintAcross(pair.x, pair.y, pair.xOnY);
+                imprintAcross(pair.y, pair.x, pair.yOnX);
             }
         }
     }
@@ -1270,6 +1333,49 @@ struct CExactCut::SState {
         }
     }
 
+    // Whether triangles x and y of one group, lying in one plane, share an
+    // edge (by place) with their third corners on either side of it: a
+    // quad's two halves, a flat face's triangles. Then only that edge lies in
+    // both, and in a first cut (no crossing taken onto an edge or an end, no
+    // corners joined a float step apart: every point lies where it was
+    // found, and every point of an edge on its list) x's points that lie on
+    // it are already on its list, which is y's: SharePoints shares nothing
+    // between them (but the corners' points it makes, whose numbers the cut
+    // does not depend on).
+    bool SideBySide(int xi, int yi) {
+        const STriangle& x = triangles[static_cast<size_t>(xi)];
+        const STriangle& y = triangles[static_cast<size_t>(yi)];
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j) {
+                if (x.e[k] != y.e[j]) continue;
+                const double* a = G(x.v[k]);
+                const double* b = G(x.v[(k + 1) % 3]);
+                return Orient2DGrid(a, b, G(x.v[(k + 2) % 3]), x.axis) * Orient2DGrid(a, b, G(y.v[(j + 2) % 3]), x.axis) < 0;
+            }
+        return false;
+    }
+    // Of triangles x and y sharing an edge (by place), the sides of each
+    // one's corners of the other's plane as the imprints ask them: the
+    // shared edge's corners lie in both planes, and the third corners both
+    // lie in the other's plane (the two lie in one plane) or both off it
+    // (then only the shared edge, an edge of each, lies in both planes: no
+    // imprint, and which side is not asked; 2 stands for off). False where
+    // they share no edge.
+    bool SidesAlongSharedEdge(int xi, int yi, int8_t (&xOnY)[3], int8_t (&yOnX)[3]) {
+        const STriangle& x = triangles[static_cast<size_t>(xi)];
+        const STriangle& y = triangles[static_cast<size_t>(yi)];
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j) {
+                if (x.e[k] != y.e[j]) continue;
+                const int third = Orient3D(G(y.v[0]), G(y.v[1]), G(y.v[2]), G(x.v[(k + 2) % 3]));
+                xOnY[k] = xOnY[(k + 1) % 3] = 0;
+                xOnY[(k + 2) % 3] = static_cast<int8_t>(third);
+                yOnX[j] = yOnX[(j + 1) % 3] = 0;
+                yOnX[(j + 2) % 3] = static_cast<int8_t>(third == 0 ? 0 : 2);
+                return true;
+            }
+        return false;
+    }
     // The points of x (inside it, on its edges, the ends of its cuts) that
     // lie in y, taken as y's.
     void SharePoints(int xi, int yi) {

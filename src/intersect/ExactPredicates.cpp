@@ -158,10 +158,12 @@ bool SameCoordinates(const double p[3], const double q[3]) { return p[0] == q[0]
 }  // namespace
 
 int Orient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
+    // A point of the plane's own (a corner shared with a neighbour) lies in
+    // it: asked first, as the filter cannot prove a zero and such corners
+    // are common.
+    if (SameCoordinates(d, a) || SameCoordinates(d, b) || SameCoordinates(d, c)) return 0;
     const int sign = FilteredOrient3D(a, b, c, d);
     if (sign != 2) return sign;
-    // A point of the plane's own (a corner shared with a neighbour) lies in it.
-    if (SameCoordinates(d, a) || SameCoordinates(d, b) || SameCoordinates(d, c)) return 0;
     mpz_class n[3];
     ExactNormal(a, b, c, n);
     const mpz_class det = n[0] * (Z(d[0]) - Z(a[0])) + n[1] * (Z(d[1]) - Z(a[1])) + n[2] * (Z(d[2]) - Z(a[2]));
