@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -82,20 +83,52 @@ struct CExactCut::SState {
         int place = -1;  // PlaceOf in placeGroup, once asked
         const CGroup* placeGroup = nullptr;
     };
-    // A place of the grid in one group.
-    struct SPlaceKey {
-        double g[3];
-        const CGroup* group;
-        bool operator==(const SPlaceKey& o) const {
-            return g[0] == o.g[0] && g[1] == o.g[1] && g[2] == o.g[2] && group == o.group;
+    // The first corner met at each place of the grid in each group, in one
+    // open-addressed array: every corner of a tested triangle asks it.
+    class CPlaceTable {
+    public:
+        // The corner stored for the place in the group, storing v there
+        // where there is none yet.
+        int FindOrAdd(const double (&g)[3], const CGroup* group, int v) {
+            if ((m_count + 1) * 2 > m_slots.size()) Grow();
+            SSlot& slot = m_slots[SlotOf(g, group)];
+            if (slot.corner < 0) {
+                slot = {{g[0], g[1], g[2]}, group, v};
+                ++m_count;
+            }
+            return slot.corner;
         }
-    };
-    struct SPlaceHash {
-        size_t operator()(const SPlaceKey& k) const {
-            size_t h = std::hash<const void*>()(k.group);
-            for (double c : k.g) h = h * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(c);
-            return h;
+
+    private:
+        struct SSlot {
+            double g[3] = {0, 0, 0};
+            const CGroup* group = nullptr;
+            int corner = -1;
+        };
+        static uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value + 0.0); }  // -0 as 0
+        static size_t Home(const double (&g)[3], const CGroup* group) {
+            uint64_t h = reinterpret_cast<uintptr_t>(group) * 0xD6E8FEB86659FD93ull;
+            h ^= Bits(g[0]) * 0x9E3779B97F4A7C15ull;
+            h ^= Bits(g[1]) * 0xC2B2AE3D27D4EB4Full;
+            h ^= Bits(g[2]) * 0x165667B19E3779F9ull;
+            return static_cast<size_t>(h ^ (h >> 29));
         }
+        size_t SlotOf(const double (&g)[3], const CGroup* group) const {
+            const size_t mask = m_slots.size() - 1;
+            size_t i = Home(g, group) & mask;
+            while (m_slots[i].corner >= 0 && !(m_slots[i].group == group && m_slots[i].g[0] == g[0] &&
+                                                m_slots[i].g[1] == g[1] && m_slots[i].g[2] == g[2]))
+                i = (i + 1) & mask;
+            return i;
+        }
+        void Grow() {
+            std::vector<SSlot> old(std::max<size_t>(64, 2 * m_slots.size()));
+            old.swap(m_slots);
+            for (const SSlot& slot : old)
+                if (slot.corner >= 0) m_slots[SlotOf(slot.g, slot.group)] = slot;
+        }
+        std::vector<SSlot> m_slots;
+        size_t m_count = 0;
     };
     struct SEdge {
         int a, b;
@@ -184,7 +217,7 @@ struct CExactCut::SState {
     std::map<const CVertex*, int> joinedPlaces;  // a standing corner's place -> the first vertex there
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
-    std::unordered_map<SPlaceKey, int, SPlaceHash> places;  // -> the first corner there
+    CPlaceTable places;  // the first corner at each place of a group
     std::unordered_map<int, std::vector<int>> othersAtPlace;  // the first corner there -> the others met
     std::vector<SEdge> edges;
     CEdgeTable edgeIds;  // (lower place, higher place) -> edge
@@ -302,8 +335,7 @@ struct CExactCut::SState {
     int PlaceOf(int v, const CGroup* group) {
         SVertex& s = vertices[static_cast<size_t>(v)];
         if (s.placeGroup == group) return s.place;
-        const SPlaceKey key{s.g[0], s.g[1], s.g[2], group};
-        const int place = places.try_emplace(key, v).first->second;
+        const int place = places.FindOrAdd(s.g, group, v);
         if (place != v) othersAtPlace[place].push_back(v);
         s.place = place, s.placeGroup = group;
         return place;
@@ -329,10 +361,13 @@ struct CExactCut::SState {
         if (const int* known = triangleIds.Find(t)) return *known;
         const int id = static_cast<int>(triangles.size());
         triangleIds.Insert(t, id);
-        STriangle s;
+        int v[3], e[3];
+        for (int k = 0; k < 3; ++k) v[k] = VertexId(t->vertices[k]);
+        for (int k = 0; k < 3; ++k) e[k] = EdgeId(v[k], v[(k + 1) % 3], t->group);
+        // Made in place: a triangle holds several lists.
+        STriangle& s = triangles.emplace_back();
         s.triangle = t;
-        for (int k = 0; k < 3; ++k) s.v[k] = VertexId(t->vertices[k]);
-        for (int k = 0; k < 3; ++k) s.e[k] = EdgeId(s.v[k], s.v[(k + 1) % 3], t->group);
+        for (int k = 0; k < 3; ++k) s.v[k] = v[k], s.e[k] = e[k];
         const double* a = G(s.v[0]);
         const double* b = G(s.v[1]);
         const double* c = G(s.v[2]);
@@ -352,7 +387,6 @@ struct CExactCut::SState {
                 s.sign = Orient2DGrid(a, b, c, k);
                 if (s.sign != 0) s.axis = k;
             }
-        triangles.push_back(std::move(s));
         return id;
     }
 
@@ -1512,6 +1546,9 @@ struct CExactCut::SState {
             s.listed = true;
             cut.push_back(t);
         };
+        // Room for a point of every corner known (edges' ends get theirs
+        // here), made at once.
+        points.reserve(points.size() + vertices.size());
         // A triangle met only at a corner of its own is rebuilt as itself.
         for (int t : noted) list(t);
         // The edges holding points (those TriangleId adds below hold none).
