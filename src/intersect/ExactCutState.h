@@ -1557,6 +1557,7 @@ struct CExactCut::SState {
         // each is reached through.
         std::vector<size_t> withPoints;
         std::vector<const CTriangle*> along;
+        std::vector<std::pair<CTriangle*, int[3]>> aroundCorners;
         for (size_t e = 0; e < edges.size(); ++e)
             if (!edges[e].points.empty()) withPoints.push_back(e);
         auto firstEnd = [&](size_t at) { return vertices[static_cast<size_t>(edges[withPoints[at]].a)].vertex; };
@@ -1573,21 +1574,29 @@ struct CExactCut::SState {
             // TriangleId adds to the tables (edges among them), never to the
             // model: the vertices' lists stay as they are. The triangles
             // along the edge run it from u's place to v's (+1) or back (-1).
-            std::vector<int> corners = CornersAtPlace(u, group);
+            std::vector<int> corners = CornersAtPlace(u, group, &aroundCorners);
             along.clear();
             int balance = 0;
+            auto visit = [&](CTriangle* n, const int (&ids)[3]) {
+                if (std::find(along.begin(), along.end(), n) != along.end()) return;
+                const int way = WayAlong(ids, u, v);
+                if (way == 0) return;
+                along.push_back(n);
+                balance += way;
+                const int t = TriangleId(n);
+                if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
+            };
             auto visitAround = [&](int w) {
                 for (CTriangle* n : vertices[static_cast<size_t>(w)].vertex->triangles) {
-                    if (n->group != group || std::find(along.begin(), along.end(), n) != along.end()) continue;
-                    const int way = WayAlong(n, u, v);
-                    if (way == 0) continue;
-                    along.push_back(n);
-                    balance += way;
-                    const int t = TriangleId(n);
-                    if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
+                    if (n->group != group) continue;
+                    int ids[3];
+                    for (int k = 0; k < 3; ++k) ids[k] = VertexId(n->vertices[k]);
+                    visit(n, ids);
                 }
             };
-            for (int w : corners) visitAround(w);
+            // The triangles around these corners, in the order CornersAtPlace
+            // met them, with their corners' numbers it took.
+            for (const auto& [n, ids] : aroundCorners) visit(n, ids);
             // Used more often one way than the other by the triangles met
             // through these corners: the surface goes on by place through
             // corners of its own (split by Unweld Vertices, left unwelded
@@ -1609,9 +1618,7 @@ struct CExactCut::SState {
     // +1 where triangle n has a corner at u's place followed by one at v's,
     // -1 where it has them the other way round, 0 where it has no corners
     // at both places.
-    int WayAlong(const CTriangle* n, int u, int v) {
-        int ids[3];
-        for (int k = 0; k < 3; ++k) ids[k] = VertexId(n->vertices[k]);
+    int WayAlong(const int (&ids)[3], int u, int v) const {
         for (int k = 0; k < 3; ++k) {
             if (!SamePlace(ids[k], u)) continue;
             if (SamePlace(ids[(k + 1) % 3], v)) return 1;
@@ -1635,17 +1642,27 @@ struct CExactCut::SState {
     // triangle uses, and those that reach them through triangles of the
     // group holding two of them (walls of no area, as a face extruded by
     // zero length leaves); u first.
-    std::vector<int> CornersAtPlace(int u, const CGroup* group) {
+    // Where around is given, it lists the triangles of the group met around
+    // each of them in turn, with their corners' numbers.
+    std::vector<int> CornersAtPlace(int u, const CGroup* group,
+                                    std::vector<std::pair<CTriangle*, int[3]>>* around = nullptr) {
         std::vector<int> found = {u};
+        if (around != nullptr) around->clear();
         if (const auto others = othersAtPlace.find(PlaceOf(u, group)); others != othersAtPlace.end())
             for (int w : others->second)
                 if (w != u) found.push_back(w);
         for (size_t i = 0; i < found.size(); ++i)
-            for (const CTriangle* n : vertices[static_cast<size_t>(found[i])].vertex->triangles) {
+            for (CTriangle* n : vertices[static_cast<size_t>(found[i])].vertex->triangles) {
                 if (n->group != group) continue;
-                for (CVertex* corner : n->vertices) {
-                    const int w = VertexId(corner);
+                int ids[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int w = ids[k] = VertexId(n->vertices[k]);
                     if (SamePlace(w, u) && std::find(found.begin(), found.end(), w) == found.end()) found.push_back(w);
+                }
+                if (around != nullptr) {
+                    auto& [triangle, corners] = around->emplace_back();
+                    triangle = n;
+                    std::copy(ids, ids + 3, corners);
                 }
             }
         return found;

@@ -15,10 +15,10 @@ constexpr double kOrient3DBound = (7.0 + 56.0 * 1.1102230246251565e-16) * 1.1102
 // Below this permanent the bound is not trusted (products could underflow).
 constexpr double kSmallestPermanent = 1e-200;
 
-// The sign of ((b - a) x (c - a)) . (d - a) where double precision proves it, else 2.
-int FilteredOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
-    // First the plain determinant against a bound fixed by its permanent;
-    // most signs are proven there.
+// The sign of ((b - a) x (c - a)) . (d - a) where the plain determinant
+// against a bound fixed by its permanent proves it, else 2: most signs are
+// proven there.
+int QuickOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
     {
         const double u0 = b[0] - a[0], u1 = b[1] - a[1], u2 = b[2] - a[2];
         const double v0 = c[0] - a[0], v1 = c[1] - a[1], v2 = c[2] - a[2];
@@ -34,6 +34,11 @@ int FilteredOrient3D(const double a[3], const double b[3], const double c[3], co
             if (-det > bound) return -1;
         }
     }
+    return 2;
+}
+
+// The same sign from bounded arithmetic, else 2.
+int BoundedOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
     SBounded u[3], v[3], w[3];
     for (int k = 0; k < 3; ++k) {
         u[k] = SBounded{b[k]} - SBounded{a[k]};
@@ -42,6 +47,12 @@ int FilteredOrient3D(const double a[3], const double b[3], const double c[3], co
     }
     return ProvenSign((u[1] * v[2] - u[2] * v[1]) * w[0] + (u[2] * v[0] - u[0] * v[2]) * w[1] +
                       (u[0] * v[1] - u[1] * v[0]) * w[2]);
+}
+
+// The sign of ((b - a) x (c - a)) . (d - a) where double precision proves it, else 2.
+int FilteredOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
+    const int sign = QuickOrient3D(a, b, c, d);
+    return sign != 2 ? sign : BoundedOrient3D(a, b, c, d);
 }
 
 }  // namespace
@@ -158,11 +169,12 @@ bool SameCoordinates(const double p[3], const double q[3]) { return p[0] == q[0]
 }  // namespace
 
 int Orient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
+    int sign = QuickOrient3D(a, b, c, d);
+    if (sign != 2) return sign;
     // A point of the plane's own (a corner shared with a neighbour) lies in
-    // it: asked first, as the filter cannot prove a zero and such corners
-    // are common.
+    // it: asked before the slower filter, which cannot prove a zero.
     if (SameCoordinates(d, a) || SameCoordinates(d, b) || SameCoordinates(d, c)) return 0;
-    const int sign = FilteredOrient3D(a, b, c, d);
+    sign = BoundedOrient3D(a, b, c, d);
     if (sign != 2) return sign;
     mpz_class n[3];
     ExactNormal(a, b, c, n);
