@@ -1024,9 +1024,11 @@ struct CExactCut::SState {
         const STriangle& t2 = triangles[static_cast<size_t>(i2)];
         if (t1.sign == 0 || t2.sign == 0) return;
         int s1[3], s2[3];
-        for (int k = 0; k < 3; ++k) s1[k] = Orient3D(G(t2.v[0]), G(t2.v[1]), G(t2.v[2]), G(t1.v[k]));
+        const SPlaneSides plane2 = PlaneSides(G(t2.v[0]), G(t2.v[1]), G(t2.v[2]));
+        for (int k = 0; k < 3; ++k) s1[k] = Orient3D(plane2, G(t1.v[k]));
         if (s1[0] == s1[1] && s1[1] == s1[2] && s1[0] != 0) return;
-        for (int k = 0; k < 3; ++k) s2[k] = Orient3D(G(t1.v[0]), G(t1.v[1]), G(t1.v[2]), G(t2.v[k]));
+        const SPlaneSides plane1 = PlaneSides(G(t1.v[0]), G(t1.v[1]), G(t1.v[2]));
+        for (int k = 0; k < 3; ++k) s2[k] = Orient3D(plane1, G(t2.v[k]));
         if (s2[0] == s2[1] && s2[1] == s2[2] && s2[0] != 0) return;
         if (s1[0] == 0 && s1[1] == 0 && s1[2] == 0) {
             TestCoplanarPair(i1, i2);
@@ -1168,12 +1170,13 @@ struct CExactCut::SState {
             const STriangle& x = triangles[static_cast<size_t>(xi)];
             const STriangle& y = triangles[static_cast<size_t>(yi)];
             side[0] = side[1] = side[2] = 2;
+            const SPlaneSides plane = PlaneSides(G(y.v[0]), G(y.v[1]), G(y.v[2]));
             for (int k = 0; k < 3; ++k) {
                 // Two corners asked off the plane leave no edge in it.
                 int off = 0;
                 for (int j = 0; j < k; ++j) off += side[j] != 0;
                 if (off >= 2) return;
-                side[k] = static_cast<int8_t>(Orient3D(G(y.v[0]), G(y.v[1]), G(y.v[2]), G(x.v[k])));
+                side[k] = static_cast<int8_t>(Orient3D(plane, G(x.v[k])));
             }
         };
         std::vector<std::pair<const CGroup*, std::vector<int>>> unsorted;

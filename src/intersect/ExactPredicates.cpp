@@ -182,6 +182,33 @@ int Orient3D(const double a[3], const double b[3], const double c[3], const doub
     return SignOf(det);
 }
 
+SPlaneSides PlaneSides(const double a[3], const double b[3], const double c[3]) {
+    SPlaneSides plane;
+    for (int k = 0; k < 3; ++k) plane.a[k] = a[k], plane.b[k] = b[k], plane.c[k] = c[k];
+    // As QuickOrient3D takes them.
+    const double u0 = b[0] - a[0], u1 = b[1] - a[1], u2 = b[2] - a[2];
+    const double v0 = c[0] - a[0], v1 = c[1] - a[1], v2 = c[2] - a[2];
+    const double p12 = u1 * v2, p21 = u2 * v1, p20 = u2 * v0, p02 = u0 * v2, p01 = u0 * v1, p10 = u1 * v0;
+    plane.n[0] = p12 - p21, plane.n[1] = p20 - p02, plane.n[2] = p01 - p10;
+    plane.m[0] = std::fabs(p12) + std::fabs(p21);
+    plane.m[1] = std::fabs(p20) + std::fabs(p02);
+    plane.m[2] = std::fabs(p01) + std::fabs(p10);
+    return plane;
+}
+
+int Orient3D(const SPlaneSides& plane, const double d[3]) {
+    // QuickOrient3D's determinant and bound, from the products taken once.
+    const double w0 = d[0] - plane.a[0], w1 = d[1] - plane.a[1], w2 = d[2] - plane.a[2];
+    const double det = plane.n[0] * w0 + plane.n[1] * w1 + plane.n[2] * w2;
+    const double permanent = plane.m[0] * std::fabs(w0) + plane.m[1] * std::fabs(w1) + plane.m[2] * std::fabs(w2);
+    if (permanent > kSmallestPermanent) {
+        const double bound = kOrient3DBound * permanent;
+        if (det > bound) return 1;
+        if (-det > bound) return -1;
+    }
+    return Orient3D(plane.a, plane.b, plane.c, d);
+}
+
 int CompareAlong(const SExactPoint& a, const SExactPoint& b, int axis) {
     const int sign = ProvenSign(Coordinate(a, axis) - Coordinate(b, axis));
     if (sign != 2) return sign;
