@@ -1550,8 +1550,10 @@ struct CExactCut::SState {
             cut.push_back(t);
         };
         // Room for a point of every corner known (edges' ends get theirs
-        // here), made at once.
-        points.reserve(points.size() + vertices.size());
+        // here), and of those the triangles listed here add (the
+        // triangulations make room for every corner's point), made at once:
+        // a point is large, and each move of the list copies them all.
+        points.reserve(points.size() + 2 * vertices.size());
         // A triangle met only at a corner of its own is rebuilt as itself.
         for (int t : noted) list(t);
         // The edges holding points (those TriangleId adds below hold none).
