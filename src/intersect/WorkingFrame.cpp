@@ -46,10 +46,10 @@ STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
     for (const CGroup* group : doc.workingState->groups) {
         SSelectedTriangles& selected = corners.selected.emplace_back();
         if (!TakesPart(group)) continue;
-        // Room for the whole group at once, appended to without filling the
-        // lists first: they can be long, and a fill writes them twice.
-        selected.triangles.reserve(static_cast<size_t>(group->triangles.GetSize()));
-        selected.boxes.reserve(selected.triangles.capacity());
+        // Written in place rather than appended: the list can be long.
+        selected.triangles.resize(static_cast<size_t>(group->triangles.GetSize()));
+        selected.boxes.resize(selected.triangles.size());
+        size_t count = 0;
         ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](CTriangle* t) {
             for (const CVertex* v : t->vertices)
                 finite = finite && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
@@ -67,9 +67,12 @@ STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
             }
             corners.any = true;
             if (!t->selected) return;
-            selected.triangles.push_back(t);
-            selected.boxes.push_back(box);
+            selected.triangles[count] = t;
+            selected.boxes[count] = box;
+            ++count;
         });
+        selected.triangles.resize(count);
+        selected.boxes.resize(count);
     }
     corners.nonFinite = !finite;
     for (int axis = 0; axis < 3; ++axis) {
