@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -82,20 +83,52 @@ struct CExactCut::SState {
         int place = -1;  // PlaceOf in placeGroup, once asked
         const CGroup* placeGroup = nullptr;
     };
-    // A place of the grid in one group.
-    struct SPlaceKey {
-        double g[3];
-        const CGroup* group;
-        bool operator==(const SPlaceKey& o) const {
-            return g[0] == o.g[0] && g[1] == o.g[1] && g[2] == o.g[2] && group == o.group;
+    // The first corner met at each place of the grid in each group, in one
+    // open-addressed array: every corner of a tested triangle asks it.
+    class CPlaceTable {
+    public:
+        // The corner stored for the place in the group, storing v there
+        // where there is none yet.
+        int FindOrAdd(const double (&g)[3], const CGroup* group, int v) {
+            if ((m_count + 1) * 2 > m_slots.size()) Grow();
+            SSlot& slot = m_slots[SlotOf(g, group)];
+            if (slot.corner < 0) {
+                slot = {{g[0], g[1], g[2]}, group, v};
+                ++m_count;
+            }
+            return slot.corner;
         }
-    };
-    struct SPlaceHash {
-        size_t operator()(const SPlaceKey& k) const {
-            size_t h = std::hash<const void*>()(k.group);
-            for (double c : k.g) h = h * 0x9E3779B97F4A7C15ull ^ std::hash<double>()(c);
-            return h;
+
+    private:
+        struct SSlot {
+            double g[3] = {0, 0, 0};
+            const CGroup* group = nullptr;
+            int corner = -1;
+        };
+        static uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value + 0.0); }  // -0 as 0
+        static size_t Home(const double (&g)[3], const CGroup* group) {
+            uint64_t h = reinterpret_cast<uintptr_t>(group) * 0xD6E8FEB86659FD93ull;
+            h ^= Bits(g[0]) * 0x9E3779B97F4A7C15ull;
+            h ^= Bits(g[1]) * 0xC2B2AE3D27D4EB4Full;
+            h ^= Bits(g[2]) * 0x165667B19E3779F9ull;
+            return static_cast<size_t>(h ^ (h >> 29));
         }
+        size_t SlotOf(const double (&g)[3], const CGroup* group) const {
+            const size_t mask = m_slots.size() - 1;
+            size_t i = Home(g, group) & mask;
+            while (m_slots[i].corner >= 0 && !(m_slots[i].group == group && m_slots[i].g[0] == g[0] &&
+                                                m_slots[i].g[1] == g[1] && m_slots[i].g[2] == g[2]))
+                i = (i + 1) & mask;
+            return i;
+        }
+        void Grow() {
+            std::vector<SSlot> old(std::max<size_t>(64, 2 * m_slots.size()));
+            old.swap(m_slots);
+            for (const SSlot& slot : old)
+                if (slot.corner >= 0) m_slots[SlotOf(slot.g, slot.group)] = slot;
+        }
+        std::vector<SSlot> m_slots;
+        size_t m_count = 0;
     };
     struct SEdge {
         int a, b;
@@ -184,7 +217,7 @@ struct CExactCut::SState {
     std::map<const CVertex*, int> joinedPlaces;  // a standing corner's place -> the first vertex there
     std::vector<SVertex> vertices;
     CFlatPointerMap<int> vertexIds;
-    std::unordered_map<SPlaceKey, int, SPlaceHash> places;  // -> the first corner there
+    CPlaceTable places;  // the first corner at each place of a group
     std::unordered_map<int, std::vector<int>> othersAtPlace;  // the first corner there -> the others met
     std::vector<SEdge> edges;
     CEdgeTable edgeIds;  // (lower place, higher place) -> edge
@@ -302,8 +335,7 @@ struct CExactCut::SState {
     int PlaceOf(int v, const CGroup* group) {
         SVertex& s = vertices[static_cast<size_t>(v)];
         if (s.placeGroup == group) return s.place;
-        const SPlaceKey key{s.g[0], s.g[1], s.g[2], group};
-        const int place = places.try_emplace(key, v).first->second;
+        const int place = places.FindOrAdd(s.g, group, v);
         if (place != v) othersAtPlace[place].push_back(v);
         s.place = place, s.placeGroup = group;
         return place;
@@ -329,10 +361,13 @@ struct CExactCut::SState {
         if (const int* known = triangleIds.Find(t)) return *known;
         const int id = static_cast<int>(triangles.size());
         triangleIds.Insert(t, id);
-        STriangle s;
+        int v[3], e[3];
+        for (int k = 0; k < 3; ++k) v[k] = VertexId(t->vertices[k]);
+        for (int k = 0; k < 3; ++k) e[k] = EdgeId(v[k], v[(k + 1) % 3], t->group);
+        // Made in place: a triangle holds several lists.
+        STriangle& s = triangles.emplace_back();
         s.triangle = t;
-        for (int k = 0; k < 3; ++k) s.v[k] = VertexId(t->vertices[k]);
-        for (int k = 0; k < 3; ++k) s.e[k] = EdgeId(s.v[k], s.v[(k + 1) % 3], t->group);
+        for (int k = 0; k < 3; ++k) s.v[k] = v[k], s.e[k] = e[k];
         const double* a = G(s.v[0]);
         const double* b = G(s.v[1]);
         const double* c = G(s.v[2]);
@@ -352,7 +387,6 @@ struct CExactCut::SState {
                 s.sign = Orient2DGrid(a, b, c, k);
                 if (s.sign != 0) s.axis = k;
             }
-        triangles.push_back(std::move(s));
         return id;
     }
 
@@ -990,9 +1024,11 @@ struct CExactCut::SState {
         const STriangle& t2 = triangles[static_cast<size_t>(i2)];
         if (t1.sign == 0 || t2.sign == 0) return;
         int s1[3], s2[3];
-        for (int k = 0; k < 3; ++k) s1[k] = Orient3D(G(t2.v[0]), G(t2.v[1]), G(t2.v[2]), G(t1.v[k]));
+        const SPlaneSides plane2 = PlaneSides(G(t2.v[0]), G(t2.v[1]), G(t2.v[2]));
+        for (int k = 0; k < 3; ++k) s1[k] = Orient3D(plane2, G(t1.v[k]));
         if (s1[0] == s1[1] && s1[1] == s1[2] && s1[0] != 0) return;
-        for (int k = 0; k < 3; ++k) s2[k] = Orient3D(G(t1.v[0]), G(t1.v[1]), G(t1.v[2]), G(t2.v[k]));
+        const SPlaneSides plane1 = PlaneSides(G(t1.v[0]), G(t1.v[1]), G(t1.v[2]));
+        for (int k = 0; k < 3; ++k) s2[k] = Orient3D(plane1, G(t2.v[k]));
         if (s2[0] == s2[1] && s2[1] == s2[2] && s2[0] != 0) return;
         if (s1[0] == 0 && s1[1] == 0 && s1[2] == 0) {
             TestCoplanarPair(i1, i2);
@@ -1091,42 +1127,120 @@ struct CExactCut::SState {
             }
         }
         const size_t met = asked.size();
+        // Each asked triangle's box on the grid (lowest and highest corner
+        // along each axis), by its number.
+        std::vector<std::array<double, 6>> box(triangles.size());
+        for (size_t at = 0; at < met; ++at) {
+            const STriangle& t = triangles[static_cast<size_t>(asked[at])];
+            std::array<double, 6>& b = box[static_cast<size_t>(asked[at])];
+            for (int axis = 0; axis < 3; ++axis) {
+                const double p = G(t.v[0])[axis], q = G(t.v[1])[axis], r = G(t.v[2])[axis];
+                b[static_cast<size_t>(axis)] = std::min({p, q, r});
+                b[static_cast<size_t>(axis) + 3] = std::max({p, q, r});
+            }
+        }
+        auto lowest = [&](int t, bool high) { return box[static_cast<size_t>(t)][high ? 3 : 0]; };
+        auto boxesMeet = [&](int a, int b) {
+            const std::array<double, 6>& x = box[static_cast<size_t>(a)];
+            const std::array<double, 6>& y = box[static_cast<size_t>(b)];
+            for (size_t axis = 0; axis < 3; ++axis)
+                if (x[axis + 3] < y[axis] || y[axis + 3] < x[axis]) return false;
+            return true;
+        };
+        // The met triangles of each group (with area), in the order asked,
+        // and the pairs of them whose boxes meet: a group's list in the order
+        // of the boxes' lowest x, each meeting only those that start before
+        // its box ends. Of each pair, the sides of each one's corners of the
+        // other's plane, as far as the imprints below ask them (2: not
+        // asked): two corners of an edge in the plane at most, or all three
+        // where the two lie in one plane.
+        struct SMeetingPair {
+            int x, y;
+            int8_t xOnY[3], yOnX[3];
+        };
+        std::map<const CGroup*, std::vector<int>> byGroup;
         for (size_t at = 0; at < met; ++at) {
             const int ti = asked[at];
-            const STriangle& t = triangles[static_cast<size_t>(ti)];
-            if (t.sign == 0) continue;
-            mpz_class n[4];
-            ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
-            const double* a = G(t.v[0]);
-            n[3] = n[0] * mpz_class(a[0]) + n[1] * mpz_class(a[1]) + n[2] * mpz_class(a[2]);
-            mpz_class divisor = 0;
-            for (const mpz_class& c : n) divisor = gcd(divisor, c);
-            // One key for either facing: the first component that is not zero positive.
-            int first = 0;
-            while (first < 3 && n[first] == 0) ++first;
-            if (sgn(n[first]) < 0) divisor = -divisor;
-            std::string key;
-            for (mpz_class& c : n) {
-                c /= divisor;
-                key += c.get_str(16) + ",";
-            }
-            byPlane[{t.triangle->group, key}].push_back(ti);
+            if (triangles[static_cast<size_t>(ti)].sign != 0) byGroup[triangles[static_cast<size_t>(ti)].triangle->group].push_back(ti);
         }
-        // In each plane, the triangles in the order of their boxes' lowest x:
-        // each meets only those that start before its box ends.
-        auto lowest = [&](int t, bool high) {
-            const STriangle& s = triangles[static_cast<size_t>(t)];
-            const double a = G(s.v[0])[0], b = G(s.v[1])[0], c = G(s.v[2])[0];
-            return high ? std::max({a, b, c}) : std::min({a, b, c});
+        // The sides of x's corners of y's plane that decide whether an edge
+        // of x lies in it: a side is asked only while two corners of one
+        // edge may still lie in the plane.
+        auto sidesOn = [&](int xi, int yi, int8_t (&side)[3]) {
+            const STriangle& x = triangles[static_cast<size_t>(xi)];
+            const STriangle& y = triangles[static_cast<size_t>(yi)];
+            side[0] = side[1] = side[2] = 2;
+            const SPlaneSides plane = PlaneSides(G(y.v[0]), G(y.v[1]), G(y.v[2]));
+            for (int k = 0; k < 3; ++k) {
+                // Two corners asked off the plane leave no edge in it.
+                int off = 0;
+                for (int j = 0; j < k; ++j) off += side[j] != 0;
+                if (off >= 2) return;
+                side[k] = static_cast<int8_t>(Orient3D(plane, G(x.v[k])));
+            }
         };
-        for (auto& [plane, list] : byPlane) {
-            if (list.size() < 2) continue;
+        std::vector<std::pair<const CGroup*, std::vector<int>>> unsorted;
+        std::vector<SMeetingPair> meetingPairs;
+        // Whether some pair lies in one plane and may share points: any such
+        // pair, but in a first cut two triangles side by side (SideBySide).
+        const bool firstCut = !Snapping() && snappedEnds.empty() && joinedNear.empty();
+        bool onePlane = false;
+        for (auto& [group, list] : byGroup) {
+            unsorted.emplace_back(group, list);
             std::sort(list.begin(), list.end(), [&](int a, int b) { return lowest(a, false) < lowest(b, false); });
             for (size_t i = 0; i < list.size(); ++i) {
                 const double end = lowest(list[i], true);
                 for (size_t j = i + 1; j < list.size() && lowest(list[j], false) <= end; ++j) {
-                    SharePoints(list[i], list[j]);
-                    SharePoints(list[j], list[i]);
+                    if (!boxesMeet(list[i], list[j])) continue;
+                    SMeetingPair& pair = meetingPairs.emplace_back();
+                    pair.x = list[i], pair.y = list[j];
+                    if (!SidesAlongSharedEdge(pair.x, pair.y, pair.xOnY, pair.yOnX)) {
+                        sidesOn(pair.x, pair.y, pair.xOnY);
+                        sidesOn(pair.y, pair.x, pair.yOnX);
+                    }
+                    if (pair.xOnY[0] == 0 && pair.xOnY[1] == 0 && pair.xOnY[2] == 0)
+                        onePlane = onePlane || !firstCut || !SideBySide(pair.x, pair.y);
+                }
+            }
+        }
+        // Triangles lying in one plane share points only where their boxes
+        // meet (SharePoints), and side by side they share none: with no other
+        // such pair among the met triangles of a group, there is nothing to
+        // share, and their planes need no keys.
+        if (onePlane) {
+            std::map<std::pair<const CGroup*, std::string>, std::vector<int>> byPlane;
+            for (size_t at = 0; at < met; ++at) {
+                const int ti = asked[at];
+                const STriangle& t = triangles[static_cast<size_t>(ti)];
+                if (t.sign == 0) continue;
+                mpz_class n[4];
+                ExactNormal(G(t.v[0]), G(t.v[1]), G(t.v[2]), n);
+                const double* a = G(t.v[0]);
+                n[3] = n[0] * mpz_class(a[0]) + n[1] * mpz_class(a[1]) + n[2] * mpz_class(a[2]);
+                mpz_class divisor = 0;
+                for (const mpz_class& c : n) divisor = gcd(divisor, c);
+                // One key for either facing: the first component that is not zero positive.
+                int first = 0;
+                while (first < 3 && n[first] == 0) ++first;
+                if (sgn(n[first]) < 0) divisor = -divisor;
+                std::string key;
+                for (mpz_class& c : n) {
+                    c /= divisor;
+                    key += c.get_str(16) + ",";
+                }
+                byPlane[{t.triangle->group, key}].push_back(ti);
+            }
+            // In each plane, the triangles in the order of their boxes' lowest x:
+            // each meets only those that start before its box ends.
+            for (auto& [plane, list] : byPlane) {
+                if (list.size() < 2) continue;
+                std::sort(list.begin(), list.end(), [&](int a, int b) { return lowest(a, false) < lowest(b, false); });
+                for (size_t i = 0; i < list.size(); ++i) {
+                    const double end = lowest(list[i], true);
+                    for (size_t j = i + 1; j < list.size() && lowest(list[j], false) <= end; ++j) {
+                        SharePoints(list[i], list[j]);
+                        SharePoints(list[j], list[i]);
+                    }
                 }
             }
         }
@@ -1136,35 +1250,24 @@ struct CExactCut::SState {
         // an edge of one on a face of the other): the face bounds the group's
         // volume on one side of the edge and not on the other, so its pieces
         // are cut along it too.
-        std::map<const CGroup*, std::vector<int>> byGroup;
-        for (size_t at = 0; at < met; ++at) {
-            const int ti = asked[at];
-            if (triangles[static_cast<size_t>(ti)].sign != 0) byGroup[triangles[static_cast<size_t>(ti)].triangle->group].push_back(ti);
-        }
-        auto boxesMeet = [&](int a, int b) {
-            const STriangle& x = triangles[static_cast<size_t>(a)];
-            const STriangle& y = triangles[static_cast<size_t>(b)];
-            for (int axis = 0; axis < 3; ++axis) {
-                double xlo = G(x.v[0])[axis], xhi = xlo, ylo = G(y.v[0])[axis], yhi = ylo;
-                for (int k = 1; k < 3; ++k) {
-                    xlo = std::min(xlo, G(x.v[k])[axis]), xhi = std::max(xhi, G(x.v[k])[axis]);
-                    ylo = std::min(ylo, G(y.v[k])[axis]), yhi = std::max(yhi, G(y.v[k])[axis]);
-                }
-                if (xhi < ylo || yhi < xlo) return false;
-            }
-            return true;
-        };
-        // The met triangles of the group on each edge.
+        // The met triangles of the group on each edge, listed when first asked.
         std::unordered_map<int, std::vector<int>> onEdge;
+        const std::vector<int>* onEdgeOf = nullptr;
+        auto trianglesOn = [&](int e) -> const std::vector<int>& {
+            if (onEdgeOf != nullptr) {
+                for (int ti : *onEdgeOf)
+                    for (int k = 0; k < 3; ++k) onEdge[triangles[static_cast<size_t>(ti)].e[k]].push_back(ti);
+                onEdgeOf = nullptr;
+            }
+            return onEdge[e];
+        };
         // Edge k of x in y's plane, through y's inside, as an imprint of y,
         // where the surface of x passes through y's plane there: a triangle
         // on the edge lies on the other side of it from x (a shell that only
         // ends on y, as a box resting on another, is shared above).
-        auto imprintAcross = [&](int xi, int yi) {
+        auto imprintAcross = [&](int xi, int yi, const int8_t (&onPlane)[3]) {
             const STriangle& x = triangles[static_cast<size_t>(xi)];
             const STriangle& y = triangles[static_cast<size_t>(yi)];
-            int onPlane[3];
-            for (int k = 0; k < 3; ++k) onPlane[k] = Orient3D(G(y.v[0]), G(y.v[1]), G(y.v[2]), G(x.v[k]));
             // Lying in one plane: shared above.
             if (onPlane[0] == 0 && onPlane[1] == 0 && onPlane[2] == 0) return;
             bool added = false;
@@ -1172,9 +1275,10 @@ struct CExactCut::SState {
                 if (onPlane[k] != 0 || onPlane[(k + 1) % 3] != 0) continue;
                 // An edge of y itself bounds it.
                 if (x.e[k] == y.e[0] || x.e[k] == y.e[1] || x.e[k] == y.e[2]) continue;
+                // Both ends in the plane: the third corner was asked, off it.
                 const int side = onPlane[(k + 2) % 3];
                 bool through = false;
-                for (int wi : onEdge[x.e[k]]) {
+                for (int wi : trianglesOn(x.e[k])) {
                     const STriangle& w = triangles[static_cast<size_t>(wi)];
                     for (int j = 0; j < 3 && !through; ++j)
                         if (w.e[j] == x.e[k])
@@ -1198,18 +1302,14 @@ struct CExactCut::SState {
             }
             if (added) Note(yi);
         };
-        for (auto& [group, list] : byGroup) {
+        size_t next = 0;
+        for (const auto& [group, list] : unsorted) {
             onEdge.clear();
-            for (int ti : list)
-                for (int k = 0; k < 3; ++k) onEdge[triangles[static_cast<size_t>(ti)].e[k]].push_back(ti);
-            std::sort(list.begin(), list.end(), [&](int a, int b) { return lowest(a, false) < lowest(b, false); });
-            for (size_t i = 0; i < list.size(); ++i) {
-                const double end = lowest(list[i], true);
-                for (size_t j = i + 1; j < list.size() && lowest(list[j], false) <= end; ++j) {
-                    if (!boxesMeet(list[i], list[j])) continue;
-                    imprintAcross(list[i], list[j]);
-                    imprintAcross(list[j], list[i]);
-                }
+            onEdgeOf = &list;
+            for (; next < meetingPairs.size() && triangles[static_cast<size_t>(meetingPairs[next].x)].triangle->group == group; ++next) {
+                const SMeetingPair& pair = meetingPairs[next];
+                imprintAcross(pair.x, pair.y, pair.xOnY);
+                imprintAcross(pair.y, pair.x, pair.yOnX);
             }
         }
     }
@@ -1270,6 +1370,49 @@ struct CExactCut::SState {
         }
     }
 
+    // Whether triangles x and y of one group, lying in one plane, share an
+    // edge (by place) with their third corners on either side of it: a
+    // quad's two halves, a flat face's triangles. Then only that edge lies in
+    // both, and in a first cut (no crossing taken onto an edge or an end, no
+    // corners joined a float step apart: every point lies where it was
+    // found, and every point of an edge on its list) x's points that lie on
+    // it are already on its list, which is y's: SharePoints shares nothing
+    // between them (but the corners' points it makes, whose numbers the cut
+    // does not depend on).
+    bool SideBySide(int xi, int yi) {
+        const STriangle& x = triangles[static_cast<size_t>(xi)];
+        const STriangle& y = triangles[static_cast<size_t>(yi)];
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j) {
+                if (x.e[k] != y.e[j]) continue;
+                const double* a = G(x.v[k]);
+                const double* b = G(x.v[(k + 1) % 3]);
+                return Orient2DGrid(a, b, G(x.v[(k + 2) % 3]), x.axis) * Orient2DGrid(a, b, G(y.v[(j + 2) % 3]), x.axis) < 0;
+            }
+        return false;
+    }
+    // Of triangles x and y sharing an edge (by place), the sides of each
+    // one's corners of the other's plane as the imprints ask them: the
+    // shared edge's corners lie in both planes, and the third corners both
+    // lie in the other's plane (the two lie in one plane) or both off it
+    // (then only the shared edge, an edge of each, lies in both planes: no
+    // imprint, and which side is not asked; 2 stands for off). False where
+    // they share no edge.
+    bool SidesAlongSharedEdge(int xi, int yi, int8_t (&xOnY)[3], int8_t (&yOnX)[3]) {
+        const STriangle& x = triangles[static_cast<size_t>(xi)];
+        const STriangle& y = triangles[static_cast<size_t>(yi)];
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j) {
+                if (x.e[k] != y.e[j]) continue;
+                const int third = Orient3D(G(y.v[0]), G(y.v[1]), G(y.v[2]), G(x.v[(k + 2) % 3]));
+                xOnY[k] = xOnY[(k + 1) % 3] = 0;
+                xOnY[(k + 2) % 3] = static_cast<int8_t>(third);
+                yOnX[j] = yOnX[(j + 1) % 3] = 0;
+                yOnX[(j + 2) % 3] = static_cast<int8_t>(third == 0 ? 0 : 2);
+                return true;
+            }
+        return false;
+    }
     // The points of x (inside it, on its edges, the ends of its cuts) that
     // lie in y, taken as y's.
     void SharePoints(int xi, int yi) {
@@ -1406,6 +1549,11 @@ struct CExactCut::SState {
             s.listed = true;
             cut.push_back(t);
         };
+        // Room for a point of every corner known (edges' ends get theirs
+        // here), and of those the triangles listed here add (the
+        // triangulations make room for every corner's point), made at once:
+        // a point is large, and each move of the list copies them all.
+        points.reserve(points.size() + 2 * vertices.size());
         // A triangle met only at a corner of its own is rebuilt as itself.
         for (int t : noted) list(t);
         // The edges holding points (those TriangleId adds below hold none).
@@ -1414,6 +1562,7 @@ struct CExactCut::SState {
         // each is reached through.
         std::vector<size_t> withPoints;
         std::vector<const CTriangle*> along;
+        std::vector<std::pair<CTriangle*, int[3]>> aroundCorners;
         for (size_t e = 0; e < edges.size(); ++e)
             if (!edges[e].points.empty()) withPoints.push_back(e);
         auto firstEnd = [&](size_t at) { return vertices[static_cast<size_t>(edges[withPoints[at]].a)].vertex; };
@@ -1430,21 +1579,29 @@ struct CExactCut::SState {
             // TriangleId adds to the tables (edges among them), never to the
             // model: the vertices' lists stay as they are. The triangles
             // along the edge run it from u's place to v's (+1) or back (-1).
-            std::vector<int> corners = CornersAtPlace(u, group);
+            std::vector<int> corners = CornersAtPlace(u, group, &aroundCorners);
             along.clear();
             int balance = 0;
+            auto visit = [&](CTriangle* n, const int (&ids)[3]) {
+                if (std::find(along.begin(), along.end(), n) != along.end()) return;
+                const int way = WayAlong(ids, u, v);
+                if (way == 0) return;
+                along.push_back(n);
+                balance += way;
+                const int t = TriangleId(n);
+                if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
+            };
             auto visitAround = [&](int w) {
                 for (CTriangle* n : vertices[static_cast<size_t>(w)].vertex->triangles) {
-                    if (n->group != group || std::find(along.begin(), along.end(), n) != along.end()) continue;
-                    const int way = WayAlong(n, u, v);
-                    if (way == 0) continue;
-                    along.push_back(n);
-                    balance += way;
-                    const int t = TriangleId(n);
-                    if (hasEdgePoint(triangles[static_cast<size_t>(t)])) list(t);
+                    if (n->group != group) continue;
+                    int ids[3];
+                    for (int k = 0; k < 3; ++k) ids[k] = VertexId(n->vertices[k]);
+                    visit(n, ids);
                 }
             };
-            for (int w : corners) visitAround(w);
+            // The triangles around these corners, in the order CornersAtPlace
+            // met them, with their corners' numbers it took.
+            for (const auto& [n, ids] : aroundCorners) visit(n, ids);
             // Used more often one way than the other by the triangles met
             // through these corners: the surface goes on by place through
             // corners of its own (split by Unweld Vertices, left unwelded
@@ -1466,9 +1623,7 @@ struct CExactCut::SState {
     // +1 where triangle n has a corner at u's place followed by one at v's,
     // -1 where it has them the other way round, 0 where it has no corners
     // at both places.
-    int WayAlong(const CTriangle* n, int u, int v) {
-        int ids[3];
-        for (int k = 0; k < 3; ++k) ids[k] = VertexId(n->vertices[k]);
+    int WayAlong(const int (&ids)[3], int u, int v) const {
         for (int k = 0; k < 3; ++k) {
             if (!SamePlace(ids[k], u)) continue;
             if (SamePlace(ids[(k + 1) % 3], v)) return 1;
@@ -1492,17 +1647,27 @@ struct CExactCut::SState {
     // triangle uses, and those that reach them through triangles of the
     // group holding two of them (walls of no area, as a face extruded by
     // zero length leaves); u first.
-    std::vector<int> CornersAtPlace(int u, const CGroup* group) {
+    // Where around is given, it lists the triangles of the group met around
+    // each of them in turn, with their corners' numbers.
+    std::vector<int> CornersAtPlace(int u, const CGroup* group,
+                                    std::vector<std::pair<CTriangle*, int[3]>>* around = nullptr) {
         std::vector<int> found = {u};
+        if (around != nullptr) around->clear();
         if (const auto others = othersAtPlace.find(PlaceOf(u, group)); others != othersAtPlace.end())
             for (int w : others->second)
                 if (w != u) found.push_back(w);
         for (size_t i = 0; i < found.size(); ++i)
-            for (const CTriangle* n : vertices[static_cast<size_t>(found[i])].vertex->triangles) {
+            for (CTriangle* n : vertices[static_cast<size_t>(found[i])].vertex->triangles) {
                 if (n->group != group) continue;
-                for (CVertex* corner : n->vertices) {
-                    const int w = VertexId(corner);
+                int ids[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int w = ids[k] = VertexId(n->vertices[k]);
                     if (SamePlace(w, u) && std::find(found.begin(), found.end(), w) == found.end()) found.push_back(w);
+                }
+                if (around != nullptr) {
+                    auto& [triangle, corners] = around->emplace_back();
+                    triangle = n;
+                    std::copy(ids, ids + 3, corners);
                 }
             }
         return found;

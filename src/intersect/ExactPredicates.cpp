@@ -15,10 +15,10 @@ constexpr double kOrient3DBound = (7.0 + 56.0 * 1.1102230246251565e-16) * 1.1102
 // Below this permanent the bound is not trusted (products could underflow).
 constexpr double kSmallestPermanent = 1e-200;
 
-// The sign of ((b - a) x (c - a)) . (d - a) where double precision proves it, else 2.
-int FilteredOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
-    // First the plain determinant against a bound fixed by its permanent;
-    // most signs are proven there.
+// The sign of ((b - a) x (c - a)) . (d - a) where the plain determinant
+// against a bound fixed by its permanent proves it, else 2: most signs are
+// proven there.
+int QuickOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
     {
         const double u0 = b[0] - a[0], u1 = b[1] - a[1], u2 = b[2] - a[2];
         const double v0 = c[0] - a[0], v1 = c[1] - a[1], v2 = c[2] - a[2];
@@ -34,6 +34,11 @@ int FilteredOrient3D(const double a[3], const double b[3], const double c[3], co
             if (-det > bound) return -1;
         }
     }
+    return 2;
+}
+
+// The same sign from bounded arithmetic, else 2.
+int BoundedOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
     SBounded u[3], v[3], w[3];
     for (int k = 0; k < 3; ++k) {
         u[k] = SBounded{b[k]} - SBounded{a[k]};
@@ -42,6 +47,12 @@ int FilteredOrient3D(const double a[3], const double b[3], const double c[3], co
     }
     return ProvenSign((u[1] * v[2] - u[2] * v[1]) * w[0] + (u[2] * v[0] - u[0] * v[2]) * w[1] +
                       (u[0] * v[1] - u[1] * v[0]) * w[2]);
+}
+
+// The sign of ((b - a) x (c - a)) . (d - a) where double precision proves it, else 2.
+int FilteredOrient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
+    const int sign = QuickOrient3D(a, b, c, d);
+    return sign != 2 ? sign : BoundedOrient3D(a, b, c, d);
 }
 
 }  // namespace
@@ -158,14 +169,44 @@ bool SameCoordinates(const double p[3], const double q[3]) { return p[0] == q[0]
 }  // namespace
 
 int Orient3D(const double a[3], const double b[3], const double c[3], const double d[3]) {
-    const int sign = FilteredOrient3D(a, b, c, d);
+    int sign = QuickOrient3D(a, b, c, d);
     if (sign != 2) return sign;
-    // A point of the plane's own (a corner shared with a neighbour) lies in it.
+    // A point of the plane's own (a corner shared with a neighbour) lies in
+    // it: asked before the slower filter, which cannot prove a zero.
     if (SameCoordinates(d, a) || SameCoordinates(d, b) || SameCoordinates(d, c)) return 0;
+    sign = BoundedOrient3D(a, b, c, d);
+    if (sign != 2) return sign;
     mpz_class n[3];
     ExactNormal(a, b, c, n);
     const mpz_class det = n[0] * (Z(d[0]) - Z(a[0])) + n[1] * (Z(d[1]) - Z(a[1])) + n[2] * (Z(d[2]) - Z(a[2]));
     return SignOf(det);
+}
+
+SPlaneSides PlaneSides(const double a[3], const double b[3], const double c[3]) {
+    SPlaneSides plane;
+    for (int k = 0; k < 3; ++k) plane.a[k] = a[k], plane.b[k] = b[k], plane.c[k] = c[k];
+    // As QuickOrient3D takes them.
+    const double u0 = b[0] - a[0], u1 = b[1] - a[1], u2 = b[2] - a[2];
+    const double v0 = c[0] - a[0], v1 = c[1] - a[1], v2 = c[2] - a[2];
+    const double p12 = u1 * v2, p21 = u2 * v1, p20 = u2 * v0, p02 = u0 * v2, p01 = u0 * v1, p10 = u1 * v0;
+    plane.n[0] = p12 - p21, plane.n[1] = p20 - p02, plane.n[2] = p01 - p10;
+    plane.m[0] = std::fabs(p12) + std::fabs(p21);
+    plane.m[1] = std::fabs(p20) + std::fabs(p02);
+    plane.m[2] = std::fabs(p01) + std::fabs(p10);
+    return plane;
+}
+
+int Orient3D(const SPlaneSides& plane, const double d[3]) {
+    // QuickOrient3D's determinant and bound, from the products taken once.
+    const double w0 = d[0] - plane.a[0], w1 = d[1] - plane.a[1], w2 = d[2] - plane.a[2];
+    const double det = plane.n[0] * w0 + plane.n[1] * w1 + plane.n[2] * w2;
+    const double permanent = plane.m[0] * std::fabs(w0) + plane.m[1] * std::fabs(w1) + plane.m[2] * std::fabs(w2);
+    if (permanent > kSmallestPermanent) {
+        const double bound = kOrient3DBound * permanent;
+        if (det > bound) return 1;
+        if (-det > bound) return -1;
+    }
+    return Orient3D(plane.a, plane.b, plane.c, d);
 }
 
 int CompareAlong(const SExactPoint& a, const SExactPoint& b, int axis) {

@@ -85,6 +85,17 @@ int Orient2DGrid(const double a[3], const double b[3], const SExactPoint& c, int
 // ((b - a) x (c - a)) . (d - a).
 int Orient3D(const double a[3], const double b[3], const double c[3], const double d[3]);
 
+// The plane through grid points a, b, c, readied for the sides of many points:
+// the quick filter's cross products taken once.
+struct SPlaneSides {
+    double a[3], b[3], c[3];
+    double n[3];  // (b - a) x (c - a), each component rounded once
+    double m[3];  // the sums of the two products' magnitudes behind each
+};
+SPlaneSides PlaneSides(const double a[3], const double b[3], const double c[3]);
+// Orient3D(a, b, c, d) of the plane's a, b, c: the same sign.
+int Orient3D(const SPlaneSides& plane, const double d[3]);
+
 // Sign of a[axis] - b[axis].
 int CompareAlong(const SExactPoint& a, const SExactPoint& b, int axis);
 

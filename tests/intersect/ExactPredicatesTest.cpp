@@ -72,6 +72,13 @@ TEST(ExactPredicatesTest, OrientationsAgreeWithExactArithmeticOnNearlyDegenerate
         const int expected = ExactOrient3D(a, b, c, d);
         ASSERT_EQ(Orient3D(a, b, c, d), expected) << "round " << round;
         ASSERT_EQ(Orient3DAny(a, b, c, d), expected) << "round " << round;
+        const SPlaneSides plane = PlaneSides(a, b, c);
+        ASSERT_EQ(Orient3D(plane, d), expected) << "round " << round;
+        // A corner of the plane's own lies in it, whichever it is.
+        for (const double* corner : {a, b, c}) {
+            ASSERT_EQ(Orient3D(a, b, c, corner), 0) << "round " << round;
+            ASSERT_EQ(Orient3D(plane, corner), 0) << "round " << round;
+        }
         (expected == 0 ? zeros : signs)++;
         for (int axis = 0; axis < 3; ++axis) {
             // d lies near the line a-c seen along the axis when it lies near the plane a-b-c and b on a-c.

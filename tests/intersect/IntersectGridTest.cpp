@@ -77,6 +77,51 @@ TEST_F(IntersectGridTest, CrossingsAlongGridLinesAreCut) {
     ExpectEachCut(cases);
 }
 
+// Faces made of several triangles side by side in one plane (subdivided
+// boxes and sheets), crossed where their cells' corners and shared edges lie:
+// a box's face through another's cell corners, a sheet along the diagonals
+// of a box's cells, a box whose corner pokes through the middle of a face's
+// cell. The cut points on an edge the triangles share are the same for both,
+// and the pieces close, near the origin, far out at 10,000 units, and with
+// every corner split (Unweld Vertices).
+TEST_F(IntersectGridTest, FacesOfTrianglesSideBySideAreCutAlongTheirSharedEdges) {
+    struct SCase {
+        const char* name;
+        std::function<std::pair<CGroup*, CGroup*>(CShapes&, const SPoint&)> build;
+    };
+    const SCase cases[] = {
+        {"subdivided boxes overlapping by a cell and a half",
+         [](CShapes& m, const SPoint& o) {
+             return std::pair{m.Box("A", o, o + SPoint{3, 3, 3}, {3, 3, 3}),
+                              m.Box("B", o + SPoint{1.5, 1, 1}, o + SPoint{4.5, 4, 4}, {3, 3, 3})};
+         }},
+        {"sheet along the diagonals of a subdivided box's cells",
+         [](CShapes& m, const SPoint& o) {
+             return std::pair{m.Box("A", o, o + SPoint{2, 2, 2}, {2, 2, 2}),
+                              m.Sheet("B", o + SPoint{-0.5, -1, 0}, {3, 0, 0}, {0, 4, 4}, 3, 2)};
+         }},
+        {"box poking through the middle of a subdivided face's cell",
+         [](CShapes& m, const SPoint& o) {
+             return std::pair{m.Box("A", o, o + SPoint{3, 3, 3}, {3, 3, 3}),
+                              m.Box("B", o + SPoint{1.25, 1.25, 2.5}, o + SPoint{1.75, 1.75, 4}, {1, 1, 1})};
+         }},
+    };
+    for (const SCase& c : cases)
+        for (const SPoint origin : {SPoint{0, 0, 0}, SPoint{10000, -10000, 10000}})
+            for (const bool unwelded : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (origin.x != 0 ? ", far out" : "") + (unwelded ? ", unwelded" : ""));
+                ASSERT_TRUE(doc.OnNewDocument());
+                CShapes shapes(doc);
+                const auto [a, b] = c.build(shapes, origin);
+                SelectBoth(doc, a, b);
+                if (unwelded) {
+                    doc.OnCommand(ID_EDIT_UNWELD);
+                    doc.SaveState("Unwelded");
+                }
+                EXPECT_EQ(Checker().Run(a, b), EOutcome::Cut);
+            }
+}
+
 // Walls on a plane where y - z is constant, the plane of a diagonal of the
 // box's faces across x, entering the box along one of its edges or across
 // a face along its cells' diagonals: each probe from such a wall along x runs
