@@ -15,6 +15,7 @@
 #include "intersect/BoxGrid.h"
 #include "model/Group.h"
 #include "model/Triangle.h"
+#include "model/TriangleWalk.h"
 #include "model/Vertex.h"
 
 SIntersectRun::~SIntersectRun() {
@@ -206,13 +207,18 @@ double LeastHeight(const CTriangle* t) {
 class CAcrossEdges {
 public:
     // The triangles across edge k of t (corner k to k + 1), into across.
-    void Across(const CTriangle* t, int k, std::vector<const CTriangle*>& across) {
+    // With thinOnly the caller asks only after thin ones: where the edge's
+    // vertex objects find none, a group with no thin triangle at all gives
+    // none, found in one pass over its triangles instead of indexing every
+    // corner's place (a group after Unweld Vertices).
+    void Across(const CTriangle* t, int k, std::vector<const CTriangle*>& across, bool thinOnly = false) {
         across.clear();
         const CVertex* a = t->vertices[k];
         const CVertex* b = t->vertices[(k + 1) % 3];
         for (const CTriangle* n : a->triangles)
             if (n != t && n->group == t->group && n->HasVertex(b)) across.push_back(n);
         if (!across.empty()) return;
+        if (thinOnly && !HoldsThin(t->group)) return;
         const CPlaces& places = PlacesOf(t->group);
         for (int at = places.First(PlaceOf(a)); at >= 0; at = places.next[static_cast<size_t>(at)])
             for (const CTriangle* n : places.vertices[static_cast<size_t>(at)]->triangles) {
@@ -276,7 +282,23 @@ private:
         return at->second;
     }
 
+    // Whether some triangle of the group is thinner than a cut can hold:
+    // each triangle and its corners fetched ahead (a group after Unweld
+    // Vertices has its corners spread over memory).
+    bool HoldsThin(const CGroup* group) {
+        auto [at, made] = m_holdsThin.try_emplace(group, false);
+        if (made) {
+            bool thin = false;
+            ForEachTriangleAndCornersFetchingAhead(group->triangles.Items(), [&](const CTriangle* t) {
+                thin = thin || LeastHeight(t) < kThinnestCut;
+            });
+            at->second = thin;
+        }
+        return at->second;
+    }
+
     std::unordered_map<const CGroup*, CPlaces> m_places;
+    std::unordered_map<const CGroup*, bool> m_holdsThin;
 };
 
 // Whether a thin triangle belongs to a part of its group thinner than a cut
@@ -450,7 +472,7 @@ bool HasTooThinCutTriangle(const SIntersectRun& run) {
         // A thin part shows in the face joining two cut faces (the side of a
         // thin slab), which itself may cross nothing.
         for (int k = 0; k < 3; ++k) {
-            across.Across(t, k, neighbours);
+            across.Across(t, k, neighbours, true);
             for (const CTriangle* n : neighbours)
                 if (tooThin(n)) return true;
         }
