@@ -9,6 +9,7 @@
 #include "intersect/BoxGrid.h"
 #include "model/TriangleWalk.h"
 #include "model/Group.h"
+#include "model/SmoothingGroup.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 
@@ -40,6 +41,12 @@ CVector3 FaceNormalOf(const CTriangle* t) {
 
 STakingPartCorners MeasureTakingPartCorners(const CZelkDoc& doc) {
     STakingPartCorners corners;
+    // Where no smoothing group holds a triangle, the cut's fallback group
+    // takes them all and the normals after the cut come from its split, for
+    // every triangle: the face normals as they stand are not asked then.
+    corners.faceNormalsCurrent = false;
+    for (const CSmoothingGroup* group : doc.workingState->smoothingGroups)
+        corners.faceNormalsCurrent = corners.faceNormalsCurrent || !group->triangles.Items().empty();
     // Bounds of floats kept as floats: the same values as taken in doubles.
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     bool finite = true;

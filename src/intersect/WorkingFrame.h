@@ -21,7 +21,9 @@ class CZelkDoc;
 // of them is not a finite number (no cut or inside test can use it), else
 // their bounds, and the selected triangles with their corner bounds (in the
 // model's units, without the test margin) for the pair search; and whether
-// every triangle of those groups holds the face normal of its corners.
+// every triangle of those groups holds the face normal of its corners (false,
+// not asked, where no smoothing group holds a triangle: the normals after the
+// cut are all computed then).
 struct STakingPartCorners {
     bool any = false;        // some group takes part and has a corner
     bool nonFinite = false;  // the bounds are meaningless then
