@@ -57,6 +57,43 @@ SPoint At(const CVertex* v) { return {v->x, v->y, v->z}; }
 using CFace = std::array<SPoint, 3>;
 
 CFace FaceOf(const CTriangle* t) { return {At(t->vertices[0]), At(t->vertices[1]), At(t->vertices[2])}; }
+// Whether two faces have the same corners, bit for bit, in the same order.
+inline bool SameFace(const CFace& f, const CFace& g) {
+    for (size_t k = 0; k < 3; ++k)
+        if (f[k].x != g[k].x || f[k].y != g[k].y || f[k].z != g[k].z) return false;
+    return true;
+}
+// The gap between floats at x.
+inline double FloatStepAt(double x) {
+    const float f = static_cast<float>(x);
+    return static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity())) - static_cast<double>(f);
+}
+// The shortest text that reads back as x, and a point so.
+inline std::string Number(double x) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+inline std::string PointText(const SPoint& p) { return "(" + Number(p.x) + "," + Number(p.y) + "," + Number(p.z) + ")"; }
+// Only these triangles (with their corners) selected.
+inline void SelectOnly(CZelkDoc& doc, const std::vector<CTriangle*>& triangles) {
+    doc.SelectNone();
+    for (CTriangle* t : triangles) t->SetSelected(true, true);
+    doc.RebuildSelection();
+}
+inline std::vector<CTriangle*> TrianglesOf(const CGroup* group) { return {group->triangles.begin(), group->triangles.end()}; }
+
+// The randomized tables run under the sanitizers too, with a third of their rounds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRoundsDivisor = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kRoundsDivisor = 3;
+#else
+constexpr int kRoundsDivisor = 1;
+#endif
+#else
+constexpr int kRoundsDivisor = 1;
+#endif
 SPoint NormalOf(const CFace& f) { return (f[1] - f[0]).Cross(f[2] - f[0]); }
 SPoint CentroidOf(const CFace& f) { return (f[0] + f[1] + f[2]) * (1.0 / 3); }
 
@@ -1251,11 +1288,6 @@ private:
         for (const CFace& f : surface.Faces())
             for (const SPoint& p : f) farthest = std::max({farthest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
         return farthest;
-    }
-    // The gap between floats at x.
-    static double FloatStepAt(double x) {
-        const float f = static_cast<float>(x);
-        return static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity())) - static_cast<double>(f);
     }
     // A distance a fraction of the model's size, at least steps float steps.
     double Near(double fraction, double steps) const { return std::max(fraction * m_size, steps * m_step); }

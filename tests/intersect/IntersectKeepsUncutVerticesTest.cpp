@@ -257,15 +257,6 @@ protected:
         doc.CalculateNormals();
         doc.SaveState("Model");
     }
-    // Unweld Vertices on every vertex of the group, as the command does it.
-    void Unweld(CGroup* group) {
-        doc.SelectNone();
-        for (CTriangle* t : group->triangles)
-            for (CVertex* v : t->vertices) v->selected = true;
-        doc.RebuildSelection();
-        ASSERT_TRUE(doc.OnCommand(ID_EDIT_UNWELD));
-    }
-
     // Runs Edit > Intersect on the selection and checks that it cut the
     // model in one step with no message and left every triangle it did not
     // cut as it was (CModelBefore); with closed, that what lies inside
@@ -333,7 +324,7 @@ TEST_F(IntersectKeepsUncutVerticesTest, SizesPlacesAndUnweldedCornersStayAsTheyW
             doc.RebuildSelection();
             ASSERT_TRUE(doc.OnCommand(ID_EDIT_UNWELD));
         }
-        if (c.unweld == 3) Unweld(bar);
+        if (c.unweld == 3) ASSERT_TRUE(intersect_test::UnweldGroup(doc, bar));
         SelectBoth(boxes, bar);
         const double farthest = std::max({std::fabs(c.offset.x), std::fabs(c.offset.y), std::fabs(c.offset.z)}) + c.size;
         const double step = std::nextafter(static_cast<float>(farthest), 1e30f) - static_cast<float>(farthest);

@@ -15,6 +15,7 @@
 #include "model/Group.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
+#include "resources/CommandIds.h"
 
 namespace intersect_test {
 
@@ -34,6 +35,16 @@ struct SPoint {
     double Length() const { return std::sqrt(Dot(*this)); }
     double operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : z; }
 };
+
+// Edit > Unweld Vertices on every vertex of the group, as a user selects
+// them; false where the command refused.
+inline bool UnweldGroup(CZelkDoc& doc, const CGroup* group) {
+    doc.SelectNone();
+    for (CTriangle* t : group->triangles)
+        for (CVertex* v : t->vertices) v->selected = true;
+    doc.RebuildSelection();
+    return doc.OnCommand(ID_EDIT_UNWELD);
+}
 
 // Directed edges of the set used a different number of times each way, by vertex objects.
 inline int UnpairedEdges(const std::vector<const CTriangle*>& set) {

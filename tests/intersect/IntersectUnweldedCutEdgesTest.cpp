@@ -45,14 +45,6 @@ protected:
         std::vector<const CTriangle*> a, inside, outside;
     };
 
-    void Unweld(CGroup* group) {
-        doc.SelectNone();
-        for (CTriangle* t : group->triangles)
-            for (CVertex* v : t->vertices) v->selected = true;
-        doc.RebuildSelection();
-        ASSERT_TRUE(doc.OnCommand(ID_EDIT_UNWELD));
-    }
-
     // Runs Edit > Intersect on the selection of groups a and b; expects one
     // step and no message.
     SResult Cut(const CGroup* a) {
@@ -142,7 +134,7 @@ TEST_F(IntersectUnweldedCutEdgesTest, RegroupedBoxesUnweldedCloseByPlaceAsWelded
                 CShapes build(doc);
                 CGroup* group = build.RegroupedBoxes("A", shape.group, place.size, place.offset);
                 CGroup* bar = build.RegroupedBoxes("B", {shape.bar}, place.size, place.offset);
-                if (unweld) Unweld(group);
+                if (unweld) ASSERT_TRUE(intersect_test::UnweldGroup(doc, group));
                 SelectBoth(doc, group, bar);
                 const SResult r = Cut(group);
                 ExpectClosedByPlace(r);

@@ -46,19 +46,13 @@ using intersect_grid::FaceOf;
 using intersect_grid::NormalOf;
 using intersect_grid::SShapeCall;
 using intersect_test::SPoint;
-
-// The table runs under the sanitizers too, with a third of the pairs.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRoundsDivisor = 3;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kRoundsDivisor = 3;
-#else
-constexpr int kRoundsDivisor = 1;
-#endif
-#else
-constexpr int kRoundsDivisor = 1;
-#endif
+using intersect_grid::FloatStepAt;
+using intersect_grid::Number;
+using intersect_grid::PointText;
+using intersect_grid::SameFace;
+using intersect_grid::SelectOnly;
+using intersect_grid::TrianglesOf;
+using intersect_grid::kRoundsDivisor;
 
 // --- surfaces by place ---------------------------------------------------------------
 
@@ -187,12 +181,6 @@ bool Meets(const SStretch& s, const std::vector<CFace>& faces, double tolerance)
 // --- groups as users build them ------------------------------------------------------
 
 // Selects exactly the triangles (with their vertices).
-void SelectOnly(CZelkDoc& doc, const std::vector<CTriangle*>& triangles) {
-    doc.SelectNone();
-    for (CTriangle* t : triangles) t->SetSelected(true, true);
-    doc.RebuildSelection();
-}
-std::vector<CTriangle*> TrianglesOf(const CGroup* group) { return {group->triangles.begin(), group->triangles.end()}; }
 
 // Half of a box or of a capped cylinder, open on a plane across the mirror
 // axis, and its mirror image made as a user makes it: the half duplicated,
@@ -241,11 +229,6 @@ struct SUserGroup {
     SUserGroup Moved(const SPoint& offset) const;
 };
 
-std::string Number(double x) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
-}
-std::string PointText(const SPoint& p) { return "(" + Number(p.x) + "," + Number(p.y) + "," + Number(p.z) + ")"; }
 
 std::string SUserGroup::Describe() const {
     std::string text = "Group{";
@@ -487,16 +470,7 @@ SGroupFaces FacesOf(const CGroup* group, const SBuildMarks& marks) {
     return faces;
 }
 
-bool SameFace(const CFace& f, const CFace& g) {
-    for (size_t k = 0; k < 3; ++k)
-        if (f[k].x != g[k].x || f[k].y != g[k].y || f[k].z != g[k].z) return false;
-    return true;
-}
 
-double FloatStepAt(double x) {
-    const float f = static_cast<float>(x);
-    return static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity())) - static_cast<double>(f);
-}
 
 class CUserGroupCheck {
 public:

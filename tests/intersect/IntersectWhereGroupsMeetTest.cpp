@@ -32,14 +32,6 @@ protected:
                                     static_cast<float>(v->z * scale)));
         doc.CalculateNormals();
     }
-    // Unweld Vertices on every vertex of the group.
-    void Unweld(CGroup* group) {
-        doc.SelectNone();
-        for (CTriangle* t : group->triangles)
-            for (CVertex* v : t->vertices) v->selected = true;
-        doc.RebuildSelection();
-        ASSERT_TRUE(doc.OnCommand(ID_EDIT_UNWELD));
-    }
     // Runs Edit > Intersect on a selection that holds only part of a group:
     // one undo step "Intersection" and no message, the triangles selected
     // afterwards (what lies inside) not empty, and the two groups' pieces
@@ -84,7 +76,7 @@ TEST_F(IntersectWhereGroupsMeetTest, ImportedModelWhosePartsCrossElsewhereIsCut)
             std::vector<const CTriangle*> model(groups[0]->triangles.begin(), groups[0]->triangles.end());
             EXPECT_EQ(intersect_test::UnpairedEdgesByPlace(model), 0) << "the model as imported is closed";
             if (scale != 1) ScaleModel(scale);
-            if (unwelded) Unweld(groups[0]);
+            if (unwelded) ASSERT_TRUE(intersect_test::UnweldGroup(doc, groups[0]));
             SelectBoth(doc, groups[0], groups[1]);
             EXPECT_EQ(Checker(2 * scale).Run(groups[0], groups[1]), EOutcome::Cut);
         }

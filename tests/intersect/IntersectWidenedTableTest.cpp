@@ -63,24 +63,14 @@ using intersect_grid::FaceOf;
 using intersect_grid::NormalOf;
 using intersect_grid::SShapeCall;
 using intersect_test::SPoint;
+using intersect_grid::FloatStepAt;
+using intersect_grid::Number;
+using intersect_grid::PointText;
+using intersect_grid::SameFace;
+using intersect_grid::SelectOnly;
+using intersect_grid::TrianglesOf;
+using intersect_grid::kRoundsDivisor;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRoundsDivisor = 3;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kRoundsDivisor = 3;
-#else
-constexpr int kRoundsDivisor = 1;
-#endif
-#else
-constexpr int kRoundsDivisor = 1;
-#endif
-
-std::string Number(double x) {
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
-}
-std::string PointText(const SPoint& p) { return "(" + Number(p.x) + "," + Number(p.y) + "," + Number(p.z) + ")"; }
 
 // --- places in double precision ------------------------------------------------------
 
@@ -245,12 +235,6 @@ std::set<std::array<double, 3>> CornersOnEdges(const std::vector<CFace>& faces, 
 
 // --- groups as users build them ------------------------------------------------------
 
-void SelectOnly(CZelkDoc& doc, const std::vector<CTriangle*>& triangles) {
-    doc.SelectNone();
-    for (CTriangle* t : triangles) t->SetSelected(true, true);
-    doc.RebuildSelection();
-}
-std::vector<CTriangle*> TrianglesOf(const CGroup* group) { return {group->triangles.begin(), group->triangles.end()}; }
 std::vector<CFace> FacesOf(const CGroup* group) {
     std::vector<CFace> faces;
     for (const CTriangle* t : group->triangles) faces.push_back(FaceOf(t));
@@ -345,10 +329,6 @@ struct SRound {
     std::string text;  // how it was built
 };
 
-double FloatStepAt(double x) {
-    const float f = static_cast<float>(x);
-    return static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity())) - static_cast<double>(f);
-}
 
 class CWidenedCheck {
 public:
@@ -562,39 +542,26 @@ public:
     void NoteSelection(const std::vector<const CTriangle*>& selected) { m_selected.insert(selected.begin(), selected.end()); }
 
 private:
-    static bool SameFace(const CFace& f, const CFace& g) {
-        for (size_t k = 0; k < 3; ++k)
-            if (f[k].x != g[k].x || f[k].y != g[k].y || f[k].z != g[k].z) return false;
-        return true;
-    }
     bool SelectedBefore(const CTriangle* t) const { return m_selected.count(t) != 0; }
-    // Whether the group's volume lies on both sides of the face at its
-    // centroid and halfway to each corner.
-    bool Walled(const CFace& f, const CSurface& own) const {
-        const SPoint n = NormalOf(f);
-        if (n.Length() == 0) return false;
-        const SPoint offset = n * (Near(1e-3, 16) / n.Length());
-        const SPoint centre = CentroidOf(f);
-        for (const SPoint& q : {centre, (centre + f[0]) * 0.5, (centre + f[1]) * 0.5, (centre + f[2]) * 0.5})
-            if (own.Distance(q + offset) < Near(1e-4, 4) || own.Distance(q - offset) < Near(1e-4, 4) ||
-                !own.Inside(q + offset) || !own.Inside(q - offset))
-                return false;
-        return true;
-    }
-    // Whether the face (facing outward) bounds its group's volume all over:
-    // the volume behind it and not in front, at its centroid and half way
+    // Whether the group's volume lies in front of the face (at front) and
+    // behind it (at back), clear of its surface, at its centroid and halfway
     // to each corner.
-    bool Bounding(const CFace& f, const CSurface& own) const {
+    bool VolumeAround(const CFace& f, const CSurface& own, bool front, bool back) const {
         const SPoint n = NormalOf(f);
         if (n.Length() == 0) return false;
         const SPoint offset = n * (Near(1e-3, 16) / n.Length());
         const SPoint centre = CentroidOf(f);
         for (const SPoint& q : {centre, (centre + f[0]) * 0.5, (centre + f[1]) * 0.5, (centre + f[2]) * 0.5})
             if (own.Distance(q + offset) < Near(1e-4, 4) || own.Distance(q - offset) < Near(1e-4, 4) ||
-                own.Inside(q + offset) || !own.Inside(q - offset))
+                own.Inside(q + offset) != front || own.Inside(q - offset) != back)
                 return false;
         return true;
     }
+    // The group's volume on both sides of the face: a wall between shells.
+    bool Walled(const CFace& f, const CSurface& own) const { return VolumeAround(f, own, true, true); }
+    // The face (facing outward) bounds its group's volume all over: the
+    // volume behind it and not in front.
+    bool Bounding(const CFace& f, const CSurface& own) const { return VolumeAround(f, own, false, true); }
     double Near(double fraction, double steps) const { return std::max(fraction * m_size, steps * m_step); }
 
     CZelkDoc& m_doc;

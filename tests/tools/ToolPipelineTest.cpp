@@ -337,6 +337,19 @@ TEST_F(LoftToolTest, GridBendsOfTheLAndTheUAreNeitherFlatNorFoldedAndUnfoldFlat)
 // to 1,000 and far from the origin (the section scaled with the path): every
 // loft closed by its caps or its loop, without flat triangles, crossing
 // rings or triangles turned over by Unfold.
+// Snap to a grid of step, the views zoomed so a step is ten pixels and
+// panned to offset, the pointer never warped.
+void SnapViewsToGrid(CToolDriver& driver, float step, const CVector3& offset) {
+    driver.host.snapToGrid = true;
+    driver.host.snapStep = step;
+    for (FakeView& view : driver.views) {
+        view.canWarp = false;
+        view.camera.zoom = 10.0f / step;
+        view.camera.panX = -offset.x;
+        view.camera.panY = -offset.y;
+    }
+}
+
 TEST(LoftToolBends, GridPathsAtEverySizeMakeSoundLofts) {
     struct SPath {
         const char* name;
@@ -365,14 +378,7 @@ TEST(LoftToolBends, GridPathsAtEverySizeMakeSoundLofts) {
                              std::to_string(placement.offset.x) + " segments " + std::to_string(segments));
                 const float step = placement.size;
                 CToolDriver driver;
-                driver.host.snapToGrid = true;
-                driver.host.snapStep = step;
-                for (FakeView& view : driver.views) {
-                    view.canWarp = false;
-                    view.camera.zoom = 10.0f / step;
-                    view.camera.panX = -placement.offset.x;
-                    view.camera.panY = -placement.offset.y;
-                }
+                SnapViewsToGrid(driver, step, placement.offset);
                 CToolPipeline tool;
                 driver.Use(tool, TOOL_LOFT);
                 CToolPipeline::SetSectionEditor([step](CVertexArray& section) {
@@ -446,14 +452,7 @@ struct SClampPath {
 };
 void CheckLoftAtClamp(const SClampPath& path, float step, const CVector3& offset, int segments) {
     CToolDriver driver;
-    driver.host.snapToGrid = true;
-    driver.host.snapStep = step;
-    for (FakeView& view : driver.views) {
-        view.canWarp = false;
-        view.camera.zoom = 10.0f / step;
-        view.camera.panX = -offset.x;
-        view.camera.panY = -offset.y;
-    }
+    SnapViewsToGrid(driver, step, offset);
     CToolPipeline tool;
     driver.Use(tool, TOOL_LOFT);
     CToolPipeline::SetSectionEditor([step](CVertexArray& section) {
