@@ -6,28 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#include <unordered_map>
 
+#include "document/PositionTable.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 
 namespace {
 
-// A position as a key: -0 and +0 are one place.
-struct SPlaceKey {
-    float x, y, z;
-    bool operator==(const SPlaceKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-
-struct SPlaceHash {
-    size_t operator()(const SPlaceKey& k) const {
-        uint32_t bits[3];
-        const float c[3] = {k.x + 0.0f, k.y + 0.0f, k.z + 0.0f};
-        std::memcpy(bits, c, sizeof bits);
-        uint64_t h = 1469598103934665603ull;
-        for (const uint32_t b : bits) h = (h ^ b) * 1099511628211ull;
-        return static_cast<size_t>(h ^ (h >> 29));
-    }
-};
+SPositionKey KeyOf(const CVertex* v) { return {{ExactBits(v->x), ExactBits(v->y), ExactBits(v->z)}}; }
 
 using Vec = std::array<double, 3>;
 Vec Minus(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -36,75 +23,208 @@ Vec Cross(const Vec& a, const Vec& b) {
 }
 double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// How many float steps lie between two float coordinates.
+int64_t FloatSteps(double a, double b) {
+    auto ordered = [](double value) {
+        const float f = static_cast<float>(value) + 0.0f;
+        int32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        return bits < 0 ? -static_cast<int64_t>(bits & 0x7fffffff) : static_cast<int64_t>(bits);
+    };
+    const int64_t d = ordered(a) - ordered(b);
+    return d < 0 ? -d : d;
+}
+
 }  // namespace
 
 CHoleBorders::CHoleBorders(const std::vector<CVertex*>& vertices, const std::vector<CVertex*>& near,
                            const std::function<bool(const CVertex*)>& mayBorder) {
     // A small selection in a large model looks at the triangles round it only.
     // Their bounds turn most triangles away before any place is looked up.
-    std::unordered_set<SPlaceKey, SPlaceHash> nearPlaces;
+    CPositionTable<char> nearPlaces(near.size());
     float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    double largest = 0.0;
     for (const CVertex* v : near) {
-        nearPlaces.insert(SPlaceKey{v->x, v->y, v->z});
+        nearPlaces.Insert(KeyOf(v), 1);
         const float p[3] = {v->x, v->y, v->z};
         for (int a = 0; a < 3; ++a) {
             low[a] = std::min(low[a], p[a]);
             high[a] = std::max(high[a], p[a]);
+            largest = std::max(largest, std::fabs(static_cast<double>(p[a])));
         }
     }
+    // Two steps of the largest float coordinate near the holes.
+    const float top = static_cast<float>(largest);
+    m_tolerance = 2.0 * (static_cast<double>(std::nextafter(top, FLT_MAX)) - top);
     // Each once, in the order of the vertex list, so that the places are
     // numbered (and the walks go) the same way in every copy of the model.
-    std::vector<const CTriangle*> triangles;
-    std::unordered_set<const CTriangle*> taken;
-    for (const CVertex* v : vertices)
-        if (v->x >= low[0] && v->x <= high[0] && v->y >= low[1] && v->y <= high[1] && v->z >= low[2] &&
-            v->z <= high[2] && nearPlaces.count(SPlaceKey{v->x, v->y, v->z}) != 0)
-            for (const CTriangle* t : v->triangles)
-                if (taken.insert(t).second) triangles.push_back(t);
-    std::unordered_map<SPlaceKey, int, SPlaceHash> places;
-    auto place = [&](const CVertex* v) {
-        const auto known = m_placeOf.find(v);
-        if (known != m_placeOf.end()) return known->second;
-        const auto [it, added] = places.emplace(SPlaceKey{v->x, v->y, v->z}, static_cast<int>(m_position.size()));
-        if (added) {
-            m_position.push_back({v->x, v->y, v->z});
-            m_facing.push_back({0.0, 0.0, 0.0});
-        }
-        m_placeOf.emplace(v, it->second);
-        return it->second;
+    // A triangle is taken at the first of its corners that lies near.
+    auto isNear = [&](const CVertex* v) {
+        return v->x >= low[0] && v->x <= high[0] && v->y >= low[1] && v->y <= high[1] && v->z >= low[2] &&
+               v->z <= high[2] && nearPlaces.Find(KeyOf(v)) != nullptr;
     };
+    const bool all = near.size() == vertices.size();
+    std::vector<const CTriangle*> triangles;
+    CFlatPointerMap<char> taken;
+    for (const CVertex* v : vertices) {
+        if (!all && !isNear(v)) continue;
+        for (const CTriangle* t : v->triangles)
+            if (taken.Insert(t, 1)) triangles.push_back(t);
+    }
+    m_placeOf.Reserve(3 * triangles.size() < vertices.size() ? 3 * triangles.size() : vertices.size());
+    CPositionTable<int> places(std::min(3 * triangles.size(), vertices.size()) + 1);
+    for (const CTriangle* t : triangles)
+        for (const CVertex* v : t->vertices) {
+            if (m_placeOf.Contains(v)) continue;
+            const auto [place, added] = places.Insert(KeyOf(v), static_cast<int>(m_position.size()));
+            if (added) m_position.push_back({v->x, v->y, v->z});
+            m_placeOf.Insert(v, *place);
+        }
+    m_root.resize(m_position.size());
+    for (size_t i = 0; i < m_root.size(); ++i) m_root[i] = static_cast<int>(i);
+    m_edges.Reserve(3 * triangles.size() / 2 + 16);
+    CountEdges(triangles);
+    if (JoinNearPlaces()) CountEdges(triangles);
+    m_edges.ForEach([&](uint64_t, const SEdgeUse& use) {
+        if (use.Count() != 1 || !mayBorder(use.From()) || !mayBorder(use.To())) return;
+        m_border.push_back({PlaceOf(use.To()), PlaceOf(use.From()), use.To(), use.From()});
+    });
+    // The table's order must not decide which way a walk goes.
+    std::sort(m_border.begin(), m_border.end(), [](const SBorderEdge& a, const SBorderEdge& b) {
+        return std::tie(a.from, a.to) < std::tie(b.from, b.to);
+    });
+    m_borderStart.assign(m_position.size() + 1, 0);
+    for (const SBorderEdge& edge : m_border) {
+        ++m_borderStart[edge.from + 1];
+        ++m_borderStart[edge.to + 1];
+    }
+    for (size_t p = 0; p < m_position.size(); ++p) m_borderStart[p + 1] += m_borderStart[p];
+    m_borderAt.resize(2 * m_border.size());
+    std::vector<int> fill(m_borderStart.begin(), m_borderStart.end() - 1);
+    for (size_t e = 0; e < m_border.size(); ++e) {
+        m_borderAt[fill[m_border[e].from]++] = static_cast<int>(e);
+        m_borderAt[fill[m_border[e].to]++] = static_cast<int>(e);
+    }
+}
+
+CVertex* CHoleBorders::SEdgeUse::From() const { return triangle == nullptr ? nullptr : triangle->vertices[corner]; }
+CVertex* CHoleBorders::SEdgeUse::To() const {
+    return triangle == nullptr ? nullptr : triangle->vertices[(corner + 1) % 3];
+}
+
+void CHoleBorders::CEdgeTable::Reserve(size_t count) {
+    m_uses.reserve(count);
+    size_t capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    if (capacity <= m_slots.size()) return;
+    std::vector<std::pair<uint64_t, int>> old;
+    old.swap(m_slots);
+    m_slots.assign(capacity, {0, -1});
+    const size_t mask = capacity - 1;
+    for (const auto& [key, index] : old) {
+        if (key == 0) continue;
+        size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (m_slots[i].first != 0) i = (i + 1) & mask;
+        m_slots[i] = {key, index};
+    }
+}
+
+const CHoleBorders::SEdgeUse* CHoleBorders::CEdgeTable::Find(uint64_t key) const {
+    if (m_slots.empty()) return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+        if (m_slots[i].first == key) return &m_uses[m_slots[i].second];
+        if (m_slots[i].first == 0) return nullptr;
+    }
+}
+
+CHoleBorders::SEdgeUse& CHoleBorders::CEdgeTable::At(uint64_t key) {
+    if (2 * (m_uses.size() + 1) > m_slots.size()) Reserve(2 * m_uses.size() + 16);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+        if (m_slots[i].first == key) return m_uses[m_slots[i].second];
+        if (m_slots[i].first == 0) {
+            m_slots[i] = {key, static_cast<int>(m_uses.size())};
+            m_uses.emplace_back();
+            return m_uses.back();
+        }
+    }
+}
+
+void CHoleBorders::CEdgeTable::Clear() {
+    std::fill(m_slots.begin(), m_slots.end(), std::pair<uint64_t, int>{0, -1});
+    m_uses.clear();
+}
+
+void CHoleBorders::CountEdges(const std::vector<const CTriangle*>& triangles) {
+    m_edges.Clear();
+    m_facing.assign(m_position.size(), {0.0, 0.0, 0.0});
     for (const CTriangle* t : triangles) {
         int p[3];
-        for (int c = 0; c < 3; ++c) p[c] = place(t->vertices[c]);
+        for (int c = 0; c < 3; ++c) p[c] = PlaceOf(t->vertices[c]);
         const Vec area = Cross(Minus(m_position[p[1]], m_position[p[0]]), Minus(m_position[p[2]], m_position[p[0]]));
         for (int c = 0; c < 3; ++c) {
             for (int a = 0; a < 3; ++a) m_facing[p[c]][a] += area[a];
             const int q = p[(c + 1) % 3];
             if (q == p[c]) continue;  // a side of no length joins nothing
-            SEdgeUse& use = m_edges[EdgeKey(p[c], q)];
-            ++use.count;
-            use.from = t->vertices[c];
-            use.to = t->vertices[(c + 1) % 3];
+            SEdgeUse& use = m_edges.At(EdgeKey(p[c], q));
+            ++(p[c] < q ? use.fromLow : use.fromHigh);
+            use.triangle = t;
+            use.corner = c;
         }
     }
-    for (const auto& [key, use] : m_edges) {
-        if (use.count != 1 || !mayBorder(use.from) || !mayBorder(use.to)) continue;
-        const int index = static_cast<int>(m_border.size());
-        m_border.push_back({PlaceOf(use.to), PlaceOf(use.from), use.to, use.from});
-        m_borderAt[m_border.back().from].push_back(index);
-        m_borderAt[m_border.back().to].push_back(index);
+}
+
+bool CHoleBorders::JoinNearPlaces() {
+    if (m_tolerance <= 0.0) return false;
+    std::vector<int> border;
+    m_edges.ForEach([&](uint64_t key, const SEdgeUse& use) {
+        if (use.Count() != 1) return;
+        border.push_back(static_cast<int>(key >> 32));
+        border.push_back(static_cast<int>(key & 0xffffffffu));
+    });
+    std::sort(border.begin(), border.end());
+    border.erase(std::unique(border.begin(), border.end()), border.end());
+    // Swept along x: the places within the tolerance of one another on x
+    // follow one another in that order.
+    std::sort(border.begin(), border.end(), [this](int p, int q) { return m_position[p][0] < m_position[q][0]; });
+    std::vector<int> root(m_position.size());
+    for (size_t i = 0; i < root.size(); ++i) root[i] = static_cast<int>(i);
+    std::function<int(int)> find = [&](int p) { return root[p] == p ? p : root[p] = find(root[p]); };
+    bool joined = false;
+    for (size_t i = 0; i < border.size(); ++i) {
+        const int place = border[i];
+        for (size_t j = i + 1; j < border.size() && m_position[border[j]][0] - m_position[place][0] <= m_tolerance; ++j) {
+            const int other = border[j];
+            bool close = true;
+            for (int a = 0; a < 3; ++a) close = close && FloatSteps(m_position[other][a], m_position[place][a]) <= 2;
+            // Two ends of one edge are two corners, however near.
+            if (!close || m_edges.Find(EdgeKey(place, other)) != nullptr) continue;
+            const int r1 = find(place), r2 = find(other);
+            if (r1 == r2) continue;
+            root[std::max(r1, r2)] = std::min(r1, r2);  // the first place numbered stays
+            joined = true;
+        }
     }
-    // The hash map's order must not decide which way a walk goes.
-    for (auto& [at, edges] : m_borderAt)
-        std::sort(edges.begin(), edges.end(), [this](int a, int b) {
-            const SBorderEdge &ea = m_border[a], &eb = m_border[b];
-            return std::tie(ea.from, ea.to) < std::tie(eb.from, eb.to);
-        });
+    if (!joined) return false;
+    for (size_t p = 0; p < m_root.size(); ++p) m_root[p] = find(static_cast<int>(p));
+    return true;
 }
 
 int CHoleBorders::PlaceOf(const CVertex* vertex) const {
-    const auto it = m_placeOf.find(vertex);
-    return it == m_placeOf.end() ? -1 : it->second;
+    const int* place = m_placeOf.Find(vertex);
+    return place == nullptr ? -1 : m_root[*place];
+}
+
+CHoleBorders::SEdgeRuns CHoleBorders::Runs(int p, int q) const {
+    SEdgeRuns runs;
+    if (p < 0 || q < 0 || p == q) return runs;
+    const SEdgeUse* use = m_edges.Find(EdgeKey(p, q));
+    if (use == nullptr) return runs;
+    runs.forward = p < q ? use->fromLow : use->fromHigh;
+    runs.backward = p < q ? use->fromHigh : use->fromLow;
+    runs.triangle = use->triangle;
+    return runs;
 }
 
 uint64_t CHoleBorders::EdgeKey(int a, int b) {
@@ -116,12 +236,12 @@ bool CHoleBorders::IsJoined(const CVertex* a, const CVertex* b) const {
     const int p = PlaceOf(a), q = PlaceOf(b);
     if (p < 0 || q < 0 || p == q) return false;
     const uint64_t key = EdgeKey(p, q);
-    return m_edges.count(key) != 0 || m_joined.count(key) != 0;
+    return m_edges.Find(key) != nullptr || m_joined.Find(key) != nullptr;
 }
 
 void CHoleBorders::Join(const CVertex* a, const CVertex* b) {
     const int p = PlaceOf(a), q = PlaceOf(b);
-    if (p >= 0 && q >= 0 && p != q) m_joined.insert(EdgeKey(p, q));
+    if (p >= 0 && q >= 0 && p != q) m_joined.At(EdgeKey(p, q));
 }
 
 int CHoleBorders::NextAround(int place, int came, bool forward, const std::vector<int>& candidates) const {
@@ -151,41 +271,110 @@ int CHoleBorders::NextAround(int place, int came, bool forward, const std::vecto
 std::vector<std::vector<CVertex*>> CHoleBorders::Loops(const std::vector<CVertex*>& starts) {
     std::vector<std::vector<CVertex*>> loops;
     for (const CVertex* start : starts) {
-        const auto at = m_borderAt.find(PlaceOf(start));
-        if (at == m_borderAt.end()) continue;
-        for (const int first : at->second) {
+        const int startPlace = PlaceOf(start);
+        if (startPlace < 0) continue;
+        for (int k = m_borderStart[startPlace]; k < m_borderStart[startPlace + 1]; ++k) {
+            const int first = m_borderAt[k];
             if (m_border[first].used) continue;
             m_border[first].used = true;
-            std::vector<CVertex*> ring = {m_border[first].vertexFrom};
-            int along = 0;  // edges run in the hole's direction less those run against it
-            ++along;
-            int place = m_border[first].to, came = m_border[first].from;
+            const int home = m_border[first].from;
+            std::vector<CVertex*> walk = {m_border[first].vertexFrom};
+            int place = m_border[first].to, came = home;
             bool forward = true;
             bool closed = false;
             for (;;) {
-                std::vector<int> candidates;
-                for (const int e : m_borderAt[place])
-                    if (!m_border[e].used || (e == first && place == m_border[first].from)) candidates.push_back(e);
-                if (candidates.empty()) break;  // the border does not close
-                const int next = candidates.size() == 1 ? candidates[0] : NextAround(place, came, forward, candidates);
-                if (next == first) {
+                if (place == home) {
                     closed = true;
                     break;
                 }
+                // Edges run the hole's way first; against it only where the
+                // faces round the hole turn over and no other edge goes on.
+                std::vector<int> candidates;
+                for (const bool along : {true, false}) {
+                    for (int k = m_borderStart[place]; k < m_borderStart[place + 1]; ++k)
+                        if (const int e = m_borderAt[k]; !m_border[e].used && (m_border[e].from == place) == along)
+                            candidates.push_back(e);
+                    if (!candidates.empty()) break;
+                }
+                if (candidates.empty()) break;  // the border does not close
+                const int next = candidates.size() == 1 ? candidates[0] : NextAround(place, came, forward, candidates);
                 SBorderEdge& edge = m_border[next];
                 edge.used = true;
                 forward = edge.from == place;
-                along += forward ? 1 : -1;
-                ring.push_back(forward ? edge.vertexFrom : edge.vertexTo);
+                walk.push_back(forward ? edge.vertexFrom : edge.vertexTo);
                 came = place;
                 place = forward ? edge.to : edge.from;
             }
-            if (!closed || ring.size() < 3) continue;
-            // Where the faces round a hole do not all face one way, the
-            // most of its border decides which way its cap faces.
-            if (along < 0) std::reverse(ring.begin(), ring.end());
-            loops.push_back(std::move(ring));
+            if (closed) SplitAtRepeatedPlaces(walk, loops);
         }
     }
     return loops;
+}
+
+bool CHoleBorders::IsHoleOnItsOwn(const std::vector<CVertex*>& part) const {
+    // Its outline's area vector against the facing of the triangles beyond
+    // its edges: the outline of a face hanging into a hole by one corner
+    // runs round that face the other way.
+    Vec area{0, 0, 0}, facing{0, 0, 0};
+    const size_t n = part.size();
+    for (size_t k = 0; k < n; ++k) {
+        const int p = PlaceOf(part[k]), q = PlaceOf(part[(k + 1) % n]);
+        const Vec c = Cross(m_position[p], m_position[q]);
+        for (int a = 0; a < 3; ++a) area[a] += c[a];
+        const SEdgeUse* use = m_edges.Find(EdgeKey(p, q));
+        if (use == nullptr || use->triangle == nullptr) continue;
+        const CTriangle* t = use->triangle;
+        const Vec a0{t->vertices[0]->x, t->vertices[0]->y, t->vertices[0]->z};
+        const Vec a1{t->vertices[1]->x, t->vertices[1]->y, t->vertices[1]->z};
+        const Vec a2{t->vertices[2]->x, t->vertices[2]->y, t->vertices[2]->z};
+        const Vec f = Cross(Minus(a1, a0), Minus(a2, a0));
+        for (int a = 0; a < 3; ++a) facing[a] += f[a];
+    }
+    return n >= 3 && Dot(area, facing) > 0.0;
+}
+
+void CHoleBorders::SplitAtRepeatedPlaces(const std::vector<CVertex*>& walk,
+                                         std::vector<std::vector<CVertex*>>& loops) const {
+    // The first place passed twice where both parts are holes of their own
+    // splits the walk; each part is split further the same way.
+    std::vector<std::vector<CVertex*>> pending = {walk};
+    while (!pending.empty()) {
+        std::vector<CVertex*> ring = std::move(pending.back());
+        pending.pop_back();
+        std::unordered_map<int, size_t> firstAt;
+        bool split = false;
+        for (size_t j = 0; j < ring.size() && !split; ++j) {
+            const auto [it, added] = firstAt.emplace(PlaceOf(ring[j]), j);
+            if (added) continue;
+            const size_t i = it->second;
+            std::vector<CVertex*> inner(ring.begin() + static_cast<long>(i), ring.begin() + static_cast<long>(j));
+            std::vector<CVertex*> outer(ring.begin() + static_cast<long>(j), ring.end());
+            outer.insert(outer.end(), ring.begin(), ring.begin() + static_cast<long>(i));
+            if (inner.size() < 3 || outer.size() < 3) {
+                // Out along an edge and back: that part has no area.
+                pending.push_back(inner.size() < 3 ? std::move(outer) : std::move(inner));
+                split = true;
+            } else if (IsHoleOnItsOwn(inner) && IsHoleOnItsOwn(outer)) {
+                pending.push_back(std::move(inner));
+                pending.push_back(std::move(outer));
+                split = true;
+            } else {
+                it->second = j;  // a face hanging by this place: the hole goes on round it
+            }
+        }
+        if (split) continue;
+        if (ring.size() < 3) continue;
+        // Where the faces round a hole do not all face one way, the most of
+        // its border decides which way its cap faces.
+        int along = 0;
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const int p = PlaceOf(ring[k]), q = PlaceOf(ring[(k + 1) % ring.size()]);
+            const SEdgeUse* use = m_edges.Find(EdgeKey(p, q));
+            if (use == nullptr || use->triangle == nullptr) continue;
+            // The hole runs its border opposite to the triangle there.
+            along += PlaceOf(use->To()) == p ? 1 : -1;
+        }
+        if (along < 0) std::reverse(ring.begin(), ring.end());
+        loops.push_back(std::move(ring));
+    }
 }

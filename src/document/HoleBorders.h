@@ -3,14 +3,15 @@
 // exactly the same position are one place, and edges between the same two
 // places are one edge, whichever vertex objects the triangles use: a model
 // whose vertices are split (unwelded, or imported split at its seams) has
-// the same holes as the welded model.
+// the same holes as the welded model. Border corners a few float steps
+// apart (an exporter that rounded one corner two ways) are one place too.
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "platform/FlatPointerMap.h"
 
 class CTriangle;
 class CVertex;
@@ -26,22 +27,66 @@ public:
                  const std::function<bool(const CVertex*)>& mayBorder);
 
     // The closed borders reached from the start vertices, in their order:
-    // each a ring of border vertices (one per visit of a place) running so
-    // that a triangle made of three of them in ring order faces like the
-    // triangles round the hole. Where a border passes one place twice, it
-    // goes on across the hole's side of that place, not round a face that
-    // touches the rest only there. Borders that do not close are left out.
+    // each a ring of border vertices, one per place, running so that a
+    // triangle made of three of them in ring order faces like the triangles
+    // round the hole. A border that passes one place twice is split there
+    // into the holes it bounds. Borders that do not close are left out.
     std::vector<std::vector<CVertex*>> Loops(const std::vector<CVertex*>& starts);
 
     // Some triangle, or an edge recorded by Join, joins the two vertices' places.
     bool IsJoined(const CVertex* a, const CVertex* b) const;
     void Join(const CVertex* a, const CVertex* b);
+    // An edge recorded by Join joins places p and q.
+    bool IsJoinedByCap(int p, int q) const { return m_joined.Find(EdgeKey(p, q)) != nullptr; }
+
+    // The place of a vertex of the triangles counted (-1 for any other), and
+    // whether two vertices lie at one place.
+    int PlaceOf(const CVertex* vertex) const;
+    bool SamePlace(const CVertex* a, const CVertex* b) const {
+        const int p = PlaceOf(a);
+        return p >= 0 && p == PlaceOf(b);
+    }
+
+    // How the counted triangles use the edge between places p and q: how
+    // many run it from p to q and from q to p, and one of them.
+    struct SEdgeRuns {
+        int forward = 0;
+        int backward = 0;
+        const CTriangle* triangle = nullptr;
+    };
+    SEdgeRuns Runs(int p, int q) const;
+
+    // What the float positions near the holes can still tell apart.
+    double Tolerance() const { return m_tolerance; }
 
 private:
     struct SEdgeUse {
-        int count = 0;
-        CVertex* from = nullptr;  // as the (last) triangle runs it
-        CVertex* to = nullptr;
+        int fromLow = 0;   // runs from the lower place number to the higher
+        int fromHigh = 0;  // runs the other way
+        const CTriangle* triangle = nullptr;  // the last triangle that runs it
+        int corner = 0;                       // which runs it from its corner there to the next
+        int Count() const { return fromLow + fromHigh; }
+        CVertex* From() const;
+        CVertex* To() const;
+    };
+    // Edges by the key of their two places, in one flat table (open
+    // addressing): a large model's edges are counted without an allocation
+    // per edge. Key 0 (place 0 to itself) is never an edge.
+    class CEdgeTable {
+    public:
+        void Reserve(size_t count);
+        const SEdgeUse* Find(uint64_t key) const;
+        SEdgeUse& At(uint64_t key);
+        void Clear();
+        template <class F>
+        void ForEach(F&& visit) const {
+            for (const auto& [key, index] : m_slots)
+                if (key != 0) visit(key, m_uses[index]);
+        }
+
+    private:
+        std::vector<std::pair<uint64_t, int>> m_slots;  // key -> index into m_uses
+        std::vector<SEdgeUse> m_uses;
     };
     // A border edge as the hole runs it: opposite to its triangle.
     struct SBorderEdge {
@@ -51,18 +96,30 @@ private:
         bool used = false;
     };
 
-    int PlaceOf(const CVertex* vertex) const;
     static uint64_t EdgeKey(int a, int b);
+    void CountEdges(const std::vector<const CTriangle*>& triangles);
+    // Joins border places no more than two float steps apart on each axis
+    // that no edge joins; true when any were joined.
+    bool JoinNearPlaces();
     // Of the candidate edges at place, the one that bounds the hole's side
     // next to the edge arrived by (from place came); forward tells whether
     // that edge was run in the hole's direction.
     int NextAround(int place, int came, bool forward, const std::vector<int>& candidates) const;
+    // The part of a walk bounds a hole: it runs round the faces beyond its
+    // edges the way a hole does, not round a face that hangs into one.
+    bool IsHoleOnItsOwn(const std::vector<CVertex*>& part) const;
+    // Splits a closed walk at the places it passes more than once and
+    // turns each part to face like the most of its border.
+    void SplitAtRepeatedPlaces(const std::vector<CVertex*>& walk, std::vector<std::vector<CVertex*>>& loops) const;
 
-    std::unordered_map<const CVertex*, int> m_placeOf;
+    CFlatPointerMap<int> m_placeOf;  // vertex -> the place it was found at
+    std::vector<int> m_root;         // place found -> the place it is (near places joined)
     std::vector<std::array<double, 3>> m_position;  // of each place
     std::vector<std::array<double, 3>> m_facing;    // sum of the area vectors of the triangles at each place
-    std::unordered_map<uint64_t, SEdgeUse> m_edges;
-    std::unordered_set<uint64_t> m_joined;  // edges recorded by Join
+    CEdgeTable m_edges;
+    CEdgeTable m_joined;  // the edges recorded by Join
     std::vector<SBorderEdge> m_border;
-    std::unordered_map<int, std::vector<int>> m_borderAt;  // place -> border edges touching it
+    std::vector<int> m_borderStart;  // place -> its first entry in m_borderAt
+    std::vector<int> m_borderAt;     // the border edges touching each place, place by place
+    double m_tolerance = 0.0;
 };

@@ -36,6 +36,15 @@ public:
         }
     }
 
+    // The value of key, or null when it was never inserted.
+    const Value* Find(const SPositionKey& key) const {
+        for (size_t i = SPositionKeyHash()(key) & m_mask;; i = (i + 1) & m_mask) {
+            const SSlot& slot = m_slots[i];
+            if (!slot.used) return nullptr;
+            if (slot.key == key) return &slot.value;
+        }
+    }
+
 private:
     struct SSlot {
         SPositionKey key{};

@@ -5,9 +5,13 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "document/CapCheck.h"
 #include "document/HoleBorders.h"
+#include "document/RingEarCut.h"
+#include "document/SpaceHoleFill.h"
 #include "document/ZelkDoc.h"
 #include "model/Geometry.h"
 #include "model/Triangle.h"
@@ -159,6 +163,7 @@ public:
     // Whether the outline encloses any area seen face on (a crack between
     // border vertices on one line has none: there is nothing to cover).
     bool HasArea() const { return m_view.hasArea; }
+    const SHoleView& View() const { return m_view; }
 
     // Cuts the whole outline; false when some of it is left uncovered.
     bool Fill() {
@@ -166,6 +171,9 @@ public:
         for (int i = 0; i < m_hole.GetSize(); ++i) ring[i] = i;
         return Cut(std::move(ring));
     }
+
+    // Which of the triangles were cut straight on purpose (see Cut).
+    const std::vector<char>& Flat() const { return m_flat; }
 
     // The triangles cut, each in the outline's order.
     std::vector<STriangleCorners> Triangles() const {
@@ -184,6 +192,7 @@ private:
     SHoleView m_view;
     double m_s = 0.0;  // the rise below which a corner counts as straight, as judged now
     std::vector<STriple> m_cut;
+    std::vector<char> m_flat;
 
     // Twice the signed area of (p, q, r) seen face on.
     double Turn(int p, int q, int r) const {
@@ -336,9 +345,10 @@ private:
             // in which each edge keeps two triangles. A straight corner lying
             // between its neighbours is cut then: its triangle has no area
             // but keeps the model closed, which doubling an edge would not.
+            bool flat = false;
             if (corner >= 0 && !fresh && n > 3) {
                 const int straight = loop.SharpestVertex([&](int m) { return isFresh(m) && IsStraightBetween(ring, m); });
-                if (straight >= 0) corner = straight;
+                if (straight >= 0) corner = straight, flat = true;
             }
             if (corner < 0 && m_view.hasArea) corner = loop.SharpestVertex(isConvex);
             if (corner < 0) corner = loop.SharpestVertex(hasSpace);
@@ -349,6 +359,7 @@ private:
             }
 
             m_cut.push_back({at(corner, -1), at(corner, 0), at(corner, 1)});
+            m_flat.push_back(flat ? 1 : 0);
             loop.RemoveAt(corner);
             ring.erase(ring.begin() + corner);
             ear.erase(ear.begin() + corner);
@@ -485,28 +496,118 @@ void CZelkDoc::TriangulatePolygon(CVertexArray& polygon, int axis, CGroup* group
     }
 }
 
+namespace capholes {
+
+using SCorners = CCapCheck::SCorners;
+
+// The longest ring a hole is filled in space for: the search is cubic in it.
+constexpr int kLongestSpaceFill = 1200;
+// The longest ring cut by the ear cutting that copes with outlines touching
+// or folding over themselves: it looks at the whole ring for every corner.
+constexpr int kLongestSlowCut = 5000;
+
+// Caps one hole, trying the ways in turn and keeping the first sound cap:
+// the outline seen face on cut by its ears (near-linear where it is simple),
+// the ear cutting that also copes with outlines touching or folding over
+// themselves, then the fill in space. Empty when none is sound.
+std::vector<SCorners> CapHole(const std::vector<CVertex*>& border, CHoleBorders& borders, CCapCheck& check) {
+    CVertexArray hole;
+    for (CVertex* vertex : border) hole.Add(vertex);
+    const int n = hole.GetSize();
+    CHoleFiller filler(hole, borders);
+    auto corners = [&](int a, int b, int c) { return SCorners{hole.GetAt(a), hole.GetAt(b), hole.GetAt(c)}; };
+    auto joined = [&](int a, int c) { return borders.IsJoined(hole.GetAt(a), hole.GetAt(c)); };
+
+    const SHoleView& view = filler.View();
+    if (view.hasArea) {
+        // The corner's angle in space.
+        auto sharpness = [&](int a, int b, int c) {
+            const CVertex *pa = hole.GetAt(a), *pb = hole.GetAt(b), *pc = hole.GetAt(c);
+            const double x[3] = {static_cast<double>(pa->x) - pb->x, static_cast<double>(pa->y) - pb->y,
+                                 static_cast<double>(pa->z) - pb->z};
+            const double y[3] = {static_cast<double>(pc->x) - pb->x, static_cast<double>(pc->y) - pb->y,
+                                 static_cast<double>(pc->z) - pb->z};
+            const double cross[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+            return std::atan2(std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]),
+                              x[0] * y[0] + x[1] * y[1] + x[2] * y[2]);
+        };
+        CRingEarCut cut(view.u, view.v, view.straight, view.exact, sharpness,
+                        [&](int a, int c) { return joined(a, c); });
+        if (cut.IsSimple() && cut.Cut()) {
+            std::vector<SCorners> cap;
+            for (const auto& t : cut.Triangles()) cap.push_back(corners(t[0], t[1], t[2]));
+            if (check.IsSound(border, cap, {}, false)) return cap;
+        }
+        if (n <= kLongestSlowCut && filler.Fill()) {
+            std::vector<SCorners> cap = filler.Triangles();
+            if (check.IsSound(border, cap, filler.Flat(), true)) return cap;
+        }
+    }
+    if (n <= kLongestSpaceFill) {
+        std::vector<CSpaceHoleFill::SVec> points(static_cast<size_t>(n)), outside(static_cast<size_t>(n), {0, 0, 0});
+        for (int i = 0; i < n; ++i) {
+            const CVertex* v = hole.GetAt(i);
+            points[i] = {v->x, v->y, v->z};
+            const CTriangle* beyond =
+                borders.Runs(borders.PlaceOf(v), borders.PlaceOf(hole.GetAt((i + 1) % n))).triangle;
+            if (beyond == nullptr) continue;
+            const CVector3 a = beyond->vertices[0]->GetPosition(), b = beyond->vertices[1]->GetPosition(),
+                           c = beyond->vertices[2]->GetPosition();
+            const double e1[3] = {static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y,
+                                  static_cast<double>(b.z) - a.z};
+            const double e2[3] = {static_cast<double>(c.x) - a.x, static_cast<double>(c.y) - a.y,
+                                  static_cast<double>(c.z) - a.z};
+            outside[i] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        }
+        CSpaceHoleFill fill(points, outside, [&](int a, int c) { return joined(a, c); });
+        if (fill.Fill()) {
+            std::vector<SCorners> cap;
+            for (const auto& t : fill.Triangles()) cap.push_back(corners(t[0], t[1], t[2]));
+            if (check.IsSound(border, cap, {}, true)) return cap;
+        }
+    }
+    return {};
+}
+
+}  // namespace capholes
+
 void CZelkDoc::OnEditCapHoles() {
     // Every triangle counts in pairing edges by place (a hidden face still
     // closes its edges); a border runs only through selected, visible vertices.
     std::vector<CVertex*> vertices(workingState->vertices.begin(), workingState->vertices.end());
     std::vector<CVertex*> starts(selectedVertices.begin(), selectedVertices.end());
     CHoleBorders borders(vertices, starts, [](const CVertex* v) { return v->selected && v->visible; });
+    std::vector<std::vector<CVertex*>> loops = borders.Loops(starts);
 
-    std::vector<std::array<CVertex*, 3>> fill;
-    for (const std::vector<CVertex*>& border : borders.Loops(starts)) {
-        CVertexArray hole;
-        for (CVertex* vertex : border) hole.Add(vertex);
-        CHoleFiller filler(hole, borders);
-        if (!filler.HasArea()) continue;  // a crack along one line: nothing to cover
-        if (!filler.Fill()) {
-            // A cap that leaves part of a hole open is not a cap: change nothing.
-            Host().MessageBox("Could not cap a hole: the model is unchanged", "", EMsgIcon::None, EMsgButtons::Ok);
-            return;
+    std::vector<capholes::SCorners> fill;
+    int failed = 0;
+    if (!loops.empty()) {
+        std::vector<const CTriangle*> model;
+        for (const CGroup* group : workingState->groups)
+            for (const CTriangle* t : group->triangles) model.push_back(t);
+        CCapCheck check(borders, model);
+        for (const std::vector<CVertex*>& border : loops) {
+            const std::vector<capholes::SCorners> cap = capholes::CapHole(border, borders, check);
+            if (cap.empty()) {
+                // A crack along one line has nothing to cover.
+                CVertexArray hole;
+                for (CVertex* vertex : border) hole.Add(vertex);
+                if (ViewAlongNormal(hole).hasArea) ++failed;
+                continue;
+            }
+            check.Accept(cap);
+            for (const auto& corners : cap) {
+                for (int c = 0; c < 3; ++c) borders.Join(corners[c], corners[(c + 1) % 3]);
+                fill.push_back(corners);
+            }
         }
-        for (const auto& corners : filler.Triangles()) {
-            for (int c = 0; c < 3; ++c) borders.Join(corners[c], corners[(c + 1) % 3]);
-            fill.push_back(corners);
-        }
+    }
+    if (failed > 0) {
+        // A cap that leaves part of a hole open, or folds or passes through
+        // the model, is not a cap: change nothing.
+        const std::string holes = failed == 1 ? "a hole" : std::to_string(failed) + " holes";
+        Host().MessageBox("Could not cap " + holes + ": the model is unchanged", "", EMsgIcon::None, EMsgButtons::Ok);
+        return;
     }
 
     CGroup* cap = GetGroup(CreateGroup("Cap"));

@@ -1,0 +1,103 @@
+// Hole filling in space by dynamic programming: see SpaceHoleFill.h.
+#include "document/SpaceHoleFill.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+namespace spacefill {
+
+using Vec = std::array<double, 3>;
+Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec Cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Unit(const Vec& a) {
+    const double length = std::sqrt(Dot(a, a));
+    return length > 0.0 ? Vec{a[0] / length, a[1] / length, a[2] / length} : Vec{0, 0, 0};
+}
+
+// The best cover of a stretch: the cosine of its sharpest bend (larger is
+// better), its area, the point its last triangle takes, and that
+// triangle's unit facing.
+struct SCell {
+    double bend = -DBL_MAX;
+    double area = DBL_MAX;
+    int middle = -1;
+    Vec facing{0, 0, 0};
+};
+
+// The cosine of the bend between two facings; a facing of no length bends nothing.
+double Bend(const Vec& a, const Vec& b) {
+    if (Dot(a, a) == 0.0 || Dot(b, b) == 0.0) return 1.0;
+    return Dot(a, b);
+}
+
+}  // namespace spacefill
+
+using namespace spacefill;
+
+CSpaceHoleFill::CSpaceHoleFill(const std::vector<SVec>& points, const std::vector<SVec>& outside,
+                               std::function<bool(int, int)> joined)
+    : m_points(points), m_outside(outside), m_joined(std::move(joined)) {}
+
+bool CSpaceHoleFill::Fill() {
+    m_triangles.clear();
+    const int n = static_cast<int>(m_points.size());
+    if (n < 3) return false;
+    std::vector<Vec> outside(n);
+    for (int i = 0; i < n; ++i) outside[i] = Unit(m_outside[i]);
+    // The size below which a triangle's area vector counts as none.
+    double longest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Vec d = Sub(m_points[(i + 1) % n], m_points[i]);
+        longest = std::max(longest, std::sqrt(Dot(d, d)));
+    }
+    std::vector<SCell> table(static_cast<size_t>(n) * n);
+    auto cell = [&](int i, int k) -> SCell& { return table[static_cast<size_t>(i) * n + k]; };
+    for (int i = 0; i + 1 < n; ++i) {
+        SCell& side = cell(i, i + 1);
+        side.bend = 1.0;
+        side.area = 0.0;
+        side.facing = outside[i];
+    }
+    for (int length = 2; length < n; ++length)
+        for (int i = 0; i + length < n; ++i) {
+            const int k = i + length;
+            const bool closing = i == 0 && k == n - 1;
+            if (!closing && m_joined(i, k)) continue;  // the model has this side already
+            SCell& best = cell(i, k);
+            for (int m = i + 1; m < k; ++m) {
+                const SCell& left = cell(i, m);
+                const SCell& right = cell(m, k);
+                if (left.middle < 0 && m != i + 1) continue;
+                if (right.middle < 0 && k != m + 1) continue;
+                const Vec area = Cross(Sub(m_points[m], m_points[i]), Sub(m_points[k], m_points[i]));
+                const double twice = std::sqrt(Dot(area, area));
+                if (twice <= 1e-9 * longest * longest) continue;  // no area
+                const Vec facing{area[0] / twice, area[1] / twice, area[2] / twice};
+                double bend = std::min({left.bend, right.bend, Bend(facing, left.facing), Bend(facing, right.facing)});
+                if (closing) bend = std::min(bend, Bend(facing, outside[n - 1]));
+                const double total = left.area + right.area + 0.5 * twice;
+                if (bend > best.bend || (bend == best.bend && total < best.area)) {
+                    best.bend = bend;
+                    best.area = total;
+                    best.middle = m;
+                    best.facing = facing;
+                }
+            }
+        }
+    if (cell(0, n - 1).middle < 0) return false;
+    std::vector<std::array<int, 2>> stack = {{0, n - 1}};
+    while (!stack.empty()) {
+        const auto [i, k] = stack.back();
+        stack.pop_back();
+        if (k - i < 2) continue;
+        const int m = cell(i, k).middle;
+        m_triangles.push_back({i, m, k});
+        stack.push_back({i, m});
+        stack.push_back({m, k});
+    }
+    return true;
+}
