@@ -8,6 +8,9 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <set>
+#include <cstdio>
+#include <cstdlib>
 
 #include "document/HoleBorders.h"
 #include "model/Triangle.h"
@@ -47,17 +50,17 @@ bool IsFolded(const Vec& n1, const Vec& n2) {
     return Dot(n1, n2) < -0.985 * l1 * l2;
 }
 
-// The segment p-q passes through the inside of triangle t, more than tol
-// from its sides and not within tol of its plane at both ends.
+// The segment p-q passes through the inside of triangle t: its ends lie
+// more than tol either side of the plane, and it meets the plane more than
+// tol inside each side.
 bool SegmentThrough(const Vec& p, const Vec& q, const Vec* t, double tol) {
     Vec n = AreaVector(t[0], t[1], t[2]);
     const double length = Norm(n);
     if (length == 0.0) return false;
     for (double& c : n) c /= length;
     const double dp = Dot(Sub(p, t[0]), n), dq = Dot(Sub(q, t[0]), n);
-    if ((dp > tol && dq > tol) || (dp < -tol && dq < -tol)) return false;
-    if (std::fabs(dp) <= tol && std::fabs(dq) <= tol) return false;  // along the plane: a contact, not a crossing
-    if (dp == dq) return false;
+    // An end within the tolerance of the plane touches it: a contact, not a crossing.
+    if (!((dp > tol && dq < -tol) || (dp < -tol && dq > tol))) return false;
     const double s = dp / (dp - dq);
     const Vec x{p[0] + s * (q[0] - p[0]), p[1] + s * (q[1] - p[1]), p[2] + s * (q[2] - p[2])};
     for (int k = 0; k < 3; ++k) {
@@ -196,8 +199,12 @@ bool CCapCheck::IsSound(const std::vector<CVertex*>& ring, const std::vector<SCo
             sides.emplace_back(PairKey(p, q), static_cast<int>(2 * k + (p < q ? 0 : 1)));
         }
     std::sort(sides.begin(), sides.end());
-    return EdgesAreSound(sides) && HasNoFold(cap, flatAllowed, ring, sides) &&
-           CrossesNothing(cap, flatAllowed, ring, crossesItself);
+    if (!EdgesAreSound(sides) || !HasNoFold(cap, flatAllowed, ring, sides)) return false;
+    m_sheetCap = false;
+    if (CrossesNothing(cap, flatAllowed, ring, crossesItself)) return true;
+    // A sheet's doubled cap lies where the sheet lies (see CapCheck.h).
+    m_sheetCap = IsSheetOutline(ring);
+    return m_sheetCap;
 }
 
 bool CCapCheck::EdgesAreSound(const std::vector<std::pair<uint64_t, int>>& sides) {
@@ -305,7 +312,7 @@ bool CCapCheck::CrossesNothing(const std::vector<SCorners>& cap, const std::vect
     const bool flatCap = normalLength > 0.0 && thickness <= m_tolerance;
 
     bool sound = true;
-    for (const CTriangle* triangle : m_model) {
+    for (const CTriangle* triangle : ModelNear(low, high)) {
         const CVertex* const* corners = triangle->vertices;
         Vec tlow, thigh;
         for (int a = 0; a < 3; ++a) {
@@ -328,6 +335,15 @@ bool CCapCheck::CrossesNothing(const std::vector<SCorners>& cap, const std::vect
         for (int a = 0; a < 3; ++a) qlow[a] -= m_tolerance, qhigh[a] += m_tolerance;
         tree.Query(qlow, qhigh, [&](int k) {
             if (Crosses(tree.tris[k], t) && !IsSheetOf(triangle, ring)) {
+                if (std::getenv("ZELK_CAP_DEBUG")) {
+                    std::fprintf(stderr, "   crossing model tri piece %d size %zu:", m_piece[triangle], m_pieceTriangles[m_piece[triangle]].size());
+                    for (int c = 0; c < 3; ++c) std::fprintf(stderr, " (%g %g %g)", triangle->vertices[c]->x, triangle->vertices[c]->y, triangle->vertices[c]->z);
+                    const CTriangle* nb = m_borders.Runs(m_borders.PlaceOf(ring[0]), m_borders.PlaceOf(ring[1])).triangle;
+                    std::fprintf(stderr, "\n   neighbour piece %d size %zu sheet %d", nb ? m_piece[nb] : -1, nb ? m_pieceTriangles[m_piece[nb]].size() : 0, nb ? (int)IsSheetOf(nb, ring) : -1);
+                    std::fprintf(stderr, "\n   ring:");
+                    for (const CVertex* v : ring) std::fprintf(stderr, " (%g %g %g)", v->x, v->y, v->z);
+                    std::fprintf(stderr, "\n");
+                }
                 sound = false;
                 m_fault = "a cap triangle passing through the model";
             }
@@ -360,7 +376,84 @@ bool CCapCheck::CrossesNothing(const std::vector<SCorners>& cap, const std::vect
     return true;
 }
 
+void CCapCheck::SizeModelGrid() {
+    m_gridSized = true;
+    if (m_model.empty()) return;
+    m_gridLow = {DBL_MAX, DBL_MAX, DBL_MAX};
+    Vec high{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (const CTriangle* t : m_model)
+        for (const CVertex* v : t->vertices)
+            for (int a = 0; a < 3; ++a) {
+                m_gridLow[a] = std::min(m_gridLow[a], At(v)[a]);
+                high[a] = std::max(high[a], At(v)[a]);
+            }
+    const double extent = std::max({high[0] - m_gridLow[0], high[1] - m_gridLow[1], high[2] - m_gridLow[2]});
+    // About as many cells along the widest side as the cube root of the triangles, twice over.
+    m_gridCell = std::max(extent / (2.0 * std::cbrt(static_cast<double>(m_model.size())) + 1.0), 1e-30);
+}
+
+void CCapCheck::BuildModelGrid() {
+    m_gridBuilt = true;
+    for (const CTriangle* t : m_model) {
+        std::array<int64_t, 3> from, to;
+        for (int a = 0; a < 3; ++a) {
+            const double c0 = At(t->vertices[0])[a], c1 = At(t->vertices[1])[a], c2 = At(t->vertices[2])[a];
+            from[a] = CellOf(std::min({c0, c1, c2}), a);
+            to[a] = CellOf(std::max({c0, c1, c2}), a);
+        }
+        const int64_t cells = (to[0] - from[0] + 1) * (to[1] - from[1] + 1) * (to[2] - from[2] + 1);
+        if (cells > 8) {
+            m_bigTriangles.push_back(t);  // looked at by every search
+            continue;
+        }
+        for (int64_t x = from[0]; x <= to[0]; ++x)
+            for (int64_t y = from[1]; y <= to[1]; ++y)
+                for (int64_t z = from[2]; z <= to[2]; ++z) m_grid.emplace_back(GridKey(x, y, z), t);
+    }
+    std::sort(m_grid.begin(), m_grid.end());
+}
+
+int64_t CCapCheck::CellOf(double value, int axis) const {
+    return static_cast<int64_t>(std::floor((value - m_gridLow[axis]) / m_gridCell));
+}
+
+uint64_t CCapCheck::GridKey(int64_t x, int64_t y, int64_t z) {
+    return (static_cast<uint64_t>(x & 0x1fffff) << 42) | (static_cast<uint64_t>(y & 0x1fffff) << 21) |
+           static_cast<uint64_t>(z & 0x1fffff);
+}
+
+const std::vector<const CTriangle*>& CCapCheck::ModelNear(const Vec& low, const Vec& high) {
+    if (!m_gridSized) SizeModelGrid();
+    m_near.clear();
+    std::array<int64_t, 3> from, to;
+    for (int a = 0; a < 3; ++a) {
+        from[a] = CellOf(low[a] - m_tolerance, a);
+        to[a] = CellOf(high[a] + m_tolerance, a);
+    }
+    const double cells = static_cast<double>(to[0] - from[0] + 1) * (to[1] - from[1] + 1) * (to[2] - from[2] + 1);
+    if (cells * 8.0 > static_cast<double>(m_model.size())) return m_model;  // a cap as wide as the model
+    if (!m_gridBuilt) BuildModelGrid();
+    m_near = m_bigTriangles;
+    for (int64_t x = from[0]; x <= to[0]; ++x)
+        for (int64_t y = from[1]; y <= to[1]; ++y)
+            for (int64_t z = from[2]; z <= to[2]; ++z) {
+                const uint64_t key = GridKey(x, y, z);
+                auto it = std::lower_bound(m_grid.begin(), m_grid.end(), std::pair<uint64_t, const CTriangle*>{key, nullptr});
+                for (; it != m_grid.end() && it->first == key; ++it) m_near.push_back(it->second);
+            }
+    std::sort(m_near.begin(), m_near.end());
+    m_near.erase(std::unique(m_near.begin(), m_near.end()), m_near.end());
+    return m_near;
+}
+
+bool CCapCheck::IsSheetOutline(const std::vector<CVertex*>& ring) {
+    if (ring.size() < 2) return false;
+    const CHoleBorders::SEdgeRuns beyond = m_borders.Runs(m_borders.PlaceOf(ring[0]), m_borders.PlaceOf(ring[1]));
+    return beyond.triangle != nullptr && IsSheetOf(beyond.triangle, ring);
+}
+
 void CCapCheck::Accept(const std::vector<SCorners>& cap) {
+    if (m_sheetCap) return;  // judged by no other cap either
     STree tree;
     tree.tris.reserve(cap.size());
     for (const SCorners& t : cap) {
@@ -388,7 +481,12 @@ bool CCapCheck::IsSheetOf(const CTriangle* triangle, const std::vector<CVertex*>
                 const auto [it, added] = firstOnEdge.emplace(PairKey(p, q), static_cast<int>(k));
                 if (!added) root[find(static_cast<int>(k))] = find(it->second);
             }
-        for (size_t k = 0; k < m_model.size(); ++k) m_piece[m_model[k]] = find(static_cast<int>(k));
+        m_pieceTriangles.assign(m_model.size(), {});
+        for (size_t k = 0; k < m_model.size(); ++k) {
+            const int piece = find(static_cast<int>(k));
+            m_piece[m_model[k]] = piece;
+            m_pieceTriangles[piece].push_back(m_model[k]);
+        }
     }
     const auto it = m_piece.find(triangle);
     if (it == m_piece.end()) return false;
@@ -397,31 +495,35 @@ bool CCapCheck::IsSheetOf(const CTriangle* triangle, const std::vector<CVertex*>
     if (known != m_sheetAnswer.end()) return known->second;
     bool& answer = m_sheetAnswer[piece];
     answer = false;
-    // The piece's open edges by position, its area and its area vector.
-    std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> runs;
+    // A sheet spans its own outline: its open edges are the ring's, and it
+    // has no corner off the ring, or lies nearly flat (a shell round the
+    // hole has corners off it and is bent round).
+    using SPlace = std::array<float, 3>;
+    auto placeOf = [](const CVertex* v) { return SPlace{v->x + 0.0f, v->y + 0.0f, v->z + 0.0f}; };
+    std::set<SPlace> onRing;
+    for (const CVertex* v : ring) onRing.insert(placeOf(v));
+    std::map<std::pair<SPlace, SPlace>, int> runs;
+    bool allOnRing = true;
     Vec sum{0, 0, 0};
     double area = 0.0;
-    for (const CTriangle* t : m_model) {
-        if (m_piece[t] != piece) continue;
+    for (const CTriangle* t : m_pieceTriangles[piece]) {
         const Vec a = AreaVector(At(t->vertices[0]), At(t->vertices[1]), At(t->vertices[2]));
         for (int k = 0; k < 3; ++k) sum[k] += a[k];
         area += Norm(a);
         for (int c = 0; c < 3; ++c) {
-            const CVertex* p = t->vertices[c];
-            const CVertex* q = t->vertices[(c + 1) % 3];
-            std::array<float, 3> kp = {p->x + 0.0f, p->y + 0.0f, p->z + 0.0f}, kq = {q->x + 0.0f, q->y + 0.0f, q->z + 0.0f};
+            SPlace kp = placeOf(t->vertices[c]), kq = placeOf(t->vertices[(c + 1) % 3]);
+            allOnRing = allOnRing && onRing.count(kp) != 0;
             if (kp > kq) std::swap(kp, kq);
             ++runs[{kp, kq}];
         }
     }
-    if (Norm(sum) < 0.7 * area) return false;  // bent round: a shell, not a sheet
+    // Or it lies nearly flat, facing one way (a plane's outline capped on its back).
+    if (!allOnRing && Norm(sum) < 0.7 * area) return false;
     size_t open = 0;
     for (const auto& [edge, count] : runs) open += count == 1 ? 1 : 0;
     if (open != ring.size()) return false;
     for (size_t k = 0; k < ring.size(); ++k) {
-        const CVertex* p = ring[k];
-        const CVertex* q = ring[(k + 1) % ring.size()];
-        std::array<float, 3> kp = {p->x + 0.0f, p->y + 0.0f, p->z + 0.0f}, kq = {q->x + 0.0f, q->y + 0.0f, q->z + 0.0f};
+        SPlace kp = placeOf(ring[k]), kq = placeOf(ring[(k + 1) % ring.size()]);
         if (kp > kq) std::swap(kp, kq);
         const auto found = runs.find({kp, kq});
         if (found == runs.end() || found->second != 1) return false;

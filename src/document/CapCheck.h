@@ -5,9 +5,16 @@
 // model ran it once each way, no triangle folds back onto its neighbour and
 // none passes through a triangle of the model or of another cap.
 //
-// Where the hole is the whole outline of an open sheet lying nearly flat,
-// its cap lies back to back with the sheet, covering it from behind: folds
-// and contacts with that sheet's own triangles are what such a cap is.
+// Where the hole is the whole outline of an open sheet (a piece of the model
+// whose open edges are the hole's border, and whose corners all lie on it
+// or which lies nearly flat: a fan or strip spanning its own outline, a
+// plane), its cap is a second surface on the same corners: it meets
+// the sheet along the whole outline, folded flat where the sheet is flat,
+// and crosses it where the outline is not. Such folds and crossings are
+// what that cap is; and as it lies where the sheet lies, it is not judged
+// against the rest of the model or the other caps either (patches set into
+// a surface side by side, as on an imported character's fingers, have
+// their doubled caps pass through it and each other).
 
 #include <array>
 #include <cstdint>
@@ -36,7 +43,7 @@ public:
                  const std::vector<char>& flatAllowed, bool crossesItself);
     const std::string& Fault() const { return m_fault; }
 
-    // Records a sound cap: later caps are judged beside it (the caller
+    // Records the cap judged sound last: later caps are judged beside it (the caller
     // records its sides with CHoleBorders::Join).
     void Accept(const std::vector<SCorners>& cap);
 
@@ -73,10 +80,19 @@ private:
     bool CrossesNothing(const std::vector<SCorners>& cap, const std::vector<char>& flatAllowed,
                         const std::vector<CVertex*>& ring, bool crossesItself);
     bool Crosses(const STri& a, const STri& b);
-    // The model's triangle belongs to an open sheet, lying nearly flat,
-    // whose only open edges are the ring's.
+    // The model's triangle belongs to an open sheet whose open edges are
+    // the ring's (see above).
     bool IsSheetOf(const CTriangle* triangle, const std::vector<CVertex*>& ring);
+    // The ring is the outline of an open sheet: its cap doubles the sheet.
+    bool IsSheetOutline(const std::vector<CVertex*>& ring);
     STri Make(const CVertex* const corners[3], const CTriangle* model) const;
+    // The model's triangles whose bounds may meet the box (a grid over the
+    // model, built the first time it is asked).
+    const std::vector<const CTriangle*>& ModelNear(const Vec& low, const Vec& high);
+    void SizeModelGrid();
+    void BuildModelGrid();
+    int64_t CellOf(double value, int axis) const;
+    static uint64_t GridKey(int64_t x, int64_t y, int64_t z);
 
     const CHoleBorders& m_borders;
     const std::vector<const CTriangle*>& m_model;
@@ -86,5 +102,12 @@ private:
     int64_t m_pairsTested = 0;
     // Pieces of the model by place, worked out the first time a sheet is asked about.
     std::unordered_map<const CTriangle*, int> m_piece;
-    std::unordered_map<int, bool> m_sheetAnswer;  // for the ring being judged, by piece
+    std::vector<std::vector<const CTriangle*>> m_pieceTriangles;  // by piece
+    std::unordered_map<int, bool> m_sheetAnswer;
+    bool m_sheetCap = false;  // the cap judged last doubles a sheet
+    bool m_gridSized = false, m_gridBuilt = false;
+    Vec m_gridLow{0, 0, 0};
+    double m_gridCell = 1.0;
+    std::vector<std::pair<uint64_t, const CTriangle*>> m_grid;  // (cell, triangle), sorted
+    std::vector<const CTriangle*> m_bigTriangles, m_near;  // for the ring being judged, by piece
 };

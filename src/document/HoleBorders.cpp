@@ -185,6 +185,18 @@ bool CHoleBorders::JoinNearPlaces() {
     });
     std::sort(border.begin(), border.end());
     border.erase(std::unique(border.begin(), border.end()), border.end());
+    // The shortest open edge at each border place: places nearer to each
+    // other than a sixteenth of it are one corner rounded two ways; on a
+    // border whose own edges are a few float steps long they are not.
+    std::vector<double> shortest(m_position.size(), DBL_MAX);
+    m_edges.ForEach([&](uint64_t key, const SEdgeUse& use) {
+        if (use.Count() != 1) return;
+        const int p = static_cast<int>(key >> 32), q = static_cast<int>(key & 0xffffffffu);
+        const Vec d = Minus(m_position[p], m_position[q]);
+        const double length = std::sqrt(Dot(d, d));
+        shortest[p] = std::min(shortest[p], length);
+        shortest[q] = std::min(shortest[q], length);
+    });
     // Swept along x: the places within the tolerance of one another on x
     // follow one another in that order.
     std::sort(border.begin(), border.end(), [this](int p, int q) { return m_position[p][0] < m_position[q][0]; });
@@ -198,6 +210,8 @@ bool CHoleBorders::JoinNearPlaces() {
             const int other = border[j];
             bool close = true;
             for (int a = 0; a < 3; ++a) close = close && FloatSteps(m_position[other][a], m_position[place][a]) <= 2;
+            const Vec d = Minus(m_position[other], m_position[place]);
+            close = close && 16.0 * std::sqrt(Dot(d, d)) <= std::min(shortest[place], shortest[other]);
             // Two ends of one edge are two corners, however near.
             if (!close || m_edges.Find(EdgeKey(place, other)) != nullptr) continue;
             const int r1 = find(place), r2 = find(other);
@@ -377,4 +391,27 @@ void CHoleBorders::SplitAtRepeatedPlaces(const std::vector<CVertex*>& walk,
         if (along < 0) std::reverse(ring.begin(), ring.end());
         loops.push_back(std::move(ring));
     }
+}
+
+std::vector<std::vector<CVertex*>> CHoleBorders::SplitEverywhere(const std::vector<CVertex*>& ring) const {
+    std::vector<std::vector<CVertex*>> parts;
+    std::vector<CVertex*> stack;
+    std::unordered_map<int, size_t> onStack;  // place -> its entry on the stack
+    for (CVertex* vertex : ring) {
+        const int place = PlaceOf(vertex);
+        const auto seen = onStack.find(place);
+        if (seen != onStack.end()) {
+            const size_t from = seen->second;
+            parts.emplace_back(stack.begin() + static_cast<long>(from), stack.end());
+            for (size_t k = from; k < stack.size(); ++k) onStack.erase(PlaceOf(stack[k]));
+            stack.resize(from);
+        }
+        onStack[place] = stack.size();
+        stack.push_back(vertex);
+    }
+    parts.push_back(std::move(stack));
+    std::vector<std::vector<CVertex*>> loops;
+    for (std::vector<CVertex*>& part : parts)
+        if (part.size() >= 3) loops.push_back(std::move(part));
+    return loops;
 }

@@ -33,6 +33,10 @@ public:
     // into the holes it bounds. Borders that do not close are left out.
     std::vector<std::vector<CVertex*>> Loops(const std::vector<CVertex*>& starts);
 
+    // A ring split at every place it passes more than once, into rings that
+    // pass each place once (those of fewer than three places left out).
+    std::vector<std::vector<CVertex*>> SplitEverywhere(const std::vector<CVertex*>& ring) const;
+
     // Some triangle, or an edge recorded by Join, joins the two vertices' places.
     bool IsJoined(const CVertex* a, const CVertex* b) const;
     void Join(const CVertex* a, const CVertex* b);

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
+#include <functional>
 
 namespace spacefill {
 
@@ -100,4 +102,68 @@ bool CSpaceHoleFill::Fill() {
         stack.push_back({m, k});
     }
     return true;
+}
+
+std::vector<std::vector<CSpaceHoleFill::STriple>> CSpaceHoleFill::AllFills() const {
+    const int n = static_cast<int>(m_points.size());
+    std::vector<std::vector<STriple>> fills;
+    if (n < 3) return fills;
+    double longest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Vec d = Sub(m_points[(i + 1) % n], m_points[i]);
+        longest = std::max(longest, std::sqrt(Dot(d, d)));
+    }
+    // The ways to fill the stretch i..k below its side i-k.
+    std::function<std::vector<std::vector<STriple>>(int, int)> ways = [&](int i, int k) {
+        std::vector<std::vector<STriple>> result;
+        if (k - i < 2) {
+            result.emplace_back();
+            return result;
+        }
+        if (!(i == 0 && k == n - 1) && m_joined(i, k)) return result;
+        for (int m = i + 1; m < k; ++m) {
+            const Vec area = Cross(Sub(m_points[m], m_points[i]), Sub(m_points[k], m_points[i]));
+            if (std::sqrt(Dot(area, area)) <= 1e-9 * longest * longest) continue;
+            const auto left = ways(i, m), right = ways(m, k);
+            for (const auto& l : left)
+                for (const auto& r : right) {
+                    std::vector<STriple> fill = l;
+                    fill.insert(fill.end(), r.begin(), r.end());
+                    fill.push_back({i, m, k});
+                    result.push_back(std::move(fill));
+                }
+        }
+        return result;
+    };
+    fills = ways(0, n - 1);
+    // Each fill's sharpest bend (as the cosine: larger is better) and area.
+    auto weigh = [&](const std::vector<STriple>& fill) {
+        std::vector<Vec> facing;
+        double area = 0.0;
+        for (const STriple& t : fill) {
+            const Vec a = Cross(Sub(m_points[t[1]], m_points[t[0]]), Sub(m_points[t[2]], m_points[t[0]]));
+            area += 0.5 * std::sqrt(Dot(a, a));
+            facing.push_back(Unit(a));
+        }
+        double bend = 1.0;
+        for (size_t x = 0; x < fill.size(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int p = fill[x][c], q = fill[x][(c + 1) % 3];
+                if ((p + 1) % n == q) {
+                    bend = std::min(bend, Bend(facing[x], Unit(m_outside[p])));
+                    continue;
+                }
+                for (size_t y = 0; y < fill.size(); ++y)
+                    if (y != x)
+                        for (int d = 0; d < 3; ++d)
+                            if (fill[y][d] == q && fill[y][(d + 1) % 3] == p) bend = std::min(bend, Bend(facing[x], facing[y]));
+            }
+        return std::make_pair(-bend, area);
+    };
+    std::vector<std::pair<std::pair<double, double>, size_t>> order;
+    for (size_t k = 0; k < fills.size(); ++k) order.push_back({weigh(fills[k]), k});
+    std::sort(order.begin(), order.end());
+    std::vector<std::vector<STriple>> sorted;
+    for (const auto& [weight, k] : order) sorted.push_back(std::move(fills[k]));
+    return sorted;
 }

@@ -30,6 +30,10 @@ public:
     // The triangles, each in ring order.
     const std::vector<STriple>& Triangles() const { return m_triangles; }
 
+    // Every way to fill a short ring (each avoiding the model's sides and
+    // triangles without area), the least bent first, then the smallest.
+    std::vector<std::vector<STriple>> AllFills() const;
+
 private:
     const std::vector<SVec>& m_points;
     const std::vector<SVec>& m_outside;

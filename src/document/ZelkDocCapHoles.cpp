@@ -6,6 +6,9 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <map>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "document/CapCheck.h"
@@ -500,17 +503,65 @@ namespace capholes {
 
 using SCorners = CCapCheck::SCorners;
 
+// Every border vertex lies within a few float steps of the line between
+// the two farthest apart: a crack, which no triangle with area can close.
+bool LiesAlongOneLine(const std::vector<CVertex*>& border) {
+    auto at = [](const CVertex* v) { return std::array<double, 3>{v->x, v->y, v->z}; };
+    auto distance2 = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+    };
+    double largest = 0.0;
+    for (const CVertex* v : border)
+        largest = std::max({largest, std::fabs(static_cast<double>(v->x)), std::fabs(static_cast<double>(v->y)),
+                            std::fabs(static_cast<double>(v->z))});
+    auto farthestFrom = [&](const std::array<double, 3>& p) {
+        std::array<double, 3> best = p;
+        for (const CVertex* v : border)
+            if (distance2(at(v), p) > distance2(best, p)) best = at(v);
+        return best;
+    };
+    const std::array<double, 3> a = farthestFrom(at(border[0])), b = farthestFrom(a);
+    const double length2 = distance2(a, b);
+    const double tolerance = 8.0 * FLT_EPSILON * largest;
+    for (const CVertex* v : border) {
+        const std::array<double, 3> p = at(v);
+        double t = 0.0;
+        if (length2 > 0.0)
+            t = ((p[0] - a[0]) * (b[0] - a[0]) + (p[1] - a[1]) * (b[1] - a[1]) + (p[2] - a[2]) * (b[2] - a[2])) / length2;
+        t = std::clamp(t, 0.0, 1.0);
+        const std::array<double, 3> q{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])};
+        if (distance2(p, q) > tolerance * tolerance) return false;
+    }
+    return true;
+}
+
 // The longest ring a hole is filled in space for: the search is cubic in it.
 constexpr int kLongestSpaceFill = 1200;
 // The longest ring cut by the ear cutting that copes with outlines touching
 // or folding over themselves: it looks at the whole ring for every corner.
 constexpr int kLongestSlowCut = 5000;
+// The longest ring every way of filling is tried for (at most 429 ways).
+constexpr int kLongestTriedWholly = 9;
 
 // Caps one hole, trying the ways in turn and keeping the first sound cap:
 // the outline seen face on cut by its ears (near-linear where it is simple),
 // the ear cutting that also copes with outlines touching or folding over
 // themselves, then the fill in space. Empty when none is sound.
 std::vector<SCorners> CapHole(const std::vector<CVertex*>& border, CHoleBorders& borders, CCapCheck& check) {
+    if (std::getenv("ZELK_CAP_DEBUG")) {
+        std::map<int, int> seen;
+        std::map<std::pair<int, int>, int> edges;
+        for (size_t k = 0; k < border.size(); ++k) {
+            ++seen[borders.PlaceOf(border[k])];
+            int p = borders.PlaceOf(border[k]), q = borders.PlaceOf(border[(k + 1) % border.size()]);
+            if (p > q) std::swap(p, q);
+            ++edges[{p, q}];
+        }
+        int twice = 0, edgeTwice = 0;
+        for (auto& [p, c] : seen) twice += c > 1;
+        for (auto& [e, c] : edges) edgeTwice += c > 1;
+        std::fprintf(stderr, "ring %zu: places twice %d, edges twice %d\n", border.size(), twice, edgeTwice);
+    }
     CVertexArray hole;
     for (CVertex* vertex : border) hole.Add(vertex);
     const int n = hole.GetSize();
@@ -537,10 +588,12 @@ std::vector<SCorners> CapHole(const std::vector<CVertex*>& border, CHoleBorders&
             std::vector<SCorners> cap;
             for (const auto& t : cut.Triangles()) cap.push_back(corners(t[0], t[1], t[2]));
             if (check.IsSound(border, cap, {}, false)) return cap;
-        }
+            if (std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, " fast: %s\n", check.Fault().c_str());
+        } else if (std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, " fast: not simple or stuck\n");
         if (n <= kLongestSlowCut && filler.Fill()) {
             std::vector<SCorners> cap = filler.Triangles();
             if (check.IsSound(border, cap, filler.Flat(), true)) return cap;
+            if (std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, " slow: %s\n", check.Fault().c_str());
         }
     }
     if (n <= kLongestSpaceFill) {
@@ -565,6 +618,14 @@ std::vector<SCorners> CapHole(const std::vector<CVertex*>& border, CHoleBorders&
             for (const auto& t : fill.Triangles()) cap.push_back(corners(t[0], t[1], t[2]));
             if (check.IsSound(border, cap, {}, true)) return cap;
         }
+        // A short ring has few ways to be filled: each is tried, the least
+        // bent first, for one that keeps clear of the model.
+        if (n <= kLongestTriedWholly)
+            for (const auto& way : fill.AllFills()) {
+                std::vector<SCorners> cap;
+                for (const auto& t : way) cap.push_back(corners(t[0], t[1], t[2]));
+                if (check.IsSound(border, cap, {}, true)) return cap;
+            }
     }
     return {};
 }
@@ -587,12 +648,27 @@ void CZelkDoc::OnEditCapHoles() {
             for (const CTriangle* t : group->triangles) model.push_back(t);
         CCapCheck check(borders, model);
         for (const std::vector<CVertex*>& border : loops) {
-            const std::vector<capholes::SCorners> cap = capholes::CapHole(border, borders, check);
+            std::vector<capholes::SCorners> cap = capholes::CapHole(border, borders, check);
+            if (cap.empty()) {
+                // A border that passes a place twice round a face hanging
+                // into its hole, where no cap covers it whole: each part
+                // it is split into there capped on its own.
+                const std::vector<std::vector<CVertex*>> parts = borders.SplitEverywhere(border);
+                std::vector<capholes::SCorners> whole;
+                for (size_t k = 0; k < parts.size() && parts.size() > 1; ++k) {
+                    const std::vector<capholes::SCorners> part = capholes::CapHole(parts[k], borders, check);
+                    if (part.empty()) {
+                        whole.clear();
+                        break;
+                    }
+                    whole.insert(whole.end(), part.begin(), part.end());
+                }
+                if (!whole.empty() && check.IsSound(border, whole, {}, true)) cap = std::move(whole);
+            }
+            if (cap.empty() && std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, "hole of %zu refused: %s\n", border.size(), check.Fault().c_str());
             if (cap.empty()) {
                 // A crack along one line has nothing to cover.
-                CVertexArray hole;
-                for (CVertex* vertex : border) hole.Add(vertex);
-                if (ViewAlongNormal(hole).hasArea) ++failed;
+                if (!capholes::LiesAlongOneLine(border)) ++failed;
                 continue;
             }
             check.Accept(cap);
@@ -602,6 +678,7 @@ void CZelkDoc::OnEditCapHoles() {
             }
         }
     }
+    if (std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, "failed %d loops %zu fill %zu\n", failed, loops.size(), fill.size());
     if (failed > 0) {
         // A cap that leaves part of a hole open, or folds or passes through
         // the model, is not a cap: change nothing.
