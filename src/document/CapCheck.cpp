@@ -9,8 +9,6 @@
 #include <map>
 #include <numeric>
 #include <set>
-#include <cstdio>
-#include <cstdlib>
 
 #include "document/HoleBorders.h"
 #include "model/Triangle.h"
@@ -99,7 +97,7 @@ SKey KeyOf(const CVertex* v) { return {v->x, v->y, v->z}; }
 using namespace capcheck;
 
 CCapCheck::CCapCheck(const CHoleBorders& borders, const std::vector<const CTriangle*>& model)
-    : m_borders(borders), m_model(model), m_tolerance(borders.Tolerance()) {}
+    : m_borders(borders), m_model(model), m_tolerance(borders.Tolerance() / 1024.0) {}
 
 CCapCheck::STri CCapCheck::Make(const CVertex* const corners[3], const CTriangle* model) const {
     STri t;
@@ -335,15 +333,6 @@ bool CCapCheck::CrossesNothing(const std::vector<SCorners>& cap, const std::vect
         for (int a = 0; a < 3; ++a) qlow[a] -= m_tolerance, qhigh[a] += m_tolerance;
         tree.Query(qlow, qhigh, [&](int k) {
             if (Crosses(tree.tris[k], t) && !IsSheetOf(triangle, ring)) {
-                if (std::getenv("ZELK_CAP_DEBUG")) {
-                    std::fprintf(stderr, "   crossing model tri piece %d size %zu:", m_piece[triangle], m_pieceTriangles[m_piece[triangle]].size());
-                    for (int c = 0; c < 3; ++c) std::fprintf(stderr, " (%g %g %g)", triangle->vertices[c]->x, triangle->vertices[c]->y, triangle->vertices[c]->z);
-                    const CTriangle* nb = m_borders.Runs(m_borders.PlaceOf(ring[0]), m_borders.PlaceOf(ring[1])).triangle;
-                    std::fprintf(stderr, "\n   neighbour piece %d size %zu sheet %d", nb ? m_piece[nb] : -1, nb ? m_pieceTriangles[m_piece[nb]].size() : 0, nb ? (int)IsSheetOf(nb, ring) : -1);
-                    std::fprintf(stderr, "\n   ring:");
-                    for (const CVertex* v : ring) std::fprintf(stderr, " (%g %g %g)", v->x, v->y, v->z);
-                    std::fprintf(stderr, "\n");
-                }
                 sound = false;
                 m_fault = "a cap triangle passing through the model";
             }

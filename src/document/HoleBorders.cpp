@@ -38,14 +38,16 @@ int64_t FloatSteps(double a, double b) {
 }  // namespace
 
 CHoleBorders::CHoleBorders(const std::vector<CVertex*>& vertices, const std::vector<CVertex*>& near,
-                           const std::function<bool(const CVertex*)>& mayBorder) {
+                           const std::function<bool(const CVertex*)>& mayBorder,
+                           const std::vector<const CTriangle*>* everyTriangle) {
+    const bool all = near.size() == vertices.size() && everyTriangle != nullptr;
     // A small selection in a large model looks at the triangles round it only.
     // Their bounds turn most triangles away before any place is looked up.
-    CPositionTable<char> nearPlaces(near.size());
+    CPositionTable<char> nearPlaces(all ? 0 : near.size());
     float low[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, high[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     double largest = 0.0;
     for (const CVertex* v : near) {
-        nearPlaces.Insert(KeyOf(v), 1);
+        if (!all) nearPlaces.Insert(KeyOf(v), 1);
         const float p[3] = {v->x, v->y, v->z};
         for (int a = 0; a < 3; ++a) {
             low[a] = std::min(low[a], p[a]);
@@ -56,36 +58,46 @@ CHoleBorders::CHoleBorders(const std::vector<CVertex*>& vertices, const std::vec
     // Two steps of the largest float coordinate near the holes.
     const float top = static_cast<float>(largest);
     m_tolerance = 2.0 * (static_cast<double>(std::nextafter(top, FLT_MAX)) - top);
-    // Each once, in the order of the vertex list, so that the places are
-    // numbered (and the walks go) the same way in every copy of the model.
-    // A triangle is taken at the first of its corners that lies near.
-    auto isNear = [&](const CVertex* v) {
-        return v->x >= low[0] && v->x <= high[0] && v->y >= low[1] && v->y <= high[1] && v->z >= low[2] &&
-               v->z <= high[2] && nearPlaces.Find(KeyOf(v)) != nullptr;
-    };
-    const bool all = near.size() == vertices.size();
     std::vector<const CTriangle*> triangles;
-    CFlatPointerMap<char> taken;
-    for (const CVertex* v : vertices) {
-        if (!all && !isNear(v)) continue;
-        for (const CTriangle* t : v->triangles)
-            if (taken.Insert(t, 1)) triangles.push_back(t);
-    }
-    m_placeOf.Reserve(3 * triangles.size() < vertices.size() ? 3 * triangles.size() : vertices.size());
-    CPositionTable<int> places(std::min(3 * triangles.size(), vertices.size()) + 1);
-    for (const CTriangle* t : triangles)
-        for (const CVertex* v : t->vertices) {
-            if (m_placeOf.Contains(v)) continue;
+    if (all) {
+        // Every vertex near: every triangle, each place numbered in the
+        // order of the vertex list.
+        triangles = *everyTriangle;
+        m_placeOf.Reserve(vertices.size());
+        CPositionTable<int> places(vertices.size() + 1);
+        for (const CVertex* v : vertices) {
             const auto [place, added] = places.Insert(KeyOf(v), static_cast<int>(m_position.size()));
             if (added) m_position.push_back({v->x, v->y, v->z});
             m_placeOf.Insert(v, *place);
         }
+    } else {
+        // Each once, in the order of the vertex list, so that the places are
+        // numbered (and the walks go) the same way in every copy of the model.
+        auto isNear = [&](const CVertex* v) {
+            return v->x >= low[0] && v->x <= high[0] && v->y >= low[1] && v->y <= high[1] && v->z >= low[2] &&
+                   v->z <= high[2] && nearPlaces.Find(KeyOf(v)) != nullptr;
+        };
+        CFlatPointerMap<char> taken;
+        for (const CVertex* v : vertices) {
+            if (!isNear(v)) continue;
+            for (const CTriangle* t : v->triangles)
+                if (taken.Insert(t, 1)) triangles.push_back(t);
+        }
+        m_placeOf.Reserve(std::min(3 * triangles.size(), vertices.size()));
+        CPositionTable<int> places(std::min(3 * triangles.size(), vertices.size()) + 1);
+        for (const CTriangle* t : triangles)
+            for (const CVertex* v : t->vertices) {
+                if (m_placeOf.Contains(v)) continue;
+                const auto [place, added] = places.Insert(KeyOf(v), static_cast<int>(m_position.size()));
+                if (added) m_position.push_back({v->x, v->y, v->z});
+                m_placeOf.Insert(v, *place);
+            }
+    }
     m_root.resize(m_position.size());
     for (size_t i = 0; i < m_root.size(); ++i) m_root[i] = static_cast<int>(i);
-    m_edges.Reserve(3 * triangles.size() / 2 + 16);
     CountEdges(triangles);
     if (JoinNearPlaces()) CountEdges(triangles);
-    m_edges.ForEach([&](uint64_t, const SEdgeUse& use) {
+    ForEachEdge([&](uint64_t, const SEdgeUse& use) {
         if (use.Count() != 1 || !mayBorder(use.From()) || !mayBorder(use.To())) return;
         m_border.push_back({PlaceOf(use.To()), PlaceOf(use.From()), use.To(), use.From()});
     });
@@ -157,28 +169,76 @@ void CHoleBorders::CEdgeTable::Clear() {
 }
 
 void CHoleBorders::CountEdges(const std::vector<const CTriangle*>& triangles) {
-    m_edges.Clear();
-    m_facing.assign(m_position.size(), {0.0, 0.0, 0.0});
-    for (const CTriangle* t : triangles) {
+    const size_t places = m_position.size();
+    m_facing.assign(places, {0.0, 0.0, 0.0});
+    // Each side with length, bucketed at its lower place in triangle order.
+    std::vector<int> corner(3 * triangles.size());
+    std::vector<int> start(places + 1, 0);
+    for (size_t k = 0; k < triangles.size(); ++k) {
+        const CTriangle* t = triangles[k];
         int p[3];
-        for (int c = 0; c < 3; ++c) p[c] = PlaceOf(t->vertices[c]);
+        for (int c = 0; c < 3; ++c) p[c] = corner[3 * k + c] = PlaceOf(t->vertices[c]);
         const Vec area = Cross(Minus(m_position[p[1]], m_position[p[0]]), Minus(m_position[p[2]], m_position[p[0]]));
         for (int c = 0; c < 3; ++c) {
             for (int a = 0; a < 3; ++a) m_facing[p[c]][a] += area[a];
             const int q = p[(c + 1) % 3];
-            if (q == p[c]) continue;  // a side of no length joins nothing
-            SEdgeUse& use = m_edges.At(EdgeKey(p[c], q));
-            ++(p[c] < q ? use.fromLow : use.fromHigh);
-            use.triangle = t;
-            use.corner = c;
+            if (q != p[c]) ++start[std::min(p[c], q) + 1];  // a side of no length joins nothing
         }
     }
+    for (size_t p = 0; p < places; ++p) start[p + 1] += start[p];
+    std::vector<int> side(static_cast<size_t>(start[places]));  // 3 * triangle + corner
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (size_t k = 0; k < triangles.size(); ++k)
+            for (int c = 0; c < 3; ++c) {
+                const int p = corner[3 * k + c], q = corner[3 * k + (c + 1) % 3];
+                if (p != q) side[fill[std::min(p, q)]++] = static_cast<int>(3 * k + c);
+            }
+    }
+    // Within each bucket, the sides to one other place make one edge.
+    m_edgeStart.assign(places + 1, 0);
+    m_edgeOther.clear();
+    m_edgeUse.clear();
+    m_edgeOther.reserve(side.size() / 2 + 1);
+    m_edgeUse.reserve(side.size() / 2 + 1);
+    std::vector<std::pair<int, int>> bucket;  // (other place, side), in triangle order
+    for (size_t p = 0; p < places; ++p) {
+        m_edgeStart[p] = static_cast<int>(m_edgeOther.size());
+        bucket.clear();
+        for (int k = start[p]; k < start[p + 1]; ++k) {
+            const int s = side[k], from = corner[s], to = corner[s - s % 3 + (s % 3 + 1) % 3];
+            bucket.push_back({from == static_cast<int>(p) ? to : from, s});
+        }
+        std::stable_sort(bucket.begin(), bucket.end(),
+                         [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
+        for (size_t k = 0; k < bucket.size(); ++k) {
+            const auto [other, s] = bucket[k];
+            if (k == 0 || bucket[k - 1].first != other) {
+                m_edgeOther.push_back(other);
+                m_edgeUse.emplace_back();
+            }
+            SEdgeUse& use = m_edgeUse.back();
+            ++(corner[s] == static_cast<int>(p) ? use.fromLow : use.fromHigh);
+            use.triangle = triangles[s / 3];
+            use.corner = s % 3;
+        }
+    }
+    m_edgeStart[places] = static_cast<int>(m_edgeOther.size());
+}
+
+const CHoleBorders::SEdgeUse* CHoleBorders::FindEdge(int p, int q) const {
+    if (p < 0 || q < 0 || p == q) return nullptr;
+    if (p > q) std::swap(p, q);
+    if (static_cast<size_t>(p) + 1 >= m_edgeStart.size()) return nullptr;
+    for (int e = m_edgeStart[p]; e < m_edgeStart[p + 1]; ++e)
+        if (m_edgeOther[e] == q) return &m_edgeUse[e];
+    return nullptr;
 }
 
 bool CHoleBorders::JoinNearPlaces() {
     if (m_tolerance <= 0.0) return false;
     std::vector<int> border;
-    m_edges.ForEach([&](uint64_t key, const SEdgeUse& use) {
+    ForEachEdge([&](uint64_t key, const SEdgeUse& use) {
         if (use.Count() != 1) return;
         border.push_back(static_cast<int>(key >> 32));
         border.push_back(static_cast<int>(key & 0xffffffffu));
@@ -189,7 +249,7 @@ bool CHoleBorders::JoinNearPlaces() {
     // other than a sixteenth of it are one corner rounded two ways; on a
     // border whose own edges are a few float steps long they are not.
     std::vector<double> shortest(m_position.size(), DBL_MAX);
-    m_edges.ForEach([&](uint64_t key, const SEdgeUse& use) {
+    ForEachEdge([&](uint64_t key, const SEdgeUse& use) {
         if (use.Count() != 1) return;
         const int p = static_cast<int>(key >> 32), q = static_cast<int>(key & 0xffffffffu);
         const Vec d = Minus(m_position[p], m_position[q]);
@@ -213,7 +273,7 @@ bool CHoleBorders::JoinNearPlaces() {
             const Vec d = Minus(m_position[other], m_position[place]);
             close = close && 16.0 * std::sqrt(Dot(d, d)) <= std::min(shortest[place], shortest[other]);
             // Two ends of one edge are two corners, however near.
-            if (!close || m_edges.Find(EdgeKey(place, other)) != nullptr) continue;
+            if (!close || FindEdge(place, other) != nullptr) continue;
             const int r1 = find(place), r2 = find(other);
             if (r1 == r2) continue;
             root[std::max(r1, r2)] = std::min(r1, r2);  // the first place numbered stays
@@ -233,7 +293,7 @@ int CHoleBorders::PlaceOf(const CVertex* vertex) const {
 CHoleBorders::SEdgeRuns CHoleBorders::Runs(int p, int q) const {
     SEdgeRuns runs;
     if (p < 0 || q < 0 || p == q) return runs;
-    const SEdgeUse* use = m_edges.Find(EdgeKey(p, q));
+    const SEdgeUse* use = FindEdge(p, q);
     if (use == nullptr) return runs;
     runs.forward = p < q ? use->fromLow : use->fromHigh;
     runs.backward = p < q ? use->fromHigh : use->fromLow;
@@ -250,7 +310,7 @@ bool CHoleBorders::IsJoined(const CVertex* a, const CVertex* b) const {
     const int p = PlaceOf(a), q = PlaceOf(b);
     if (p < 0 || q < 0 || p == q) return false;
     const uint64_t key = EdgeKey(p, q);
-    return m_edges.Find(key) != nullptr || m_joined.Find(key) != nullptr;
+    return FindEdge(p, q) != nullptr || m_joined.Find(key) != nullptr;
 }
 
 void CHoleBorders::Join(const CVertex* a, const CVertex* b) {
@@ -335,7 +395,7 @@ bool CHoleBorders::IsHoleOnItsOwn(const std::vector<CVertex*>& part) const {
         const int p = PlaceOf(part[k]), q = PlaceOf(part[(k + 1) % n]);
         const Vec c = Cross(m_position[p], m_position[q]);
         for (int a = 0; a < 3; ++a) area[a] += c[a];
-        const SEdgeUse* use = m_edges.Find(EdgeKey(p, q));
+        const SEdgeUse* use = FindEdge(p, q);
         if (use == nullptr || use->triangle == nullptr) continue;
         const CTriangle* t = use->triangle;
         const Vec a0{t->vertices[0]->x, t->vertices[0]->y, t->vertices[0]->z};
@@ -383,7 +443,7 @@ void CHoleBorders::SplitAtRepeatedPlaces(const std::vector<CVertex*>& walk,
         int along = 0;
         for (size_t k = 0; k < ring.size(); ++k) {
             const int p = PlaceOf(ring[k]), q = PlaceOf(ring[(k + 1) % ring.size()]);
-            const SEdgeUse* use = m_edges.Find(EdgeKey(p, q));
+            const SEdgeUse* use = FindEdge(p, q);
             if (use == nullptr || use->triangle == nullptr) continue;
             // The hole runs its border opposite to the triangle there.
             along += PlaceOf(use->To()) == p ? 1 : -1;

@@ -23,8 +23,11 @@ public:
     // that can use an edge between two of their places, or touch one of
     // them). Only an edge used by one triangle whose two corners pass
     // mayBorder can be part of a hole's border.
+    // everyTriangle: the model's triangles (all those of the vertices), or
+    // null; where every vertex is near, they are taken as they stand.
     CHoleBorders(const std::vector<CVertex*>& vertices, const std::vector<CVertex*>& near,
-                 const std::function<bool(const CVertex*)>& mayBorder);
+                 const std::function<bool(const CVertex*)>& mayBorder,
+                 const std::vector<const CTriangle*>* everyTriangle = nullptr);
 
     // The closed borders reached from the start vertices, in their order:
     // each a ring of border vertices, one per place, running so that a
@@ -120,7 +123,20 @@ private:
     std::vector<int> m_root;         // place found -> the place it is (near places joined)
     std::vector<std::array<double, 3>> m_position;  // of each place
     std::vector<std::array<double, 3>> m_facing;    // sum of the area vectors of the triangles at each place
-    CEdgeTable m_edges;
+    // The edges the triangles use, listed at their lower place: the edges
+    // from place p to higher places are m_edgeOther / m_edgeUse [m_edgeStart[p],
+    // m_edgeStart[p + 1]). Built bucket by bucket, so a large model's edges
+    // are counted without a table lookup for every side.
+    std::vector<int> m_edgeStart;
+    std::vector<int> m_edgeOther;
+    std::vector<SEdgeUse> m_edgeUse;
+    const SEdgeUse* FindEdge(int p, int q) const;
+    template <class F>
+    void ForEachEdge(F&& visit) const {
+        for (size_t p = 0; p + 1 < m_edgeStart.size(); ++p)
+            for (int e = m_edgeStart[p]; e < m_edgeStart[p + 1]; ++e)
+                visit(EdgeKey(static_cast<int>(p), m_edgeOther[e]), m_edgeUse[e]);
+    }
     CEdgeTable m_joined;  // the edges recorded by Join
     std::vector<SBorderEdge> m_border;
     std::vector<int> m_borderStart;  // place -> its first entry in m_borderAt

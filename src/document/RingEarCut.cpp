@@ -118,16 +118,19 @@ bool CRingEarCut::IsEar(int b) const {
     const int corner[3] = {a, b, c};
     // The box lies wholly outside one side of the triangle (which turns
     // counter-clockwise), beyond the tolerance.
+    double du[3], dv[3], limit[3];
+    for (int k = 0; k < 3; ++k) {
+        const int p = corner[k], q = corner[(k + 1) % 3];
+        du[k] = m_u[q] - m_u[p];
+        dv[k] = m_v[q] - m_v[p];
+        limit[k] = -s * std::sqrt(du[k] * du[k] + dv[k] * dv[k]);
+    }
     auto outside = [&](const SNode& node) {
         for (int k = 0; k < 3; ++k) {
-            const int p = corner[k], q = corner[(k + 1) % 3];
-            const double du = m_u[q] - m_u[p], dv = m_v[q] - m_v[p];
-            const double limit = -s * std::sqrt(du * du + dv * dv);
-            bool allOut = true;
-            for (const double u : {node.lowU, node.highU})
-                for (const double v : {node.lowV, node.highV})
-                    allOut = allOut && du * (v - m_v[p]) - dv * (u - m_u[p]) < limit;
-            if (allOut) return true;
+            const int p = corner[k];
+            // The box's corner farthest inside this side.
+            const double u = dv[k] < 0.0 ? node.highU : node.lowU, v = du[k] > 0.0 ? node.highV : node.lowV;
+            if (du[k] * (v - m_v[p]) - dv[k] * (u - m_u[p]) < limit[k]) return true;
         }
         return false;
     };

@@ -6,9 +6,6 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
-#include <map>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "document/CapCheck.h"
@@ -548,20 +545,6 @@ constexpr int kLongestTriedWholly = 9;
 // the ear cutting that also copes with outlines touching or folding over
 // themselves, then the fill in space. Empty when none is sound.
 std::vector<SCorners> CapHole(const std::vector<CVertex*>& border, CHoleBorders& borders, CCapCheck& check) {
-    if (std::getenv("ZELK_CAP_DEBUG")) {
-        std::map<int, int> seen;
-        std::map<std::pair<int, int>, int> edges;
-        for (size_t k = 0; k < border.size(); ++k) {
-            ++seen[borders.PlaceOf(border[k])];
-            int p = borders.PlaceOf(border[k]), q = borders.PlaceOf(border[(k + 1) % border.size()]);
-            if (p > q) std::swap(p, q);
-            ++edges[{p, q}];
-        }
-        int twice = 0, edgeTwice = 0;
-        for (auto& [p, c] : seen) twice += c > 1;
-        for (auto& [e, c] : edges) edgeTwice += c > 1;
-        std::fprintf(stderr, "ring %zu: places twice %d, edges twice %d\n", border.size(), twice, edgeTwice);
-    }
     CVertexArray hole;
     for (CVertex* vertex : border) hole.Add(vertex);
     const int n = hole.GetSize();
@@ -588,12 +571,10 @@ std::vector<SCorners> CapHole(const std::vector<CVertex*>& border, CHoleBorders&
             std::vector<SCorners> cap;
             for (const auto& t : cut.Triangles()) cap.push_back(corners(t[0], t[1], t[2]));
             if (check.IsSound(border, cap, {}, false)) return cap;
-            if (std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, " fast: %s\n", check.Fault().c_str());
-        } else if (std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, " fast: not simple or stuck\n");
+        }
         if (n <= kLongestSlowCut && filler.Fill()) {
             std::vector<SCorners> cap = filler.Triangles();
             if (check.IsSound(border, cap, filler.Flat(), true)) return cap;
-            if (std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, " slow: %s\n", check.Fault().c_str());
         }
     }
     if (n <= kLongestSpaceFill) {
@@ -637,15 +618,15 @@ void CZelkDoc::OnEditCapHoles() {
     // closes its edges); a border runs only through selected, visible vertices.
     std::vector<CVertex*> vertices(workingState->vertices.begin(), workingState->vertices.end());
     std::vector<CVertex*> starts(selectedVertices.begin(), selectedVertices.end());
-    CHoleBorders borders(vertices, starts, [](const CVertex* v) { return v->selected && v->visible; });
+    std::vector<const CTriangle*> model;
+    for (const CGroup* group : workingState->groups)
+        for (const CTriangle* t : group->triangles) model.push_back(t);
+    CHoleBorders borders(vertices, starts, [](const CVertex* v) { return v->selected && v->visible; }, &model);
     std::vector<std::vector<CVertex*>> loops = borders.Loops(starts);
 
     std::vector<capholes::SCorners> fill;
     int failed = 0;
     if (!loops.empty()) {
-        std::vector<const CTriangle*> model;
-        for (const CGroup* group : workingState->groups)
-            for (const CTriangle* t : group->triangles) model.push_back(t);
         CCapCheck check(borders, model);
         for (const std::vector<CVertex*>& border : loops) {
             std::vector<capholes::SCorners> cap = capholes::CapHole(border, borders, check);
@@ -665,7 +646,6 @@ void CZelkDoc::OnEditCapHoles() {
                 }
                 if (!whole.empty() && check.IsSound(border, whole, {}, true)) cap = std::move(whole);
             }
-            if (cap.empty() && std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, "hole of %zu refused: %s\n", border.size(), check.Fault().c_str());
             if (cap.empty()) {
                 // A crack along one line has nothing to cover.
                 if (!capholes::LiesAlongOneLine(border)) ++failed;
@@ -678,7 +658,6 @@ void CZelkDoc::OnEditCapHoles() {
             }
         }
     }
-    if (std::getenv("ZELK_CAP_DEBUG")) std::fprintf(stderr, "failed %d loops %zu fill %zu\n", failed, loops.size(), fill.size());
     if (failed > 0) {
         // A cap that leaves part of a hole open, or folds or passes through
         // the model, is not a cap: change nothing.
