@@ -9,13 +9,14 @@
 // model holds afterwards that it did not hold before; the model's own
 // triangles must all still be there. A sound cap
 //  (a) closes the holes: no edge that was open with both ends selected is
-//      open afterwards, and no edge of the cap is open; its corners are the
-//      holes' own border places. A crack, a closed border that encloses no
-//      more area than its length times a float step of its coordinates, may
-//      stay open: only triangles without area could close it (an unwelded
-//      corner one float step off its copies opens one along its edges). A
-//      border that does not close (ending where three triangles share an
-//      edge) bounds no hole and is not judged;
+//      open afterwards, and no edge of the cap is open; the corners of each
+//      cap triangle are border places of one hole (a border that passes one
+//      place twice bounds two holes there). A crack, a closed border that
+//      encloses no more area than its length times a float step of its
+//      coordinates, may stay open: only triangles without area could close
+//      it (an unwelded corner one float step off its copies opens one along
+//      its edges). A border that does not close (ending where three
+//      triangles share an edge) bounds no hole and is not judged;
 //  (b) faces like the surface round each hole: a cap triangle runs each
 //      border edge opposite to the model triangle on the other side;
 //  (c) doubles no edge: no directed edge that a cap triangle runs is run
@@ -23,13 +24,13 @@
 //      triangles where it was not before;
 //  (d) folds no cap triangle back onto a neighbour across an edge (face
 //      normals more than 170 degrees apart);
-//  (e) passes no cap triangle through another triangle of the model or of the
-//      cap: no edge of one crosses the plane of the other strictly inside it,
-//      by more than four float steps of the coordinates. Touching at shared places
-//      and along shared edges is contact, and so is a crossing within the
-//      rounding of the positions (parts that touch, moved far out). Triangles
-//      of one plane do not cross: one lying on another (as a lid's cap on the
-//      cap of the rim it sits in) is left to (c) and (d);
+//  (e) passes no cap triangle through another triangle of the model or of
+//      the cap: no edge of one crosses the plane of the other strictly inside
+//      it by more than four float steps of the coordinates. Touching at
+//      shared places and along shared edges is contact, and so is a crossing
+//      within the rounding of the positions (parts that touch, scaled or moved
+//      far out). Triangles of one plane do not cross: one lying on another
+//      (as a lid's cap on the cap of the rim it sits in) is left to (c), (d);
 //  (f) has area in each triangle: its corners are not on one line, and its
 //      height stands out of the rounding of its positions.
 //
@@ -55,7 +56,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -384,46 +384,29 @@ inline std::vector<PlaceSet> SheetRings(const std::vector<Corners>& triangles, c
     return rings;
 }
 
-// The open edges left (as the holes run them) walked into simple loops, a
-// loop closed wherever the walk comes back to a place it passed (so two
-// holes touching at a place are two loops), but cracks; a walk that ends
-// where no edge goes on is a border that does not close (see the header's
-// comment (a)).
-inline std::vector<std::vector<Edge>> HolesLeftOpen(const std::vector<Edge>& open) {
+// Directed edges walked into simple loops (the places of each, in order),
+// a loop closed wherever the walk comes back to a place it passed: a
+// border that passes one place twice makes the two loops it bounds there.
+// A walk that ends where no edge goes on (a border that does not close)
+// leaves its edges out.
+inline std::vector<std::vector<Place>> SimpleLoops(const std::vector<Edge>& edges) {
     std::map<Place, std::vector<Place>> next;  // place -> the ends of the unwalked edges leaving it
-    for (const auto& [a, b] : open) next[a].push_back(b);
-    std::vector<std::vector<Edge>> holes;
-    auto judge = [&holes](const std::vector<Place>& loop) {
-        D3 area{0, 0, 0};
-        double length = 0.0, largest = 0.0;
-        const D3 origin = Of(loop[0]);
-        std::vector<Edge> edges;
-        for (size_t k = 0; k < loop.size(); ++k) {
-            const Place& a = loop[k];
-            const Place& b = loop[(k + 1) % loop.size()];
-            edges.push_back({a, b});
-            const D3 c = Cross(Minus(Of(a), origin), Minus(Of(b), origin));
-            for (int i = 0; i < 3; ++i) area[i] += 0.5 * c[i], largest = std::max(largest, std::fabs(double(a[i])));
-            length += Length(Minus(Of(b), Of(a)));
-        }
-        if (Length(area) > length * FLT_EPSILON * largest) holes.push_back(edges);
-    };
+    for (const auto& [a, b] : edges) next[a].push_back(b);
+    std::vector<std::vector<Place>> loops;
     for (auto& [start, ends] : next) {
         while (!ends.empty()) {
             std::vector<Place> path{start};
             std::map<Place, size_t> at{{start, 0}};
             Place here = start;
-            while (true) {
-                std::vector<Place>& out = next[here];
-                if (out.empty()) break;
-                const Place there = out.back();
-                out.pop_back();
+            while (!next[here].empty()) {
+                const Place there = next[here].back();
+                next[here].pop_back();
                 const auto passed = at.find(there);
                 if (passed == at.end()) {
                     at[there] = path.size();
                     path.push_back(there);
                 } else {
-                    judge(std::vector<Place>(path.begin() + static_cast<long>(passed->second), path.end()));
+                    loops.emplace_back(path.begin() + static_cast<long>(passed->second), path.end());
                     for (size_t k = passed->second + 1; k < path.size(); ++k) at.erase(path[k]);
                     path.resize(passed->second + 1);
                 }
@@ -431,7 +414,23 @@ inline std::vector<std::vector<Edge>> HolesLeftOpen(const std::vector<Edge>& ope
             }
         }
     }
-    return holes;
+    return loops;
+}
+
+// A crack (see the header's comment (a)): the loop encloses no more area
+// than its length times a float step of its largest coordinate.
+inline bool IsCrack(const std::vector<Place>& loop) {
+    D3 area{0, 0, 0};
+    double length = 0.0, largest = 0.0;
+    const D3 origin = Of(loop[0]);
+    for (size_t k = 0; k < loop.size(); ++k) {
+        const Place& a = loop[k];
+        const Place& b = loop[(k + 1) % loop.size()];
+        const D3 c = Cross(Minus(Of(a), origin), Minus(Of(b), origin));
+        for (int i = 0; i < 3; ++i) area[i] += 0.5 * c[i], largest = std::max(largest, std::fabs(double(a[i])));
+        length += Length(Minus(Of(b), Of(a)));
+    }
+    return Length(area) <= length * FLT_EPSILON * largest;
 }
 
 // --- the check ------------------------------------------------------------------------------
@@ -468,22 +467,26 @@ inline std::string CapFaults(const SModelByPlace& before, const SModelByPlace& a
     const EdgeMap<int> runsBefore = Runs(before.triangles), runsAfter = Runs(all);
     const EdgeMap<int> usesBefore = Uses(before.triangles), usesAfter = Uses(all);
 
-    // (a) The holes' border places, and the hole edges still open.
-    PlaceSet border;
-    std::vector<Edge> leftOpen;
+    // (a) The holes (open edges with both ends selected, as the holes run
+    // them: opposite to their one triangle), the holes at each border
+    // place, and the holes still open.
+    std::vector<Edge> holeEdges, leftOpen;
     for (const auto& [edge, uses] : usesBefore) {
         if (uses != 1 || edge.first == edge.second || before.selected.count(edge.first) == 0 ||
             before.selected.count(edge.second) == 0)
             continue;
-        border.insert(edge.first);
-        border.insert(edge.second);
-        // The hole runs the edge opposite to its one triangle.
-        if (CountOf(usesAfter, edge) == 1)
-            leftOpen.push_back(CountOf(runsBefore, edge) == 1 ? Edge{edge.second, edge.first} : edge);
+        const Edge run = CountOf(runsBefore, edge) == 1 ? Edge{edge.second, edge.first} : edge;
+        holeEdges.push_back(run);
+        if (CountOf(usesAfter, edge) == 1) leftOpen.push_back(run);
     }
-    for (const std::vector<Edge>& hole : HolesLeftOpen(leftOpen))
-        faults.Add("holes left open (" + std::to_string(hole.size()) + " edges in the first)",
-                   EdgeText(hole[0].first, hole[0].second));
+    std::unordered_map<Place, std::vector<size_t>, SPlaceHash> holesAt;
+    const std::vector<std::vector<Place>> holes = SimpleLoops(holeEdges);
+    for (size_t h = 0; h < holes.size(); ++h)
+        for (const Place& p : holes[h]) holesAt[p].push_back(h);
+    for (const std::vector<Place>& hole : SimpleLoops(leftOpen))
+        if (!IsCrack(hole))
+            faults.Add("holes left open (" + std::to_string(hole.size()) + " edges in the first)",
+                       EdgeText(hole[0], hole[1 % hole.size()]));
 
     std::vector<bool> hasArea(all.size());
     for (size_t i = 0; i < all.size(); ++i) hasArea[i] = HasArea(all[i]);
@@ -520,8 +523,17 @@ inline std::string CapFaults(const SModelByPlace& before, const SModelByPlace& a
     for (const size_t i : cap) {
         const Corners& t = all[i];
         if (!hasArea[i]) faults.Add("cap triangles without area", TriangleText(t));
+        // Its corners are the border places of one hole.
+        bool onBorders = true;
         for (const Place& p : t)
-            if (border.count(p) == 0) faults.Add("cap corners off the holes' borders", PlaceText(p));
+            if (holesAt.count(p) == 0) faults.Add("cap corners off the holes' borders", PlaceText(p)), onBorders = false;
+        if (onBorders) {
+            bool oneHole = false;
+            for (const size_t h : holesAt[t[0]])
+                oneHole = oneHole || (std::count(holesAt[t[1]].begin(), holesAt[t[1]].end(), h) != 0 &&
+                                      std::count(holesAt[t[2]].begin(), holesAt[t[2]].end(), h) != 0);
+            if (!oneHole) faults.Add("cap triangles joining holes", TriangleText(t));
+        }
         for (int c = 0; c < 3; ++c) {
             const Place& a = t[c];
             const Place& b = t[(c + 1) % 3];
