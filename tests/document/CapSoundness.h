@@ -10,12 +10,13 @@
 // triangles must all still be there. A sound cap
 //  (a) closes the holes: no edge that was open with both ends selected is
 //      open afterwards, and no edge of the cap is open; the corners of each
-//      cap triangle are border places of one hole (a border that passes one
-//      place twice bounds two holes there). A crack, a closed border that
-//      encloses no more area than its length times a float step of its
-//      coordinates, may stay open: only triangles without area could close
-//      it (an unwelded corner one float step off its copies opens one along
-//      its edges). A border that does not close (ending where three
+//      cap triangle lie on one border (open edges joined at their places:
+//      holes that touch at a place make one border here, since which of its
+//      edges bound which hole is a matter of shape). A crack, a closed
+//      border that encloses no more area than its length times a float step
+//      of its coordinates, may stay open: only triangles without area could
+//      close it (an unwelded corner one float step off its copies opens one
+//      along its edges). A border that does not close (ending where three
 //      triangles share an edge) bounds no hole and is not judged;
 //  (b) faces like the surface round each hole: a cap triangle runs each
 //      border edge opposite to the model triangle on the other side;
@@ -32,7 +33,7 @@
 //      far out). Triangles of one plane do not cross: one lying on another
 //      (as a lid's cap on the cap of the rim it sits in) is left to (c), (d);
 //  (f) has area in each triangle: its corners are not on one line, and its
-//      height stands out of the rounding of its positions.
+//      height stands out of the rounding of its corners (half a float step).
 //
 // Open sheets. A piece of the model (triangles joined across edges) whose
 // open edges make one closed ring through every place it has (a fan or
@@ -176,8 +177,16 @@ inline int Orient2D(const Place& a, const Place& b, const Place& c, int axis) {
     return sgn(exact);
 }
 
+// The step between floats at the value (the rounding of a position there
+// is half of it).
+inline double FloatStep(double value) {
+    const float f = static_cast<float>(value);
+    return double(std::nextafter(f, INFINITY)) - double(f);
+}
+
 // (f): the corners are not on one line, and the triangle's height over its
-// longest side is more than half a float step of its largest coordinate.
+// longest side is more than half the float step at its largest coordinate
+// (more than a corner's rounding).
 inline bool HasArea(const Corners& t) {
     double longest = 0.0, largest = 0.0;
     for (int c = 0; c < 3; ++c) {
@@ -186,7 +195,7 @@ inline bool HasArea(const Corners& t) {
     }
     bool inLine = true;
     for (int axis = 0; axis < 3 && inLine; ++axis) inLine = Orient2D(t[0], t[1], t[2], axis) == 0;
-    return !inLine && Length(AreaVector(t)) / longest > 0.5 * FLT_EPSILON * largest;
+    return !inLine && Length(AreaVector(t)) / longest > 0.5 * FloatStep(largest);
 }
 
 // --- crossing -------------------------------------------------------------------------------
@@ -417,6 +426,22 @@ inline std::vector<std::vector<Place>> SimpleLoops(const std::vector<Edge>& edge
     return loops;
 }
 
+// The border each place of the edges lies on: the edges joined at their
+// places, named by one place of each (holes that touch at a place are one
+// border here: which of its edges bound which hole is a matter of shape).
+inline std::unordered_map<Place, Place, SPlaceHash> Borders(const std::vector<Edge>& edges) {
+    std::unordered_map<Place, Place, SPlaceHash> parent;
+    auto root = [&parent](Place p) {
+        while (parent.at(p) != p) p = parent[p] = parent.at(parent.at(p));
+        return p;
+    };
+    for (const auto& [a, b] : edges) parent.emplace(a, a), parent.emplace(b, b);
+    for (const auto& [a, b] : edges) parent[root(a)] = root(b);
+    std::unordered_map<Place, Place, SPlaceHash> border;
+    for (const auto& [place, up] : parent) border[place] = root(place);
+    return border;
+}
+
 // A crack (see the header's comment (a)): the loop encloses no more area
 // than its length times a float step of its largest coordinate.
 inline bool IsCrack(const std::vector<Place>& loop) {
@@ -479,10 +504,7 @@ inline std::string CapFaults(const SModelByPlace& before, const SModelByPlace& a
         holeEdges.push_back(run);
         if (CountOf(usesAfter, edge) == 1) leftOpen.push_back(run);
     }
-    std::unordered_map<Place, std::vector<size_t>, SPlaceHash> holesAt;
-    const std::vector<std::vector<Place>> holes = SimpleLoops(holeEdges);
-    for (size_t h = 0; h < holes.size(); ++h)
-        for (const Place& p : holes[h]) holesAt[p].push_back(h);
+    const std::unordered_map<Place, Place, SPlaceHash> borderOf = Borders(holeEdges);
     for (const std::vector<Place>& hole : SimpleLoops(leftOpen))
         if (!IsCrack(hole))
             faults.Add("holes left open (" + std::to_string(hole.size()) + " edges in the first)",
@@ -523,17 +545,14 @@ inline std::string CapFaults(const SModelByPlace& before, const SModelByPlace& a
     for (const size_t i : cap) {
         const Corners& t = all[i];
         if (!hasArea[i]) faults.Add("cap triangles without area", TriangleText(t));
-        // Its corners are the border places of one hole.
-        bool onBorders = true;
-        for (const Place& p : t)
-            if (holesAt.count(p) == 0) faults.Add("cap corners off the holes' borders", PlaceText(p)), onBorders = false;
-        if (onBorders) {
-            bool oneHole = false;
-            for (const size_t h : holesAt[t[0]])
-                oneHole = oneHole || (std::count(holesAt[t[1]].begin(), holesAt[t[1]].end(), h) != 0 &&
-                                      std::count(holesAt[t[2]].begin(), holesAt[t[2]].end(), h) != 0);
-            if (!oneHole) faults.Add("cap triangles joining holes", TriangleText(t));
+        // Its corners are places of one border.
+        std::set<Place> borders;
+        for (const Place& p : t) {
+            const auto found = borderOf.find(p);
+            if (found == borderOf.end()) faults.Add("cap corners off the holes' borders", PlaceText(p));
+            else borders.insert(found->second);
         }
+        if (borders.size() > 1) faults.Add("cap triangles joining borders apart", TriangleText(t));
         for (int c = 0; c < 3; ++c) {
             const Place& a = t[c];
             const Place& b = t[(c + 1) % 3];
