@@ -69,6 +69,64 @@ bool SegmentThrough(const Vec& p, const Vec& q, const Vec* t, double tol) {
     return true;
 }
 
+// The two triangles lie in one plane (within tol), face the same way and
+// overlap there: more than contact at shared corners or along shared sides.
+// Lying back to back is contact.
+bool OverlapInOnePlane(const Vec* a, const Vec* b, double tol) {
+    const Vec na = AreaVector(a[0], a[1], a[2]), nb = AreaVector(b[0], b[1], b[2]);
+    const double la = Norm(na), lb = Norm(nb);
+    if (la == 0.0 || lb == 0.0 || Dot(na, nb) <= 0.0) return false;
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(Dot(Sub(b[k], a[0]), na)) > tol * la) return false;
+    // Seen along the plane's widest axis.
+    int drop = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(na[k]) > std::fabs(na[drop])) drop = k;
+    const int u = (drop + 1) % 3, v = (drop + 2) % 3;
+    const double sign = na[drop] > 0.0 ? 1.0 : -1.0;
+    auto turn = [&](const Vec& p, const Vec& q, const Vec& r) {
+        return sign * ((q[u] - p[u]) * (r[v] - p[v]) - (q[v] - p[v]) * (r[u] - p[u]));
+    };
+    auto length = [&](const Vec& p, const Vec& q) { return std::hypot(q[u] - p[u], q[v] - p[v]); };
+    auto same = [&](const Vec& p, const Vec& q) { return length(p, q) <= tol; };
+    // p lies inside t, more than tol from each side.
+    auto inside = [&](const Vec& p, const Vec* t) {
+        for (int k = 0; k < 3; ++k)
+            if (turn(t[k], t[(k + 1) % 3], p) <= tol * length(t[k], t[(k + 1) % 3])) return false;
+        return true;
+    };
+    int shared = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) shared += same(a[i], b[j]) ? 1 : 0;
+    if (shared >= 3) return true;  // one triangle twice
+    for (int k = 0; k < 3; ++k)
+        if (inside(a[k], b) || inside(b[k], a)) return true;
+    // Sides crossing properly.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const Vec &p = a[i], &q = a[(i + 1) % 3], &r = b[j], &s = b[(j + 1) % 3];
+            if (same(p, r) || same(p, s) || same(q, r) || same(q, s)) continue;
+            const double lpq = length(p, q), lrs = length(r, s);
+            const double s1 = turn(p, q, r), s2 = turn(p, q, s), s3 = turn(r, s, p), s4 = turn(r, s, q);
+            if (((s1 > tol * lpq && s2 < -tol * lpq) || (s1 < -tol * lpq && s2 > tol * lpq)) &&
+                ((s3 > tol * lrs && s4 < -tol * lrs) || (s3 < -tol * lrs && s4 > tol * lrs)))
+                return true;
+        }
+    // Two triangles on one side, their third corners on the same side of it.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const Vec &p = a[i], &q = a[(i + 1) % 3], &r = b[j], &s = b[(j + 1) % 3];
+            if (!((same(p, r) && same(q, s)) || (same(p, s) && same(q, r)))) continue;
+            const Vec& third1 = a[(i + 2) % 3];
+            const Vec& third2 = b[(j + 2) % 3];
+            const double l = length(p, q);
+            if (turn(p, q, third1) * turn(p, q, third2) > 0.0 && std::fabs(turn(p, q, third1)) > tol * l &&
+                std::fabs(turn(p, q, third2)) > tol * l)
+                return true;
+        }
+    return false;
+}
+
 bool BoxesMeet(const Vec& lowA, const Vec& highA, const Vec& lowB, const Vec& highB, double tol) {
     for (int a = 0; a < 3; ++a)
         if (lowA[a] > highB[a] + tol || lowB[a] > highA[a] + tol) return false;
@@ -96,8 +154,9 @@ SKey KeyOf(const CVertex* v) { return {v->x, v->y, v->z}; }
 
 using namespace capcheck;
 
-CCapCheck::CCapCheck(const CHoleBorders& borders, const std::vector<const CTriangle*>& model)
-    : m_borders(borders), m_model(model), m_tolerance(borders.Tolerance() / 1024.0) {}
+CCapCheck::CCapCheck(const CHoleBorders& borders, const std::vector<const CTriangle*>& model,
+                     std::unordered_set<const CTriangle*> hidden)
+    : m_borders(borders), m_model(model), m_hidden(std::move(hidden)), m_tolerance(borders.Tolerance() / 1024.0) {}
 
 CCapCheck::STri CCapCheck::Make(const CVertex* const corners[3], const CTriangle* model) const {
     STri t;
@@ -198,11 +257,7 @@ bool CCapCheck::IsSound(const std::vector<CVertex*>& ring, const std::vector<SCo
         }
     std::sort(sides.begin(), sides.end());
     if (!EdgesAreSound(sides) || !HasNoFold(cap, flatAllowed, ring, sides)) return false;
-    m_sheetCap = false;
-    if (CrossesNothing(cap, flatAllowed, ring, crossesItself)) return true;
-    // A sheet's doubled cap lies where the sheet lies (see CapCheck.h).
-    m_sheetCap = IsSheetOutline(ring);
-    return m_sheetCap;
+    return CrossesNothing(cap, flatAllowed, ring, crossesItself);
 }
 
 bool CCapCheck::EdgesAreSound(const std::vector<std::pair<uint64_t, int>>& sides) {
@@ -273,7 +328,10 @@ bool CCapCheck::Crosses(const STri& a, const STri& b) {
         if (SegmentThrough(a.p[k], a.p[(k + 1) % 3], b.p, m_tolerance) ||
             SegmentThrough(b.p[k], b.p[(k + 1) % 3], a.p, m_tolerance))
             return true;
-    return false;
+    // A hidden face lying in the hole's plane is left to the user who hid it.
+    if ((a.model != nullptr && m_hidden.count(a.model) != 0) || (b.model != nullptr && m_hidden.count(b.model) != 0))
+        return false;
+    return OverlapInOnePlane(a.p, b.p, m_tolerance);
 }
 
 bool CCapCheck::CrossesNothing(const std::vector<SCorners>& cap, const std::vector<char>& flatAllowed,
@@ -326,7 +384,10 @@ bool CCapCheck::CrossesNothing(const std::vector<SCorners>& cap, const std::vect
                 above = std::max(above, d);
                 below = std::min(below, d);
             }
-            if (above <= m_tolerance || below >= -m_tolerance) continue;
+            // Wholly on one side, touching the cap's plane at most; one
+            // lying in that plane is asked whether it overlaps.
+            if ((above <= m_tolerance && below < -m_tolerance) || (below >= -m_tolerance && above > m_tolerance))
+                continue;
         }
         const STri t = Make(corners, triangle);
         Vec qlow = tlow, qhigh = thigh;
@@ -435,14 +496,7 @@ const std::vector<const CTriangle*>& CCapCheck::ModelNear(const Vec& low, const 
     return m_near;
 }
 
-bool CCapCheck::IsSheetOutline(const std::vector<CVertex*>& ring) {
-    if (ring.size() < 2) return false;
-    const CHoleBorders::SEdgeRuns beyond = m_borders.Runs(m_borders.PlaceOf(ring[0]), m_borders.PlaceOf(ring[1]));
-    return beyond.triangle != nullptr && IsSheetOf(beyond.triangle, ring);
-}
-
 void CCapCheck::Accept(const std::vector<SCorners>& cap) {
-    if (m_sheetCap) return;  // judged by no other cap either
     STree tree;
     tree.tris.reserve(cap.size());
     for (const SCorners& t : cap) {
@@ -507,7 +561,8 @@ bool CCapCheck::IsSheetOf(const CTriangle* triangle, const std::vector<CVertex*>
         }
     }
     // Or it lies nearly flat, facing one way (a plane's outline capped on its back).
-    if (!allOnRing && Norm(sum) < 0.7 * area) return false;
+    const bool flat = Norm(sum) >= 0.7 * area;
+    if (!allOnRing && !flat) return false;
     size_t open = 0;
     for (const auto& [edge, count] : runs) open += count == 1 ? 1 : 0;
     if (open != ring.size()) return false;

@@ -2,24 +2,24 @@
 // Judges the caps proposed for a model's holes before any is added: a cap
 // is sound when it closes its hole by place, each of its triangles has area,
 // no edge gets a third triangle or is run twice the same way where the
-// model ran it once each way, no triangle folds back onto its neighbour and
-// none passes through a triangle of the model or of another cap.
+// model ran it once each way, no triangle folds back onto its neighbour,
+// none passes through a triangle of the model or of another cap, and none
+// overlaps a shown triangle lying in its plane and facing its way.
 //
 // Where the hole is the whole outline of an open sheet (a piece of the model
 // whose open edges are the hole's border, and whose corners all lie on it
 // or which lies nearly flat: a fan or strip spanning its own outline, a
-// plane), its cap is a second surface on the same corners: it meets
-// the sheet along the whole outline, folded flat where the sheet is flat,
-// and crosses it where the outline is not. Such folds and crossings are
-// what that cap is; and as it lies where the sheet lies, it is not judged
-// against the rest of the model or the other caps either (patches set into
-// a surface side by side, as on an imported character's fingers, have
-// their doubled caps pass through it and each other).
+// plane), its cap is a second surface on the same corners: it meets the
+// sheet along the whole outline, folded flat where the sheet is flat, and
+// crosses it where the outline is not. Such folds and crossings with the
+// sheet are what that cap is; against the rest of the model it is judged
+// as any other.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CHoleBorders;
@@ -31,8 +31,10 @@ public:
     using SCorners = std::array<CVertex*, 3>;
 
     // model: every triangle of the model (hidden ones too: they close edges
-    // and can be passed through).
-    CCapCheck(const CHoleBorders& borders, const std::vector<const CTriangle*>& model);
+    // and can be passed through); hidden: those the user hid, which a cap
+    // may overlap lying in their plane.
+    CCapCheck(const CHoleBorders& borders, const std::vector<const CTriangle*>& model,
+              std::unordered_set<const CTriangle*> hidden = {});
 
     // Whether the cap of one hole (ring: its border vertices in order;
     // flatAllowed: triangles that may lie flat, or empty) is sound beside the
@@ -43,7 +45,7 @@ public:
                  const std::vector<char>& flatAllowed, bool crossesItself);
     const std::string& Fault() const { return m_fault; }
 
-    // Records the cap judged sound last: later caps are judged beside it (the caller
+    // Records a sound cap: later caps are judged beside it (the caller
     // records its sides with CHoleBorders::Join).
     void Accept(const std::vector<SCorners>& cap);
 
@@ -83,8 +85,6 @@ private:
     // The model's triangle belongs to an open sheet whose open edges are
     // the ring's (see above).
     bool IsSheetOf(const CTriangle* triangle, const std::vector<CVertex*>& ring);
-    // The ring is the outline of an open sheet: its cap doubles the sheet.
-    bool IsSheetOutline(const std::vector<CVertex*>& ring);
     STri Make(const CVertex* const corners[3], const CTriangle* model) const;
     // The model's triangles whose bounds may meet the box (a grid over the
     // model, built the first time it is asked).
@@ -96,6 +96,7 @@ private:
 
     const CHoleBorders& m_borders;
     const std::vector<const CTriangle*>& m_model;
+    std::unordered_set<const CTriangle*> m_hidden;
     double m_tolerance;
     std::vector<STree> m_accepted;
     std::string m_fault;
@@ -103,8 +104,7 @@ private:
     // Pieces of the model by place, worked out the first time a sheet is asked about.
     std::unordered_map<const CTriangle*, int> m_piece;
     std::vector<std::vector<const CTriangle*>> m_pieceTriangles;  // by piece
-    std::unordered_map<int, bool> m_sheetAnswer;
-    bool m_sheetCap = false;  // the cap judged last doubles a sheet
+    std::unordered_map<int, bool> m_sheetAnswer;  // by piece, for the ring judged
     bool m_gridSized = false, m_gridBuilt = false;
     Vec m_gridLow{0, 0, 0};
     double m_gridCell = 1.0;

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/CapCheck.h"
@@ -619,15 +620,19 @@ void CZelkDoc::OnEditCapHoles() {
     std::vector<CVertex*> vertices(workingState->vertices.begin(), workingState->vertices.end());
     std::vector<CVertex*> starts(selectedVertices.begin(), selectedVertices.end());
     std::vector<const CTriangle*> model;
+    std::unordered_set<const CTriangle*> hidden;
     for (const CGroup* group : workingState->groups)
-        for (const CTriangle* t : group->triangles) model.push_back(t);
+        for (const CTriangle* t : group->triangles) {
+            model.push_back(t);
+            if (!group->visible || !t->visible) hidden.insert(t);
+        }
     CHoleBorders borders(vertices, starts, [](const CVertex* v) { return v->selected && v->visible; }, &model);
     std::vector<std::vector<CVertex*>> loops = borders.Loops(starts);
 
     std::vector<capholes::SCorners> fill;
     int failed = 0;
     if (!loops.empty()) {
-        CCapCheck check(borders, model);
+        CCapCheck check(borders, model, std::move(hidden));
         for (const std::vector<CVertex*>& border : loops) {
             std::vector<capholes::SCorners> cap = capholes::CapHole(border, borders, check);
             if (cap.empty()) {

@@ -357,11 +357,9 @@ std::vector<SPlacement> Placements() {
 // Outcomes still wrong, named in the README: a model 0.01 across 3,000 or
 // more units out, where it spans a few dozen float steps (caps of triangles
 // whose height is below the rounding of their corners, a few holes left
-// open or caps facing back); and the nine boxes with a band of faces
-// deleted, whose caps overlap the neighbouring boxes' faces in their plane.
-bool IsHeldAsKnown(const SSample& sample, const SCut& cut, const SPlacement& place) {
-    if (place.size < 0.1 && place.offset >= 3000.0) return true;
-    return std::string(sample.name) == "NineBoxes" && std::string(cut.name) == "Band";
+// open or caps facing back).
+bool IsHeldAsKnown(const SSample&, const SCut&, const SPlacement& place) {
+    return place.size < 0.1 && place.offset >= 3000.0;
 }
 
 using SweepParam = std::tuple<int, int>;  // sample, cut
