@@ -353,6 +353,7 @@ std::vector<std::vector<CVertex*>> CHoleBorders::Loops(const std::vector<CVertex
             m_border[first].used = true;
             const int home = m_border[first].from;
             std::vector<CVertex*> walk = {m_border[first].vertexFrom};
+            std::vector<int> ran = {first};  // the edge leaving each entry of the walk
             int place = m_border[first].to, came = home;
             bool forward = true;
             bool closed = false;
@@ -374,12 +375,36 @@ std::vector<std::vector<CVertex*>> CHoleBorders::Loops(const std::vector<CVertex
                 const int next = candidates.size() == 1 ? candidates[0] : NextAround(place, came, forward, candidates);
                 SBorderEdge& edge = m_border[next];
                 edge.used = true;
+                ran.push_back(next);
                 forward = edge.from == place;
                 walk.push_back(forward ? edge.vertexFrom : edge.vertexTo);
                 came = place;
                 place = forward ? edge.to : edge.from;
             }
-            if (closed) SplitAtRepeatedPlaces(walk, loops);
+            if (closed) {
+                SplitAtRepeatedPlaces(walk, loops);
+                continue;
+            }
+            // A walk that ran into a dead end (where an edge has three
+            // triangles, or a branch taken at a place passed twice) may still
+            // have closed loops on the way: those are holes. The edges of the
+            // rest are given back for other walks.
+            std::vector<size_t> stack;
+            std::unordered_map<int, size_t> onStack;
+            for (size_t k = 0; k < walk.size(); ++k) {
+                const int at = PlaceOf(walk[k]);
+                const auto seen = onStack.find(at);
+                if (seen != onStack.end()) {
+                    std::vector<CVertex*> cycle;
+                    for (size_t j = seen->second; j < stack.size(); ++j) cycle.push_back(walk[stack[j]]);
+                    for (size_t j = seen->second; j < stack.size(); ++j) onStack.erase(PlaceOf(walk[stack[j]]));
+                    stack.resize(seen->second);
+                    if (cycle.size() >= 3) SplitAtRepeatedPlaces(cycle, loops);
+                }
+                onStack[at] = stack.size();
+                stack.push_back(k);
+            }
+            for (const size_t k : stack) m_border[ran[k]].used = false;
         }
     }
     return loops;

@@ -501,7 +501,7 @@ namespace capholes {
 
 using SCorners = CCapCheck::SCorners;
 
-// Every border vertex lies within a few float steps of the line between
+// Every border vertex lies within two float steps of the line between
 // the two farthest apart: a crack, which no triangle with area can close.
 bool LiesAlongOneLine(const std::vector<CVertex*>& border) {
     auto at = [](const CVertex* v) { return std::array<double, 3>{v->x, v->y, v->z}; };
@@ -520,7 +520,7 @@ bool LiesAlongOneLine(const std::vector<CVertex*>& border) {
     };
     const std::array<double, 3> a = farthestFrom(at(border[0])), b = farthestFrom(a);
     const double length2 = distance2(a, b);
-    const double tolerance = 8.0 * FLT_EPSILON * largest;
+    const double tolerance = 2.0 * FLT_EPSILON * largest;
     for (const CVertex* v : border) {
         const std::array<double, 3> p = at(v);
         double t = 0.0;
