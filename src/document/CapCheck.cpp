@@ -235,6 +235,7 @@ void CCapCheck::STree::Query(const Vec& low, const Vec& high, F&& visit) const {
 bool CCapCheck::IsSound(const std::vector<CVertex*>& ring, const std::vector<SCorners>& cap,
                         const std::vector<char>& flatAllowed, bool crossesItself) {
     m_fault.clear();
+    m_lastTree = STree();
     m_sheetAnswer.clear();
     for (size_t k = 0; k < cap.size(); ++k) {
         if (!flatAllowed.empty() && flatAllowed[k]) continue;
@@ -336,7 +337,8 @@ bool CCapCheck::Crosses(const STri& a, const STri& b) {
 
 bool CCapCheck::CrossesNothing(const std::vector<SCorners>& cap, const std::vector<char>& flatAllowed,
                                const std::vector<CVertex*>& ring, bool crossesItself) {
-    STree tree;
+    m_lastTree = STree();
+    STree& tree = m_lastTree;
     tree.tris.reserve(cap.size());
     for (size_t k = 0; k < cap.size(); ++k) {
         STri t = Make(cap[k].data(), nullptr);
@@ -481,7 +483,7 @@ const std::vector<const CTriangle*>& CCapCheck::ModelNear(const Vec& low, const 
         to[a] = CellOf(high[a] + m_tolerance, a);
     }
     const double cells = static_cast<double>(to[0] - from[0] + 1) * (to[1] - from[1] + 1) * (to[2] - from[2] + 1);
-    if (cells * 8.0 > static_cast<double>(m_model.size())) return m_model;  // a cap as wide as the model
+    if (cells * 64.0 > static_cast<double>(m_model.size())) return m_model;  // a cap across much of the model
     if (!m_gridBuilt) BuildModelGrid();
     m_near = m_bigTriangles;
     for (int64_t x = from[0]; x <= to[0]; ++x)
@@ -497,6 +499,12 @@ const std::vector<const CTriangle*>& CCapCheck::ModelNear(const Vec& low, const 
 }
 
 void CCapCheck::Accept(const std::vector<SCorners>& cap) {
+    if (m_lastTree.tris.size() == cap.size() && !cap.empty()) {
+        // The tree the cap was just judged with.
+        m_accepted.push_back(std::move(m_lastTree));
+        m_lastTree = STree();
+        return;
+    }
     STree tree;
     tree.tris.reserve(cap.size());
     for (const SCorners& t : cap) {

@@ -99,6 +99,7 @@ private:
     std::unordered_set<const CTriangle*> m_hidden;
     double m_tolerance;
     std::vector<STree> m_accepted;
+    STree m_lastTree;  // of the cap judged last, kept for Accept
     std::string m_fault;
     int64_t m_pairsTested = 0;
     // Pieces of the model by place, worked out the first time a sheet is asked about.

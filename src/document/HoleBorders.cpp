@@ -286,8 +286,19 @@ bool CHoleBorders::JoinNearPlaces() {
 }
 
 int CHoleBorders::PlaceOf(const CVertex* vertex) const {
+    if (const int* near = m_ringPlace.Find(vertex)) return *near;
     const int* place = m_placeOf.Find(vertex);
     return place == nullptr ? -1 : m_root[*place];
+}
+
+void CHoleBorders::FocusOn(const std::vector<CVertex*>& ring) {
+    m_ringPlace = CFlatPointerMap<int>();
+    std::vector<int> places;
+    places.reserve(ring.size());
+    for (const CVertex* v : ring) places.push_back(PlaceOf(v));
+    m_ringPlace.Reserve(ring.size());
+    for (size_t k = 0; k < ring.size(); ++k)
+        if (places[k] >= 0) m_ringPlace.Set(ring[k], places[k]);
 }
 
 CHoleBorders::SEdgeRuns CHoleBorders::Runs(int p, int q) const {

@@ -49,6 +49,10 @@ public:
     // The place of a vertex of the triangles counted (-1 for any other), and
     // whether two vertices lie at one place.
     int PlaceOf(const CVertex* vertex) const;
+    // The places of the ring about to be capped, kept at hand: capping it
+    // asks for them many times over, and a large model's table of places
+    // is far from the cache.
+    void FocusOn(const std::vector<CVertex*>& ring);
     bool SamePlace(const CVertex* a, const CVertex* b) const {
         const int p = PlaceOf(a);
         return p >= 0 && p == PlaceOf(b);
@@ -120,6 +124,7 @@ private:
     void SplitAtRepeatedPlaces(const std::vector<CVertex*>& walk, std::vector<std::vector<CVertex*>>& loops) const;
 
     CFlatPointerMap<int> m_placeOf;  // vertex -> the place it was found at
+    CFlatPointerMap<int> m_ringPlace;  // the same for the ring focused on
     std::vector<int> m_root;         // place found -> the place it is (near places joined)
     std::vector<std::array<double, 3>> m_position;  // of each place
     std::vector<std::array<double, 3>> m_facing;    // sum of the area vectors of the triangles at each place

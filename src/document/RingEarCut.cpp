@@ -226,11 +226,21 @@ bool CRingEarCut::Cut() {
     m_s = m_straight;
     auto findReflex = [&] {
         m_reflex.assign(n, 0);
-        for (int i = 0; i < n; ++i)
-            if (m_alive[i] && !IsCorner(m_prev[i], i, m_next[i])) m_reflex[i] = 1;
-        BuildTree();
+        bool anyCorner = false;
+        for (int i = 0; i < n; ++i) {
+            if (!m_alive[i]) continue;
+            if (IsCorner(m_prev[i], i, m_next[i])) anyCorner = true;
+            else m_reflex[i] = 1;
+        }
+        return anyCorner;
     };
-    findReflex();
+    // Where no corner stands out of the rounding (the many shallow corners
+    // of a round hole), the exact judgement is taken at once.
+    if (!findReflex() && m_s > m_exact) {
+        m_s = m_exact;
+        findReflex();
+    }
+    BuildTree();
 
     // The sharpest first; ties to the earlier point.
     using SEntry = std::tuple<double, int, int>;  // sharpness, point, stamp
@@ -252,6 +262,7 @@ bool CRingEarCut::Cut() {
             if (heap.empty() && m_s > m_exact) {
                 m_s = m_exact;
                 findReflex();
+                BuildTree();
                 for (int i = 0; i < n; ++i)
                     if (m_alive[i]) offer(i);
             }

@@ -634,6 +634,7 @@ void CZelkDoc::OnEditCapHoles() {
     if (!loops.empty()) {
         CCapCheck check(borders, model, std::move(hidden));
         for (const std::vector<CVertex*>& border : loops) {
+            borders.FocusOn(border);
             std::vector<capholes::SCorners> cap = capholes::CapHole(border, borders, check);
             if (cap.empty()) {
                 // A border that passes a place twice round a face hanging
