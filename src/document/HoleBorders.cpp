@@ -176,6 +176,9 @@ void CHoleBorders::CountEdges(const std::vector<const CTriangle*>& triangles) {
     std::vector<int> start(places + 1, 0);
     for (size_t k = 0; k < triangles.size(); ++k) {
         const CTriangle* t = triangles[k];
+        // The places of a triangle some way ahead are fetched while this one is counted.
+        if (k + 16 < triangles.size())
+            for (const CVertex* ahead : triangles[k + 16]->vertices) m_placeOf.Prefetch(ahead);
         int p[3];
         for (int c = 0; c < 3; ++c) p[c] = corner[3 * k + c] = PlaceOf(t->vertices[c]);
         const Vec area = Cross(Minus(m_position[p[1]], m_position[p[0]]), Minus(m_position[p[2]], m_position[p[0]]));
