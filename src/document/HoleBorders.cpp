@@ -409,10 +409,11 @@ std::vector<std::vector<CVertex*>> CHoleBorders::Loops(const std::vector<CVertex
                 const int at = PlaceOf(walk[k]);
                 const auto seen = onStack.find(at);
                 if (seen != onStack.end()) {
+                    const size_t from = seen->second;
                     std::vector<CVertex*> cycle;
-                    for (size_t j = seen->second; j < stack.size(); ++j) cycle.push_back(walk[stack[j]]);
-                    for (size_t j = seen->second; j < stack.size(); ++j) onStack.erase(PlaceOf(walk[stack[j]]));
-                    stack.resize(seen->second);
+                    for (size_t j = from; j < stack.size(); ++j) cycle.push_back(walk[stack[j]]);
+                    for (size_t j = from; j < stack.size(); ++j) onStack.erase(PlaceOf(walk[stack[j]]));
+                    stack.resize(from);
                     if (cycle.size() >= 3) SplitAtRepeatedPlaces(cycle, loops);
                 }
                 onStack[at] = stack.size();
