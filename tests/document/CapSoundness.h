@@ -45,9 +45,12 @@
 // of a sheet do. The same holds for a piece with one ring that lies flat
 // (every place within the rounding of the ring's plane): any cap of the ring
 // lies on it. So folds and crossings between such a sheet and cap triangles
-// on its ring are not faults (the sheet gets a doubled cap). Any other
-// piece, an open box or a duck with one side cut away, leaves its cap room to
-// keep clear of it, and is judged as anything else.
+// on its ring are not faults (the sheet gets a doubled cap); nor are their
+// crossings with the triangles the sheet itself passes through (patches
+// set crosswise through one another, or into the body they lie on): lying
+// over the sheet, its doubled cap passes through them too. Any other piece,
+// an open box or a duck with one side cut away, leaves its cap room to keep
+// clear of it, and is judged as anything else.
 
 #include <gmpxx.h>
 
@@ -342,9 +345,13 @@ inline bool LiesFlat(const std::vector<Place>& ring, const PlaceSet& places) {
     return true;
 }
 
-// The open sheets of a model (see the header's comment): for each triangle
-// of one, the places of its ring; empty for a triangle of any other piece.
-inline std::vector<PlaceSet> SheetRings(const std::vector<Corners>& triangles, const EdgeMap<int>& uses) {
+// The open sheets of a model (see the header's comment).
+struct SSheets {
+    std::vector<int> sheetOf;     // by triangle: the sheet it belongs to, -1 for none
+    std::vector<PlaceSet> rings;  // by sheet: the places of its ring
+};
+
+inline SSheets Sheets(const std::vector<Corners>& triangles, const EdgeMap<int>& uses) {
     const int n = static_cast<int>(triangles.size());
     std::vector<int> parent(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) parent[i] = i;
@@ -361,7 +368,8 @@ inline std::vector<PlaceSet> SheetRings(const std::vector<Corners>& triangles, c
     std::map<int, std::vector<int>> pieces;
     for (int i = 0; i < n; ++i) pieces[root(i)].push_back(i);
 
-    std::vector<PlaceSet> rings(static_cast<size_t>(n));
+    SSheets sheets;
+    sheets.sheetOf.assign(static_cast<size_t>(n), -1);
     for (const auto& [piece, members] : pieces) {
         std::map<Place, std::vector<Place>> open;  // place -> the other ends of its open edges
         PlaceSet places;
@@ -387,10 +395,10 @@ inline std::vector<PlaceSet> SheetRings(const std::vector<Corners>& triangles, c
         }
         if (ring.size() != open.size()) continue;
         if (open.size() != places.size() && !LiesFlat(ring, places)) continue;
-        PlaceSet onRing(ring.begin(), ring.end());
-        for (const int i : members) rings[i] = onRing;
+        for (const int i : members) sheets.sheetOf[i] = static_cast<int>(sheets.rings.size());
+        sheets.rings.emplace_back(ring.begin(), ring.end());
     }
-    return rings;
+    return sheets;
 }
 
 // Directed edges walked into simple loops (the places of each, in order),
@@ -512,25 +520,46 @@ inline std::string CapFaults(const SModelByPlace& before, const SModelByPlace& a
 
     std::vector<bool> hasArea(all.size());
     for (size_t i = 0; i < all.size(); ++i) hasArea[i] = HasArea(all[i]);
-    // The sheet of each model triangle of after (see the header's comment).
-    std::vector<PlaceSet> rings(all.size());
+    // The sheet of each model triangle of after, the triangles each sheet
+    // passes through, and the sheets on whose rings each cap triangle lies
+    // (see the header's comment).
+    const SSheets sheets = Sheets(before.triangles, usesBefore);
+    std::vector<int> sheetOf(all.size(), -1);
     {
-        const std::vector<PlaceSet> modelRings = SheetRings(before.triangles, usesBefore);
-        std::unordered_map<Corners, std::vector<size_t>, STriangleHash> sheetTriangles;
+        std::unordered_map<Corners, std::vector<size_t>, STriangleHash> modelTriangles;
         for (size_t i = 0; i < before.triangles.size(); ++i)
-            if (!modelRings[i].empty()) sheetTriangles[Canonical(before.triangles[i])].push_back(i);
-        for (size_t i = 0; i < all.size() && !sheetTriangles.empty(); ++i) {
-            const auto found = isCap[i] ? sheetTriangles.end() : sheetTriangles.find(Canonical(all[i]));
-            if (found != sheetTriangles.end() && !found->second.empty())
-                rings[i] = modelRings[found->second.back()], found->second.pop_back();
+            if (sheets.sheetOf[i] >= 0) modelTriangles[Canonical(before.triangles[i])].push_back(i);
+        for (size_t i = 0; i < all.size() && !modelTriangles.empty(); ++i) {
+            const auto found = isCap[i] ? modelTriangles.end() : modelTriangles.find(Canonical(all[i]));
+            if (found != modelTriangles.end() && !found->second.empty())
+                sheetOf[i] = sheets.sheetOf[found->second.back()], found->second.pop_back();
         }
     }
-    auto onRing = [](const Corners& t, const PlaceSet& ring) {
-        return !ring.empty() && ring.count(t[0]) != 0 && ring.count(t[1]) != 0 && ring.count(t[2]) != 0;
-    };
-    // A cap triangle on the ring of the sheet the other triangle belongs to.
-    auto sheetAndItsCap = [&](size_t capTriangle, size_t other) {
-        return !isCap[other] && onRing(all[capTriangle], rings[other]);
+    std::vector<SBox> boxes(all.size());
+    for (size_t i = 0; i < all.size(); ++i) boxes[i] = BoxOf(all[i]);
+    std::vector<std::set<size_t>> crossedBy(sheets.rings.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (sheetOf[i] < 0 || !hasArea[i]) continue;
+        for (size_t j = 0; j < all.size(); ++j)
+            if (!isCap[j] && sheetOf[j] != sheetOf[i] && hasArea[j] && Meet(boxes[i], boxes[j]) &&
+                PassesThrough(all[i], all[j]))
+                crossedBy[sheetOf[i]].insert(j);
+    }
+    std::unordered_map<Place, std::vector<int>, SPlaceHash> ringsAt;
+    for (size_t k = 0; k < sheets.rings.size(); ++k)
+        for (const Place& p : sheets.rings[k]) ringsAt[p].push_back(static_cast<int>(k));
+    // A cap triangle lying on a sheet's ring, and the other triangle of that
+    // sheet or one the sheet passes through.
+    auto overItsSheet = [&](size_t capTriangle, size_t other) {
+        if (isCap[other]) return false;
+        const Corners& t = all[capTriangle];
+        const auto found = ringsAt.find(t[0]);
+        if (found == ringsAt.end()) return false;
+        for (const int k : found->second)
+            if (sheets.rings[k].count(t[1]) != 0 && sheets.rings[k].count(t[2]) != 0 &&
+                (sheetOf[other] == k || crossedBy[k].count(other) != 0))
+                return true;
+        return false;
     };
 
     EdgeMap<std::vector<size_t>> users;  // the triangles at each edge a cap triangle has
@@ -565,19 +594,17 @@ inline std::string CapFaults(const SModelByPlace& before, const SModelByPlace& a
             if (usedAfter >= 3 && usedBefore < 3) faults.Add("edges used by three or more triangles", EdgeText(a, b));
             for (const size_t other : users[edge])
                 if (other != i && !(isCap[other] && other < i) && hasArea[i] && hasArea[other] &&
-                    !sheetAndItsCap(i, other) && Folded(t, all[other]))
+                    !overItsSheet(i, other) && Folded(t, all[other]))
                     faults.Add("cap triangles folded onto a neighbour", TriangleText(t) + " onto " + TriangleText(all[other]));
         }
     }
 
     // (e) Each cap triangle against every other triangle (a pair of cap
     // triangles once).
-    std::vector<SBox> boxes(all.size());
-    for (size_t i = 0; i < all.size(); ++i) boxes[i] = BoxOf(all[i]);
     for (const size_t i : cap) {
         if (!hasArea[i]) continue;
         for (size_t j = 0; j < all.size(); ++j) {
-            if (j == i || !hasArea[j] || (isCap[j] && j < i) || !Meet(boxes[i], boxes[j]) || sheetAndItsCap(i, j))
+            if (j == i || !hasArea[j] || (isCap[j] && j < i) || !Meet(boxes[i], boxes[j]) || overItsSheet(i, j))
                 continue;
             if (PassesThrough(all[i], all[j]))
                 faults.Add(isCap[j] ? "cap triangles passing through the cap" : "cap triangles passing through the model",
