@@ -138,9 +138,11 @@ class CapHolesRealSaved : public testing::TestWithParam<SSavedModel> {};
 
 // Opened with its selection (Select All where nothing is selected), every
 // hole is capped soundly, with no message and one undo step. The character
-// may be refused instead, the model unchanged: some of its holes lie where
-// its parts pass into one another, and every cap of their borders passes
-// through the model.
+// may be refused instead, the model unchanged: the patches on its fingers
+// are set into the fingers and through one another, and a cap of a patch's
+// outline that passes through nothing but what the patch passes through
+// need not exist (a patch's own triangles turned over would double its
+// inner edges).
 TEST_P(CapHolesRealSaved, EveryHoleIsCappedSoundly) {
     CToolDriver driver;
     CScratchFolder scratch;
