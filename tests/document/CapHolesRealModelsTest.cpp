@@ -152,7 +152,7 @@ TEST_P(CapHolesRealSaved, EveryHoleIsCappedSoundly) {
 
     const SCapOutcome outcome = CapOutcome(driver, scratch);
 
-    if (!GetParam().mayRefuse) EXPECT_FALSE(outcome.refused) << outcome.message;
+    EXPECT_TRUE(GetParam().mayRefuse || !outcome.refused) << outcome.message;
     EXPECT_EQ(outcome.faults, "");
 }
 
