@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "SnapshotFloor.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Group.h"
@@ -89,16 +90,7 @@ void BM_CapHolesRing(benchmark::State& state) {
         state.PauseTiming();
         CScopedRecordingHost host;
         std::unique_ptr<CZelkDoc> doc = BuildOpenCup(ringVertices);
-        delete doc->CreateState();
-        std::vector<double> warm;
-        for (int i = 0; i < kCapWarmFloorRuns; ++i) {
-            // Only the making of the state is timed; it is deleted after.
-            const double start = bench::ProcessSeconds();
-            auto* made = doc->CreateState();
-            warm.push_back(bench::ProcessSeconds() - start);
-            delete made;
-        }
-        floors.push_back(bench::Median(warm));
+        floors.push_back(bench::SnapshotFloorSeconds(*doc, kCapWarmFloorRuns));
         state.ResumeTiming();
 
         const double start = bench::ProcessSeconds();

@@ -13,6 +13,7 @@
 
 #include "BenchModels.h"
 #include "BenchTiming.h"
+#include "SnapshotFloor.h"
 #include "document/Settings.h"
 #include "document/ZelkDoc.h"
 #include "model/Group.h"
@@ -38,16 +39,7 @@ void BM_IntersectTwoSpheres(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CZelkDoc> doc = TwoSpheres(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
-        delete doc->CreateState();
-        std::vector<double> warm;
-        for (int i = 0; i < kWarmFloorRuns; ++i) {
-            // Only the making of the state is timed; it is deleted after.
-            const double start = bench::ProcessSeconds();
-            auto* made = doc->CreateState();
-            warm.push_back(bench::ProcessSeconds() - start);
-            delete made;
-        }
-        floors.push_back(bench::Median(warm));
+        floors.push_back(bench::SnapshotFloorSeconds(*doc, kWarmFloorRuns));
         state.ResumeTiming();
 
         const double start = bench::ProcessSeconds();

@@ -10,28 +10,20 @@
 #include <numeric>
 #include <set>
 
+#include "document/DoubleVector.h"
 #include "document/HoleBorders.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
 
 namespace capcheck {
 
-using Vec = std::array<double, 3>;
-Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec Cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Norm(const Vec& a) { return std::sqrt(Dot(a, a)); }
+using namespace dvec;
 Vec At(const CVertex* v) { return {v->x, v->y, v->z}; }
 
 uint64_t PairKey(int a, int b) {
     if (a > b) std::swap(a, b);
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
-
-// Twice the triangle's area as a vector along its facing.
-Vec AreaVector(const Vec& a, const Vec& b, const Vec& c) { return Cross(Sub(b, a), Sub(c, a)); }
 
 // The triangle has area: its height over its longest side is more than a
 // billionth of that side (a float outline's shallowest sound corner stands
@@ -324,7 +316,6 @@ bool CCapCheck::HasNoFold(const std::vector<SCorners>& cap, const std::vector<ch
 }
 
 bool CCapCheck::Crosses(const STri& a, const STri& b) {
-    ++m_pairsTested;
     for (int k = 0; k < 3; ++k)
         if (SegmentThrough(a.p[k], a.p[(k + 1) % 3], b.p, m_tolerance) ||
             SegmentThrough(b.p[k], b.p[(k + 1) % 3], a.p, m_tolerance))

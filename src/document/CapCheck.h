@@ -49,9 +49,6 @@ public:
     // records its sides with CHoleBorders::Join).
     void Accept(const std::vector<SCorners>& cap);
 
-    // Pass counters for tests and benchmarks: the triangle pairs tested exactly.
-    int64_t PairsTested() const { return m_pairsTested; }
-
 private:
     using Vec = std::array<double, 3>;
     struct STri {
@@ -101,7 +98,6 @@ private:
     std::vector<STree> m_accepted;
     STree m_lastTree;  // of the cap judged last, kept for Accept
     std::string m_fault;
-    int64_t m_pairsTested = 0;
     // Pieces of the model by place, worked out the first time a sheet is asked about.
     std::unordered_map<const CTriangle*, int> m_piece;
     std::vector<std::vector<const CTriangle*>> m_pieceTriangles;  // by piece

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "document/DoubleVector.h"
 #include "document/PositionTable.h"
 #include "model/Triangle.h"
 #include "model/Vertex.h"
@@ -16,12 +17,7 @@ namespace {
 
 SPositionKey KeyOf(const CVertex* v) { return {{ExactBits(v->x), ExactBits(v->y), ExactBits(v->z)}}; }
 
-using Vec = std::array<double, 3>;
-Vec Minus(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec Cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using namespace dvec;
 
 // How many float steps lie between two float coordinates.
 int64_t FloatSteps(double a, double b) {
@@ -181,7 +177,7 @@ void CHoleBorders::CountEdges(const std::vector<const CTriangle*>& triangles) {
             for (const CVertex* ahead : triangles[k + 16]->vertices) m_placeOf.Prefetch(ahead);
         int p[3];
         for (int c = 0; c < 3; ++c) p[c] = corner[3 * k + c] = PlaceOf(t->vertices[c]);
-        const Vec area = Cross(Minus(m_position[p[1]], m_position[p[0]]), Minus(m_position[p[2]], m_position[p[0]]));
+        const Vec area = Cross(Sub(m_position[p[1]], m_position[p[0]]), Sub(m_position[p[2]], m_position[p[0]]));
         for (int c = 0; c < 3; ++c) {
             for (int a = 0; a < 3; ++a) m_facing[p[c]][a] += area[a];
             const int q = p[(c + 1) % 3];
@@ -255,7 +251,7 @@ bool CHoleBorders::JoinNearPlaces() {
     ForEachEdge([&](uint64_t key, const SEdgeUse& use) {
         if (use.Count() != 1) return;
         const int p = static_cast<int>(key >> 32), q = static_cast<int>(key & 0xffffffffu);
-        const Vec d = Minus(m_position[p], m_position[q]);
+        const Vec d = Sub(m_position[p], m_position[q]);
         const double length = std::sqrt(Dot(d, d));
         shortest[p] = std::min(shortest[p], length);
         shortest[q] = std::min(shortest[q], length);
@@ -273,7 +269,7 @@ bool CHoleBorders::JoinNearPlaces() {
             const int other = border[j];
             bool close = true;
             for (int a = 0; a < 3; ++a) close = close && FloatSteps(m_position[other][a], m_position[place][a]) <= 2;
-            const Vec d = Minus(m_position[other], m_position[place]);
+            const Vec d = Sub(m_position[other], m_position[place]);
             close = close && 16.0 * std::sqrt(Dot(d, d)) <= std::min(shortest[place], shortest[other]);
             // Two ends of one edge are two corners, however near.
             if (!close || FindEdge(place, other) != nullptr) continue;
@@ -339,12 +335,12 @@ int CHoleBorders::NextAround(int place, int came, bool forward, const std::vecto
     // closes that side is the first one met turning that way.
     const Vec& p = m_position[place];
     const Vec& n = m_facing[place];
-    const Vec back = Minus(m_position[came], p);
+    const Vec back = Sub(m_position[came], p);
     int best = -1;
     double bestAngle = 0.0;
     for (const int e : candidates) {
         const SBorderEdge& edge = m_border[e];
-        const Vec out = Minus(m_position[edge.from == place ? edge.to : edge.from], p);
+        const Vec out = Sub(m_position[edge.from == place ? edge.to : edge.from], p);
         double angle = std::atan2(Dot(n, Cross(back, out)), Dot(back, out) * std::sqrt(Dot(n, n)));
         if (forward) angle = -angle;  // clockwise
         if (angle <= 0.0) angle += 2.0 * M_PI;
@@ -441,7 +437,7 @@ bool CHoleBorders::IsHoleOnItsOwn(const std::vector<CVertex*>& part) const {
         const Vec a0{t->vertices[0]->x, t->vertices[0]->y, t->vertices[0]->z};
         const Vec a1{t->vertices[1]->x, t->vertices[1]->y, t->vertices[1]->z};
         const Vec a2{t->vertices[2]->x, t->vertices[2]->y, t->vertices[2]->z};
-        const Vec f = Cross(Minus(a1, a0), Minus(a2, a0));
+        const Vec f = Cross(Sub(a1, a0), Sub(a2, a0));
         for (int a = 0; a < 3; ++a) facing[a] += f[a];
     }
     return n >= 3 && Dot(area, facing) > 0.0;

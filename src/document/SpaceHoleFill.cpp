@@ -1,6 +1,8 @@
 // Hole filling in space by dynamic programming: see SpaceHoleFill.h.
 #include "document/SpaceHoleFill.h"
 
+#include "document/DoubleVector.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -9,12 +11,8 @@
 
 namespace spacefill {
 
-using Vec = std::array<double, 3>;
-Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec Cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using namespace dvec;
+
 Vec Unit(const Vec& a) {
     const double length = std::sqrt(Dot(a, a));
     return length > 0.0 ? Vec{a[0] / length, a[1] / length, a[2] / length} : Vec{0, 0, 0};

@@ -161,9 +161,7 @@ public:
     CHoleFiller(const CVertexArray& hole, const CHoleBorders& borders)
         : m_hole(hole), m_borders(borders), m_view(ViewAlongNormal(hole)) {}
 
-    // Whether the outline encloses any area seen face on (a crack between
-    // border vertices on one line has none: there is nothing to cover).
-    bool HasArea() const { return m_view.hasArea; }
+    // The outline seen face on (hasArea: whether it encloses any area).
     const SHoleView& View() const { return m_view; }
 
     // Cuts the whole outline; false when some of it is left uncovered.

@@ -28,6 +28,7 @@
 #include "model/Vertex.h"
 #include "resources/CommandIds.h"
 #include "../tools/ToolDriver.h"
+#include "../SanitizerRounds.h"
 
 namespace caprealmodels {
 
@@ -35,19 +36,6 @@ using capsound::CapFaults;
 using capsound::ModelByPlace;
 using capsound::SModelByPlace;
 
-// The sanitizer build runs the table too, with a third of its placements
-// (each row a different third).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSanitizerRoundDivisor = 3;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSanitizerRoundDivisor = 3;
-#else
-constexpr int kSanitizerRoundDivisor = 1;
-#endif
-#else
-constexpr int kSanitizerRoundDivisor = 1;
-#endif
 
 // A folder of its own for the files a test writes, removed with it.
 class CScratchFolder {
@@ -378,7 +366,8 @@ TEST_P(CapHolesRealSweep, EveryOutcomeIsSoundOrRefused) {
     const std::vector<SPlacement> placements = Placements();
     const int row = sampleIndex * static_cast<int>(std::size(kCuts)) + cutIndex;
     for (size_t k = 0; k < placements.size(); ++k) {
-        if (static_cast<int>(k + row) % kSanitizerRoundDivisor != 0) continue;
+        // Under the sanitizers, each row a different third of its placements.
+        if (static_cast<int>(k + row) % kSanitizerRoundsDivisor != 0) continue;
         const SPlacement& place = placements[k];
         if (IsHeldAsKnown(sample, kCuts[cutIndex], place)) continue;
         SCOPED_TRACE(testing::Message() << "size " << place.size << ", " << place.offset << " out"

@@ -24,6 +24,7 @@
 
 #include "../document/DocFixtures.h"
 #include "../tools/ToolDriver.h"
+#include "../SanitizerRounds.h"
 #include "IntersectTestKit.h"
 #include "document/ZelkDoc.h"
 #include "intersect/IntersectOutput.h"
@@ -82,18 +83,7 @@ inline void SelectOnly(CZelkDoc& doc, const std::vector<CTriangle*>& triangles) 
 }
 inline std::vector<CTriangle*> TrianglesOf(const CGroup* group) { return {group->triangles.begin(), group->triangles.end()}; }
 
-// The randomized tables run under the sanitizers too, with a third of their rounds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRoundsDivisor = 3;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kRoundsDivisor = 3;
-#else
-constexpr int kRoundsDivisor = 1;
-#endif
-#else
-constexpr int kRoundsDivisor = 1;
-#endif
+constexpr int kRoundsDivisor = kSanitizerRoundsDivisor;
 SPoint NormalOf(const CFace& f) { return (f[1] - f[0]).Cross(f[2] - f[0]); }
 SPoint CentroidOf(const CFace& f) { return (f[0] + f[1] + f[2]) * (1.0 / 3); }
 
